@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+// Exit codes of taliron-cli.
+enum CliExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2, ExitFailure = 3 };
+
+// What a command receives: its arguments (after the command name), the
+// program folder given by --home (empty: TALIRON_HOME or the executable's
+// folder) and the two output streams.
+struct CliContext {
+    QStringList args;
+    QString home;
+    QTextStream &out;
+    QTextStream &err;
+};
+
+struct CliCommand {
+    const char *name;
+    const char *usage; // shown by --help and on a usage error
+    int (*run)(CliContext &ctx);
+};
+
+// The command table (Commands.cpp).
+const CliCommand *cliCommands();
+int cliCommandCount();
+
+// Prints "usage: taliron-cli COMMAND USAGE" to err and returns ExitUsage.
+int cliUsage(CliContext &ctx, const CliCommand &cmd);
