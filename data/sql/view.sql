@@ -42,7 +42,7 @@ SELECT d.ID, d.CZY_ZAZNACZONO,
               WHEN d.STATUS_UPO = '200' THEN 'TAK'
               WHEN d.STATUS_UPO IS NOT NULL THEN LEFT(d.STATUS_UPO, 4)
               ELSE 'NIE'
-            END AS CHAR(4)),
+            END AS CHAR(4) CHARACTER SET ASCII),
        f.ID, f.NAZWA_SKR, f.NAZWA_PEL, f.NIP, f.MIEJSCOWOSC, f.EMAIL,
        u.ID, u.NUMER_EDEK, u.NAZWA
 FROM JPKDOKUMENTY d

@@ -57,7 +57,9 @@ struct FbClient {
     }
 };
 
-QString sqlQuoted(QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+QString sqlQuoted(QString text) {
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
 } // namespace
 
 TDatabaseCreator::TDatabaseCreator(QString pathSQL, QString pathFB, QString pathINI, QString pathEXE)
@@ -94,7 +96,8 @@ TDatabaseCreator::Result TDatabaseCreator::create() {
             TSqlScript run(db);
             ok = run.runFile(script) && run.failures().isEmpty();
             if (!ok)
-                error_ = QStringLiteral("Skrypt tworzący bazę nie wykonał się: ") + run.failures().join(QStringLiteral("; "));
+                error_ = QStringLiteral("Skrypt tworzący bazę nie wykonał się: ") +
+                         run.failures().join(QStringLiteral("; "));
             db.close();
         }
     }
@@ -113,10 +116,10 @@ bool TDatabaseCreator::createEmpty(const QString &password) {
         error_ = QStringLiteral("Brak biblioteki klienta Firebird (libfbclient).");
         return false;
     }
-    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + sqlQuoted(file_) +
-                            QStringLiteral(" USER 'SYSDBA' PASSWORD ") + sqlQuoted(password) +
-                            QStringLiteral(" PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8"))
-                               .toUtf8();
+    const QByteArray sql =
+        (QStringLiteral("CREATE DATABASE ") + sqlQuoted(file_) + QStringLiteral(" USER 'SYSDBA' PASSWORD ") +
+         sqlQuoted(password) + QStringLiteral(" PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8"))
+            .toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;

@@ -8,7 +8,9 @@ namespace {
 constexpr char kDefaultPassword[] = "plumbfern";
 } // namespace
 
-QString TDbSettings::settingsFile(const QString &pathINI) { return pathINI + QStringLiteral("taliron.ini"); }
+QString TDbSettings::settingsFile(const QString &pathINI) {
+    return pathINI + QStringLiteral("taliron.ini");
+}
 
 TDbSettings TDbSettings::load(const QString &pathINI, const QString &pathEXE) {
     QSettings ini(settingsFile(pathINI), QSettings::IniFormat);

@@ -52,7 +52,9 @@ void TQueryModel::clear() {
     endResetModel();
 }
 
-QVariant TQueryModel::value(int row, const QString &column) const { return value(row, columnIndex(column)); }
+QVariant TQueryModel::value(int row, const QString &column) const {
+    return value(row, columnIndex(column));
+}
 
 QVariant TQueryModel::value(int row, int column) const {
     if (row < 0 || row >= rows_.size() || column < 0 || column >= record_.count())
@@ -60,9 +62,13 @@ QVariant TQueryModel::value(int row, int column) const {
     return rows_[row][column];
 }
 
-int TQueryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int TQueryModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
 
-int TQueryModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : record_.count(); }
+int TQueryModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : record_.count();
+}
 
 QVariant TQueryModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))

@@ -62,8 +62,8 @@ QStringList TSqlScript::split(const QString &script) {
             continue;
         }
         if (script.mid(i, term.size()) == term) {
+            i += term.size(); // before flush: SET TERM changes the terminator
             flush();
-            i += term.size();
             continue;
         }
         current += c;
@@ -102,7 +102,8 @@ bool TSqlScript::execute(const QString &statement) {
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression ddl(QStringLiteral("^(CREATE|ALTER|DROP|RECREATE|DECLARE|COMMENT)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression drop(QStringLiteral("^DROP\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression drop(QStringLiteral("^DROP\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
 
     if (commit.match(statement).hasMatch()) {
         db_.commit();

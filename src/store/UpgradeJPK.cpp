@@ -71,13 +71,17 @@ bool TUpgradeJPK::step1() {
     try {
         // A sending time before 2017 counts as not sent.
         exec(QStringLiteral("update jpkdokumenty set data_wysylki =null where data_wysylki < '2017-01-01' "));
-        const std::pair<const char *, const char *> dropped[] = {
-            {"JPKDOKUMENTY", "MC_DATA_UTW"}, {"JPKDOKUMENTY", "ROK_DATA_UTW"}, {"JPKDOKUMENTY", "MC_DATA_WYS"},
-            {"JPKDOKUMENTY", "ROK_DATA_WYS"}, {"JPKDOKUMENTY", "ROK"},        {"JPKDOKUMENTY", "MIESIAC"},
-            {"JPKFIRMY", "DEL"}};
+        const std::pair<const char *, const char *> dropped[] = {{"JPKDOKUMENTY", "MC_DATA_UTW"},
+                                                                 {"JPKDOKUMENTY", "ROK_DATA_UTW"},
+                                                                 {"JPKDOKUMENTY", "MC_DATA_WYS"},
+                                                                 {"JPKDOKUMENTY", "ROK_DATA_WYS"},
+                                                                 {"JPKDOKUMENTY", "ROK"},
+                                                                 {"JPKDOKUMENTY", "MIESIAC"},
+                                                                 {"JPKFIRMY", "DEL"}};
         for (const auto &[table, column] : dropped)
             if (columnExists(QLatin1String(table), QLatin1String(column)))
-                exec(QStringLiteral("ALTER TABLE %1 DROP %2").arg(QLatin1String(table), QLatin1String(column)));
+                exec(QStringLiteral("ALTER TABLE %1 DROP %2")
+                         .arg(QLatin1String(table), QLatin1String(column)));
         if (!columnExists(QStringLiteral("JPKFIRMY"), QStringLiteral("NR_LOKALU")))
             exec(QStringLiteral("ALTER TABLE JPKFIRMY ADD NR_LOKALU varchar(10) CHARACTER SET UTF8"));
         if (!columnExists(QStringLiteral("JPKFIRMY"), QStringLiteral("EMAIL")))
@@ -125,18 +129,19 @@ bool TUpgradeJPK::step2() {
             if (ok)
                 ok = LoadCommonStyle(sPathXSL + QStringLiteral("common-style.xsl"));
         }
-        if (ok && count(QStringLiteral(" SELECT count(RDB$RELATION_NAME) as ILE  FROM RDB$RELATIONS  WHERE "
-                                       "RDB$RELATION_NAME = 'JPK_NAGLOWKI' or       RDB$RELATION_NAME = "
-                                       "'JPK_SPRZEDAZWIERSZE' OR       RDB$RELATION_NAME = 'JPK_ZAKUPWIERSZE'  ")) ==
-                      0)
+        if (ok && count(QStringLiteral(
+                      " SELECT count(RDB$RELATION_NAME) as ILE  FROM RDB$RELATIONS  WHERE "
+                      "RDB$RELATION_NAME = 'JPK_NAGLOWKI' or       RDB$RELATION_NAME = "
+                      "'JPK_SPRZEDAZWIERSZE' OR       RDB$RELATION_NAME = 'JPK_ZAKUPWIERSZE'  ")) == 0)
             ok = RunSqlScript(QStringLiteral("jpk.sql"));
-        if (ok && count(QStringLiteral(" SELECT count(RDB$VIEW_NAME) as ILE  FROM RDB$VIEW_RELATIONS  WHERE "
-                                       "RDB$VIEW_NAME = 'JPK_V_NAGLOWKI' OR        RDB$VIEW_NAME = "
-                                       "'JPK_V_SPRZEDAZCTRL' OR        RDB$VIEW_NAME = 'JPK_V_ZAKUPCTRL' ")) == 0)
+        if (ok &&
+            count(QStringLiteral(" SELECT count(RDB$VIEW_NAME) as ILE  FROM RDB$VIEW_RELATIONS  WHERE "
+                                 "RDB$VIEW_NAME = 'JPK_V_NAGLOWKI' OR        RDB$VIEW_NAME = "
+                                 "'JPK_V_SPRZEDAZCTRL' OR        RDB$VIEW_NAME = 'JPK_V_ZAKUPCTRL' ")) == 0)
             ok = RunSqlScript(QStringLiteral("sumy.sql"));
-        if (ok && count(QStringLiteral(" SELECT count(RDB$VIEW_NAME) as ILE  FROM RDB$VIEW_RELATIONS  WHERE "
-                                       "RDB$VIEW_NAME = 'JPK_V_VAT7Z' OR        RDB$VIEW_NAME = 'JPK_V_VAT7S' ")) ==
-                      0)
+        if (ok && count(QStringLiteral(
+                      " SELECT count(RDB$VIEW_NAME) as ILE  FROM RDB$VIEW_RELATIONS  WHERE "
+                      "RDB$VIEW_NAME = 'JPK_V_VAT7Z' OR        RDB$VIEW_NAME = 'JPK_V_VAT7S' ")) == 0)
             ok = RunSqlScript(QStringLiteral("vat7.sql"));
         return ok;
     } catch (const StepError &) {

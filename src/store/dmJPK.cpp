@@ -5,10 +5,10 @@
 #include "store/FbEnvironment.h"
 #include "store/UpgradeJPK.h"
 
+#include "store/QueryModel.h"
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include "store/QueryModel.h"
 
 namespace {
 TdmJPK *g_dmJPK = nullptr;
@@ -60,7 +60,9 @@ TdmJPK::~TdmJPK() {
         g_dmJPK = previous_;
 }
 
-TdmJPK *TdmJPK::instance() { return g_dmJPK; }
+TdmJPK *TdmJPK::instance() {
+    return g_dmJPK;
+}
 
 bool TdmJPK::Connect() {
     lastError_.clear();
@@ -77,8 +79,9 @@ bool TdmJPK::Connect() {
         }
         FbEnvironment::useFolder(sPathFB);
     }
-    QSqlDatabase db = QSqlDatabase::contains(connName_) ? QSqlDatabase::database(connName_, false)
-                                                        : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connName_);
+    QSqlDatabase db = QSqlDatabase::contains(connName_)
+                          ? QSqlDatabase::database(connName_, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connName_);
     db.setHostName(settings.host);
     db.setDatabaseName(settings.databaseFile);
     db.setUserName(QStringLiteral("SYSDBA"));
@@ -102,9 +105,13 @@ bool TdmJPK::isConnect() const {
     return QSqlDatabase::contains(connName_) && QSqlDatabase::database(connName_, false).isOpen();
 }
 
-QSqlDatabase TdmJPK::Connection() const { return QSqlDatabase::database(connName_, false); }
+QSqlDatabase TdmJPK::Connection() const {
+    return QSqlDatabase::database(connName_, false);
+}
 
-QSqlDatabase TdmJPK::memory() const { return QSqlDatabase::database(memName_, false); }
+QSqlDatabase TdmJPK::memory() const {
+    return QSqlDatabase::database(memName_, false);
+}
 
 bool TdmJPK::openModels() {
     struct Item {

@@ -13,7 +13,11 @@ class TQueryModel;
 // isConnect()/isDBOK() tell how far it got.
 //
 // Writes are committed when they complete; the connection runs in
-// auto-commit unless a caller opens a transaction of its own.
+// auto-commit unless a caller opens a transaction of its own. Note the
+// driver's auto-commit: a query without an explicit transaction has one of
+// its own that commits when the QSqlQuery is destroyed or re-executed (not
+// on finish()), so a writer that must be visible at once either scopes its
+// query or runs in Connection().transaction() / commit().
 class TdmJPK : public QObject {
     Q_OBJECT
 public:
@@ -62,4 +66,6 @@ private:
     TdmJPK *previous_ = nullptr;
 };
 
-inline TdmJPK *dmJPK() { return TdmJPK::instance(); }
+inline TdmJPK *dmJPK() {
+    return TdmJPK::instance();
+}
