@@ -18,6 +18,12 @@ class TQueryModel;
 // its own that commits when the QSqlQuery is destroyed or re-executed (not
 // on finish()), so a writer that must be visible at once either scopes its
 // query or runs in Connection().transaction() / commit().
+//
+// Amounts: never select a NUMERIC column as it is. The driver reads it
+// through a double (0.1 comes back as 0.09999999999999999), and a row with
+// many NUMERIC columns breaks its fetch ("connection shutdown"). Select
+// CAST(col AS VARCHAR(32)) and parse the text with TMoney; bind amounts as
+// text.
 class TdmJPK : public QObject {
     Q_OBJECT
 public:

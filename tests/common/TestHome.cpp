@@ -8,6 +8,8 @@
 #include <QLockFile>
 #include <QProcess>
 
+#include "store/FbEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +53,9 @@ int runCliIn(const QString &home, const QStringList &args, QString *out, QString
 } // namespace
 
 TestHome::TestHome(Db db) {
+    // One engine folder for every test process and the programs they start,
+    // so homes can come and go within a process.
+    FbEnvironment::useFolder(binDir() + QStringLiteral("../tests/fb/"));
     path_ = dir_.path() + QLatin1Char('/');
     const QString data = sourceDir() + QStringLiteral("data/");
     for (const char *sub : {"sql", "xsd", "help"})

@@ -1,0 +1,12 @@
+#include "shell/InstanceKey.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+QString instanceServerName(const QString &executablePath) {
+    QString canonical = QFileInfo(executablePath).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QFileInfo(executablePath).absoluteFilePath();
+    const QByteArray hash = QCryptographicHash::hash(canonical.toLower().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("taliron-") + QString::fromLatin1(hash.left(24));
+}

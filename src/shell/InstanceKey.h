@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Name of the local server that marks a running copy of the program. Copies
+// are told apart by the full path of the executable, compared without regard
+// to letter case, so a copy in another folder runs on its own.
+QString instanceServerName(const QString &executablePath);
