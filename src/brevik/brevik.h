@@ -57,13 +57,16 @@ enum BrevikStatus {
 
 /* ---- File helpers ---- */
 
-/* Packs the files matching fileToAdd (a path; "*" and "?" may stand in its
- * last part) into a new archive at archivePath, replacing any archive of
- * that name. Subfolders of the mask's folder are searched as well; entries
- * are named relative to baseDir (a file directly inside baseDir: its bare
- * name); the archive itself is never added. Deflate at the fastest level,
- * no encryption, no Zip64. Result: the archive's bytes as text (see above).
- * Fails when nothing matches, leaving an existing archive untouched. */
+/* Packs fileToAdd into a new archive at archivePath, replacing any archive
+ * of that name. fileToAdd may be a mask with "*" and "?" in its last part:
+ * then the matching files of that folder and of its subfolders are added.
+ * Entries are named relative to baseDir (a file directly inside baseDir: its
+ * bare name; a file outside it: relative to the folder searched); the
+ * archive itself is never added. Deflate at the fastest level, no
+ * encryption, no Zip64; names that are not ASCII are stored as UTF-8 with
+ * the language encoding flag. Result: the archive's bytes as text (see
+ * above). Fails when nothing matches, leaving an existing archive as it
+ * was. */
 BREVIK_API int ZipContent_ext(BSTR *result, BSTR baseDir, BSTR fileToAdd, BSTR archivePath);
 
 /* ZipContent_ext(prefix, prefix + "tmp.xml", prefix + "tmp.zip"). The
