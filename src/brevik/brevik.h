@@ -90,7 +90,10 @@ BREVIK_API int MD5FromFileContent(BSTR *result, BSTR prefix);
  *   send:   refId "*" status "*" statusOpis "*"
  *   UPO:    upo "*" status "*" statusOpis "*"
  * An absent refId or upo gives an empty first field. A status the service
- * reports is a successful call; a SOAP fault or no answer fails. */
+ * reports is a successful call; a SOAP fault or no answer fails.
+ * SOAP 1.1, document/literal, elements of https://bramka.e-deklaracje.mf.gov.pl/xsd;
+ * SOAPAction "urn:" and the operation (sendDocument, sendUnsignDocument,
+ * requestUPO), with "_test" appended for the test exports. */
 BREVIK_API int SendEDocument(BSTR *result, BSTR document);
 BREVIK_API int SendUnsignedEDocument(BSTR *result, BSTR document);
 BREVIK_API int GetConfirm(BSTR *result, BSTR refId);
@@ -103,7 +106,10 @@ BREVIK_API int GetConfirm_test(BSTR *result, BSTR refId);
  *   send:   refId "*" status "*" statusOpis
  *   UPO:    Upo "*" Status "*" StatusOpis
  * UDBSendEDocument trims blanks and control characters from both ends of
- * the document first; UDBSendUnsignedEDocument sends it unchanged. */
+ * the document first; UDBSendUnsignedEDocument sends it unchanged.
+ * Elements of http://www.mf.gov.pl/schematy/DI/UslugiUBD/2013/11/05
+ * (WyslijDokumentZbiorczyPytanie, WyslijNiepodpisanyDokumentZbiorczyPytanie,
+ * PobierzUpoPytanie); SOAPAction "urn:" and the operation. */
 BREVIK_API int UDBSendEDocument(BSTR *result, BSTR document);
 BREVIK_API int UDBSendUnsignedEDocument(BSTR *result, BSTR document);
 BREVIK_API int UDBGetConfirm(BSTR *result, BSTR refId);

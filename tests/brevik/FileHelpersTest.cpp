@@ -177,6 +177,12 @@ TEST_F(FileHelpers, ZipAndBase64ContentEncodesTheArchiveBytes) {
     EXPECT_EQ(decoded, readAll(path("tmp.zip")));
 }
 
+extern "C" int brevikFromC(void);
+
+TEST(Base64Content, ServesCallersInC) {
+    EXPECT_EQ(brevikFromC(), 1);
+}
+
 TEST(Base64Content, LinesOf76JoinedByCrLfWithUtf8Bytes) {
     struct Case {
         QString in;
