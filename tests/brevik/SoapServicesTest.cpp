@@ -130,6 +130,8 @@ protected:
         setenv("BREVIK_EDEK_TEST_URL", (base + "/edek-test/").c_str(), 1);
         setenv("BREVIK_UBD_URL", (base + "/ubd").c_str(), 1);
         setenv("BREVIK_UBD_TEST_URL", (base + "/ubd-test").c_str(), 1);
+        // A proxy from the environment must not take loopback calls away.
+        setenv("no_proxy", "127.0.0.1", 1);
         // No settings file beside the library may point elsewhere.
         setenv("BREVIK_INI", (tmp.path() + QStringLiteral("/none.ini")).toUtf8().constData(), 1);
     }
