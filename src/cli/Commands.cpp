@@ -3,13 +3,23 @@
 // Each subsystem's commands live in their own file.
 int cmdInitDb(CliContext &ctx);
 int cmdDbCheck(CliContext &ctx);
+int cmdValidate(CliContext &ctx);
+int cmdCheck(CliContext &ctx);
+int cmdMerge(CliContext &ctx);
 
 namespace {
 const CliCommand kCommands[] = {
     {"initdb", "", cmdInitDb},
     {"db-check", "", cmdDbCheck},
+    {"validate", "FILE...", cmdValidate},
+    {"check", "FILE...", cmdCheck},
+    {"merge", "-o OUT [--city TEXT] [--name TEXT] FILE...", cmdMerge},
 };
 } // namespace
 
-const CliCommand *cliCommands() { return kCommands; }
-int cliCommandCount() { return int(sizeof(kCommands) / sizeof(kCommands[0])); }
+const CliCommand *cliCommands() {
+    return kCommands;
+}
+int cliCommandCount() {
+    return int(sizeof(kCommands) / sizeof(kCommands[0]));
+}

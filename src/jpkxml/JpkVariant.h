@@ -11,7 +11,8 @@ struct TJpkVariant {
 
     // Null (wariant 0) for a variant the table does not know.
     static TJpkVariant find(int wariant) {
-        const QString etd = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/");
+        const QString etd =
+            QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/");
         switch (wariant) {
         case 1:
             return {1, QStringLiteral("http://jpk.mf.gov.pl/wzor/2016/03/09/03094/"), etd};

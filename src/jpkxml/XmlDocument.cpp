@@ -9,8 +9,12 @@
 #include <libxml/xpathInternals.h>
 
 namespace {
-const xmlChar *u(const QByteArray &b) { return reinterpret_cast<const xmlChar *>(b.constData()); }
-QString s(const xmlChar *p) { return p ? QString::fromUtf8(reinterpret_cast<const char *>(p)) : QString(); }
+const xmlChar *u(const QByteArray &b) {
+    return reinterpret_cast<const xmlChar *>(b.constData());
+}
+QString s(const xmlChar *p) {
+    return p ? QString::fromUtf8(reinterpret_cast<const char *>(p)) : QString();
+}
 QString take(xmlChar *p) {
     XmlCharPtr owned(p);
     return s(p);
@@ -22,7 +26,9 @@ TXmlDocument::~TXmlDocument() = default;
 TXmlDocument::TXmlDocument(TXmlDocument &&) noexcept = default;
 TXmlDocument &TXmlDocument::operator=(TXmlDocument &&) noexcept = default;
 
-int TXmlDocument::parseOptions() { return XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES; }
+int TXmlDocument::parseOptions() {
+    return XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES;
+}
 
 bool TXmlDocument::load(const QString &path) {
     TXmlEntityLoader::install();
@@ -52,7 +58,9 @@ bool TXmlDocument::loadXML(const QByteArray &xml) {
     return bool(doc_);
 }
 
-xmlNodePtr TXmlDocument::documentElement() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
+xmlNodePtr TXmlDocument::documentElement() const {
+    return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr;
+}
 
 std::vector<xmlNodePtr> TXmlDocument::selectNodes(const QString &xpath, xmlNodePtr context) const {
     std::vector<xmlNodePtr> result;

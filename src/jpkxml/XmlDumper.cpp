@@ -59,11 +59,11 @@ QString TXmlDumper::GetNode(const QString &NameNode) const {
 void TXmlDumper::dumpFile(const QString &file, bool headerOnly) {
     QStringList &list = DumpStrings();
     list.clear();
-    const bool ok = TXmlStream::walk(
-        file, headerOnly ? TXmlStream::Mode::Header : TXmlStream::Mode::Full, [&](const TXmlDumpItem &item) {
-            list.append(line(item.name, item.value));
-            return true;
-        });
+    const bool ok = TXmlStream::walk(file, headerOnly ? TXmlStream::Mode::Header : TXmlStream::Mode::Full,
+                                     [&](const TXmlDumpItem &item) {
+                                         list.append(line(item.name, item.value));
+                                         return true;
+                                     });
     if (!ok)
         list.clear(); // a file that does not load dumps to nothing
 }
@@ -103,8 +103,7 @@ QStringList &TXmlDumper::DumpHeaderNodes(const xmlNode *Node) {
     }
     bool first = true;
     for (const xmlNode *child = Node->children; child; child = child->next) {
-        if (!first && child->type == XML_ELEMENT_NODE &&
-            isRowName(localName(TXmlDocument::nodeName(child))))
+        if (!first && child->type == XML_ELEMENT_NODE && isRowName(localName(TXmlDocument::nodeName(child))))
             break;
         first = false;
         DumpHeaderNodes(child);

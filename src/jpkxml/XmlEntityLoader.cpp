@@ -21,7 +21,8 @@ bool hasRemoteScheme(const QString &url) {
         return false;
     const QString scheme = url.left(colon).toLower();
     for (QChar c : scheme)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+              c == QLatin1Char('.')))
             return false;
     return scheme != QLatin1String("file");
 }
@@ -69,6 +70,10 @@ TXmlSchemaFolderScope::TXmlSchemaFolderScope(const QString &folder)
     t_schemaFolder = &folder_;
 }
 
-TXmlSchemaFolderScope::~TXmlSchemaFolderScope() { t_schemaFolder = previous_; }
+TXmlSchemaFolderScope::~TXmlSchemaFolderScope() {
+    t_schemaFolder = previous_;
+}
 
-const QString *TXmlSchemaFolderScope::current() { return t_schemaFolder; }
+const QString *TXmlSchemaFolderScope::current() {
+    return t_schemaFolder;
+}

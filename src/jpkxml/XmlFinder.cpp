@@ -13,7 +13,9 @@ QString localNameQuery(const QString &nodeName) {
     return QStringLiteral("//*[local-name()='") + nodeName + QStringLiteral("']");
 }
 
-QString str(const xmlChar *p) { return p ? QString::fromUtf8(reinterpret_cast<const char *>(p)) : QString(); }
+QString str(const xmlChar *p) {
+    return p ? QString::fromUtf8(reinterpret_cast<const char *>(p)) : QString();
+}
 
 // Walks every node of the file; visit(reader) returns false once it needs
 // nothing more (the rest is still read to check the file). False when the
@@ -69,7 +71,8 @@ QString TXmlFinder::GetNodeValue(const TXmlDocument *doc, const QString &nodeNam
     return TXmlDocument::text(doc->selectSingleNode(localNameQuery(nodeName)));
 }
 
-QString TXmlFinder::GetAttributeValue(const QString &xmlFile, const QString &nodeName, const QString &AttrName) {
+QString TXmlFinder::GetAttributeValue(const QString &xmlFile, const QString &nodeName,
+                                      const QString &AttrName) {
     const QByteArray name = nodeName.toUtf8();
     const QByteArray attr = AttrName.toUtf8();
     QString value;
@@ -92,8 +95,8 @@ QString TXmlFinder::GetAttributeValue(const TXmlDocument *doc, const QString &no
                                       const QString &AttrName) const {
     if (!doc)
         return QString();
-    return TXmlDocument::text(doc->selectSingleNode(localNameQuery(nodeName) + QStringLiteral("/@*[local-name()='") +
-                                                    AttrName + QStringLiteral("']")));
+    return TXmlDocument::text(doc->selectSingleNode(
+        localNameQuery(nodeName) + QStringLiteral("/@*[local-name()='") + AttrName + QStringLiteral("']")));
 }
 
 int TXmlFinder::GetNodeCount(const QString &xmlFile, const QString &nodeName) {

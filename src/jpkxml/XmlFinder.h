@@ -23,7 +23,8 @@ public:
     QString GetNodeValue(const TXmlDocument *doc, const QString &nodeName) const;
     // Text of the attribute AttrName (local name) of the first element nodeName.
     QString GetAttributeValue(const QString &xmlFile, const QString &nodeName, const QString &AttrName);
-    QString GetAttributeValue(const TXmlDocument *doc, const QString &nodeName, const QString &AttrName) const;
+    QString GetAttributeValue(const TXmlDocument *doc, const QString &nodeName,
+                              const QString &AttrName) const;
     // Number of elements with that local name anywhere in the document.
     int GetNodeCount(const QString &xmlFile, const QString &nodeName);
     int GetNodeCount(const TXmlDocument *doc, const QString &nodeName) const;

@@ -14,7 +14,9 @@
 namespace {
 constexpr qsizetype kFlushAt = 1 << 20;
 
-bool isTrimmed(unsigned char c) { return c <= 0x20; }
+bool isTrimmed(unsigned char c) {
+    return c <= 0x20;
+}
 
 std::string_view trimView(std::string_view s) {
     while (!s.empty() && isTrimmed(static_cast<unsigned char>(s.front())))
@@ -96,14 +98,26 @@ int amountNumber(std::string_view name) {
 
 bool isNetOfPair(int n) {
     switch (n) {
-    case 15: case 17: case 19: case 23: case 25: case 27: case 29: case 32: case 34: case 43: case 45:
+    case 15:
+    case 17:
+    case 19:
+    case 23:
+    case 25:
+    case 27:
+    case 29:
+    case 32:
+    case 34:
+    case 43:
+    case 45:
         return true;
     default:
         return false;
     }
 }
 
-bool isTaxOfPair(int n) { return isNetOfPair(n - 1); }
+bool isTaxOfPair(int n) {
+    return isNetOfPair(n - 1);
+}
 
 std::string amountName(int n) {
     char buf[8];
@@ -181,7 +195,9 @@ private:
 TXmlJoiner::TXmlJoiner() = default;
 TXmlJoiner::~TXmlJoiner() = default;
 
-QString TXmlJoiner::NazwaSystemu() { return QStringLiteral("Taliron - Zespół Taliron - Warszawa"); }
+QString TXmlJoiner::NazwaSystemu() {
+    return QStringLiteral("Taliron - Zespół Taliron - Warszawa");
+}
 
 void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
     // 1. Blanks and control characters off both ends.
@@ -189,8 +205,8 @@ void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
     bool plain = true;
     for (size_t i = 0; i < value.size() && plain; ++i) {
         const char c = value[i];
-        if (c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ';' || c == '<' || c == '>' || c == '\'' ||
-            (c == ' ' && i + 1 < value.size() && value[i + 1] == ' '))
+        if (c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ';' || c == '<' || c == '>' ||
+            c == '\'' || (c == ' ' && i + 1 < value.size() && value[i + 1] == ' '))
             plain = false;
     }
     if (plain) {
@@ -429,8 +445,8 @@ bool TXmlJoiner::WriteRows(Output &out, std::string_view rowName, std::string_vi
         };
         Line prev, cur, next;
         bool havePrev = false, haveCur = false;
-        bool inside = false;   // inside a row
-        bool tagOpen = false;  // "<Row" written, waiting for its typ attribute
+        bool inside = false;  // inside a row
+        bool tagOpen = false; // "<Row" written, waiting for its typ attribute
         int rowDepth = 0;
         bool stopFile = false;
         QString failure;

@@ -28,9 +28,9 @@ public:
 
     // True when JoinFile was written completely. outMessage receives the
     // result lines. City and Fullname: the user's choices, or empty.
-    bool JoinXML(const QStringList &FilesList, QStringList &outMessage, const QString &DateOd, const QString &DateDo,
-                 const QString &JoinFile, const QString &City = QString(), const QString &Fullname = QString(),
-                 bool SkipOptionalHeaderAtributes = false);
+    bool JoinXML(const QStringList &FilesList, QStringList &outMessage, const QString &DateOd,
+                 const QString &DateDo, const QString &JoinFile, const QString &City = QString(),
+                 const QString &Fullname = QString(), bool SkipOptionalHeaderAtributes = false);
 
     // Why the last join failed (empty after a success).
     QString errorText() const { return error_; }

@@ -4,6 +4,7 @@
 #include "jpkxml/XmlPtr.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 #include <vector>
@@ -69,7 +70,8 @@ bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlPars
         if (!sink(TXmlDumpItem{pendingName, value, pendingDepth, false}))
             return false;
         for (size_t i = 0; i < attrCount; ++i)
-            if (!attrs[i].value.empty() && !sink(TXmlDumpItem{attrs[i].name, attrs[i].value, pendingDepth, true}))
+            if (!attrs[i].value.empty() &&
+                !sink(TXmlDumpItem{attrs[i].name, attrs[i].value, pendingDepth, true}))
                 return false;
         return true;
     };
@@ -175,6 +177,17 @@ bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlPars
 }
 
 bool TXmlStream::rootElement(const QString &path, QString *nsUri, QString *localName, TXmlParseError *error) {
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        // The push parser behind the reader words this case obscurely.
+        if (error) {
+            *error = TXmlParseError();
+            error->errorCode = XML_ERR_DOCUMENT_EMPTY;
+            error->reason = QStringLiteral("Document is empty");
+            error->line = 1;
+            error->linepos = 1;
+        }
+        return false;
+    }
     TXmlErrorScope errors;
     XmlTextReaderPtr reader(openReader(path));
     int ret = reader ? 1 : -1;

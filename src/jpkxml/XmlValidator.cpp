@@ -74,7 +74,8 @@ TXmlValidator::Schema *TXmlValidator::schemaFor(const QString &ns) {
                 s->errors.append(errors.parseError().reason);
             s->errors.append(errors.otherErrors());
             if (s->errors.isEmpty())
-                s->errors.append(QStringLiteral("Nie można skompilować schematu \"%1\"").arg(QFileInfo(s->file).fileName()));
+                s->errors.append(QStringLiteral("Nie można skompilować schematu \"%1\"")
+                                     .arg(QFileInfo(s->file).fileName()));
         }
     }
     return s;
@@ -106,6 +107,8 @@ TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError 
     Schema *schema = schemaFor(ns);
 
     TXmlErrorScope errors(kSchemaErrorCap);
+    // The validation context must outlive the reader that is plugged into it.
+    XmlSchemaValidCtxtPtr vctxt;
     XmlTextReaderPtr reader(TXmlStream::openReader(file, true));
     if (!reader) {
         parseError = errors.parseError();
@@ -115,7 +118,6 @@ TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError 
         }
         return Outcome::BadStructure;
     }
-    XmlSchemaValidCtxtPtr vctxt;
     if (schema && schema->schema) {
         vctxt.reset(xmlSchemaNewValidCtxt(schema->schema.get()));
         if (!vctxt || xmlTextReaderSchemaValidateCtxt(reader.get(), vctxt.get(), 0) != 0)
@@ -138,8 +140,9 @@ TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError 
 
     if (!schema) {
         // libxml2's own words for a root that no schema declares.
-        result.append(QStringLiteral("Element '%1': No matching global declaration available for the validation root.")
-                          .arg(elementName(ns, local)));
+        result.append(
+            QStringLiteral("Element '%1': No matching global declaration available for the validation root.")
+                .arg(elementName(ns, local)));
     } else if (!schema->schema) {
         result.append(schema->errors);
     } else {
@@ -147,12 +150,18 @@ TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError 
         if (errors.schemaErrorCount() > errors.schemaErrors().size())
             result.append(QStringLiteral("... (łącznie błędów: %1)").arg(errors.schemaErrorCount()));
         if (result.isEmpty() && xmlTextReaderIsValid(reader.get()) != 1)
-            result.append(QStringLiteral("Element '%1': This element is not valid.").arg(elementName(ns, local)));
+            result.append(
+                QStringLiteral("Element '%1': This element is not valid.").arg(elementName(ns, local)));
     }
     return GetValidationResultText().trimmed().isEmpty() ? Outcome::Valid : Outcome::BadSchema;
 }
 
 bool TXmlValidator::IsStructureXMLValid(const QString &XmlFile, QString &ErrorMsg) {
+    TXmlParseError early;
+    if (!TXmlStream::rootElement(XmlFile, nullptr, nullptr, &early)) {
+        ErrorMsg = early.positionMessage();
+        return false;
+    }
     TXmlErrorScope errors;
     XmlTextReaderPtr reader(TXmlStream::openReader(XmlFile, true));
     int ret = -1;
@@ -199,8 +208,8 @@ bool TXmlValidator::parseXML(const QStringList &pXMLFileNames, QStringList &outM
         const QString n = QString::number(std::max(lp, i + 1));
         const QString nameLine = QStringLiteral("Plik: \"") + QFileInfo(file).fileName() + QLatin1Char('"');
         if (!QFileInfo(file).isFile()) {
-            outMessages << n + QStringLiteral(". ") + kMissing + QStringLiteral(" Niepoprawny JPK") << nameLine
-                        << QStringLiteral("Nie istnieje w podanym katalogu !");
+            outMessages << n + QStringLiteral(". ") + kMissing + QStringLiteral(" Niepoprawny JPK")
+                        << nameLine << QStringLiteral("Nie istnieje w podanym katalogu !");
             allValid = false;
             continue;
         }

@@ -9,14 +9,18 @@ const QString kUwaga = QStringLiteral(". Uwaga !");
 
 // The fields read from every header, in the order of the per-field lists.
 const QStringList kFields = {
-    QStringLiteral("KodFormularza"), QStringLiteral("WariantFormularza"), QStringLiteral("CelZlozenia"),
-    QStringLiteral("NIP"),           QStringLiteral("PelnaNazwa"),        QStringLiteral("DataOd"),
-    QStringLiteral("DataDo"),        QStringLiteral("kodSystemowy"),      QStringLiteral("wersjaSchemy"),
-    QStringLiteral("DomyslnyKodWaluty"), QStringLiteral("kodUrzedu"),     QStringLiteral("KodKraju"),
-    QStringLiteral("Miejscowosc"),   QStringLiteral("REGON"),             QStringLiteral("Wojewodztwo"),
-    QStringLiteral("Powiat"),        QStringLiteral("Gmina"),             QStringLiteral("Ulica"),
-    QStringLiteral("NrDomu"),        QStringLiteral("NrLokalu"),          QStringLiteral("KodPocztowy"),
-    QStringLiteral("Poczta"),        QStringLiteral("Email"),             QStringLiteral("NazwaSystemu"),
+    QStringLiteral("KodFormularza"), QStringLiteral("WariantFormularza"),
+    QStringLiteral("CelZlozenia"),   QStringLiteral("NIP"),
+    QStringLiteral("PelnaNazwa"),    QStringLiteral("DataOd"),
+    QStringLiteral("DataDo"),        QStringLiteral("kodSystemowy"),
+    QStringLiteral("wersjaSchemy"),  QStringLiteral("DomyslnyKodWaluty"),
+    QStringLiteral("kodUrzedu"),     QStringLiteral("KodKraju"),
+    QStringLiteral("Miejscowosc"),   QStringLiteral("REGON"),
+    QStringLiteral("Wojewodztwo"),   QStringLiteral("Powiat"),
+    QStringLiteral("Gmina"),         QStringLiteral("Ulica"),
+    QStringLiteral("NrDomu"),        QStringLiteral("NrLokalu"),
+    QStringLiteral("KodPocztowy"),   QStringLiteral("Poczta"),
+    QStringLiteral("Email"),         QStringLiteral("NazwaSystemu"),
 };
 
 // ASCII a-z to capitals; everything else, Polish letters included, unchanged.
@@ -34,7 +38,8 @@ void insertTop(QStringList &out, const QStringList &block) {
 }
 
 QString fileLine(const QString &file, const QString &field, const QString &value) {
-    return QStringLiteral("W pliku: \"") + file + QStringLiteral("\" \r\n") + field + QLatin1Char('=') + value;
+    return QStringLiteral("W pliku: \"") + file + QStringLiteral("\" \r\n") + field + QLatin1Char('=') +
+           value;
 }
 
 bool readDate(const QString &text, QDate *date) {
@@ -42,7 +47,9 @@ bool readDate(const QString &text, QDate *date) {
     return date->isValid();
 }
 
-bool sameMonth(const QDate &a, const QDate &b) { return a.year() == b.year() && a.month() == b.month(); }
+bool sameMonth(const QDate &a, const QDate &b) {
+    return a.year() == b.year() && a.month() == b.month();
+}
 } // namespace
 
 TxmlValidatorHeaders::TxmlValidatorHeaders() = default;
@@ -54,7 +61,9 @@ QStringList &TxmlValidatorHeaders::DumpStrings() {
     return *Header;
 }
 
-void TxmlValidatorHeaders::LoadHeader(const QString &file) { DumpStrings() = XmlDumper.GetListNodesJPKHeader(file); }
+void TxmlValidatorHeaders::LoadHeader(const QString &file) {
+    DumpStrings() = XmlDumper.GetListNodesJPKHeader(file);
+}
 
 QString TxmlValidatorHeaders::GetHeaderValue(const QString &name) const {
     return Header ? TXmlDumper::lookup(*Header, name) : QString();
@@ -115,7 +124,8 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
     // 2. The form.
     if (v[QStringLiteral("KodFormularza")][0].trimmed() != QLatin1String("JPK_VAT")) {
         outMessage.clear();
-        outMessage << QStringLiteral("Program przeznaczony jest wyłącznie do obsługi: JPK VAT") << kGrupaNiepoprawna;
+        outMessage << QStringLiteral("Program przeznaczony jest wyłącznie do obsługi: JPK VAT")
+                   << kGrupaNiepoprawna;
         return false;
     }
 
@@ -126,7 +136,8 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
                          QStringLiteral("kodSystemowy"),  QStringLiteral("wersjaSchemy"),
                          QStringLiteral("CelZlozenia"),   QStringLiteral("NIP")};
     if (v12)
-        basic << QStringLiteral("DomyslnyKodWaluty") << QStringLiteral("kodUrzedu") << QStringLiteral("KodKraju");
+        basic << QStringLiteral("DomyslnyKodWaluty") << QStringLiteral("kodUrzedu")
+              << QStringLiteral("KodKraju");
     for (int b = 0; b < n; ++b)
         for (const QString &field : basic)
             if (v[field][b] != v[field][0])
@@ -200,11 +211,10 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
         RequiredFullName = true;
     }
     if (v12) {
-        const QStringList optional = {QStringLiteral("REGON"),  QStringLiteral("Wojewodztwo"),
-                                      QStringLiteral("Powiat"), QStringLiteral("Gmina"),
-                                      QStringLiteral("Ulica"),  QStringLiteral("NrDomu"),
-                                      QStringLiteral("NrLokalu"), QStringLiteral("KodPocztowy"),
-                                      QStringLiteral("Poczta")};
+        const QStringList optional = {
+            QStringLiteral("REGON"),    QStringLiteral("Wojewodztwo"), QStringLiteral("Powiat"),
+            QStringLiteral("Gmina"),    QStringLiteral("Ulica"),       QStringLiteral("NrDomu"),
+            QStringLiteral("NrLokalu"), QStringLiteral("KodPocztowy"), QStringLiteral("Poczta")};
         int differing = -1;
         for (int b = 1; b < n && differing < 0; ++b)
             for (const QString &field : optional)
@@ -214,17 +224,20 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
                 }
         if (differing > 0) {
             if (wariant == QLatin1String("2")) {
-                insertTop(outMessage,
-                          {QStringLiteral("Niezgodne ocjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików "
-                                          "JPK_VAT(2)\r\nW pliku scalonym zostaną pominięte"),
-                           QString::number(k) + kUwaga});
+                insertTop(
+                    outMessage,
+                    {QStringLiteral("Niezgodne ocjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików "
+                                    "JPK_VAT(2)\r\nW pliku scalonym zostaną pominięte"),
+                     QString::number(k) + kUwaga});
                 ++k;
                 SkipOptionalHeaderAtributes = true;
             } else {
-                const bool regon = fold(v[QStringLiteral("REGON")][differing]) != fold(v[QStringLiteral("REGON")][0]);
+                const bool regon =
+                    fold(v[QStringLiteral("REGON")][differing]) != fold(v[QStringLiteral("REGON")][0]);
                 outMessage.clear();
                 outMessage << (regon ? QStringLiteral("Niezgodny REGON w nagłówkach plików JPK_VAT (1)")
-                                     : QStringLiteral("Niezgodne dane adresowe w nagłówkach plików JPK_VAT (1)"))
+                                     : QStringLiteral(
+                                           "Niezgodne dane adresowe w nagłówkach plików JPK_VAT (1)"))
                            << kGrupaNiepoprawna;
                 return false;
             }

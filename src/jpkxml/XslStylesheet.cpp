@@ -62,7 +62,9 @@ struct XsltErrorScope {
 };
 } // namespace
 
-void TXslStylesheet::Free::operator()(_xsltStylesheet *p) const { xsltFreeStylesheet(p); }
+void TXslStylesheet::Free::operator()(_xsltStylesheet *p) const {
+    xsltFreeStylesheet(p);
+}
 
 TXslStylesheet::TXslStylesheet() = default;
 TXslStylesheet::~TXslStylesheet() = default;
@@ -91,7 +93,8 @@ bool TXslStylesheet::load(const QString &path) {
     return true;
 }
 
-QByteArray TXslStylesheet::transform(const TXmlDocument &doc, const QList<QPair<QByteArray, QByteArray>> &params) {
+QByteArray TXslStylesheet::transform(const TXmlDocument &doc,
+                                     const QList<QPair<QByteArray, QByteArray>> &params) {
     error_.clear();
     if (!sheet_ || doc.isNull()) {
         error_ = QStringLiteral("no style sheet or document");
@@ -111,7 +114,8 @@ QByteArray TXslStylesheet::transform(const TXmlDocument &doc, const QList<QPair<
         return QByteArray();
     auto prefs = restrictedPrefs();
     xsltSetCtxtSecurityPrefs(prefs.get(), ctxt.get());
-    XmlDocPtr result(xsltApplyStylesheetUser(sheet_.get(), doc.get(), p.data(), nullptr, nullptr, ctxt.get()));
+    XmlDocPtr result(
+        xsltApplyStylesheetUser(sheet_.get(), doc.get(), p.data(), nullptr, nullptr, ctxt.get()));
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED) {
         if (error_.isEmpty())
             error_ = errors.otherErrors().join(QLatin1Char('\n'));
