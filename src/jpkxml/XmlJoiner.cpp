@@ -501,7 +501,9 @@ bool TXmlJoiner::WriteRows(Output &out, std::string_view rowName, std::string_vi
                 }
                 return true;
             }
-            if (tagOpen) { // a row without typ: the start tag must still be closed
+            if (l.name != lpName && l.value.find("http://") != std::string::npos)
+                return true; // a namespace declaration on a row
+            if (tagOpen) {   // a row without typ: the start tag must still be closed
                 b += '>';
                 out.endLine();
                 tagOpen = false;
@@ -518,8 +520,6 @@ bool TXmlJoiner::WriteRows(Output &out, std::string_view rowName, std::string_vi
                 out.endLine();
                 return true;
             }
-            if (l.value.find("http://") != std::string::npos)
-                return true; // a namespace declaration on a row
             const int n = amountNumber(l.name);
             if (n != -2) {
                 const std::optional<bool> zero = n < 0 ? std::nullopt : isZeroAmount(l.value);
