@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,9 +176,22 @@ Measure measure(const QString &cli, const QString &home, const QString &schema, 
         va.push_back(f.toStdString());
         me.push_back(f.toStdString());
     }
-    m.xmllint = run(xl, {"XML_CATALOG_FILES=" + catalog.toStdString()});
-    m.validate = run(va);
-    m.merge = run(me);
+    // Each measured twice, alternating, and the faster run kept: the
+    // machine is shared and one run alone is noisy.
+    auto best = [](const Run &a, const Run &b) {
+        Run r = a.seconds <= b.seconds ? a : b;
+        r.peakMb = std::max(a.peakMb, b.peakMb);
+        r.exitCode = a.exitCode != 0 ? a.exitCode : b.exitCode;
+        return r;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const Run x = run(xl, {"XML_CATALOG_FILES=" + catalog.toStdString()});
+        const Run v = run(va);
+        const Run g = run(me);
+        m.xmllint = round == 0 ? x : best(m.xmllint, x);
+        m.validate = round == 0 ? v : best(m.validate, v);
+        m.merge = round == 0 ? g : best(m.merge, g);
+    }
     return m;
 }
 

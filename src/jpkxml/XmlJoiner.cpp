@@ -4,11 +4,14 @@
 #include "jpkxml/XmlStream.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <charconv>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -134,9 +137,22 @@ std::string utf8(const QString &s) {
 // Buffered writer of the merged file; the target appears only on commit.
 class TXmlJoiner::Output {
 public:
-    explicit Output(const QString &path) : file_(path) { buf_.reserve(kFlushAt + 4096); }
-    bool open() { return file_.open(QIODevice::WriteOnly); }
-    QString errorString() const { return file_.errorString(); }
+    // The target (replaced on commit), or with an empty path a temporary
+    // spill file that is read back by appendTo().
+    explicit Output(const QString &path) {
+        if (path.isEmpty())
+            file_ =
+                std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/taliron-join-XXXXXX"));
+        else
+            file_ = std::make_unique<QSaveFile>(path);
+        buf_.reserve(kFlushAt + 4096);
+    }
+    bool open() {
+        if (auto *t = qobject_cast<QTemporaryFile *>(file_.get()))
+            return t->open();
+        return file_->open(QIODevice::WriteOnly);
+    }
+    QString errorString() const { return file_->errorString(); }
 
     std::string &buf() { return buf_; }
     void tabs(int n) { buf_.append(size_t(n), '\t'); }
@@ -176,18 +192,31 @@ public:
     bool flush() {
         if (failed_)
             return false;
-        if (!file_.isOpen())
+        if (!file_->isOpen())
             return true; // the header is composed before the target is opened
-        if (!buf_.empty() && file_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
+        if (!buf_.empty() && file_->write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
             failed_ = true;
         buf_.clear();
         return !failed_;
     }
-    bool commit() { return flush() && file_.commit(); }
+    bool commit() {
+        auto *save = qobject_cast<QSaveFile *>(file_.get());
+        return flush() && save && save->commit();
+    }
+    // Copies everything written so far to the end of out.
+    bool appendTo(Output &out) {
+        if (!flush() || !out.flush() || !file_->seek(0))
+            return false;
+        QByteArray chunk;
+        while (!(chunk = file_->read(kFlushAt)).isEmpty())
+            if (out.file_->write(chunk) != chunk.size())
+                return false;
+        return file_->error() == QFileDevice::NoError;
+    }
     bool failed() const { return failed_; }
 
 private:
-    QSaveFile file_;
+    std::unique_ptr<QFileDevice> file_;
     std::string buf_;
     bool failed_ = false;
 };
@@ -293,7 +322,7 @@ bool TXmlJoiner::WriteJoinFile() {
     }
     total_ = 0;
     for (const QString &f : xmlListFiles)
-        total_ += 2 * QFileInfo(f).size();
+        total_ += QFileInfo(f).size();
     done_ = 0;
 
     Output out(sJoinFile);
@@ -305,9 +334,19 @@ bool TXmlJoiner::WriteJoinFile() {
         error_ = out.errorString();
         return false;
     }
-    if (!WriteRows(out, "SprzedazWiersz", "SprzedazCtrl", "LpSprzedazy") ||
-        !WriteRows(out, "ZakupWiersz", "ZakupCtrl", "LpZakupu"))
+    // One pass per file: sale rows go straight to the target, purchase rows
+    // to a spill file that follows them.
+    Output purchases(QString{});
+    if (!purchases.open()) {
+        error_ = purchases.errorString();
         return false;
+    }
+    if (!WriteRows(out, purchases))
+        return false;
+    if (!purchases.appendTo(out)) {
+        error_ = out.errorString();
+        return false;
+    }
     out.line(0, "</JPK>");
     if (!out.commit()) {
         error_ = out.errorString();
@@ -429,133 +468,178 @@ bool TXmlJoiner::WriteHeader(Output &out) {
     return true;
 }
 
-bool TXmlJoiner::WriteRows(Output &out, std::string_view rowName, std::string_view ctrlName,
-                           std::string_view lpName) {
-    long long lp = 1;
+// One dump line, with its value cleaned.
+struct TJoinLine {
+    std::string name;
+    std::string value;
+    int depth = 0;
+    bool attribute = false;
+};
+
+// Copies the rows of one section (sale or purchase) of every file, numbered
+// through the whole group.
+class TXmlJoiner::RowWriter {
+public:
+    RowWriter(Output &out, std::string_view rowName, std::string_view ctrlName, std::string_view lpName,
+              bool typAttribute)
+        : out_(out), b_(out.buf()), rowName_(rowName), ctrlName_(ctrlName), lpName_(lpName),
+          typAttribute_(typAttribute) {}
+
+    void startFile() {
+        inside_ = tagOpen_ = done_ = false;
+        rowDepth_ = 0;
+    }
+    bool done() const { return done_; }
+    // The file ended: a row still open is closed.
+    void endFile() {
+        if (inside_)
+            closeRow();
+    }
+    const QString &failure() const { return failure_; }
+
+    // Handles line l knowing its neighbours in the dump; false on a value
+    // that cannot be written (failure() says which).
+    bool process(const TJoinLine &l, const TJoinLine *before, const TJoinLine *after) {
+        if (done_)
+            return true;
+        if (!l.attribute && l.name == rowName_) {
+            if (inside_)
+                closeRow();
+            out_.tabs(1);
+            b_ += '<';
+            b_ += rowName_;
+            if (typAttribute_) {
+                tagOpen_ = true; // the typ attribute follows
+            } else {
+                b_ += '>';
+                out_.endLine();
+            }
+            inside_ = true;
+            rowDepth_ = l.depth;
+            return true;
+        }
+        if (inside_ && !l.attribute && l.depth <= rowDepth_ && l.name != ctrlName_)
+            closeRow(); // the row section ended without its control element
+        if (!inside_)
+            return true;
+        if (!l.attribute && l.name == ctrlName_) {
+            closeRow();
+            done_ = true; // the rest of the file holds nothing for this section
+            return true;
+        }
+        if (l.attribute && l.name == "typ") {
+            if (tagOpen_) {
+                b_ += " typ=\"";
+                escapeInto(b_, l.value, true);
+                b_ += "\">";
+                out_.endLine();
+                tagOpen_ = false;
+            }
+            return true;
+        }
+        if (l.name != lpName_ && l.value.find("http://") != std::string::npos)
+            return true; // a namespace declaration on a row
+        if (tagOpen_) {  // a row without typ: the start tag must still be closed
+            b_ += '>';
+            out_.endLine();
+            tagOpen_ = false;
+        }
+        if (l.name == lpName_) {
+            out_.tabs(2);
+            b_ += '<';
+            b_ += lpName_;
+            b_ += '>';
+            b_ += std::to_string(lp_++);
+            b_ += "</";
+            b_ += lpName_;
+            b_ += '>';
+            out_.endLine();
+            return true;
+        }
+        const int n = amountNumber(l.name);
+        if (n != -2) {
+            const std::optional<bool> zero = n < 0 ? std::nullopt : isZeroAmount(l.value);
+            if (!zero)
+                return fail(l);
+            if (*zero) {
+                // A zero amount is left out, except that one of a pair stays
+                // while its partner is not zero.
+                const TJoinLine *partner = nullptr;
+                bool paired = false;
+                if (isNetOfPair(n)) {
+                    paired = true;
+                    if (after && after->name == amountName(n + 1))
+                        partner = after;
+                } else if (isTaxOfPair(n)) {
+                    paired = true;
+                    if (before && before->name == amountName(n - 1))
+                        partner = before;
+                }
+                bool keep = paired && !partner;
+                if (partner) {
+                    const std::optional<bool> partnerZero = isZeroAmount(partner->value);
+                    if (!partnerZero)
+                        return fail(*partner);
+                    keep = !*partnerZero;
+                }
+                if (!keep)
+                    return true;
+            }
+        }
+        out_.element(2, l.name, l.value);
+        return true;
+    }
+
+private:
+    void closeRow() {
+        if (tagOpen_) {
+            b_ += '>';
+            out_.endLine();
+            tagOpen_ = false;
+        }
+        out_.tabs(1);
+        b_ += "</";
+        b_ += rowName_;
+        b_ += '>';
+        out_.endLine();
+        inside_ = false;
+    }
+    bool fail(const TJoinLine &l) {
+        failure_ = QStringLiteral("Kwota nie jest liczbą: %1=%2")
+                       .arg(QString::fromStdString(l.name), QString::fromStdString(l.value));
+        return false;
+    }
+
+    Output &out_;
+    std::string &b_;
+    std::string_view rowName_, ctrlName_, lpName_;
+    bool typAttribute_;
+    long long lp_ = 1;
+    bool inside_ = false;  // inside a row
+    bool tagOpen_ = false; // "<Row" written, waiting for its typ attribute
+    bool done_ = false;    // the control element was met
+    int rowDepth_ = 0;
+    QString failure_;
+};
+
+bool TXmlJoiner::WriteRows(Output &sales, Output &purchases) {
     const bool typAttribute = wariant_ != 3;
-    std::string &b = out.buf();
+    RowWriter sale(sales, "SprzedazWiersz", "SprzedazCtrl", "LpSprzedazy", typAttribute);
+    RowWriter purchase(purchases, "ZakupWiersz", "ZakupCtrl", "LpZakupu", typAttribute);
 
     for (const QString &file : xmlListFiles) {
+        sale.startFile();
+        purchase.startFile();
         // One dump line of look-ahead: the zero rule looks at both neighbours.
-        struct Line {
-            std::string name;
-            std::string value; // cleaned
-            int depth = 0;
-            bool attribute = false;
-        };
-        Line prev, cur, next;
-        bool havePrev = false, haveCur = false;
-        bool inside = false;  // inside a row
-        bool tagOpen = false; // "<Row" written, waiting for its typ attribute
-        int rowDepth = 0;
-        bool stopFile = false;
-        QString failure;
-
-        auto closeRow = [&]() {
-            if (tagOpen) {
-                b += '>';
-                out.endLine();
-                tagOpen = false;
-            }
-            out.tabs(1);
-            b += "</";
-            b += rowName;
-            b += '>';
-            out.endLine();
-            inside = false;
-        };
-        // Handles cur, knowing its neighbours; false stops reading the file.
-        auto process = [&](const Line *after) -> bool {
-            const Line &l = cur;
-            if (!l.attribute && l.name == rowName) {
-                if (inside)
-                    closeRow();
-                out.tabs(1);
-                b += '<';
-                b += rowName;
-                if (typAttribute) {
-                    tagOpen = true;
-                } else {
-                    b += '>';
-                    out.endLine();
-                }
-                inside = true;
-                rowDepth = l.depth;
-                return true;
-            }
-            if (inside && !l.attribute && l.depth <= rowDepth && l.name != ctrlName)
-                closeRow(); // the row section ended without its control element
-            if (!inside)
-                return true;
-            if (!l.attribute && l.name == ctrlName) {
-                closeRow();
+        TJoinLine prev, cur, next;
+        bool havePrev = false, haveCur = false, failed = false;
+        auto process = [&](const TJoinLine *after) {
+            const TJoinLine *before = havePrev ? &prev : nullptr;
+            if (!sale.process(cur, before, after) || !purchase.process(cur, before, after)) {
+                failed = true;
                 return false;
             }
-            if (l.attribute && l.name == "typ") {
-                if (tagOpen) {
-                    b += " typ=\"";
-                    escapeInto(b, l.value, true);
-                    b += "\">";
-                    out.endLine();
-                    tagOpen = false;
-                }
-                return true;
-            }
-            if (l.name != lpName && l.value.find("http://") != std::string::npos)
-                return true; // a namespace declaration on a row
-            if (tagOpen) {   // a row without typ: the start tag must still be closed
-                b += '>';
-                out.endLine();
-                tagOpen = false;
-            }
-            if (l.name == lpName) {
-                out.tabs(2);
-                b += '<';
-                b += lpName;
-                b += '>';
-                b += std::to_string(lp++);
-                b += "</";
-                b += lpName;
-                b += '>';
-                out.endLine();
-                return true;
-            }
-            const int n = amountNumber(l.name);
-            if (n != -2) {
-                const std::optional<bool> zero = n < 0 ? std::nullopt : isZeroAmount(l.value);
-                if (!zero) {
-                    failure = QStringLiteral("Kwota nie jest liczbą: %1=%2")
-                                  .arg(QString::fromUtf8(l.name.data(), qsizetype(l.name.size())),
-                                       QString::fromUtf8(l.value.data(), qsizetype(l.value.size())));
-                    return false;
-                }
-                if (*zero) {
-                    bool keep = false;
-                    const Line *partner = nullptr;
-                    if (isNetOfPair(n) && after && after->name == amountName(n + 1))
-                        partner = after;
-                    else if (isTaxOfPair(n) && havePrev && prev.name == amountName(n - 1))
-                        partner = &prev;
-                    if (isNetOfPair(n) || isTaxOfPair(n)) {
-                        if (!partner) {
-                            keep = true; // only a zero partner lets a paired field go
-                        } else {
-                            const std::optional<bool> partnerZero = isZeroAmount(partner->value);
-                            if (!partnerZero) {
-                                failure = QStringLiteral("Kwota nie jest liczbą: %1=%2")
-                                              .arg(QString::fromStdString(partner->name),
-                                                   QString::fromStdString(partner->value));
-                                return false;
-                            }
-                            keep = !*partnerZero;
-                        }
-                    }
-                    if (!keep)
-                        return true;
-                }
-            }
-            out.element(2, l.name, l.value);
-            return true;
+            return !(sale.done() && purchase.done());
         };
 
         const qint64 base = done_;
@@ -568,10 +652,8 @@ bool TXmlJoiner::WriteRows(Output &out, std::string_view rowName, std::string_vi
                 next.depth = item.depth;
                 next.attribute = item.attribute;
                 if (haveCur) {
-                    if (!process(&next)) {
-                        stopFile = true;
+                    if (!process(&next))
                         return false;
-                    }
                     std::swap(prev, cur);
                     havePrev = true;
                 }
@@ -584,27 +666,25 @@ bool TXmlJoiner::WriteRows(Output &out, std::string_view rowName, std::string_vi
                 if (progress_)
                     progress_(base + bytes, total_);
             });
-        if (!failure.isEmpty()) {
-            error_ = failure;
+        if (!failed && read && haveCur && !(sale.done() && purchase.done()))
+            process(nullptr);
+        if (failed) {
+            error_ = !sale.failure().isEmpty() ? sale.failure() : purchase.failure();
             return false;
         }
         if (!read) {
             error_ = QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), pe.positionMessage());
             return false;
         }
-        if (!stopFile && haveCur && !process(nullptr) && !failure.isEmpty()) {
-            error_ = failure;
-            return false;
-        }
-        if (inside)
-            closeRow(); // the file ended inside a row
+        sale.endFile();
+        purchase.endFile();
         done_ = base + QFileInfo(file).size();
         if (progress_)
             progress_(done_, total_);
-        if (!out.flush()) {
-            error_ = out.errorString();
+        if (!sales.flush() || !purchases.flush()) {
+            error_ = sales.failed() ? sales.errorString() : purchases.errorString();
             return false;
         }
     }
-    return !out.failed();
+    return !sales.failed() && !purchases.failed();
 }

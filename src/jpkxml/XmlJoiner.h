@@ -48,7 +48,8 @@ private:
     class Output;
     bool WriteJoinFile();
     bool WriteHeader(Output &out);
-    bool WriteRows(Output &out, std::string_view rowName, std::string_view ctrlName, std::string_view lpName);
+    class RowWriter;
+    bool WriteRows(Output &sales, Output &purchases);
 
     QStringList xmlListFiles;
     QString sDateOd;
