@@ -19,8 +19,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +30,7 @@ extern char **environ;
 namespace {
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user + system: steadier than wall time on a shared machine
     double peakMb = 0;
     int exitCode = -1;
 };
@@ -67,6 +68,8 @@ Run run(const std::vector<std::string> &args, const std::vector<std::string> &ex
     wait4(pid, &status, 0, &usage);
     r.seconds = timer.nsecsElapsed() / 1e9;
     r.peakMb = usage.ru_maxrss / 1024.0;
+    r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                   usage.ru_stime.tv_usec / 1e6;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return r;
@@ -176,15 +179,16 @@ Measure measure(const QString &cli, const QString &home, const QString &schema, 
         va.push_back(f.toStdString());
         me.push_back(f.toStdString());
     }
-    // Each measured twice, alternating, and the faster run kept: the
+    // Each measured three times, alternating, and the fastest run kept: the
     // machine is shared and one run alone is noisy.
     auto best = [](const Run &a, const Run &b) {
         Run r = a.seconds <= b.seconds ? a : b;
+        r.cpuSeconds = std::min(a.cpuSeconds, b.cpuSeconds);
         r.peakMb = std::max(a.peakMb, b.peakMb);
         r.exitCode = a.exitCode != 0 ? a.exitCode : b.exitCode;
         return r;
     };
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         const Run x = run(xl, {"XML_CATALOG_FILES=" + catalog.toStdString()});
         const Run v = run(va);
         const Run g = run(me);
@@ -298,14 +302,17 @@ int main(int argc, char **argv) {
     const double mb = bytes / 1048576.0;
     std::printf("\nJPK_VAT(3): %d files x %d rows (%d sale, %d purchase), %.1f MB\n", files, rows,
                 rows * 3 / 5, rows - rows * 3 / 5, mb);
-    std::printf("  %-38s %8.2f s  %7.1f MB/s  peak RSS %7.1f MB\n", "xmllint --stream --noout --schema",
-                b.xmllint.seconds, mb / b.xmllint.seconds, b.xmllint.peakMb);
-    std::printf("  %-38s %8.2f s  %7.1f MB/s  peak RSS %7.1f MB  ratio %.2fx (target <= 1.3x)\n",
-                "taliron-cli validate", b.validate.seconds, mb / b.validate.seconds, b.validate.peakMb,
-                b.validate.seconds / b.xmllint.seconds);
-    std::printf("  %-38s %8.2f s  %7.1f MB/s  peak RSS %7.1f MB  ratio %.2fx (target <= 2.5x)\n",
-                "taliron-cli merge (validate+check+join)", b.merge.seconds, mb / b.merge.seconds,
-                b.merge.peakMb, b.merge.seconds / b.xmllint.seconds);
+    auto line = [&](const char *what, const Run &r, const char *target) {
+        std::printf("  %-40s %7.2f s wall %7.2f s cpu %6.1f MB/s  peak RSS %6.1f MB", what, r.seconds,
+                    r.cpuSeconds, mb / r.seconds, r.peakMb);
+        if (target)
+            std::printf("  ratio %.2fx wall, %.2fx cpu (target <= %s)", r.seconds / b.xmllint.seconds,
+                        r.cpuSeconds / b.xmllint.cpuSeconds, target);
+        std::printf("\n");
+    };
+    line("xmllint --stream --noout --schema", b.xmllint, nullptr);
+    line("taliron-cli validate", b.validate, "1.3x");
+    line("taliron-cli merge (validate+check+join)", b.merge, "2.5x");
     std::printf("  peak RSS growth from %d x 1000 rows: xmllint %+.1f MB, validate %+.1f MB, merge %+.1f MB "
                 "(target <= 100 MB)\n",
                 files, b.xmllint.peakMb - s.xmllint.peakMb, b.validate.peakMb - s.validate.peakMb,

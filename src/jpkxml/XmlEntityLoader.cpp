@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -41,7 +42,9 @@ xmlParserInputPtr talironLoader(const char *url, const char *id, xmlParserCtxtPt
         return nullptr;
     const QString u = QString::fromUtf8(url);
     if (const QString *folder = t_schemaFolder) {
-        const QString name = fileNameOf(u);
+        QString name = fileNameOf(u);
+        if (!QFileInfo(*folder + name).isFile()) // a URI may carry the name %-escaped
+            name = QUrl::fromPercentEncoding(name.toUtf8());
         const QString local = *folder + name;
         if (name.isEmpty() || !QFileInfo(local).isFile()) {
             return nullptr; // the caller reports the resource it could not load

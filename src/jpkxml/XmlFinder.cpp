@@ -80,7 +80,8 @@ QString TXmlFinder::GetAttributeValue(const QString &xmlFile, const QString &nod
         if (!localNameIs(r, name))
             return true;
         while (xmlTextReaderMoveToNextAttribute(r) == 1) {
-            if (xmlTextReaderNodeType(r) == XML_READER_TYPE_ATTRIBUTE && localNameIs(r, attr)) {
+            // Namespace declarations are not attributes for XPath.
+            if (xmlTextReaderIsNamespaceDecl(r) != 1 && localNameIs(r, attr)) {
                 value = str(xmlTextReaderConstValue(r));
                 break;
             }

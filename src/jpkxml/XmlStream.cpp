@@ -32,7 +32,8 @@ constexpr int kProgressEvery = 16384;
 xmlTextReaderPtr TXmlStream::openReader(const QString &path, bool keepBlanks) {
     TXmlEntityLoader::install();
     return xmlReaderForFile(QFile::encodeName(path).constData(), nullptr,
-                            XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT | (keepBlanks ? 0 : XML_PARSE_NOBLANKS));
+                            XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT |
+                                (keepBlanks ? 0 : XML_PARSE_NOBLANKS));
 }
 
 bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlParseError *error,
