@@ -3,11 +3,17 @@
 // Each subsystem's commands live in their own file.
 int cmdInitDb(CliContext &ctx);
 int cmdDbCheck(CliContext &ctx);
+int cmdValidate(CliContext &ctx);
+int cmdCheck(CliContext &ctx);
+int cmdMerge(CliContext &ctx);
 
 namespace {
 const CliCommand kCommands[] = {
     {"initdb", "", cmdInitDb},
     {"db-check", "", cmdDbCheck},
+    {"validate", "FILE...", cmdValidate},
+    {"check", "FILE...", cmdCheck},
+    {"merge", "-o OUT [--city TEXT] [--name TEXT] FILE...", cmdMerge},
 };
 } // namespace
 

@@ -1,0 +1,181 @@
+// validate, check and merge: the merge window's checks and join without windows.
+#include "cli/CliCommand.h"
+
+#include "jpkxml/XmlJoiner.h"
+#include "jpkxml/XmlValidator.h"
+#include "jpkxml/XmlValidatorHeaders.h"
+#include "shell/PathInit.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+// Report entries may hold CR LF; the terminal gets plain line breaks.
+void printLines(QTextStream &out, const QStringList &lines) {
+    for (QString l : lines) {
+        l.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        while (l.endsWith(QLatin1Char('\n')))
+            l.chop(1);
+        out << l << '\n';
+    }
+    out.flush();
+}
+
+// Lists built by inserting at the top read in order when shown last line first.
+void printInLogOrder(QTextStream &out, QStringList lines) {
+    std::reverse(lines.begin(), lines.end());
+    printLines(out, lines);
+}
+
+QStringList absolutePaths(const QStringList &files) {
+    QStringList r;
+    for (const QString &f : files)
+        r << QFileInfo(f).absoluteFilePath();
+    return r;
+}
+
+bool validateFiles(CliContext &ctx, const QStringList &files) {
+    TPathInit paths(ctx.home);
+    TXmlValidator validator(paths.sPathXSD);
+    QStringList report;
+    const bool ok = validator.parseXML(files, report, 1);
+    printLines(ctx.out, report);
+    return ok;
+}
+
+const CliCommand &self(const char *name) {
+    for (int i = 0; i < cliCommandCount(); ++i)
+        if (qstrcmp(cliCommands()[i].name, name) == 0)
+            return cliCommands()[i];
+    return cliCommands()[0];
+}
+} // namespace
+
+int cmdValidate(CliContext &ctx) {
+    if (ctx.args.isEmpty())
+        return cliUsage(ctx, self("validate"));
+    return validateFiles(ctx, absolutePaths(ctx.args)) ? ExitOk : ExitRefused;
+}
+
+int cmdCheck(CliContext &ctx) {
+    if (ctx.args.isEmpty())
+        return cliUsage(ctx, self("check"));
+    const QStringList files = absolutePaths(ctx.args);
+    if (!validateFiles(ctx, files)) {
+        printInLogOrder(ctx.out, {QStringLiteral("Nie wszystkie pliki w grupie są poprawne"),
+                                  QStringLiteral("╳ Grupa niepoprawna")});
+        return ExitRefused;
+    }
+    TxmlValidatorHeaders headers;
+    QStringList report;
+    const bool ok = headers.CheckHeaderXMLFiles(files, report);
+    if (ok)
+        report << QStringLiteral("√ Grupa poprawna");
+    printInLogOrder(ctx.out, report);
+    return ok ? ExitOk : ExitRefused;
+}
+
+int cmdMerge(CliContext &ctx) {
+    QString outFile, city, name;
+    QStringList files;
+    QStringList args = ctx.args;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        auto value = [&](QString *target) {
+            if (args.isEmpty())
+                return false;
+            *target = args.takeFirst();
+            return true;
+        };
+        if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+            if (!value(&outFile))
+                return cliUsage(ctx, self("merge"));
+        } else if (a == QLatin1String("--city")) {
+            if (!value(&city))
+                return cliUsage(ctx, self("merge"));
+        } else if (a == QLatin1String("--name")) {
+            if (!value(&name))
+                return cliUsage(ctx, self("merge"));
+        } else if (a == QLatin1String("--")) {
+            files << args;
+            args.clear();
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            ctx.err << "unknown option: " << a << Qt::endl;
+            return cliUsage(ctx, self("merge"));
+        } else {
+            files << a;
+        }
+    }
+    if (outFile.isEmpty() || files.isEmpty())
+        return cliUsage(ctx, self("merge"));
+    files = absolutePaths(files);
+    outFile = QFileInfo(outFile).absoluteFilePath();
+    if (files.contains(outFile)) {
+        ctx.err << "the output file must not be one of the input files" << Qt::endl;
+        return ExitUsage;
+    }
+
+    TPathInit paths(ctx.home);
+    TXmlValidator validator(paths.sPathXSD);
+    QStringList report;
+    if (!validator.parseXML(files, report, 1)) {
+        printLines(ctx.out, {QStringLiteral("╳ Scalenie nie może być wykonane"),
+                             QStringLiteral("Wybrana grupa zawiera błędne pliki JPK")});
+        printLines(ctx.out, report);
+        return ExitRefused;
+    }
+    printLines(ctx.out, report);
+
+    TxmlValidatorHeaders headers;
+    QStringList checkLines;
+    if (!headers.CheckHeaderXMLFiles(files, checkLines)) {
+        printInLogOrder(ctx.out, checkLines);
+        return ExitRefused;
+    }
+    printInLogOrder(ctx.out, checkLines);
+
+    bool skipOptional = false;
+    if (files.size() > 1) {
+        // A differing city or full name is settled by the user, here by an option.
+        auto offer = [&](const QString &what, const QString &option, const QStringList &choices) {
+            ctx.out << what << " (" << option << "):" << '\n';
+            for (int i = 0; i < choices.size(); ++i)
+                ctx.out << "  " << (i + 1) << ". " << choices[i] << '\n';
+            ctx.out.flush();
+        };
+        bool missing = false;
+        if (headers.GetRequiredCity() && city.isEmpty()) {
+            offer(QStringLiteral("Wybierz nazwę miejscowości"), QStringLiteral("--city"),
+                  headers.GetRequiredCityList(files));
+            missing = true;
+        }
+        if (headers.GetRequiredFullName() && name.isEmpty()) {
+            offer(QStringLiteral("Wybierz pełną nazwę podmiotu"), QStringLiteral("--name"),
+                  headers.GetRequiredFullNameList(files));
+            missing = true;
+        }
+        if (missing)
+            return ExitRefused;
+        if (!headers.GetRequiredCity())
+            city.clear();
+        if (!headers.GetRequiredFullName())
+            name.clear();
+        skipOptional = headers.GetSkipOptionalHeaderAtributes();
+    } else {
+        city.clear();
+        name.clear();
+    }
+
+    TXmlJoiner joiner;
+    QStringList joinLines;
+    if (!joiner.JoinXML(files, joinLines, headers.DateOd(), headers.DateDo(), outFile, city, name,
+                        skipOptional)) {
+        printInLogOrder(ctx.out, joinLines);
+        printLines(ctx.out,
+                   {QStringLiteral("╳ Scalenie nie może być wykonane.\r\nBłąd przy zapisywaniu pliku")});
+        return joiner.refused() ? ExitRefused : ExitFailure;
+    }
+    printLines(ctx.out, joinLines);
+    return ExitOk;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Writes one JPK_VAT file from a group of files that passed the schema and
+// header checks: the header of the first file (adjusted), then every sale
+// row of every file, then every purchase row, each section renumbered from
+// 1. The output is UTF-8 without byte order mark, CR LF line ends, TAB
+// indentation. Source files are read as streams and the output is written
+// through a buffer, so memory stays flat whatever the sizes; the target is
+// replaced only once it has been written completely.
+class TXmlJoiner {
+public:
+    // done and total in bytes read from the source files.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    TXmlJoiner();
+    virtual ~TXmlJoiner();
+    TXmlJoiner(const TXmlJoiner &) = delete;
+    TXmlJoiner &operator=(const TXmlJoiner &) = delete;
+
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+
+    // True when JoinFile was written completely. outMessage receives the
+    // result lines. City and Fullname: the user's choices, or empty.
+    bool JoinXML(const QStringList &FilesList, QStringList &outMessage, const QString &DateOd,
+                 const QString &DateDo, const QString &JoinFile, const QString &City = QString(),
+                 const QString &Fullname = QString(), bool SkipOptionalHeaderAtributes = false);
+
+    // Why the last join failed (empty after a success).
+    QString errorText() const { return error_; }
+    // True when the last join was refused for its input (not a write error).
+    bool refused() const { return refused_; }
+
+    // The cleaning every row value, PelnaNazwa and Miejscowosc go through.
+    static QString CleanValue(const QString &value);
+    static void CleanValue(std::string_view value, std::string &out);
+
+    // Written as NazwaSystemu into merged JPK_VAT(3) files.
+    static QString NazwaSystemu();
+
+private:
+    class Output;
+    bool WriteJoinFile();
+    bool WriteHeader(Output &out);
+    class RowWriter;
+    bool WriteRows(Output &sales, Output &purchases);
+
+    QStringList xmlListFiles;
+    QString sDateOd;
+    QString sDateDo;
+    QString sMiejscowosc;
+    QString sPelnaNazwa;
+    QString sJoinFile;
+    bool sSkipOptionalHeaderAtributes = false;
+
+    int wariant_ = 0;
+    qint64 done_ = 0;
+    qint64 total_ = 0;
+    bool refused_ = false;
+    QString error_;
+    Progress progress_;
+};

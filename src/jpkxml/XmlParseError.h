@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <libxml/xmlerror.h>
+
+// A load failure as the callers report it: libxml2's own reason and where it
+// happened. errorCode 0 means no error.
+struct TXmlParseError {
+    int errorCode = 0;
+    QString reason;
+    int line = 0;
+    int linepos = 0;
+    qint64 filepos = 0;
+
+    bool failed() const { return errorCode != 0; }
+    // "reason, Linia : n, Numer znaku w linii: n, Numer znaku w pliku : n"
+    QString positionMessage() const;
+};
+
+// Catches every error libxml2 raises on this thread while the scope lives, so
+// nothing is printed to stderr and the caller can sort parse errors from
+// schema errors. Scopes nest: the previous handler comes back on exit.
+class TXmlErrorScope {
+public:
+    explicit TXmlErrorScope(int schemaErrorCap = 100);
+    ~TXmlErrorScope();
+    TXmlErrorScope(const TXmlErrorScope &) = delete;
+    TXmlErrorScope &operator=(const TXmlErrorScope &) = delete;
+
+    // First error of the parser itself (well-formedness, namespaces, I/O,
+    // encoding); errorCode 0 when there was none.
+    const TXmlParseError &parseError() const { return parseError_; }
+    // Schema validity errors, in the order raised, at most the cap.
+    const QStringList &schemaErrors() const { return schemaErrors_; }
+    int schemaErrorCount() const { return schemaErrorCount_; }
+    // Everything else of level error or worse (schema compilation, XPath, XSLT).
+    const QStringList &otherErrors() const { return otherErrors_; }
+
+    void clear();
+
+    // libxml2's message without its trailing line break.
+    static QString messageOf(const xmlError *err);
+
+private:
+    static void onError(void *self, xmlErrorPtr err);
+
+    TXmlParseError parseError_;
+    QStringList schemaErrors_;
+    int schemaErrorCount_ = 0;
+    int schemaErrorCap_;
+    QStringList otherErrors_;
+    xmlStructuredErrorFunc prevStructured_;
+    void *prevStructuredCtx_;
+    xmlGenericErrorFunc prevGeneric_;
+    void *prevGenericCtx_;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "jpkxml/XmlDumper.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Compares the headers (Naglowek, Podmiot1) of a group of files that passed
+// the schema check: a blocking difference refuses the group, a differing
+// city or full name must be settled during the merge, a difference in
+// optional fields makes the merged file leave them out. Report lines are
+// inserted at the top of the caller's list, so the block found last is read
+// first.
+class TxmlValidatorHeaders {
+public:
+    TxmlValidatorHeaders();
+    virtual ~TxmlValidatorHeaders();
+    TxmlValidatorHeaders(const TxmlValidatorHeaders &) = delete;
+    TxmlValidatorHeaders &operator=(const TxmlValidatorHeaders &) = delete;
+
+    // True when the group may be merged; DateOd, DateDo, NIP and the three
+    // flags are set then.
+    bool CheckHeaderXMLFiles(const QStringList &FilesList, QStringList &outMessage);
+    // Distinct Miejscowosc (PelnaNazwa) values in order of first occurrence.
+    QStringList GetRequiredCityList(const QStringList &FilesList);
+    QStringList GetRequiredFullNameList(const QStringList &FilesList);
+
+    bool GetRequiredCity() const { return RequiredCity; }
+    bool GetRequiredFullName() const { return RequiredFullName; }
+    bool GetSkipOptionalHeaderAtributes() const { return SkipOptionalHeaderAtributes; }
+    QString DateOd() const { return sDateOd; }
+    QString DateDo() const { return sDateDo; }
+    QString NIP() const { return sNIP; }
+
+    virtual bool HaveDump() const { return bool(Header); }
+    virtual QStringList &DumpStrings();
+
+private:
+    void LoadHeader(const QString &file);
+    QString GetHeaderValue(const QString &name) const;
+    QStringList DistinctValues(const QStringList &FilesList, const QString &name);
+
+    TXmlDumper XmlDumper;
+    std::unique_ptr<QStringList> Header;
+    QString sDateOd;
+    QString sDateDo;
+    QString sNIP;
+    bool RequiredCity = false;
+    bool RequiredFullName = false;
+    bool SkipOptionalHeaderAtributes = false;
+};

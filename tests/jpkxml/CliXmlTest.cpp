@@ -1,0 +1,113 @@
+#include "JpkTestSupport.h"
+
+#include "common/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace jpktest;
+
+namespace {
+// A program folder whose xsd/ holds JPK_VAT schemas: the program's own, or
+// else the official ones copied in; false when neither exists.
+bool homeWithSchemas(TestHome &home) {
+    const QString xsd = home.file(QStringLiteral("xsd/"));
+    if (!QDir(xsd).entryList({QStringLiteral("Schemat_JPK_VAT*.xsd")}, QDir::Files).isEmpty())
+        return true;
+    const QString ref = TestHome::referenceDir();
+    if (ref.isEmpty())
+        return false;
+    QDir().mkpath(xsd);
+    for (const QString &f :
+         QDir(ref + QStringLiteral("xsd")).entryList({QStringLiteral("*.xsd")}, QDir::Files))
+        QFile::copy(ref + QStringLiteral("xsd/") + f, xsd + f);
+    return true;
+}
+QString fx(const QString &rel) {
+    return fixture(rel);
+}
+} // namespace
+
+TEST(CliXml, ValidateReportsEachFile) {
+    TestHome home;
+    if (!homeWithSchemas(home))
+        GTEST_SKIP() << "no JPK_VAT schema files (data/xsd or reference)";
+    QString out, err;
+    EXPECT_EQ(home.runCli({QStringLiteral("validate"), fx(QStringLiteral("jpkxml/v3-feb.xml")),
+                           fx(QStringLiteral("jpkxml/v1.xml"))},
+                          &out, &err),
+              0)
+        << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral(
+                       "1. √ Poprawny JPK\nPlik: \"v3-feb.xml\"\n2. √ Poprawny JPK\nPlik: \"v1.xml\"\n"));
+
+    QTemporaryDir tmp;
+    const QString missing = tmp.filePath(QStringLiteral("brak.xml"));
+    EXPECT_EQ(home.runCli({QStringLiteral("validate"), missing}, &out, &err), 1);
+    EXPECT_EQ(
+        out, QStringLiteral("1. ✗ Niepoprawny JPK\nPlik: \"brak.xml\"\nNie istnieje w podanym katalogu !\n"));
+    EXPECT_EQ(home.runCli({QStringLiteral("validate")}, &out, &err), 2);
+}
+
+TEST(CliXml, CheckPrintsTheHeaderReportInLogOrder) {
+    TestHome home;
+    if (!homeWithSchemas(home))
+        GTEST_SKIP() << "no JPK_VAT schema files (data/xsd or reference)";
+    QString out, err;
+    EXPECT_EQ(home.runCli({QStringLiteral("check"), fx(QStringLiteral("jpkxml/v3-feb.xml")),
+                           fx(QStringLiteral("jpkxml/v3-jan.xml"))},
+                          &out, &err),
+              1);
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[4], QStringLiteral("╳ Grupa niepoprawna"));
+    EXPECT_EQ(lines[5], QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"));
+
+    EXPECT_EQ(home.runCli({QStringLiteral("check"), fx(QStringLiteral("jpkxml/v2-krakow.xml")),
+                           fx(QStringLiteral("jpkxml/v2-krakow-upper.xml"))},
+                          &out, &err),
+              0);
+    EXPECT_TRUE(out.contains(QStringLiteral("√ Grupa poprawna\n1. Uwaga !\nNiezgodne dodatkowe atrybuty")))
+        << out.toStdString();
+}
+
+TEST(CliXml, MergeAsksForTheCityThenWrites) {
+    TestHome home;
+    if (!homeWithSchemas(home))
+        GTEST_SKIP() << "no JPK_VAT schema files (data/xsd or reference)";
+    QTemporaryDir tmp;
+    const QString target = tmp.filePath(QStringLiteral("wynik.xml"));
+    const QStringList inputs = {fx(QStringLiteral("jpkxml/v2-krakow.xml")),
+                                fx(QStringLiteral("jpkxml/v2.xml"))};
+    QString out, err;
+    EXPECT_EQ(
+        home.runCli(QStringList{QStringLiteral("merge"), QStringLiteral("-o"), target} + inputs, &out, &err),
+        1);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Wybierz nazwę miejscowości (--city):\n  1. Kraków\n  2. Warszawa\n")))
+        << out.toStdString();
+
+    EXPECT_EQ(home.runCli(QStringList{QStringLiteral("merge"), QStringLiteral("-o"), target,
+                                      QStringLiteral("--city"), QStringLiteral("Kraków")} +
+                              inputs,
+                          &out, &err),
+              0)
+        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("√ Utworzono JPK:\n\"") + target + QStringLiteral("\"\n")));
+    EXPECT_TRUE(readText(target).contains(QStringLiteral("<Miejscowosc>Kraków</Miejscowosc>")));
+
+    // A broken file in the group: refused, nothing written.
+    const QString broken = tmp.filePath(QStringLiteral("zly.xml"));
+    writeText(broken, QStringLiteral("<JPK>"));
+    const QString other = tmp.filePath(QStringLiteral("inny.xml"));
+    EXPECT_EQ(
+        home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), other, inputs[0], broken}, &out, &err),
+        1);
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_TRUE(out.startsWith(
+        QStringLiteral("╳ Scalenie nie może być wykonane\nWybrana grupa zawiera błędne pliki JPK\n")));
+}

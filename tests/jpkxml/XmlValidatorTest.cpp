@@ -1,0 +1,185 @@
+#include "JpkTestSupport.h"
+
+#include "jpkxml/XmlValidator.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace jpktest;
+
+namespace {
+// A small schema pair: main imports common by a network URL that must be
+// served from the folder by its file name.
+const char *kMain = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:c="urn:test:common"
+           targetNamespace="urn:test:main" xmlns="urn:test:main" elementFormDefault="qualified">
+  <xs:import namespace="urn:test:common" schemaLocation="http://schemas.invalid/deep/path/common.xsd"/>
+  <xs:element name="Doc">
+    <xs:complexType><xs:sequence>
+      <xs:element name="Kwota" type="c:TKwota" maxOccurs="unbounded"/>
+    </xs:sequence></xs:complexType>
+  </xs:element>
+</xs:schema>
+)";
+const char *kCommon = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:test:common">
+  <xs:simpleType name="TKwota"><xs:restriction base="xs:decimal"><xs:fractionDigits value="2"/></xs:restriction></xs:simpleType>
+</xs:schema>
+)";
+
+QString doc(const QString &amounts) {
+    return QStringLiteral("<Doc xmlns=\"urn:test:main\">%1</Doc>").arg(amounts);
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    QString xsd() const { return dir.filePath(QStringLiteral("xsd")) + QLatin1Char('/'); }
+    QString file(const QString &name, const QString &text) const {
+        const QString p = dir.filePath(name);
+        writeText(p, text);
+        return p;
+    }
+    Folder(bool withSchemas = true) {
+        QDir().mkpath(xsd());
+        if (withSchemas) {
+            writeText(xsd() + QStringLiteral("main.xsd"), QString::fromUtf8(kMain));
+            writeText(xsd() + QStringLiteral("common.xsd"), QString::fromUtf8(kCommon));
+        }
+    }
+};
+} // namespace
+
+TEST(XmlValidator, ListReportLines) {
+    Folder f;
+    const QString good = f.file(QStringLiteral("good.xml"), doc(QStringLiteral("<Kwota>1.50</Kwota>")));
+    const QString bad = f.file(QStringLiteral("bad.xml"), doc(QStringLiteral("<Kwota>1.505</Kwota>")));
+    const QString broken = f.file(QStringLiteral("broken.xml"), QStringLiteral("<Doc>\n<Kwota></Doc>"));
+    const QString missing = f.dir.filePath(QStringLiteral("missing.xml"));
+
+    TXmlValidator v(f.xsd());
+    QStringList out;
+    EXPECT_FALSE(v.parseXML(QStringList{good, bad, broken, missing}, out, 1));
+    ASSERT_EQ(out.size(), 11);
+    EXPECT_EQ(out[0], QStringLiteral("1. √ Poprawny JPK"));
+    EXPECT_EQ(out[1], QStringLiteral("Plik: \"good.xml\""));
+    EXPECT_EQ(out[2], QStringLiteral("2. ╳ Niepoprawny JPK"));
+    EXPECT_EQ(out[3], QStringLiteral("Plik: \"bad.xml\""));
+    EXPECT_TRUE(
+        out[4].startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\nElement '{urn:test:main}Kwota'")))
+        << out[4].toStdString();
+    EXPECT_TRUE(out[4].endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(out[5], QStringLiteral("3. ╳ Niepoprawny JPK"));
+    EXPECT_TRUE(out[7].startsWith(QStringLiteral("Błędna struktura XML\r\nOpening and ending tag mismatch")));
+    EXPECT_TRUE(out[7].contains(QStringLiteral(", Linia : 2, Numer znaku w linii: ")));
+    EXPECT_EQ(out[8], QStringLiteral("4. ✗ Niepoprawny JPK"));
+    EXPECT_EQ(out[9], QStringLiteral("Plik: \"missing.xml\""));
+    EXPECT_EQ(out[10], QStringLiteral("Nie istnieje w podanym katalogu !"));
+
+    // lp larger than the position is the number shown.
+    QStringList one;
+    EXPECT_TRUE(v.parseXML(QStringList{good}, one, 5));
+    EXPECT_EQ(one.first(), QStringLiteral("5. √ Poprawny JPK"));
+    QStringList two;
+    v.parseXML(QStringList{good, good}, two, 1);
+    EXPECT_EQ(two[2], QStringLiteral("2. √ Poprawny JPK"));
+}
+
+TEST(XmlValidator, EachFileOfAListIsCheckedAsIfAlone) {
+    Folder f;
+    const QString bad = f.file(QStringLiteral("bad.xml"), doc(QStringLiteral("<Kwota>x</Kwota>")));
+    const QString broken = f.file(QStringLiteral("broken.xml"), QStringLiteral("<Doc"));
+    const QString third = f.file(QStringLiteral("third.xml"), doc(QStringLiteral("<Kwota>y</Kwota>")));
+    TXmlValidator alone(f.xsd());
+    QStringList aloneLines;
+    alone.parseXML(QStringList{third}, aloneLines, 3);
+    TXmlValidator inList(f.xsd());
+    QStringList listLines;
+    inList.parseXML(QStringList{bad, broken, third}, listLines, 1);
+    EXPECT_EQ(listLines.mid(listLines.size() - 3), aloneLines);
+}
+
+TEST(XmlValidator, SingleFileAndStructureCheck) {
+    Folder f;
+    TXmlValidator v(f.xsd());
+    QString msg;
+    EXPECT_TRUE(v.parseXML(f.file(QStringLiteral("ok.xml"), doc(QStringLiteral("<Kwota>2</Kwota>"))), msg));
+    const QString notXml = f.file(QStringLiteral("n.xml"), QStringLiteral("plain text"));
+    EXPECT_FALSE(v.parseXML(notXml, msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Błędna struktura XML\r\n")));
+    EXPECT_FALSE(v.IsStructureXMLValid(notXml, msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("Linia : 1"))) << msg.toStdString();
+    EXPECT_FALSE(v.IsStructureXMLValid(f.file(QStringLiteral("e.xml"), QString()), msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Document is empty")));
+
+    EXPECT_FALSE(v.parseXML(f.file(QStringLiteral("x.xml"), doc(QStringLiteral("<Inny/>"))), msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\n")));
+    EXPECT_TRUE(v.HasValidationResult());
+    EXPECT_FALSE(v.ValidationResultStrings().isEmpty());
+}
+
+TEST(XmlValidator, RootNamespaceWithoutSchemaFails) {
+    Folder empty(false);
+    TXmlValidator v(empty.xsd());
+    EXPECT_TRUE(v.XSDListFiles().isEmpty());
+    QString msg;
+    EXPECT_FALSE(
+        v.parseXML(empty.file(QStringLiteral("a.xml"), doc(QStringLiteral("<Kwota>1</Kwota>"))), msg));
+    EXPECT_EQ(msg,
+              QStringLiteral("JPK niezgodny ze schematem XSD\r\nElement '{urn:test:main}Doc': No matching "
+                             "global declaration available for the validation root.\r\n"));
+}
+
+TEST(XmlValidator, LaterSchemaOfANamespaceReplacesEarlier) {
+    Folder f;
+    // z.xsd comes after main.xsd and allows only one Kwota.
+    QString strict = QString::fromUtf8(kMain);
+    strict.replace(QStringLiteral(" maxOccurs=\"unbounded\""), QString());
+    writeText(f.xsd() + QStringLiteral("z.xsd"), strict);
+    TXmlValidator v(f.xsd());
+    EXPECT_EQ(QFileInfo(v.schemaFileFor(QStringLiteral("urn:test:main"))).fileName(),
+              QStringLiteral("z.xsd"));
+    QString msg;
+    EXPECT_FALSE(v.parseXML(
+        f.file(QStringLiteral("two.xml"), doc(QStringLiteral("<Kwota>1</Kwota><Kwota>2</Kwota>"))), msg));
+}
+
+TEST(XmlValidator, ImportsNeverReachTheNetwork) {
+    Folder f;
+    QFile::remove(f.xsd() + QStringLiteral("common.xsd"));
+    TXmlValidator v(f.xsd());
+    QString msg;
+    EXPECT_FALSE(v.parseXML(f.file(QStringLiteral("a.xml"), doc(QStringLiteral("<Kwota>1</Kwota>"))), msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\n"))) << msg.toStdString();
+}
+
+TEST(XmlValidator, BrokenSchemaFileAbortsCreation) {
+    Folder f;
+    writeText(f.xsd() + QStringLiteral("broken.xsd"), QStringLiteral("<xs:schema"));
+    EXPECT_THROW(TXmlValidator v(f.xsd()), std::runtime_error);
+}
+
+TEST(XmlValidator, ReportsProgressUpToTheTotal) {
+    Folder f;
+    QString many;
+    for (int i = 0; i < 40000; ++i)
+        many += QStringLiteral("<Kwota>%1.25</Kwota>").arg(i);
+    const QString big = f.file(QStringLiteral("big.xml"), doc(many));
+    TXmlValidator v(f.xsd());
+    qint64 lastDone = -1, lastTotal = 0;
+    int calls = 0;
+    v.setProgress([&](qint64 done, qint64 total) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+        ++calls;
+    });
+    QStringList out;
+    EXPECT_TRUE(v.parseXML(QStringList{big, big}, out, 1));
+    EXPECT_GT(calls, 2);
+    EXPECT_EQ(lastDone, lastTotal);
+    EXPECT_EQ(lastTotal, 2 * QFileInfo(big).size());
+}
