@@ -605,6 +605,11 @@ void TVantelDBGrid::applyIndexText(const QString &text) {
         const bool down = options.contains(QLatin1Char('D'), Qt::CaseInsensitive);
         keys.append({column, down ? Qt::DescendingOrder : Qt::AscendingOrder});
     }
+    // Sorting part of the rows would put them in a wrong order: a model that
+    // fetches lazily brings in the rest first.
+    if (!keys.isEmpty() && fSource)
+        while (fSource->canFetchMore(QModelIndex()))
+            fSource->fetchMore(QModelIndex());
     const QModelIndex current = currentIndex();
     const QModelIndex source = SourceIndex(current);
     fProxy->setSortKeys(keys);

@@ -11,8 +11,8 @@
 // Columns are the source model's columns (logical header sections); a row
 // or index of the view is a proxy row or index: use SourceIndex(),
 // CurrentSourceRow() and setCurrentSourceRow() to reach the model's rows. A
-// model that fetches lazily (QSqlQueryModel) should be fetched completely
-// before sorting means anything.
+// model that fetches lazily (QSqlQueryModel) is fetched completely when a
+// sort is applied.
 
 #include <QCollator>
 #include <QList>

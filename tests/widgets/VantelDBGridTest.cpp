@@ -202,6 +202,39 @@ TEST(VantelSortProxy, DecimalTextsCompareByValue) {
     EXPECT_EQ(proxy.CompareValues(QVariant(), QVariant()), 0);
 }
 
+// Hands out its rows two at a time, as a SQL query model does in batches.
+class LazyModel : public QAbstractListModel {
+public:
+    QStringList all{"e", "d", "c", "b", "a"};
+    int fetched = 2;
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : fetched; }
+    QVariant data(const QModelIndex &index, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(all[index.row()]) : QVariant();
+    }
+    QVariant headerData(int, Qt::Orientation, int role) const override {
+        return role == Qt::DisplayRole ? QVariant("LITERA") : QVariant();
+    }
+    bool canFetchMore(const QModelIndex &parent) const override {
+        return !parent.isValid() && fetched < all.size();
+    }
+    void fetchMore(const QModelIndex &) override {
+        const int more = qMin(2, int(all.size()) - fetched);
+        beginInsertRows({}, fetched, fetched + more - 1);
+        fetched += more;
+        endInsertRows();
+    }
+};
+
+TEST(VantelDBGrid, SortingALazyModelSortsAllItsRows) {
+    LazyModel model;
+    TVantelDBGrid grid;
+    grid.setModel(&model);
+    grid.setOptionsEx(TVantelDBGrid::goAllowSort);
+    grid.TitleClick(0);
+    ASSERT_EQ(grid.model()->rowCount(), 5);
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), "a");
+}
+
 TEST(VantelSortProxy, RowFilter) {
     QStandardItemModel model(0, 1);
     for (const char *s : {"a", "b", "c", "d"})
