@@ -33,6 +33,4 @@ private:
 };
 
 // Program-wide accessor, as the rest of the program names it.
-inline TPathInit *PathInit() {
-    return TPathInit::instance();
-}
+inline TPathInit *PathInit() { return TPathInit::instance(); }
