@@ -11,5 +11,9 @@ const CliCommand kCommands[] = {
 };
 } // namespace
 
-const CliCommand *cliCommands() { return kCommands; }
-int cliCommandCount() { return int(sizeof(kCommands) / sizeof(kCommands[0])); }
+const CliCommand *cliCommands() {
+    return kCommands;
+}
+int cliCommandCount() {
+    return int(sizeof(kCommands) / sizeof(kCommands[0]));
+}

@@ -16,7 +16,8 @@ int cliUsage(CliContext &ctx, const CliCommand &cmd) {
 
 namespace {
 void printHelp(QTextStream &s) {
-    s << "usage: taliron-cli [--home DIR] [--version] COMMAND [ARGS...]" << Qt::endl << "commands:" << Qt::endl;
+    s << "usage: taliron-cli [--home DIR] [--version] COMMAND [ARGS...]" << Qt::endl
+      << "commands:" << Qt::endl;
     for (int i = 0; i < cliCommandCount(); ++i)
         s << "  " << cliCommands()[i].name << ' ' << cliCommands()[i].usage << Qt::endl;
 }

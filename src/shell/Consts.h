@@ -22,8 +22,8 @@ inline const QString TAB = QStringLiteral("\t");
 
 inline const QString MsgNoConnection =
     QStringLiteral("Nie można ustanowić połączenia z bazą danych.\r\nAplikacja zostanie zamknięta.");
-inline const QString MsgUpgradeFailed = QStringLiteral(
-    "Baza danych nie została poprawnie zaktualizowana do najnowszej wersji.\r\nAplikacja zostanie zamknięta.");
+inline const QString MsgUpgradeFailed = QStringLiteral("Baza danych nie została poprawnie zaktualizowana do "
+                                                       "najnowszej wersji.\r\nAplikacja zostanie zamknięta.");
 
 // The main window's texts.
 inline const QString AppTitle = QStringLiteral("Taliron Test");

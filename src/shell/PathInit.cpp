@@ -19,7 +19,8 @@ QString executableFolder() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     QFileInfo self(QStringLiteral("/proc/self/exe"));
-    return self.canonicalFilePath().isEmpty() ? QDir::currentPath() : QFileInfo(self.canonicalFilePath()).absolutePath();
+    return self.canonicalFilePath().isEmpty() ? QDir::currentPath()
+                                              : QFileInfo(self.canonicalFilePath()).absolutePath();
 }
 } // namespace
 
@@ -51,7 +52,9 @@ TPathInit::~TPathInit() {
         g_pathInit = previous_;
 }
 
-TPathInit *TPathInit::instance() { return g_pathInit; }
+TPathInit *TPathInit::instance() {
+    return g_pathInit;
+}
 
 QString TPathInit::homeFromArgs(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {

@@ -33,4 +33,6 @@ private:
 };
 
 // Program-wide accessor, as the rest of the program names it.
-inline TPathInit *PathInit() { return TPathInit::instance(); }
+inline TPathInit *PathInit() {
+    return TPathInit::instance();
+}

@@ -73,8 +73,9 @@ void TestHome::createDatabase(Db db) {
         lock.setStaleLockTime(0);
         lock.lock();
         QFileInfo info(tpl);
-        const QDateTime sources = std::max(newestIn(sourceDir() + QStringLiteral("data")),
-                                           QFileInfo(binDir() + QStringLiteral("taliron-cli")).lastModified());
+        const QDateTime sources =
+            std::max(newestIn(sourceDir() + QStringLiteral("data")),
+                     QFileInfo(binDir() + QStringLiteral("taliron-cli")).lastModified());
         if (!info.exists() || info.lastModified() < sources) {
             QDir(tplDir + QStringLiteral("home")).removeRecursively();
             const QString home = tplDir + QStringLiteral("home/");
@@ -102,11 +103,19 @@ void TestHome::createDatabase(Db db) {
                         QFileDevice::WriteGroup);
 }
 
-void TestHome::exportHome() const { qputenv("TALIRON_HOME", path_.toLocal8Bit()); }
+void TestHome::exportHome() const {
+    qputenv("TALIRON_HOME", path_.toLocal8Bit());
+}
 
-QString TestHome::sourceDir() { return QStringLiteral(TALIRON_SOURCE_DIR "/"); }
-QString TestHome::binDir() { return QStringLiteral(TALIRON_BIN_DIR "/"); }
-QString TestHome::fixturesDir() { return sourceDir() + QStringLiteral("tests/fixtures/"); }
+QString TestHome::sourceDir() {
+    return QStringLiteral(TALIRON_SOURCE_DIR "/");
+}
+QString TestHome::binDir() {
+    return QStringLiteral(TALIRON_BIN_DIR "/");
+}
+QString TestHome::fixturesDir() {
+    return sourceDir() + QStringLiteral("tests/fixtures/");
+}
 
 QString TestHome::referenceDir() {
     QString dir = qEnvironmentVariable("TALIRON_REFERENCE_DIR");

@@ -1,0 +1,6 @@
+/* Provinces; ID is the province's TERYT code. */
+CREATE TABLE SLO_WOJ (
+    ID     INTEGER NOT NULL,
+    NAZWA  VARCHAR(35) CHARACTER SET UTF8,
+    CONSTRAINT PK_SLO_WOJ PRIMARY KEY (ID)
+);

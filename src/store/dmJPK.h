@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class TQueryModel;
+
+// The data module: owns the Firebird connection (embedded engine on the
+// program folder's TALIRON.GDB, or a server named in the settings), the
+// in-memory SQLite connection for local SQL, and the shared read models.
+// Creating it connects, runs the schema upgrade and opens the models;
+// isConnect()/isDBOK() tell how far it got.
+//
+// Writes are committed when they complete; the connection runs in
+// auto-commit unless a caller opens a transaction of its own. Note the
+// driver's auto-commit: a query without an explicit transaction has one of
+// its own that commits when the QSqlQuery is destroyed or re-executed (not
+// on finish()), so a writer that must be visible at once either scopes its
+// query or runs in Connection().transaction() / commit().
+class TdmJPK : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmJPK(QObject *parent = nullptr);
+    ~TdmJPK() override;
+
+    bool Connect();
+    void DisConnect();
+    bool isConnect() const;
+    bool isDBOK() const { return dbOK; }
+    QSqlDatabase Connection() const;
+    // The in-memory SQLite connection (local SQL over in-memory tables).
+    QSqlDatabase memory() const;
+
+    // The shared read models (snapshots; call refresh() on them to re-read).
+    TQueryModel *ViewJPKFirmy() const { return viewJPKFirmy_; }
+    TQueryModel *ViewJPKDokumenty() const { return viewJPKDokumenty_; }
+    TQueryModel *tblJPKUS() const { return tblJPKUS_; }
+    TQueryModel *tblWojewodztwa() const { return tblWojewodztwa_; }
+
+    // Why the last Connect failed (engine text; never holds the password).
+    QString lastError() const { return lastError_; }
+    // Statements of the upgrade's scripts that failed (for diagnostics).
+    QStringList upgradeFailures() const { return upgradeFailures_; }
+
+    // The program-wide instance (the one created last), or null.
+    static TdmJPK *instance();
+
+private:
+    bool openModels();
+    void closeModels();
+
+    bool dbOK = false;
+    QString sPathSQL;
+    QString sPathEXE;
+    QString sPathFB;
+    QString sPathINI;
+    QString connName_;
+    QString memName_;
+    QString lastError_;
+    QStringList upgradeFailures_;
+    TQueryModel *viewJPKFirmy_ = nullptr;
+    TQueryModel *viewJPKDokumenty_ = nullptr;
+    TQueryModel *tblJPKUS_ = nullptr;
+    TQueryModel *tblWojewodztwa_ = nullptr;
+    TdmJPK *previous_ = nullptr;
+};
+
+inline TdmJPK *dmJPK() {
+    return TdmJPK::instance();
+}
