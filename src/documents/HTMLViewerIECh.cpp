@@ -1,6 +1,7 @@
 #include "documents/HTMLViewerIECh.h"
 
 #include "shell/Dialogs.h"
+#include "widgets/VantelDrawMenu.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
@@ -37,6 +38,9 @@ THTMLViewerIECh::THTMLViewerIECh(QWidget *Owner, QWidget *parent)
     connect(browser_, &QWidget::customContextMenuRequested, this, &THTMLViewerIECh::contextMenuAt);
     pl->addWidget(browser_);
 
+    auto *drawMenu = new TVantelDrawMenu(this);
+    drawMenu->setObjectName(QStringLiteral("VantelDrawMenu1"));
+    drawMenu->setProgramLook();
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("IEWebMenu"));
     menu_->setToolTipsVisible(true);

@@ -1,13 +1,11 @@
 #include "shell/Komunikat.h"
 
-#include "shell/ShellButton.h"
-
-#include <QAbstractButton>
+#include "widgets/VantelButton.h"
 
 TKomunikat::TKomunikat(QWidget *owner) : TMessageDialog(owner, 198) {
     setObjectName(QStringLiteral("TKomunikat"));
-    ok_ = addButton(QStringLiteral("Zamkij"), QDialog::Accepted);
+    ok_ = addButton(QStringLiteral("Zamkij"), mrOk);
     ok_->setObjectName(QStringLiteral("ok"));
-    setDefaultShellButton(ok_);
+    ok_->setDefault(true);
     ok_->setFocus();
 }

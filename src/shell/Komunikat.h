@@ -7,8 +7,8 @@ class TKomunikat : public TMessageDialog {
     Q_OBJECT
 public:
     explicit TKomunikat(QWidget *owner = nullptr);
-    QAbstractButton *ok() const { return ok_; }
+    TVantelButton *ok() const { return ok_; }
 
 private:
-    QAbstractButton *ok_;
+    TVantelButton *ok_;
 };

@@ -4,7 +4,8 @@
 #include "shell/ShellButton.h"
 #include "shell/TitleStrip.h"
 
-#include <QAbstractButton>
+#include "widgets/VantelButton.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QRegularExpression>
@@ -88,10 +89,10 @@ TMessageDialog::TMessageDialog(QWidget *owner, int height)
     render();
 }
 
-QAbstractButton *TMessageDialog::addButton(const QString &caption, int result) {
-    QAbstractButton *b = makeShellButton(buttonChildPanel_, caption);
+TVantelButton *TMessageDialog::addButton(const QString &caption, int result) {
+    TVantelButton *b = makeShellButton(buttonChildPanel_, caption);
+    b->setModalResult(result);
     buttons_->insertWidget(buttons_->count() - 1, b);
-    connect(b, &QAbstractButton::clicked, this, [this, result] { done(result); });
     return b;
 }
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QStringList>
 
-class QAbstractButton;
+class TVantelButton;
 class QHBoxLayout;
 class QTextEdit;
 class TTitleStrip;
@@ -27,7 +27,7 @@ public:
 
 protected:
     TMessageDialog(QWidget *owner, int height);
-    QAbstractButton *addButton(const QString &caption, int result);
+    TVantelButton *addButton(const QString &caption, int result);
     void showEvent(QShowEvent *event) override;
 
 private:

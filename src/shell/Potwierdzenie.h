@@ -8,10 +8,10 @@ class TPotwierdzenie : public TMessageDialog {
     Q_OBJECT
 public:
     explicit TPotwierdzenie(QWidget *owner = nullptr);
-    QAbstractButton *ok() const { return ok_; }
-    QAbstractButton *cancel() const { return cancel_; }
+    TVantelButton *ok() const { return ok_; }
+    TVantelButton *cancel() const { return cancel_; }
 
 private:
-    QAbstractButton *ok_;
-    QAbstractButton *cancel_;
+    TVantelButton *ok_;
+    TVantelButton *cancel_;
 };

@@ -4,6 +4,7 @@
 #include "shell/Dialogs.h"
 #include "shell/Look.h"
 #include "shell/Pictures.h"
+#include "widgets/VantelDrawMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +88,9 @@ TRitchEditMessages::TRitchEditMessages(QWidget *Owner) : QWidget(Owner) {
     richEdit_->viewport()->installEventFilter(this);
     richEdit_->hide();
 
+    auto *drawMenu = new TVantelDrawMenu(this);
+    drawMenu->setObjectName(QStringLiteral("VantelDrawMenu1"));
+    drawMenu->setProgramLook();
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("KomunikatyPopupMenu"));
     popup_->setToolTipsVisible(true);

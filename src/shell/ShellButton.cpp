@@ -1,19 +1,25 @@
 #include "shell/ShellButton.h"
 
-#include <QPushButton>
+#include "shell/Look.h"
+#include "widgets/VantelButton.h"
 
-QAbstractButton *makeShellButton(QWidget *parent, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setFixedSize(80, 25);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(70,187,81); color: white; border: none; font-family: Arial; "
-        "font-size: 13px; } QPushButton:hover { background: rgb(20,46,22); } "
-        "QPushButton:pressed { background: rgb(32,81,28); } QPushButton:focus { border: 1px dotted white; "
-        "}"));
-    return b;
+void paintShellButton(TVantelButton *b) {
+    b->setColorFace(Look::Green);
+    b->setColorGrad(Look::Green);
+    b->setHotColorFace(Look::DarkGreen);
+    b->setHotColorGrad(Look::DarkGreen);
+    b->setSelectedColorFace(Look::Pressed);
+    b->setSelectedColorGrad(Look::Pressed);
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(13);
+    b->setFont(f);
+    b->setFontColor(Qt::white);
 }
 
-void setDefaultShellButton(QAbstractButton *button) {
-    if (auto *pb = qobject_cast<QPushButton *>(button))
-        pb->setDefault(true);
+TVantelButton *makeShellButton(QWidget *parent, const QString &caption) {
+    auto *b = new TVantelButton(caption, parent);
+    b->setFixedSize(80, 25);
+    paintShellButton(b);
+    return b;
 }

@@ -4,8 +4,6 @@
 #include "shell/PictureLabel.h"
 #include "shell/Pictures.h"
 
-#include <QLabel>
-#include <QMouseEvent>
 #include <QWindow>
 
 bool startWindowMove(QWidget *window) {
@@ -13,35 +11,26 @@ bool startWindowMove(QWidget *window) {
     return handle && handle->startSystemMove();
 }
 
-namespace {
-void paintWith(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-} // namespace
-
-TTitleStrip::TTitleStrip(const QString &caption, bool closeButton, QWidget *parent) : QWidget(parent) {
+TTitleStrip::TTitleStrip(const QString &caption, bool closeButton, QWidget *parent) : TVantelPanel(parent) {
     setObjectName(QStringLiteral("NamePanel"));
     setFixedHeight(26);
-    paintWith(this, Look::DarkGreen);
+    setBevelOuter(bvNone);
+    setColor(Look::DarkGreen);
 
-    child_ = new QWidget(this);
+    child_ = new TVantelPanel(this);
     child_->setObjectName(QStringLiteral("NameChildPanel"));
-    paintWith(child_, Look::Green);
-    child_->installEventFilter(this);
-
-    caption_ = new QLabel(caption, child_);
-    caption_->setAlignment(Qt::AlignCenter);
-    caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    child_->setBevelOuter(bvNone);
+    child_->setColor(Look::Green);
+    child_->setCaption(caption);
+    child_->setFontColor(Qt::white);
     QFont f(QStringLiteral("Tahoma"));
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(13);
     f.setBold(true);
-    caption_->setFont(f);
-    QPalette pal = caption_->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    caption_->setPalette(pal);
+    child_->setFont(f);
+    // The strip drags its window.
+    child_->setCanMove(true);
+    child_->setMovesWindow(true);
 
     if (closeButton) {
         close_ = new TPictureButton(Pictures::closeButton(Pictures::ButtonLook::Normal),
@@ -52,35 +41,9 @@ TTitleStrip::TTitleStrip(const QString &caption, bool closeButton, QWidget *pare
     }
 }
 
-void TTitleStrip::resizeEvent(QResizeEvent *) {
+void TTitleStrip::resizeEvent(QResizeEvent *event) {
+    TVantelPanel::resizeEvent(event);
     child_->setGeometry(0, 0, width(), 25);
-    caption_->setGeometry(child_->rect());
     if (close_)
         close_->move(width() - close_->width(), 0);
-}
-
-bool TTitleStrip::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != child_)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() != Qt::LeftButton)
-            return false;
-        manualDrag_ = !startWindowMove(this);
-        dragOffset_ = me->globalPosition().toPoint() - window()->pos();
-        return true;
-    }
-    case QEvent::MouseMove: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (manualDrag_ && (me->buttons() & Qt::LeftButton))
-            window()->move(me->globalPosition().toPoint() - dragOffset_);
-        return manualDrag_;
-    }
-    case QEvent::MouseButtonRelease:
-        manualDrag_ = false;
-        return false;
-    default:
-        return false;
-    }
 }

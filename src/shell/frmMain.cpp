@@ -11,6 +11,8 @@
 #include "shell/ShowHelp.h"
 #include "shell/TitleStrip.h"
 #include "shell/frmSplashTest.h"
+#include "widgets/VantelDrawMenu.h"
+#include "widgets/VantelPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,12 +70,10 @@ TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
 
     buildTitleBar();
 
-    content_ = new QWidget(this);
+    content_ = new TVantelPanel(this);
     content_->setObjectName(QStringLiteral("pnlMainContent"));
-    QPalette cp = content_->palette();
-    cp.setColor(QPalette::Window, Look::Light);
-    content_->setPalette(cp);
-    content_->setAutoFillBackground(true);
+    content_->setBevelOuter(TVantelPanel::bvNone);
+    content_->setColor(Look::Light);
     auto *cl = new QVBoxLayout(content_);
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(0);
@@ -228,6 +228,9 @@ void TfrmMain::buildStatusBar() {
 }
 
 void TfrmMain::buildHelpMenu() {
+    drawMenu_ = new TVantelDrawMenu(this);
+    drawMenu_->setObjectName(QStringLiteral("VantelDrawMenu1"));
+    drawMenu_->setProgramLook();
     mnuPomoc_ = new QMenu(this);
     mnuPomoc_->setObjectName(QStringLiteral("MnuPomoc"));
     mnuPomoc_->setToolTipsVisible(true);

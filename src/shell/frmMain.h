@@ -13,6 +13,8 @@ class QLabel;
 class QMenu;
 class QAction;
 class TPictureLabel;
+class TVantelDrawMenu;
+class TVantelPanel;
 
 // The three work views, in the order of their tabs.
 enum TButtonViewType { bvtScal = 0, bvtWysylka = 1, bvtFirmy = 2 };
@@ -55,7 +57,7 @@ public:
     QWidget *frmWysylka() const { return frmWysylka_; }
     QWidget *frmFirmyBrow() const { return frmFirmyBrow_; }
     QWidget *tmpForm() const { return tmpForm_; }
-    QWidget *pnlMainContent() const { return content_; }
+    TVantelPanel *pnlMainContent() const { return content_; }
     QWidget *contentTag() const { return contentTag_; }
     int FActiveButtonViewType() const { return active_; }
     QMenu *MnuPomoc() const { return mnuPomoc_; }
@@ -123,10 +125,11 @@ private:
     TPictureLabel *imgMaximize1_ = nullptr, *imgMaximize2_ = nullptr;
     TPictureLabel *imgMaximize3_ = nullptr, *imgMaximize4_ = nullptr;
     TPictureLabel *imgClose1_ = nullptr, *imgClose2_ = nullptr;
-    QWidget *content_ = nullptr;
+    TVantelPanel *content_ = nullptr;
     QWidget *statusBar_ = nullptr;
     QLabel *status_[3] = {nullptr, nullptr, nullptr};
     QMenu *mnuPomoc_ = nullptr;
+    TVantelDrawMenu *drawMenu_ = nullptr;
     bool frameCursor_ = false;
     bool filterInstalled_ = false;
 };

@@ -7,22 +7,15 @@ set(SHELL_UI_SOURCES
   RitchEditMessages.cpp RitchEditMessages.h
   Misscellaneus.cpp Misscellaneus.h FrameHitTest.cpp FrameHitTest.h SingleInstance.cpp SingleInstance.h
   ShowHelp.cpp ShowHelp.h frmSplashTest.cpp frmSplashTest.h
-  ViewFactory.h frmMain.cpp frmMain.h)
+  ViewFactory.h frmMain.cpp frmMain.h StartUp.cpp StartUp.h)
 list(TRANSFORM SHELL_UI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 
 add_library(tal_shell_ui STATIC ${SHELL_UI_SOURCES})
 target_include_directories(tal_shell_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(tal_shell_ui PRIVATE TALIRON_VERSION="${PROJECT_VERSION}")
-target_link_libraries(tal_shell_ui PUBLIC tal_shellcore Qt6::Widgets Qt6::PrintSupport Qt6::Network
-                      $<TARGET_NAME_IF_EXISTS:tal_widgets>)
+target_link_libraries(tal_shell_ui PUBLIC tal_shellcore tal_widgets tal_store
+                      Qt6::Widgets Qt6::PrintSupport Qt6::Network)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/store/dmJPK.h)
-  # The start-up sequence needs the data module.
-  add_library(tal_shell_startup STATIC ${CMAKE_CURRENT_LIST_DIR}/StartUp.cpp ${CMAKE_CURRENT_LIST_DIR}/StartUp.h)
-  target_compile_definitions(tal_shell_startup PRIVATE TALIRON_VERSION="${PROJECT_VERSION}")
-  target_link_libraries(tal_shell_startup PUBLIC tal_shell_ui tal_store)
-
-  add_executable(Taliron ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-  target_link_libraries(Taliron PRIVATE tal_shell_startup $<TARGET_NAME_IF_EXISTS:tal_documents_ui>)
-  taliron_install_exe(Taliron)
-endif()
+add_executable(Taliron ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(Taliron PRIVATE tal_shell_ui tal_documents_ui)
+taliron_install_exe(Taliron)

@@ -3,7 +3,7 @@
 #include "shell/Potwierdzenie.h"
 #include "shell/ScriptedDialogs.h"
 
-#include <QAbstractButton>
+#include "widgets/VantelButton.h"
 #include <QApplication>
 #include <QTest>
 #include <QTextEdit>
@@ -41,12 +41,12 @@ TEST(Dialogs, LineRules) {
 TEST(Dialogs, WindowsLookAndText) {
     TKomunikat k;
     EXPECT_EQ(k.size(), QSize(298, 198));
-    EXPECT_EQ(k.ok()->text(), QStringLiteral("Zamkij"));
+    EXPECT_EQ(k.ok()->Caption(), QStringLiteral("Zamkij"));
     EXPECT_EQ(k.RichEdit1()->focusPolicy(), Qt::NoFocus);
     TPotwierdzenie p;
     EXPECT_EQ(p.size(), QSize(298, 177));
-    EXPECT_EQ(p.ok()->text(), QStringLiteral("Tak"));
-    EXPECT_EQ(p.cancel()->text(), QStringLiteral("Nie"));
+    EXPECT_EQ(p.ok()->Caption(), QStringLiteral("Tak"));
+    EXPECT_EQ(p.cancel()->Caption(), QStringLiteral("Nie"));
     EXPECT_TRUE(p.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
 }
@@ -64,8 +64,8 @@ bool decideWith(const std::function<void(QWidget *)> &act) {
 TEST(Dialogs, RealQuestionAnswers) {
     EXPECT_FALSE(decideWith([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }));
     EXPECT_FALSE(decideWith([](QWidget *w) { w->close(); }));
-    EXPECT_FALSE(decideWith([](QWidget *w) { static_cast<TPotwierdzenie *>(w)->cancel()->click(); }));
-    EXPECT_TRUE(decideWith([](QWidget *w) { static_cast<TPotwierdzenie *>(w)->ok()->click(); }));
+    EXPECT_FALSE(decideWith([](QWidget *w) { static_cast<TPotwierdzenie *>(w)->cancel()->Click(); }));
+    EXPECT_TRUE(decideWith([](QWidget *w) { static_cast<TPotwierdzenie *>(w)->ok()->Click(); }));
     EXPECT_TRUE(decideWith([](QWidget *w) {
         auto *p = static_cast<TPotwierdzenie *>(w);
         EXPECT_EQ(p->lines().last(), QStringLiteral("Czy na pewno?"));
