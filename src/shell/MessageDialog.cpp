@@ -10,10 +10,14 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <memory>
 
 void centreOn(QWidget *window, QWidget *owner) {
     QRect area;
@@ -37,6 +41,7 @@ void fill(QWidget *w, const QColor &c) {
 TMessageDialog::TMessageDialog(QWidget *owner, int height)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Parametry"));
+    designedHeight_ = height;
     setFixedSize(298, height);
     setModal(true);
     fill(this, Look::DarkGreen);
@@ -101,6 +106,19 @@ void TMessageDialog::showMessages(const QString &Msg) {
     if (lines_.size() <= 2)
         lines_.prepend(QString());
     render();
+    fitText();
+}
+
+// A message longer than the box makes the window taller (up to a limit), so
+// that no part of it is hidden below the buttons.
+void TMessageDialog::fitText() {
+    std::unique_ptr<QTextDocument> probe(richEdit_->document()->clone());
+    probe->setTextWidth(width() - 16); // the text box's width inside the panel's margins
+    const int needed = int(probe->size().height()) + 12;
+    const int available = designedHeight_ - 26 - 40 - 12;
+    const int grow = qBound(0, needed - available, 480 - designedHeight_);
+    setFixedSize(298, designedHeight_ + grow);
+    richEdit_->verticalScrollBar()->setValue(0);
 }
 
 void TMessageDialog::render() {

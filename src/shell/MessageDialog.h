@@ -32,6 +32,7 @@ protected:
 
 private:
     void render();
+    void fitText();
 
     TTitleStrip *namePanel_;
     QWidget *messagePanel_;
@@ -40,6 +41,7 @@ private:
     QWidget *buttonChildPanel_;
     QHBoxLayout *buttons_;
     QStringList lines_{QString()};
+    int designedHeight_ = 0;
 };
 
 // Places a top-level window in the middle of its owner's window, or of the

@@ -3,6 +3,7 @@
 #include "shell/Look.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,9 +66,14 @@ QPixmap caption() {
     QPainter p(&pm);
     p.setRenderHint(QPainter::TextAntialiasing);
     drawMark(p, QRectF(1, 3, 17, 19), Qt::white, Look::Green);
-    p.setFont(uiFont(13, true));
+    // The widest size of the name that fits beside the mark.
+    const QString name = QStringLiteral("Taliron");
+    QFont f = uiFont(13, true);
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(name) > 42)
+        f.setPixelSize(f.pixelSize() - 1);
+    p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(20, 0, 43, 25), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Taliron"));
+    p.drawText(QRect(20, 0, 43, 25), Qt::AlignVCenter | Qt::AlignLeft, name);
     return pm;
 }
 

@@ -44,6 +44,7 @@ TShowHelp::TShowHelp(QWidget *owner)
     QPalette bp = browser_->palette();
     bp.setColor(QPalette::Base, Qt::white);
     browser_->setPalette(bp);
+    browser_->document()->setDocumentMargin(12);
     connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         // The help stays off line: only its own pages and anchors open.
         if (url.scheme().isEmpty() || url.isLocalFile())

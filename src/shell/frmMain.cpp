@@ -459,7 +459,9 @@ void TfrmMain::layoutFrame() {
     const int bw = statusBar_->width();
     status_[0]->setGeometry(0, 0, 150, StatusHeight);
     status_[1]->setGeometry(150, 0, qMax(0, W - 250), StatusHeight);
-    status_[2]->setGeometry(bw - 100, 0, 100, StatusHeight);
+    // 100 pixels, or what the text needs in the font at hand.
+    const int w2 = qMax(100, status_[2]->fontMetrics().horizontalAdvance(status_[2]->text()) + 8);
+    status_[2]->setGeometry(bw - w2, 0, w2, StatusHeight);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent *) {
