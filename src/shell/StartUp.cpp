@@ -8,9 +8,15 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QPointer>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <exception>
 #include <memory>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace {
 void bringRunningCopyToFront() {
@@ -21,9 +27,66 @@ void bringRunningCopyToFront() {
         modal->activateWindow();
     }
 }
+// SIGTERM, SIGINT and SIGHUP close the program the normal way (views
+// closed, data module disconnected). They stay blocked in every thread and
+// are read from a signalfd in the event loop: a signal handler running in
+// the program (ours, or the database engine's own, which would shut the
+// engine down under the open window) leaves the embedded engine unable to
+// detach at exit. Programs started from here get the signals unblocked
+// again (SpawnDetached).
+class TQuitOnSignal {
+public:
+    // Blocks the signals in this thread, so every thread started later
+    // (Qt's, the engine's) has them blocked too: construct it first.
+    TQuitOnSignal() {
+        sigset_t set = quitSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~TQuitOnSignal() {
+        delete notifier_;
+        if (fd_ >= 0)
+            ::close(fd_);
+        // A signal that came in meanwhile ends the program now; it is
+        // ending anyway.
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    TQuitOnSignal(const TQuitOnSignal &) = delete;
+    TQuitOnSignal &operator=(const TQuitOnSignal &) = delete;
+
+    // Starts reading the signals in the event loop (needs the application).
+    void listen() {
+        sigset_t set = quitSignals();
+        fd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (fd_ < 0)
+            return;
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, qApp); // goes with the application
+        QObject::connect(notifier_, &QSocketNotifier::activated, [this] {
+            signalfd_siginfo info;
+            if (::read(fd_, &info, sizeof info) != sizeof info)
+                return;
+            if (TfrmMain *w = TfrmMain::instance())
+                w->close();
+            QApplication::quit();
+        });
+    }
+
+private:
+    static sigset_t quitSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&set, sig);
+        return set;
+    }
+
+    sigset_t old_;
+    int fd_ = -1;
+    QPointer<QSocketNotifier> notifier_;
+};
 } // namespace
 
 int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
+    TQuitOnSignal quitOnSignal;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
@@ -40,6 +103,7 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
         QApplication::processEvents();
 
         TPathInit paths(TPathInit::homeFromArgs(argc, argv));
+        quitOnSignal.listen();
         TdmJPK dm;
         auto mainWindow = std::make_unique<TfrmMain>(views);
         const bool ok = mainWindow->FormCreate(dm.isConnect(), dm.isDBOK());

@@ -9,6 +9,7 @@
 #include "shell/PictureLabel.h"
 #include "shell/Pictures.h"
 #include "shell/ShowHelp.h"
+#include "shell/SpawnDetached.h"
 #include "shell/TitleStrip.h"
 #include "shell/frmSplashTest.h"
 #include "widgets/VantelDrawMenu.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -32,14 +32,6 @@ TfrmMain *g_frmMain = nullptr;
 constexpr int BorderWidth = 3;
 constexpr int TitleHeight = 37;
 constexpr int StatusHeight = 22;
-
-bool startDetached(const QString &program, const QStringList &arguments, const QProcessEnvironment &env) {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(arguments);
-    p.setProcessEnvironment(env);
-    return p.startDetached();
-}
 
 QWidget *emptyHost(QWidget *parent, const char *name) {
     auto *w = new QWidget(parent);
@@ -53,7 +45,7 @@ TfrmMain *TfrmMain::instance() {
 }
 
 TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), views_(views), launcher_(startDetached) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), views_(views), launcher_(SpawnDetached) {
     g_frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Taliron"));

@@ -6,6 +6,7 @@
 #include "shell/Misscellaneus.h"
 #include "shell/PictureLabel.h"
 #include "shell/Pictures.h"
+#include "shell/SpawnDetached.h"
 #include "shell/frmMain.h"
 
 #include <QDesktopServices>
@@ -59,8 +60,11 @@ TfrmSplashTest::TfrmSplashTest(QWidget *owner)
     for (QLabel *l : {mail, www}) {
         l->setOpenExternalLinks(false);
         l->setCursor(Qt::PointingHandCursor);
-        connect(l, &QLabel::linkActivated, this,
-                [](const QString &href) { QDesktopServices::openUrl(QUrl(href)); });
+        connect(l, &QLabel::linkActivated, this, [](const QString &href) {
+            // The desktop's opener, started with the default signal state.
+            if (!SpawnDetached(QStringLiteral("xdg-open"), {href}))
+                QDesktopServices::openUrl(QUrl(href));
+        });
     }
 
     imgZamknij_ = new TPictureLabel(panel1_);

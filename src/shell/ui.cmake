@@ -6,6 +6,7 @@ set(SHELL_UI_SOURCES
   Pictures.cpp Pictures.h Look.h
   RitchEditMessages.cpp RitchEditMessages.h
   Misscellaneus.cpp Misscellaneus.h FrameHitTest.cpp FrameHitTest.h SingleInstance.cpp SingleInstance.h
+  SpawnDetached.cpp SpawnDetached.h
   ShowHelp.cpp ShowHelp.h frmSplashTest.cpp frmSplashTest.h
   ViewFactory.h frmMain.cpp frmMain.h StartUp.cpp StartUp.h)
 list(TRANSFORM SHELL_UI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -68,29 +68,37 @@ TEST(SingleInstance, StrangeRequestsAreIgnored) {
     EXPECT_FALSE(activated.wait(300));
 }
 
+QString programPath() {
+    return TestHome::binDir() + QStringLiteral("Taliron");
+}
+
+// Starts the program on a folder and waits until it listens as the running copy.
+bool startProgram(QProcess &p, const TestHome &home) {
+    p.setProgram(programPath());
+    p.setArguments({QStringLiteral("--home"), home.path()});
+    p.start();
+    if (!p.waitForStarted(5000))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && p.state() == QProcess::Running) {
+        QLocalSocket probe;
+        probe.connectToServer(TSingleInstance::serverName(programPath()));
+        if (probe.waitForConnected(100))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 // The real program: a second start ends with 0 while the first runs.
 TEST(SingleInstance, SecondStartOfTheProgramExitsZero) {
-    const QString exe = TestHome::binDir() + QStringLiteral("Taliron");
-    if (!QFileInfo::exists(exe))
+    if (!QFileInfo::exists(programPath()))
         GTEST_SKIP() << "Taliron is not built";
     TestHome home; // no database: the first copy waits on its message
     QProcess first;
-    first.setProgram(exe);
-    first.setArguments({QStringLiteral("--home"), home.path()});
-    first.start();
-    ASSERT_TRUE(first.waitForStarted(5000));
-    // Wait until the first copy listens.
-    QElapsedTimer t;
-    t.start();
-    bool listening = false;
-    while (!listening && t.elapsed() < 15000 && first.state() == QProcess::Running) {
-        QLocalSocket probe;
-        probe.connectToServer(TSingleInstance::serverName(exe));
-        listening = probe.waitForConnected(100);
-        if (!listening)
-            QThread::msleep(100);
-    }
-    ASSERT_TRUE(listening) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(startProgram(first, home)) << first.readAllStandardError().toStdString();
+    const QString exe = programPath();
 
     QProcess second;
     second.setProgram(exe);
@@ -103,5 +111,23 @@ TEST(SingleInstance, SecondStartOfTheProgramExitsZero) {
 
     first.kill();
     first.waitForFinished(5000);
+}
+
+// A terminate request closes the running program the normal way, database
+// connection included, instead of leaving it hanging.
+TEST(SingleInstance, ProgramEndsOnTerminate) {
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "Taliron is not built";
+    TestHome home(TestHome::Db::Upgraded);
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, home)) << program.readAllStandardError().toStdString();
+    QThread::msleep(2000); // let it settle in its event loop with the database open
+    program.terminate();
+    const bool ended = program.waitForFinished(15000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 } // namespace
