@@ -511,9 +511,12 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
                                   ? THitArea::Default
                                   : FrameHitTest(p.x(), p.y(), width(), height());
         if (event->type() == QEvent::MouseMove) {
-            if (me->buttons() == Qt::NoButton)
-                setFrameCursor(cursorOf(area), area != THitArea::Default);
-            return false;
+            if (me->buttons() != Qt::NoButton)
+                return false;
+            setFrameCursor(cursorOf(area), area != THitArea::Default);
+            // The sizing border belongs to the frame, as a system border
+            // would: the widgets under it see no hover there.
+            return area != THitArea::Default;
         }
         if (area != THitArea::Default && me->button() == Qt::LeftButton) {
             windowHandle()->startSystemResize(edgesOf(area));

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,37 @@ TEST_F(MainWindow, StatusBarAndFrame) {
               w.picture(QStringLiteral("imgMaximize4"))->x() - close->width() - 10);
     EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
     EXPECT_FALSE(w.picture(QStringLiteral("imgMaximize2"))->isVisible());
+}
+
+TEST_F(MainWindow, EdgesShowTheSizingCursor) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWindow *win = w.windowHandle();
+    auto moveTo = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, p, w.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(win, &e);
+        return win->cursor().shape();
+    };
+    EXPECT_EQ(moveTo(QPoint(2, 300)), Qt::SizeHorCursor); // left edge, over the content
+    EXPECT_EQ(moveTo(QPoint(4, 4)), Qt::SizeFDiagCursor); // top-left corner, over the title bar
+    EXPECT_EQ(moveTo(QPoint(w.width() - 3, w.height() - 3)), Qt::SizeFDiagCursor);
+    EXPECT_NE(moveTo(QPoint(500, 300)), Qt::SizeHorCursor); // inside: the child's own cursor again
+}
+
+TEST_F(MainWindow, MaximiseButtonToggles) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ustawWorkArea();
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize2"))->isVisible()); // the restore picture
+    EXPECT_FALSE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
+    w.ustawWorkArea();
+    EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
 }
 
 TEST_F(MainWindow, CloseButtonAsksFirst) {
