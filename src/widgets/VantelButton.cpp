@@ -166,7 +166,15 @@ void TVantelButton::syncFromAction() {
     setCaption(fAction->text());
     setHint(fAction->statusTip().isEmpty() ? fAction->toolTip() : fAction->statusTip());
     setEnabled(fAction->isEnabled());
-    setVisible(fAction->isVisible());
+    // Only hide and show back what the action hid: showing a button that is
+    // not yet placed would open it as a window of its own.
+    if (!fAction->isVisible() && !isHidden()) {
+        fHiddenByAction = true;
+        hide();
+    } else if (fAction->isVisible() && fHiddenByAction) {
+        fHiddenByAction = false;
+        show();
+    }
     setChecked(fAction->isChecked());
 }
 

@@ -217,6 +217,7 @@ private:
     bool fLeftDown = false;
     bool fSpaceDown = false;
     bool fPressedOnArrow = false;
+    bool fHiddenByAction = false;
     int fShortcutId = 0;
     QPointer<QWidget> fWatchedWindow;
 };

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QImage shot(QWidget &w) {
@@ -292,19 +294,31 @@ TEST(VantelButton, AcceleratorClicks) {
 TEST(VantelButton, ActionLinkKeepsCheckedInStep) {
     QAction action("Pokaż");
     action.setCheckable(true);
-    TVantelButton b;
-    b.setAction(&action);
-    EXPECT_EQ(b.Caption(), "Pokaż");
+    auto b = std::make_unique<TVantelButton>();
+    b->setAction(&action);
+    EXPECT_EQ(b->Caption(), "Pokaż");
     action.setChecked(true);
-    EXPECT_TRUE(b.Checked());
+    EXPECT_TRUE(b->Checked());
     action.setEnabled(false);
-    EXPECT_FALSE(b.isEnabled());
+    EXPECT_FALSE(b->isEnabled());
     action.setEnabled(true);
+    EXPECT_FALSE(b->isVisible()); // a button not yet placed does not pop up as a window
+
+    QWidget host;
+    TVantelButton *placed = b.release();
+    placed->setParent(&host);
+    host.show();
+    placed->show();
+    action.setVisible(false);
+    EXPECT_FALSE(placed->isVisible());
+    action.setVisible(true);
+    EXPECT_TRUE(placed->isVisible());
+
     QSignalSpy triggered(&action, &QAction::triggered);
-    b.Click();
+    placed->Click();
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_FALSE(action.isChecked());
-    EXPECT_FALSE(b.Checked());
+    EXPECT_FALSE(placed->Checked());
 }
 
 TEST(VantelButton, FontCopiesIntoStateFonts) {

@@ -1,0 +1,750 @@
+#include "widgets/VantelDBGrid.h"
+
+#include "widgets/VantelGraphics.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+// ---------------------------------------------------------------- proxy
+
+TVantelSortProxy::TVantelSortProxy(QObject *parent) : QSortFilterProxyModel(parent) {
+    fCollator.setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+}
+
+void TVantelSortProxy::setSortKeys(const QList<Key> &keys) {
+    fKeys = keys;
+    if (keys.isEmpty()) {
+        sort(-1);
+    } else if (sortColumn() == keys.first().column && sortOrder() == Qt::AscendingOrder) {
+        invalidate(); // same first column: sort() would skip the new keys
+    } else {
+        sort(keys.first().column, Qt::AscendingOrder);
+    }
+}
+
+void TVantelSortProxy::setRowFilter(RowFilter filter) {
+    fRowFilter = std::move(filter);
+    RefreshFilter();
+}
+
+void TVantelSortProxy::RefreshFilter() {
+    invalidateFilter();
+}
+
+bool TVantelSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+    if (fRowFilter && !fRowFilter(sourceRow, sourceParent))
+        return false;
+    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+}
+
+namespace {
+
+struct Decimal {
+    bool negative = false;
+    QStringView whole;    // no leading zeros
+    QStringView fraction; // no trailing zeros
+};
+
+bool parseDecimal(QStringView s, Decimal *d) {
+    s = s.trimmed();
+    if (s.isEmpty())
+        return false;
+    qsizetype i = 0;
+    if (s[0] == u'-' || s[0] == u'+') {
+        d->negative = s[0] == u'-';
+        ++i;
+    }
+    const qsizetype wholeStart = i;
+    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128)
+        ++i;
+    const qsizetype wholeEnd = i;
+    if (wholeEnd == wholeStart)
+        return false;
+    qsizetype fracStart = i, fracEnd = i;
+    if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
+        fracStart = ++i;
+        while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128)
+            ++i;
+        fracEnd = i;
+        if (fracEnd == fracStart)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+    qsizetype w = wholeStart;
+    while (w < wholeEnd - 1 && s[w] == u'0')
+        ++w;
+    d->whole = s.sliced(w, wholeEnd - w);
+    qsizetype f = fracEnd;
+    while (f > fracStart && s[f - 1] == u'0')
+        --f;
+    d->fraction = s.sliced(fracStart, f - fracStart);
+    if (d->whole == u"0" && d->fraction.isEmpty())
+        d->negative = false; // -0 is 0
+    return true;
+}
+
+int compareMagnitude(const Decimal &a, const Decimal &b) {
+    if (a.whole.size() != b.whole.size())
+        return a.whole.size() < b.whole.size() ? -1 : 1;
+    if (const int c = a.whole.compare(b.whole))
+        return c < 0 ? -1 : 1;
+    if (const int c = a.fraction.compare(b.fraction)) // digit strings: a prefix is smaller
+        return c < 0 ? -1 : 1;
+    return 0;
+}
+
+} // namespace
+
+bool TVantelSortProxy::CompareDecimalTexts(const QString &a, const QString &b, int *result) {
+    Decimal da, db;
+    if (!parseDecimal(a, &da) || !parseDecimal(b, &db))
+        return false;
+    if (da.negative != db.negative)
+        *result = da.negative ? -1 : 1;
+    else
+        *result = da.negative ? -compareMagnitude(da, db) : compareMagnitude(da, db);
+    return true;
+}
+
+static bool isEmptyValue(const QVariant &v) {
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+int TVantelSortProxy::CompareValues(const QVariant &a, const QVariant &b) const {
+    const bool ea = isEmptyValue(a), eb = isEmptyValue(b);
+    if (ea || eb)
+        return ea == eb ? 0 : (ea ? -1 : 1);
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        const QString sa = a.toString(), sb = b.toString();
+        int c = 0;
+        if (CompareDecimalTexts(sa, sb, &c))
+            return c;
+        c = fCollator.compare(sa, sb);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less)
+        return -1;
+    if (order == QPartialOrdering::Greater)
+        return 1;
+    if (order == QPartialOrdering::Equivalent)
+        return 0;
+    const int c = fCollator.compare(a.toString(), b.toString());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool TVantelSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
+    const QAbstractItemModel *src = sourceModel();
+    const QModelIndex parent = left.parent();
+    for (const Key &k : fKeys) {
+        const QVariant a = src->index(left.row(), k.column, parent).data(sortRole());
+        const QVariant b = src->index(right.row(), k.column, parent).data(sortRole());
+        const int c = CompareValues(a, b);
+        if (c != 0)
+            return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+    }
+    return left.row() < right.row();
+}
+
+// ---------------------------------------------------------------- painting helpers
+
+static void paintFixedCell(QPainter *p, const QRect &r, const QColor &color, const QColor &gradient,
+                           bool shaded) {
+    if (gradient.isValid())
+        GradientFill(*p, r, shaded ? Shade(color, 1) : color, shaded ? Shade(gradient, 1) : gradient,
+                     gkVertical);
+    else
+        p->fillRect(r, color);
+    p->fillRect(QRect(r.left(), r.top(), r.width(), 1), QColor(Qt::white));
+    p->fillRect(QRect(r.left(), r.top(), 1, r.height()), QColor(Qt::white));
+    p->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(160, 160, 160));
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(160, 160, 160));
+}
+
+QPixmap TVantelDBGrid::SortPicture(int position, TSortDirection direction) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics fm(f);
+    const QString number = QString::number(position);
+    const QPixmap arrow = VantelSortArrowPixmap(direction == sdUp);
+    const int numberW = fm.horizontalAdvance(number);
+    QPixmap pm(numberW + 1 + arrow.width(), qMax(fm.height(), arrow.height()));
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setFont(f);
+    p.setPen(QColor(60, 60, 60));
+    p.drawText(QRect(0, 0, numberW, pm.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
+    if (direction != sdNone)
+        p.drawPixmap(numberW + 1, (pm.height() - arrow.height()) / 2, arrow);
+    return pm;
+}
+
+// Titles (horizontal) and the record indicator (vertical).
+class TVantelGridHeader : public QHeaderView {
+public:
+    TVantelGridHeader(Qt::Orientation o, TVantelDBGrid *grid) : QHeaderView(o, grid), fGrid(grid) {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+    }
+    Qt::KeyboardModifiers fClickModifiers;
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int section) const override {
+        if (!rect.isValid())
+            return;
+        p->save();
+        if (orientation() == Qt::Vertical) {
+            paintFixedCell(p, rect, fGrid->FixedColor(), fGrid->FixedColorGradient(), section % 2 == 1);
+            const QModelIndex current = fGrid->currentIndex();
+            if (current.isValid() && current.row() == section) {
+                const int cx = rect.left() + rect.width() / 2 - 2, cy = rect.center().y();
+                for (int i = 0; i < 4; ++i)
+                    p->fillRect(QRect(cx + i, cy - 3 + i, 1, 7 - 2 * i), QColor(Qt::black));
+            }
+            p->restore();
+            return;
+        }
+        paintFixedCell(p, rect, fGrid->FixedColor(), fGrid->FixedColorGradient(), false);
+        QRect textRect = rect.adjusted(2, 2, -2, -2);
+        const int position =
+            (fGrid->OptionsEx() & TVantelDBGrid::goAllowSort) ? fGrid->SortPosition(section) : 0;
+        if (position > 0) {
+            const QPixmap pm = TVantelDBGrid::SortPicture(position, fGrid->Column(section).SortDirection);
+            const QPoint at(rect.right() - 2 - pm.width(), rect.top() + (rect.height() - pm.height()) / 2);
+            p->drawPixmap(at, pm);
+            textRect.setRight(at.x() - 2);
+        }
+        const QAbstractItemModel *m = model();
+        const QString caption =
+            m ? m->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+        QVariant align = m ? m->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
+        const int flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
+        const QVariant fg = m ? m->headerData(section, Qt::Horizontal, Qt::ForegroundRole) : QVariant();
+        p->setPen(fg.canConvert<QBrush>() && fg.isValid() ? fg.value<QBrush>().color()
+                                                          : palette().color(QPalette::ButtonText));
+        p->setFont(font());
+        p->drawText(textRect, flags | Qt::TextSingleLine,
+                    fontMetrics().elidedText(caption, Qt::ElideRight, textRect.width()));
+        p->restore();
+    }
+
+    void mousePressEvent(QMouseEvent *e) override {
+        fClickModifiers = e->modifiers();
+        QHeaderView::mousePressEvent(e);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::RightButton && orientation() == Qt::Horizontal) {
+            fGrid->popupAt(e->globalPosition().toPoint());
+            e->accept();
+            return;
+        }
+        fClickModifiers = e->modifiers();
+        QHeaderView::mouseReleaseEvent(e);
+    }
+
+    void contextMenuEvent(QContextMenuEvent *e) override { e->accept(); }
+
+private:
+    TVantelDBGrid *fGrid;
+};
+
+// Data cells: background and shading, then the text, the grid's
+// OnDrawColumnCell, and the value pictures.
+class TVantelGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TVantelGridDelegate(TVantelDBGrid *grid) : QStyledItemDelegate(grid), fGrid(grid) {}
+
+    enum Picture { None, CheckOn, CheckOff, Blob, Image };
+
+    static Picture pictureFor(const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            return v.toBool() ? CheckOn : CheckOff;
+        case QMetaType::QByteArray:
+            return Blob;
+        case QMetaType::QImage:
+        case QMetaType::QPixmap:
+            return Image;
+        default:
+            return None;
+        }
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool shaded = (fGrid->OptionsEx() & TVantelDBGrid::goRowShadow) && index.row() % 2 == 0;
+        const bool selected = opt.state & QStyle::State_Selected;
+        QColor bg = shaded ? fGrid->EffectiveRowShadowColor() : fGrid->Color();
+        const QVariant modelBg = index.data(Qt::BackgroundRole);
+        if (modelBg.isValid() && modelBg.canConvert<QBrush>())
+            bg = modelBg.value<QBrush>().color();
+        if (selected) {
+            const QPalette::ColorGroup group =
+                (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+            bg = opt.palette.color(group, QPalette::Highlight);
+            if (shaded)
+                bg = Shade(bg, 1);
+            opt.palette.setColor(QPalette::Text, opt.palette.color(group, QPalette::HighlightedText));
+        }
+        p->fillRect(opt.rect, bg);
+
+        const Picture picture = (fGrid->OptionsEx() & TVantelDBGrid::goShowGlyphs)
+                                    ? pictureFor(index.data(Qt::DisplayRole))
+                                    : None;
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+        if (picture != None) {
+            opt.text.clear();
+            opt.features &= ~QStyleOptionViewItem::HasDisplay;
+        }
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+
+        emit fGrid->OnDrawColumnCell(fGrid, p, option.rect, index, option.state);
+
+        if (picture != None)
+            drawPicture(p, option.rect, picture, style, w);
+    }
+
+private:
+    static void drawPicture(QPainter *p, const QRect &cell, Picture picture, QStyle *style,
+                            const QWidget *w) {
+        p->save();
+        if (picture == CheckOn || picture == CheckOff) {
+            QStyleOptionButton box;
+            const int size = qMin(13, qMin(cell.width(), cell.height()) - 2);
+            box.rect = QRect(cell.center().x() - size / 2, cell.center().y() - size / 2, size, size);
+            box.state = QStyle::State_Enabled | (picture == CheckOn ? QStyle::State_On : QStyle::State_Off);
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, w);
+        } else {
+            // A small framed sheet: binary data shows dashes, pictures a hill.
+            const QRect r(cell.center().x() - 7, cell.center().y() - 5, 14, 10);
+            p->fillRect(r, Qt::white);
+            p->setPen(QColor(90, 90, 90));
+            p->drawRect(r.adjusted(0, 0, -1, -1));
+            if (picture == Blob) {
+                p->drawLine(r.left() + 3, r.top() + 3, r.right() - 3, r.top() + 3);
+                p->drawLine(r.left() + 3, r.top() + 6, r.right() - 5, r.top() + 6);
+            } else {
+                const QPolygon hill({QPoint(r.left() + 2, r.bottom() - 2), QPoint(r.left() + 6, r.top() + 3),
+                                     QPoint(r.right() - 2, r.bottom() - 2)});
+                p->setBrush(QColor(70, 140, 70));
+                p->drawPolygon(hill);
+            }
+        }
+        p->restore();
+    }
+
+    TVantelDBGrid *fGrid;
+};
+
+// ---------------------------------------------------------------- grid
+
+TVantelDBGrid::TVantelDBGrid(QWidget *parent) : QTableView(parent), fProxy(new TVantelSortProxy(this)) {
+    setHorizontalHeader(new TVantelGridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new TVantelGridHeader(Qt::Vertical, this));
+    QTableView::setModel(fProxy);
+    setItemDelegate(new TVantelGridDelegate(this));
+    setSortingEnabled(false);
+    horizontalHeader()->setSortIndicatorShown(false);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(12);
+    verticalScrollBar()->setTracking(true);
+    fFixedColor = palette().color(QPalette::Button);
+    updateRowHeight();
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        TitleClick(section, static_cast<TVantelGridHeader *>(horizontalHeader())->fClickModifiers);
+    });
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit OnIndicatorClick(this, section); });
+}
+
+TVantelDBGrid::~TVantelDBGrid() = default;
+
+void TVantelDBGrid::setModel(QAbstractItemModel *model) {
+    if (model == fProxy) {
+        QTableView::setModel(model);
+        return;
+    }
+    for (const QMetaObject::Connection &c : std::as_const(fSourceConnections))
+        disconnect(c);
+    fSourceConnections.clear();
+    fSource = model;
+    fColumns.clear();
+    fSorted.clear();
+    fIndexFieldNames.clear();
+    fProxy->setSortKeys({});
+    fProxy->setSourceModel(model);
+    if (model) {
+        const auto relayout = [this] { sourceLayoutChanged(); };
+        fSourceConnections << connect(model, &QAbstractItemModel::modelReset, this, relayout)
+                           << connect(model, &QAbstractItemModel::columnsInserted, this, relayout)
+                           << connect(model, &QAbstractItemModel::columnsRemoved, this, relayout)
+                           << connect(model, &QAbstractItemModel::headerDataChanged, this, relayout);
+    }
+    sourceLayoutChanged();
+}
+
+QAbstractItemModel *TVantelDBGrid::SourceModel() const {
+    return fSource;
+}
+
+QModelIndex TVantelDBGrid::SourceIndex(const QModelIndex &viewIndex) const {
+    return fProxy->mapToSource(viewIndex);
+}
+
+int TVantelDBGrid::CurrentSourceRow() const {
+    const QModelIndex s = SourceIndex(currentIndex());
+    return s.isValid() ? s.row() : -1;
+}
+
+void TVantelDBGrid::setCurrentSourceRow(int sourceRow, int column) {
+    if (!fSource)
+        return;
+    if (column < 0)
+        column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex v = fProxy->mapFromSource(fSource->index(sourceRow, column));
+    if (v.isValid()) {
+        setCurrentIndex(v);
+        scrollTo(v);
+    }
+}
+
+bool TVantelDBGrid::IsActive() const {
+    return fSource && fSource->columnCount() > 0;
+}
+
+void TVantelDBGrid::setOptionsEx(TOptionsEx options) {
+    fOptionsEx = options;
+    horizontalHeader()->setSectionsMovable(options & goColumnsMove);
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+QColor TVantelDBGrid::Color() const {
+    return palette().color(QPalette::Base);
+}
+
+void TVantelDBGrid::setColor(const QColor &c) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, c);
+    setPalette(pal);
+    viewport()->update();
+}
+
+void TVantelDBGrid::setRowShadowColor(const QColor &c) {
+    fRowShadowColor = c;
+    viewport()->update();
+}
+
+QColor TVantelDBGrid::EffectiveRowShadowColor() const {
+    return fRowShadowColor.isValid() ? fRowShadowColor : Shade(Color(), 1);
+}
+
+void TVantelDBGrid::setFixedColor(const QColor &c) {
+    fFixedColor = c;
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+void TVantelDBGrid::setFixedColorGradient(const QColor &c) {
+    fFixedColorGradient = c;
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+bool TVantelDBGrid::Indicator() const {
+    return !verticalHeader()->isHidden();
+}
+
+void TVantelDBGrid::setIndicator(bool shown) {
+    verticalHeader()->setVisible(shown);
+}
+
+int TVantelDBGrid::ColumnCount() const {
+    return int(fColumns.size());
+}
+
+TVantelColumn TVantelDBGrid::Column(int column) const {
+    return column >= 0 && column < fColumns.size() ? fColumns[column] : TVantelColumn{};
+}
+
+QString TVantelDBGrid::FieldName(int column) const {
+    if (column < 0 || column >= fColumns.size())
+        return {};
+    if (!fColumns[column].FieldName.isEmpty())
+        return fColumns[column].FieldName;
+    return fSource ? fSource->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+}
+
+void TVantelDBGrid::setColumnFieldName(int column, const QString &fieldName) {
+    if (column >= 0 && column < fColumns.size())
+        fColumns[column].FieldName = fieldName;
+}
+
+void TVantelDBGrid::setColumnAllowSort(int column, bool allow) {
+    if (column >= 0 && column < fColumns.size())
+        fColumns[column].AllowSort = allow;
+}
+
+int TVantelDBGrid::IndexOfColumn(const QString &fieldName) const {
+    for (int c = 0; c < fColumns.size(); ++c)
+        if (FieldName(c).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QStringList TVantelDBGrid::SortedFields() const {
+    QStringList names;
+    for (int c : fSorted)
+        names << FieldName(c);
+    return names;
+}
+
+int TVantelDBGrid::SortPosition(int column) const {
+    return int(fSorted.indexOf(column)) + 1;
+}
+
+void TVantelDBGrid::sourceLayoutChanged() {
+    const int count = fSource ? fSource->columnCount() : 0;
+    if (count != fColumns.size()) {
+        // Other columns: the old sort state means nothing any more.
+        QList<TVantelColumn> columns(count);
+        for (int c = 0; c < count && c < fColumns.size(); ++c)
+            columns[c].FieldName = fColumns[c].FieldName;
+        fColumns = columns;
+        fSorted.clear();
+        fIndexFieldNames.clear();
+        fProxy->setSortKeys({});
+    }
+    updateRowHeight();
+    horizontalHeader()->viewport()->update();
+}
+
+TSortDirection TVantelDBGrid::nextDirection(TSortDirection d) {
+    switch (d) {
+    case sdNone:
+        return sdUp;
+    case sdUp:
+        return sdDown;
+    case sdDown:
+        break;
+    }
+    return sdNone;
+}
+
+void TVantelDBGrid::TitleClick(int column, Qt::KeyboardModifiers modifiers) {
+    if (!IsActive() || column < 0 || column >= fColumns.size())
+        return;
+    bool allow = true;
+    emit OnBeforeTitleClick(this, column, allow);
+    if (!allow)
+        return;
+    if ((fOptionsEx & goAllowSort) && fColumns[column].AllowSort) {
+        auto step = [this](int c) {
+            fColumns[c].SortDirection = nextDirection(fColumns[c].SortDirection);
+            if (fColumns[c].SortDirection == sdNone)
+                fSorted.removeAll(c);
+        };
+        if (modifiers & Qt::ControlModifier) {
+            if (!fSorted.contains(column))
+                fSorted.append(column);
+            step(column);
+        } else {
+            if (fSorted != QList<int>{column}) {
+                fSorted.clear();
+                for (TVantelColumn &c : fColumns)
+                    c.SortDirection = sdNone;
+                fSorted.append(column);
+            }
+            step(column);
+        }
+        SortByTitles();
+    }
+    horizontalHeader()->viewport()->update();
+    viewport()->update();
+    emit OnTitleClick(this, column);
+}
+
+void TVantelDBGrid::SortByTitles() {
+    QStringList parts;
+    for (int c : std::as_const(fSorted))
+        parts << FieldName(c) +
+                     (fColumns[c].SortDirection == sdDown ? QStringLiteral(":D") : QStringLiteral(":A"));
+    QString text = parts.join(QLatin1Char(';'));
+    emit OnGetSortOrderFireDAC(this, text);
+    applyIndexText(text);
+}
+
+void TVantelDBGrid::applyIndexText(const QString &text) {
+    fIndexFieldNames = text;
+    QList<TVantelSortProxy::Key> keys;
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = part.section(QLatin1Char(':'), 0, 0).trimmed();
+        const QString options = part.section(QLatin1Char(':'), 1).trimmed();
+        const int column = IndexOfColumn(name);
+        if (column < 0)
+            continue; // not a column of this model
+        const bool down = options.contains(QLatin1Char('D'), Qt::CaseInsensitive);
+        keys.append({column, down ? Qt::DescendingOrder : Qt::AscendingOrder});
+    }
+    // Sorting part of the rows would put them in a wrong order: a model that
+    // fetches lazily brings in the rest first.
+    if (!keys.isEmpty() && fSource)
+        while (fSource->canFetchMore(QModelIndex()))
+            fSource->fetchMore(QModelIndex());
+    const QModelIndex current = currentIndex();
+    const QModelIndex source = SourceIndex(current);
+    fProxy->setSortKeys(keys);
+    // Stay on the same record.
+    if (source.isValid()) {
+        const QModelIndex v = fProxy->mapFromSource(source);
+        if (v.isValid())
+            scrollTo(v);
+    }
+}
+
+void TVantelDBGrid::ClearSort() {
+    fSorted.clear();
+    for (TVantelColumn &c : fColumns)
+        c.SortDirection = sdNone;
+    fIndexFieldNames.clear();
+    fProxy->setSortKeys({});
+    horizontalHeader()->viewport()->update();
+}
+
+void TVantelDBGrid::AutoSizeColumns() {
+    resizeColumnsToContents();
+}
+
+QByteArray TVantelDBGrid::SaveColumnsSettings() const {
+    return horizontalHeader()->saveState();
+}
+
+bool TVantelDBGrid::LoadColumnsSettings(const QByteArray &settings) {
+    return horizontalHeader()->restoreState(settings);
+}
+
+void TVantelDBGrid::updateRowHeight() {
+    const int h = QFontMetrics(font()).height() + 2;
+    verticalHeader()->setMinimumSectionSize(qMin(h, verticalHeader()->minimumSectionSize()));
+    verticalHeader()->setDefaultSectionSize(h);
+}
+
+void TVantelDBGrid::changeEvent(QEvent *event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateRowHeight();
+}
+
+void TVantelDBGrid::paintEvent(QPaintEvent *event) {
+    if (IsActive() && fProxy->rowCount() == 0) {
+        QPainter p(viewport());
+        const QRect r = viewport()->rect();
+        p.fillRect(r, Color());
+        emit OnEmptyDraw(this, &p, r);
+        return;
+    }
+    QTableView::paintEvent(event);
+}
+
+void TVantelDBGrid::popupAt(const QPoint &globalPos) {
+    if (fPopupMenu)
+        fPopupMenu->popup(globalPos);
+}
+
+void TVantelDBGrid::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::RightButton) {
+        popupAt(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void TVantelDBGrid::contextMenuEvent(QContextMenuEvent *event) {
+    // The menu opens on the release (above), not on the platform's request;
+    // the Menu key opens it at the current cell.
+    if (event->reason() == QContextMenuEvent::Keyboard && fPopupMenu) {
+        const QRect r = visualRect(currentIndex());
+        popupAt(viewport()->mapToGlobal(r.isValid() ? r.bottomLeft() : QPoint(0, 0)));
+    }
+    event->accept();
+}
+
+void TVantelDBGrid::cancelEdit() {
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TVantelDBGrid::wheelEvent(QWheelEvent *event) {
+    cancelEdit();
+    event->accept();
+    fWheelRemainder += event->angleDelta().y();
+    const int notches = fWheelRemainder / 120;
+    fWheelRemainder %= 120;
+    if (notches == 0 || fProxy->rowCount() == 0)
+        return;
+    int step = 1;
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int rowH = qMax(1, verticalHeader()->defaultSectionSize());
+        step = qMax(1, viewport()->height() / rowH - 1);
+    }
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    const int column = current.isValid() ? current.column() : qMax(0, horizontalHeader()->logicalIndex(0));
+    const int target = qBound(0, row - notches * step, fProxy->rowCount() - 1);
+    const QModelIndex next = fProxy->index(target, column);
+    setCurrentIndex(next);
+    scrollTo(next);
+}
+
+QModelIndex TVantelDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    auto firstColumn = [this]() {
+        for (int v = 0; v < horizontalHeader()->count(); ++v) {
+            const int logical = horizontalHeader()->logicalIndex(v);
+            if (!isColumnHidden(logical))
+                return logical;
+        }
+        return -1;
+    };
+    if (current.isValid() && ((cursorAction == MoveLeft && (modifiers & Qt::ControlModifier)) ||
+                              (cursorAction == MoveHome && !(modifiers & Qt::ControlModifier)))) {
+        const int column = firstColumn();
+        if (column >= 0)
+            return fProxy->index(current.row(), column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void TVantelDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    if (current.isValid() && (!previous.isValid() || previous.column() != current.column()))
+        emit OnMarkedColumnChange(this, current.column());
+}
+
+void TVantelDBGrid::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}

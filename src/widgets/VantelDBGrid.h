@@ -1,0 +1,202 @@
+#pragma once
+
+// TVantelDBGrid: the table every list of database rows is shown in. It shows
+// any item model through its own sort/filter proxy (TVantelSortProxy), sorts
+// by title clicks (Ctrl adds columns; a third click on a column returns to
+// the model's natural order), draws the sort position and an arrow in the
+// titles, shades every other row, and opens its popup menu on a right-button
+// release. Naming as in VantelButton.h; every event signal passes the grid
+// first.
+//
+// Columns are the source model's columns (logical header sections); a row
+// or index of the view is a proxy row or index: use SourceIndex(),
+// CurrentSourceRow() and setCurrentSourceRow() to reach the model's rows. A
+// model that fetches lazily (QSqlQueryModel) is fetched completely when a
+// sort is applied.
+
+#include <QCollator>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QTableView>
+
+#include <functional>
+
+class TVantelDBGrid;
+
+// Sorting by several columns in turn, ties kept in the model's order, and an
+// optional row predicate. Texts that are plain decimal numbers ("12.50",
+// "-3") compare by value, exactly; other texts by Polish collation.
+class TVantelSortProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    struct Key {
+        int column;
+        Qt::SortOrder order;
+    };
+    using RowFilter = std::function<bool(int sourceRow, const QModelIndex &sourceParent)>;
+
+    explicit TVantelSortProxy(QObject *parent = nullptr);
+
+    // No keys: the source model's own order.
+    void setSortKeys(const QList<Key> &keys);
+    QList<Key> SortKeys() const { return fKeys; }
+    void setRowFilter(RowFilter filter);
+    // Call after what the row filter depends on has changed.
+    void RefreshFilter();
+    void setSortLocale(const QLocale &locale) { fCollator.setLocale(locale); }
+
+    // <0, 0, >0. Empty values come first.
+    int CompareValues(const QVariant &a, const QVariant &b) const;
+    // Both texts must be plain decimals; false when either is not.
+    static bool CompareDecimalTexts(const QString &a, const QString &b, int *result);
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QList<Key> fKeys;
+    RowFilter fRowFilter;
+    QCollator fCollator;
+};
+
+enum TSortDirection { sdNone, sdUp, sdDown };
+
+struct TVantelColumn {
+    QString FieldName; // empty: the title text
+    TSortDirection SortDirection = sdNone;
+    bool AllowSort = true;
+};
+
+class TVantelDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    enum TOptionEx {
+        goAllowSort = 1,   // sorting by title clicks
+        goRowShadow = 2,   // every other row shaded
+        goShowGlyphs = 4,  // pictures for Boolean, binary and picture values
+        goColumnsMove = 8, // the user may drag columns
+    };
+    Q_DECLARE_FLAGS(TOptionsEx, TOptionEx)
+
+    explicit TVantelDBGrid(QWidget *parent = nullptr);
+    ~TVantelDBGrid() override;
+
+    // Shows `model` through the grid's proxy; model() is the proxy.
+    void setModel(QAbstractItemModel *model) override;
+    QAbstractItemModel *SourceModel() const;
+    TVantelSortProxy *Proxy() const { return fProxy; }
+    QModelIndex SourceIndex(const QModelIndex &viewIndex) const;
+    int CurrentSourceRow() const; // -1: none
+    void setCurrentSourceRow(int sourceRow, int column = -1);
+    // A model with columns is "active".
+    bool IsActive() const;
+
+    TOptionsEx OptionsEx() const { return fOptionsEx; }
+    void setOptionsEx(TOptionsEx options);
+
+    // Data cell background (the palette's Base role).
+    QColor Color() const;
+    void setColor(const QColor &c);
+    // None: Shade(Color(), 1).
+    QColor RowShadowColor() const { return fRowShadowColor; }
+    void setRowShadowColor(const QColor &c);
+    QColor EffectiveRowShadowColor() const;
+    // Title and indicator cells; with a gradient end a top-to-bottom gradient.
+    QColor FixedColor() const { return fFixedColor; }
+    void setFixedColor(const QColor &c);
+    QColor FixedColorGradient() const { return fFixedColorGradient; }
+    void setFixedColorGradient(const QColor &c);
+
+    // Opened at the mouse on a right-button release over a cell or a title.
+    // The grid does not own it.
+    QMenu *PopupMenu() const { return fPopupMenu; }
+    void setPopupMenu(QMenu *menu) { fPopupMenu = menu; }
+
+    // The record pointer column on the left (the vertical header).
+    bool Indicator() const;
+    void setIndicator(bool shown);
+
+    // Columns, by source column.
+    int ColumnCount() const;
+    TVantelColumn Column(int column) const;
+    QString FieldName(int column) const;
+    void setColumnFieldName(int column, const QString &fieldName);
+    void setColumnAllowSort(int column, bool allow);
+    // Column showing the field (names compare case-insensitively); -1 if none.
+    int IndexOfColumn(const QString &fieldName) const;
+
+    // Sort state: the sorted fields in order, and a column's 1-based place
+    // among them (0: not sorted).
+    QStringList SortedFields() const;
+    int SortPosition(int column) const;
+    // The index text last applied ("NAZWA:A;NIP:D"; empty: natural order).
+    QString IndexFieldNames() const { return fIndexFieldNames; }
+
+    // Builds the index text from the sort state, offers it to
+    // OnGetSortOrderFireDAC and sorts by it.
+    void SortByTitles();
+    void ClearSort();
+    // What a click on the title of `column` does.
+    void TitleClick(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    void AutoSizeColumns();
+    QByteArray SaveColumnsSettings() const;
+    bool LoadColumnsSettings(const QByteArray &settings);
+
+    // The title picture of a sorted column: its place, then the arrow.
+    static QPixmap SortPicture(int position, TSortDirection direction);
+
+signals:
+    // Before a title click is acted on; set allow to false to refuse it.
+    // Connect directly (the arguments are references).
+    void OnBeforeTitleClick(TVantelDBGrid *grid, int column, bool &allow);
+    void OnTitleClick(TVantelDBGrid *grid, int column);
+    // May rewrite the index text before it is applied. Connect directly.
+    void OnGetSortOrderFireDAC(TVantelDBGrid *grid, QString &sortOrder);
+    // The model has no rows: the area below the titles was cleared.
+    void OnEmptyDraw(TVantelDBGrid *grid, QPainter *painter, const QRect &rect);
+    void OnIndicatorClick(TVantelDBGrid *grid, int row);
+    // The current cell moved to another column.
+    void OnMarkedColumnChange(TVantelDBGrid *grid, int column);
+    // After the grid has drawn a data cell.
+    void OnDrawColumnCell(TVantelDBGrid *grid, QPainter *painter, const QRect &rect, const QModelIndex &index,
+                          QStyle::State state);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    friend class TVantelGridHeader;
+    void sourceLayoutChanged();
+    void applyIndexText(const QString &text);
+    void updateRowHeight();
+    void cancelEdit();
+    void popupAt(const QPoint &globalPos);
+    static TSortDirection nextDirection(TSortDirection d);
+
+    TVantelSortProxy *fProxy;
+    QPointer<QAbstractItemModel> fSource;
+    QList<QMetaObject::Connection> fSourceConnections;
+    TOptionsEx fOptionsEx = TOptionsEx(goColumnsMove | goRowShadow | goShowGlyphs);
+    QColor fRowShadowColor;
+    QColor fFixedColor;
+    QColor fFixedColorGradient;
+    QPointer<QMenu> fPopupMenu;
+    QList<TVantelColumn> fColumns;
+    QList<int> fSorted; // sorted columns in order
+    QString fIndexFieldNames;
+    int fWheelRemainder = 0;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TVantelDBGrid::TOptionsEx)
