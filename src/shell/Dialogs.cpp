@@ -1,0 +1,87 @@
+#include "shell/Dialogs.h"
+
+#include "shell/Komunikat.h"
+#include "shell/Potwierdzenie.h"
+#include "shell/frmMain.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+TDialogs *TDialogs::installed_ = nullptr;
+
+TDialogs::~TDialogs() = default;
+
+TDialogs &TDialogs::current() {
+    static TDialogs defaults;
+    return installed_ ? *installed_ : defaults;
+}
+
+QWidget *TDialogs::defaultOwner(QWidget *owner) {
+    if (owner)
+        return owner->window();
+    return TfrmMain::instance();
+}
+
+void TDialogs::message(QWidget *owner, const QString &text) {
+    TKomunikat dlg(defaultOwner(owner));
+    dlg.showMessages(text);
+    exec(&dlg);
+}
+
+bool TDialogs::decision(QWidget *owner, const QString &text) {
+    TPotwierdzenie dlg(defaultOwner(owner));
+    dlg.showMessages(text);
+    return exec(&dlg) == QDialog::Accepted;
+}
+
+QString TDialogs::openFile(QWidget *owner, const QString &caption, const QString &dir,
+                           const QString &filter) {
+    return QFileDialog::getOpenFileName(defaultOwner(owner), caption, dir, filter);
+}
+
+QStringList TDialogs::openFiles(QWidget *owner, const QString &caption, const QString &dir,
+                                const QString &filter) {
+    return QFileDialog::getOpenFileNames(defaultOwner(owner), caption, dir, filter);
+}
+
+QString TDialogs::chooseFolder(QWidget *owner, const QString &caption, const QString &dir) {
+    return QFileDialog::getExistingDirectory(defaultOwner(owner), caption, dir);
+}
+
+QString TDialogs::saveFile(QWidget *owner, const QString &caption, const QString &dir,
+                           const QString &filter) {
+    return QFileDialog::getSaveFileName(defaultOwner(owner), caption, dir, filter);
+}
+
+bool TDialogs::print(QWidget *owner, QPrinter *printer) {
+    QPrintDialog dlg(printer, defaultOwner(owner));
+    return exec(&dlg) == QDialog::Accepted;
+}
+
+void TDialogs::printPreview(QWidget *owner, QPrinter *printer, const std::function<void(QPrinter *)> &paint) {
+    QPrintPreviewDialog dlg(printer, defaultOwner(owner));
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&paint](QPrinter *p) { paint(p); });
+    exec(&dlg);
+}
+
+int TDialogs::exec(QDialog *dialog) {
+    return dialog->exec();
+}
+
+TDialogsScope::TDialogsScope(TDialogs *dialogs) : previous_(TDialogs::installed_) {
+    TDialogs::installed_ = dialogs;
+}
+
+TDialogsScope::~TDialogsScope() {
+    TDialogs::installed_ = previous_;
+}
+
+void GetMessage(const QString &text, QWidget *owner) {
+    TDialogs::current().message(owner, text);
+}
+
+bool GetDecision(const QString &text, QWidget *owner) {
+    return TDialogs::current().decision(owner, text);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shell/MessageDialog.h"
+
+// The message window: the text and one button, "Zamkij".
+class TKomunikat : public TMessageDialog {
+    Q_OBJECT
+public:
+    explicit TKomunikat(QWidget *owner = nullptr);
+    TVantelButton *ok() const { return ok_; }
+
+private:
+    TVantelButton *ok_;
+};

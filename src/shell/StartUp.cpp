@@ -1,0 +1,119 @@
+#include "shell/StartUp.h"
+
+#include "shell/PathInit.h"
+#include "shell/SingleInstance.h"
+#include "shell/frmMain.h"
+#include "shell/frmSplashTest.h"
+#include "store/dmJPK.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <exception>
+#include <memory>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+void bringRunningCopyToFront() {
+    if (TfrmMain *w = TfrmMain::instance(); w && w->isVisible()) {
+        w->bringToFront();
+    } else if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+// SIGTERM, SIGINT and SIGHUP close the program the normal way (views
+// closed, data module disconnected). They stay blocked in every thread and
+// are read from a signalfd in the event loop: a signal handler running in
+// the program (ours, or the database engine's own, which would shut the
+// engine down under the open window) leaves the embedded engine unable to
+// detach at exit. Programs started from here get the signals unblocked
+// again (SpawnDetached).
+class TQuitOnSignal {
+public:
+    // Blocks the signals in this thread, so every thread started later
+    // (Qt's, the engine's) has them blocked too: construct it first.
+    TQuitOnSignal() {
+        sigset_t set = quitSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~TQuitOnSignal() {
+        delete notifier_;
+        if (fd_ >= 0)
+            ::close(fd_);
+        // A signal that came in meanwhile ends the program now; it is
+        // ending anyway.
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    TQuitOnSignal(const TQuitOnSignal &) = delete;
+    TQuitOnSignal &operator=(const TQuitOnSignal &) = delete;
+
+    // Starts reading the signals in the event loop (needs the application).
+    void listen() {
+        sigset_t set = quitSignals();
+        fd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (fd_ < 0)
+            return;
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, qApp); // goes with the application
+        QObject::connect(notifier_, &QSocketNotifier::activated, [this] {
+            signalfd_siginfo info;
+            if (::read(fd_, &info, sizeof info) != sizeof info)
+                return;
+            if (TfrmMain *w = TfrmMain::instance())
+                w->close();
+            QApplication::quit();
+        });
+    }
+
+private:
+    static sigset_t quitSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&set, sig);
+        return set;
+    }
+
+    sigset_t old_;
+    int fd_ = -1;
+    QPointer<QSocketNotifier> notifier_;
+};
+} // namespace
+
+int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
+    TQuitOnSignal quitOnSignal;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Taliron"));
+    QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
+
+    TSingleInstance single(QApplication::applicationFilePath());
+    if (!single.acquire())
+        return 0;
+    QObject::connect(&single, &TSingleInstance::activateRequested, &app, bringRunningCopyToFront);
+
+    try {
+        auto splash = std::make_unique<TfrmSplashTest>();
+        splash->show();
+        splash->repaint();
+        QApplication::processEvents();
+
+        TPathInit paths(TPathInit::homeFromArgs(argc, argv));
+        quitOnSignal.listen();
+        TdmJPK dm;
+        auto mainWindow = std::make_unique<TfrmMain>(views);
+        const bool ok = mainWindow->FormCreate(dm.isConnect(), dm.isDBOK());
+        splash.reset();
+        if (!ok)
+            return 1;
+        mainWindow->show();
+        return QApplication::exec();
+    } catch (const std::exception &e) {
+        qCritical("Taliron: %s", e.what());
+        return 3;
+    }
+}

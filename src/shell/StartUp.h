@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/ViewFactory.h"
+
+// The program: one running copy per executable file (a second start brings
+// the first to the front and ends with 0 before any window), the splash
+// window, the program folders (--home DIR / TALIRON_HOME), the data module
+// with its schema upgrade, the main window, the message loop. Returns the
+// exit code: 0 after a normal close, 1 when the database refused.
+int RunTaliron(int &argc, char **argv, const TViewFactory &views);

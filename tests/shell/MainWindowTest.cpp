@@ -1,0 +1,261 @@
+#include "shell/Consts.h"
+#include "shell/PathInit.h"
+#include "shell/PictureLabel.h"
+#include "shell/ScriptedDialogs.h"
+#include "shell/frmMain.h"
+#include "shell/frmSplashTest.h"
+
+#include "common/TestHome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the views the factory makes.
+struct CountingViews {
+    int joins = 0, sends = 0, firms = 0, selects = 0;
+    TViewFactory factory() {
+        TViewFactory f;
+        f.JoinJPK = [this](QWidget *p) {
+            ++joins;
+            return new QWidget(p);
+        };
+        f.Wysylka = [this](QWidget *p) {
+            ++sends;
+            return new QWidget(p);
+        };
+        f.FirmyBrow = [this](QWidget *p) {
+            ++firms;
+            return new QWidget(p);
+        };
+        f.selectLastDocument = [this](QWidget *) { ++selects; };
+        return f;
+    }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    TScriptedDialogs dialogs;
+    TDialogsScope scope{&dialogs};
+    CountingViews counts;
+};
+
+TEST_F(MainWindow, RefusalsShowTheirMessageAndCreateNoView) {
+    struct Case {
+        bool connect, dbOk;
+        QString message;
+    };
+    for (const Case &c :
+         {Case{false, false, Consts::MsgNoConnection}, Case{false, true, Consts::MsgNoConnection},
+          Case{true, false, Consts::MsgUpgradeFailed}}) {
+        dialogs.messages.clear();
+        TfrmMain w(counts.factory());
+        EXPECT_FALSE(w.FormCreate(c.connect, c.dbOk));
+        EXPECT_EQ(dialogs.messages, QStringList{c.message});
+        EXPECT_EQ(counts.joins + counts.sends + counts.firms, 0);
+        EXPECT_EQ(w.JoinJpk(), nullptr);
+    }
+}
+
+TEST_F(MainWindow, TabSwitchingCreatesEachViewOnce) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    EXPECT_EQ(TfrmMain::instance(), &w);
+    EXPECT_EQ(counts.joins, 1);
+    EXPECT_EQ(counts.sends, 1);
+    EXPECT_EQ(counts.firms, 1);
+    EXPECT_EQ(w.contentTag(), w.frmFirmyBrow()); // the company view was docked last
+    EXPECT_TRUE(w.JoinJpk()->isVisible());
+    EXPECT_FALSE(w.frmWysylka()->isVisible());
+
+    QWidget *send = w.frmWysylka();
+    w.imgWysylkaInActiveClick();
+    EXPECT_EQ(w.frmWysylka(), send);
+    w.imgFirmyInActiveClick();
+    w.imgScalInActiveClick();
+    w.imgScalInActiveClick();
+    w.imgWysylkaInActiveClick();
+    EXPECT_EQ(counts.joins + counts.sends + counts.firms, 3);
+    EXPECT_TRUE(w.frmWysylka()->isVisible());
+    EXPECT_FALSE(w.JoinJpk()->isVisible());
+    EXPECT_FALSE(w.frmFirmyBrow()->isVisible());
+    EXPECT_EQ(w.FActiveButtonViewType(), bvtWysylka);
+    EXPECT_TRUE(w.picture(QStringLiteral("imgWysylkaActive"))->isVisible());
+    EXPECT_FALSE(w.picture(QStringLiteral("imgWysylkaNoActive"))->isVisible());
+    EXPECT_TRUE(w.picture(QStringLiteral("imgScalNoActive"))->isVisible());
+}
+
+TEST_F(MainWindow, TabPicturesFollowTheMouse) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TPictureLabel *idle = w.picture(QStringLiteral("imgFirmyNoActive"));
+    TPictureLabel *hovered = w.picture(QStringLiteral("imgFirmyInActive"));
+    emit idle->mouseEntered();
+    EXPECT_TRUE(hovered->isVisible());
+    EXPECT_FALSE(idle->isVisible());
+    QTest::mouseClick(hovered, Qt::LeftButton);
+    EXPECT_EQ(w.FActiveButtonViewType(), bvtFirmy);
+    EXPECT_TRUE(w.frmFirmyBrow()->isVisible());
+    // Hovering the current tab and clicking it again keeps the same view.
+    emit w.picture(QStringLiteral("imgFirmyActive"))->mouseEntered();
+    EXPECT_TRUE(hovered->isVisible());
+    QTest::mouseClick(hovered, Qt::LeftButton);
+    EXPECT_TRUE(w.picture(QStringLiteral("imgFirmyActive"))->isVisible());
+    EXPECT_EQ(counts.firms, 1);
+    // Leaving a hovered tab redraws the tabs for the current view.
+    emit w.picture(QStringLiteral("imgScalNoActive"))->mouseEntered();
+    emit w.picture(QStringLiteral("imgScalInActive"))->mouseLeft();
+    EXPECT_TRUE(w.picture(QStringLiteral("imgScalNoActive"))->isVisible());
+    EXPECT_FALSE(w.picture(QStringLiteral("imgScalInActive"))->isVisible());
+    w.UstawMenu(7); // not a view: every tab idle
+    for (const char *n : {"imgScalNoActive", "imgWysylkaNoActive", "imgFirmyNoActive", "imgPomocNoActive"})
+        EXPECT_TRUE(w.picture(QLatin1String(n))->isVisible()) << n;
+}
+
+TEST_F(MainWindow, SendViewRequestIsQueued) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    w.requestSendView();
+    // Nothing happens until the caller's handler has returned.
+    EXPECT_EQ(w.FActiveButtonViewType(), bvtScal);
+    EXPECT_EQ(counts.selects, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.FActiveButtonViewType(), bvtWysylka);
+    EXPECT_TRUE(w.frmWysylka()->isVisible());
+    EXPECT_EQ(counts.selects, 1);
+    EXPECT_EQ(counts.sends, 1);
+}
+
+TEST_F(MainWindow, StatusBarAndFrame) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.minimumSize(), QSize(1024, 700));
+    EXPECT_TRUE(w.statusPanel(0)->text().startsWith(QStringLiteral("  Taliron Test v.")));
+    EXPECT_TRUE(w.statusPanel(2)->text().startsWith(QStringLiteral(" Aplikacja ")));
+    EXPECT_TRUE(w.statusPanel(2)->text().endsWith(QStringLiteral("bit ")));
+    EXPECT_EQ(w.statusPanel(1)->width(), w.width() - 250);
+    TPictureLabel *close = w.picture(QStringLiteral("imgClose1"));
+    EXPECT_EQ(close->x(), w.width() - close->width() - 10);
+    EXPECT_EQ(w.picture(QStringLiteral("imgMinimize2"))->x(),
+              w.picture(QStringLiteral("imgMaximize4"))->x() - close->width() - 10);
+    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
+    EXPECT_FALSE(w.picture(QStringLiteral("imgMaximize2"))->isVisible());
+}
+
+TEST_F(MainWindow, EdgesShowTheSizingCursor) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWindow *win = w.windowHandle();
+    auto moveTo = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, p, w.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(win, &e);
+        return win->cursor().shape();
+    };
+    EXPECT_EQ(moveTo(QPoint(2, 300)), Qt::SizeHorCursor); // left edge, over the content
+    EXPECT_EQ(moveTo(QPoint(4, 4)), Qt::SizeFDiagCursor); // top-left corner, over the title bar
+    EXPECT_EQ(moveTo(QPoint(w.width() - 3, w.height() - 3)), Qt::SizeFDiagCursor);
+    EXPECT_NE(moveTo(QPoint(500, 300)), Qt::SizeHorCursor); // inside: the child's own cursor again
+}
+
+TEST_F(MainWindow, MaximiseButtonToggles) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ustawWorkArea();
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize2"))->isVisible()); // the restore picture
+    EXPECT_FALSE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
+    w.ustawWorkArea();
+    EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
+}
+
+TEST_F(MainWindow, CloseButtonAsksFirst) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    emit w.picture(QStringLiteral("imgClose2"))->mouseEntered();
+    TPictureLabel *close = w.picture(QStringLiteral("imgClose1"));
+    ASSERT_TRUE(close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(dialogs.questions, QStringList{Consts::MsgCloseProgram});
+    EXPECT_TRUE(w.isVisible());
+    dialogs.answers = {true};
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindow, CompactionStartsTheCompactorWithOneArgument) {
+    TestHome home;
+    TPathInit paths(home.path());
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    QString program;
+    QStringList args;
+    QProcessEnvironment env;
+    int starts = 0;
+    w.setLauncher([&](const QString &p, const QStringList &a, const QProcessEnvironment &e) {
+        ++starts;
+        program = p;
+        args = a;
+        env = e;
+        return true;
+    });
+    w.Kompaktujbazdanych1Click(); // answered no
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(dialogs.questions, QStringList{Consts::MsgCompact});
+
+    dialogs.answers = {true};
+    w.Kompaktujbazdanych1Click();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(program, QCoreApplication::applicationDirPath() + QStringLiteral("/VivazizAZU"));
+    EXPECT_EQ(args, QStringList{QCoreApplication::applicationFilePath()});
+    EXPECT_EQ(env.value(QStringLiteral("TALIRON_HOME")), home.path());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindow, HelpMenu) {
+    TestHome home;
+    TPathInit paths(home.path());
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    QStringList captions;
+    for (QAction *a : w.MnuPomoc()->actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Pomoc"), QStringLiteral("Kompaktuj bazę danych"),
+                                     QStringLiteral("O programie")}));
+    bool closeShown = false;
+    dialogs.onExec = [&](QDialog *d) {
+        if (auto *about = qobject_cast<TfrmSplashTest *>(d))
+            closeShown = !about->imgZamknij()->isHidden();
+        return int(QDialog::Accepted);
+    };
+    w.Pomoc1Click();
+    w.Oprogramie1Click();
+    EXPECT_EQ(dialogs.executed, (QStringList{QStringLiteral("TShowHelp"), QStringLiteral("TfrmSplashTest")}));
+    EXPECT_TRUE(closeShown);
+}
+} // namespace

@@ -1,0 +1,118 @@
+// Saves a PNG of each shell window for reviewing the look (run by
+// scripts/screenshots.sh under Xvfb; not a test).
+
+#include "documents/HTMLViewerIECh.h"
+#include "shell/Consts.h"
+#include "shell/Komunikat.h"
+#include "shell/PathInit.h"
+#include "shell/PictureLabel.h"
+#include "shell/Potwierdzenie.h"
+#include "shell/RitchEditMessages.h"
+#include "shell/ScriptedDialogs.h"
+#include "shell/ShowHelp.h"
+#include "shell/frmMain.h"
+#include "shell/frmSplashTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+namespace {
+QString outDir;
+
+void save(QWidget *w, const QString &name) {
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
+    w->grab().save(file);
+    QTextStream(stdout) << file << Qt::endl;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(outDir);
+    const QString source = QStringLiteral(TALIRON_SOURCE_DIR);
+    QTemporaryDir home;
+    TPathInit paths(home.path());
+    TScriptedDialogs dialogs;
+    TDialogsScope scope(&dialogs);
+
+    {
+        TfrmMain w;
+        w.FormCreate(true, true);
+        save(&w, QStringLiteral("frmMain"));
+        emit w.picture(QStringLiteral("imgWysylkaNoActive"))->mouseEntered();
+        emit w.picture(QStringLiteral("imgClose2"))->mouseEntered();
+        save(&w, QStringLiteral("frmMain-hover"));
+        w.MnuPomoc()->popup(w.mapToGlobal(QPoint(73, 37)));
+        save(w.MnuPomoc(), QStringLiteral("MnuPomoc"));
+        w.MnuPomoc()->hide();
+    }
+    {
+        TKomunikat k;
+        k.showMessages(Consts::MsgNoConnection);
+        save(&k, QStringLiteral("TKomunikat"));
+        TKomunikat one;
+        one.showMessages(QStringLiteral("Brak danych do wydruku "));
+        save(&one, QStringLiteral("TKomunikat-one-line"));
+        TPotwierdzenie p;
+        p.showMessages(Consts::MsgCloseProgram);
+        save(&p, QStringLiteral("TPotwierdzenie"));
+        TPotwierdzenie c;
+        c.showMessages(Consts::MsgCompact);
+        save(&c, QStringLiteral("TPotwierdzenie-compact"));
+    }
+    {
+        TfrmSplashTest splash;
+        save(&splash, QStringLiteral("TfrmSplashTest"));
+        splash.imgZamknij()->show();
+        save(&splash, QStringLiteral("TfrmSplashTest-about"));
+    }
+    {
+        TShowHelp help;
+        help.load(source + QStringLiteral("/data/help/help.html"));
+        save(&help, QStringLiteral("TShowHelp"));
+    }
+    {
+        TRitchEditMessages log;
+        log.resize(640, 300);
+        save(&log, QStringLiteral("TRitchEditMessages-empty"));
+        log.WriteMessageBox(
+            QStringList{
+                QStringLiteral("              ") + Consts::MarkOK +
+                    QStringLiteral(" Plik {/dane/jpk_01.xml} jest poprawny"),
+                QStringLiteral("              ") + Consts::MarkErr +
+                    QStringLiteral(" Plik jpk_02.xml jest niepoprawny"),
+                QStringLiteral(
+                    "Element 'P_17': wartość '12,50' nie jest poprawną liczbą dziesiętną zgodną z typem "
+                    "TKwotowy, oczekiwano kropki jako separatora części dziesiętnej."),
+                QStringLiteral("              ") + Consts::MarkMissing +
+                    QStringLiteral(" Brak pliku jpk_03.xml"),
+                QStringLiteral("              Nazwa miejscowości różni się") + Consts::MarkWarn},
+            false);
+        save(&log, QStringLiteral("TRitchEditMessages"));
+    }
+    {
+        QWidget owner;
+        owner.resize(480, 420);
+        auto *layout = new QVBoxLayout(&owner);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *viewer = new THTMLViewerIECh(&owner);
+        layout->addWidget(viewer);
+        viewer->ViewHTML(QStringLiteral(
+            "<html><body><h3 style='color:#142e16'>Nagłówek JPK_VAT</h3><table border='1' cellpadding='4'>"
+            "<tr><td>NIP</td><td>5260001234</td></tr><tr><td>Okres</td><td>2018-01-01 – 2018-01-31</td></tr>"
+            "<tr><td>Wariant</td><td>3</td></tr></table></body></html>"));
+        save(&owner, QStringLiteral("THTMLViewerIECh"));
+        viewer->IEWebMenu()->popup(owner.mapToGlobal(QPoint(40, 40)));
+        save(viewer->IEWebMenu(), QStringLiteral("IEWebMenu"));
+        viewer->IEWebMenu()->hide();
+    }
+    return 0;
+}
