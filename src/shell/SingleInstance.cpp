@@ -1,5 +1,7 @@
 #include "shell/SingleInstance.h"
 
+#include "shell/InstanceKey.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,14 +19,7 @@ TSingleInstance::~TSingleInstance() {
         server_->close();
 }
 
-QString TSingleInstance::serverName(const QString &executable) {
-    QFileInfo info(executable);
-    QString path = info.canonicalFilePath();
-    if (path.isEmpty())
-        path = info.absoluteFilePath();
-    const QByteArray hash = QCryptographicHash::hash(path.toLower().toUtf8(), QCryptographicHash::Sha256);
-    return QStringLiteral("Taliron-") + QString::fromLatin1(hash.toHex().left(32));
-}
+QString TSingleInstance::serverName(const QString &executable) { return instanceServerName(executable); }
 
 bool TSingleInstance::acquire() {
     lock_ =
