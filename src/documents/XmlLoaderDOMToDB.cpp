@@ -14,16 +14,18 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-// Rows per statement. An EXECUTE BLOCK of this many inserts stays well
-// inside the engine's limits on statement text and parameter buffers, and
-// saves most of the per-statement cost of single inserts.
-constexpr int kBatchRows = 20;
+// Rows per statement: an EXECUTE BLOCK of several inserts saves most of the
+// per-statement cost of single ones, as long as its parameters fit in 64 KB;
+// past that the engine's path is several times slower (measured).
+constexpr int kBatchBytes = 60000;
+constexpr int kMaxBatchRows = 64;
 // Fragments are kept in VARCHAR(32000) columns of 8-bit text.
 constexpr int kMaxHtmlBytes = 32000;
 
@@ -150,7 +152,11 @@ public:
                     aliases_[upper(a->element)] = it->second;
             }
         }
-        values_.reserve(size_t(kBatchRows * columns_.size()));
+        int rowBytes = 0;
+        for (const TTableColumns::Column &c : columns_)
+            rowBytes += c.paramBytes();
+        batchRows_ = std::clamp(kBatchBytes / std::max(rowBytes, 1), 1, kMaxBatchRows);
+        values_.reserve(size_t(batchRows_ * columns_.size()));
         seen_.assign(size_t(columns_.size()), 0);
         if (lpColumn_ >= 0)
             lpKey_ = columns_.at(lpColumn_).name.toStdString();
@@ -223,7 +229,7 @@ public:
         for (int i = 0; i < columns_.size(); ++i)
             if (i != idColumn_ && columns_.at(i).required && values_[base + size_t(i)].isNull())
                 fail(lpText, std::string_view(), QStringLiteral("brak pola %1").arg(elementFor(i)));
-        if (int(values_.size() / size_t(columns_.size())) >= kBatchRows)
+        if (int(values_.size() / size_t(columns_.size())) >= batchRows_)
             flush();
     }
 
@@ -332,7 +338,7 @@ private:
     // document has used so far (others stay null without a parameter). The
     // set only grows, so a document prepares few statements.
     QSqlQuery &statementFor(int rows, const std::vector<int> &bound, int idDoc) {
-        Prepared &p = rows == kBatchRows ? full_ : partial_;
+        Prepared &p = rows == batchRows_ ? full_ : partial_;
         if (p.query && p.rows == rows && p.columns == bound)
             return *p.query;
         QString decl;
@@ -359,8 +365,9 @@ private:
             body += insert + vals.join(QLatin1Char(',')) + QStringLiteral(");");
         }
         p.query = std::make_unique<QSqlQuery>(owner_.db_);
-        const QString sql = decl.isEmpty() ? QStringLiteral("EXECUTE BLOCK AS BEGIN %1 END").arg(body)
-                                           : QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END").arg(decl, body);
+        const QString sql = decl.isEmpty()
+                                ? QStringLiteral("EXECUTE BLOCK AS BEGIN %1 END").arg(body)
+                                : QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END").arg(decl, body);
         if (!p.query->prepare(sql))
             throw TDocumentError(QStringLiteral("nie można przygotować zapisu wierszy %1: %2")
                                      .arg(element_, p.query->lastError().text()),
@@ -372,7 +379,7 @@ private:
 
     // Likewise for the in-memory table: only the amount columns used so far.
     QSqlQuery &memStatementFor(int rows, const std::vector<int> &bound) {
-        Prepared &p = rows == kBatchRows ? memFull_ : memPartial_;
+        Prepared &p = rows == batchRows_ ? memFull_ : memPartial_;
         if (p.query && p.rows == rows && p.columns == bound)
             return *p.query;
         QStringList names;
@@ -407,6 +414,7 @@ private:
     std::vector<int> amountColumns_;
     int idColumn_ = -1;
     int idDoc_ = 0;
+    int batchRows_ = 1;
     int lpColumn_ = -1;
     int count_ = 0;
     bool memCreated_ = false;
