@@ -446,7 +446,7 @@ TXmlLoaderDOMToDB::~TXmlLoaderDOMToDB() {
         purchase_->dropMemoryTable();
     sale_.reset();
     purchase_.reset();
-    if (memory_.isOpen() && memory_.transaction())
+    if (memTransaction_)
         memory_.commit();
     reader_.reset();
     errors_.reset();
@@ -572,7 +572,7 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     purchase_ = std::make_unique<RowTable>(*this, "JPK_ZAKUPWIERSZE", "ZakupWiersz", "LpZakupu", "Purchase",
                                            variant_);
     // The amounts of one document go in as one SQLite transaction.
-    memory_.transaction();
+    memTransaction_ = memory_.transaction();
     int sinceProgress = 0;
     while (readState_ == 1) {
         if (xmlTextReaderDepth(r) == 1 && xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
