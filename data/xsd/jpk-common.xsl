@@ -14,11 +14,19 @@
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:tal="urn:taliron:xslt"
-    exclude-result-prefixes="tal">
+    xmlns:exsl="http://exslt.org/common"
+    exclude-result-prefixes="tal exsl">
 
-	<!-- Every K_ element of the document by its name: the row fields of a
-	     whole file, or the totals of a summary document. -->
-	<xsl:key name="pole-k" match="*[starts-with(local-name(), 'K_')]" use="local-name()"/>
+	<!-- The K_ fields the document-wide totals are taken from: one exact
+	     total per field (tal:sumy, one pass over the registers), or, where
+	     the program's functions are missing, every K_ element of the rows
+	     and of the root. Either way a sum over the elements named K_nn in
+	     $polaK is the total of field K_nn. -->
+	<xsl:variable name="saSumy" select="function-available('tal:sumy') and function-available('exsl:node-set')"/>
+	<xsl:variable name="sumyRtf">
+		<xsl:if test="$saSumy"><xsl:copy-of select="tal:sumy(/*)"/></xsl:if>
+	</xsl:variable>
+	<xsl:variable name="polaK" select="exsl:node-set($sumyRtf)/* | /*[not($saSumy)]/*[starts-with(local-name(), 'K_')] | /*[not($saSumy)]/*/*[starts-with(local-name(), 'K_')]"/>
 
 	<!-- Podmiot1: nested (IdentyfikatorPodmiotu, AdresPodmiotu) in variants 1
 	     and 2, flat in variant 3. -->
@@ -335,46 +343,27 @@
 	<!-- Document-wide totals, from the rows of a whole file or from the
 	     K_ totals of a summary document alike. -->
 	<xsl:template name="podatek-nalezny">
-		<xsl:call-template name="roznica">
-			<xsl:with-param name="plus" select="key('pole-k', 'K_16') | key('pole-k', 'K_18') | key('pole-k', 'K_20') | key('pole-k', 'K_24') | key('pole-k', 'K_26') | key('pole-k', 'K_28') | key('pole-k', 'K_30') | key('pole-k', 'K_33') | key('pole-k', 'K_35') | key('pole-k', 'K_36') | key('pole-k', 'K_37')"/>
-			<xsl:with-param name="minus" select="key('pole-k', 'K_38') | key('pole-k', 'K_39')"/>
+		<xsl:call-template name="podatek-nalezny-z">
+			<xsl:with-param name="k" select="$polaK"/>
+		</xsl:call-template>
+	</xsl:template>
+
+	<xsl:template name="podatek-naliczony">
+		<xsl:call-template name="podatek-naliczony-z">
+			<xsl:with-param name="k" select="$polaK"/>
 		</xsl:call-template>
 	</xsl:template>
 
 	<xsl:template name="podstawa-razem">
 		<xsl:call-template name="suma">
-			<xsl:with-param name="n" select="key('pole-k', 'K_10') | key('pole-k', 'K_11') | key('pole-k', 'K_13') | key('pole-k', 'K_15') | key('pole-k', 'K_17') | key('pole-k', 'K_19') | key('pole-k', 'K_21') | key('pole-k', 'K_22') | key('pole-k', 'K_23') | key('pole-k', 'K_25') | key('pole-k', 'K_27') | key('pole-k', 'K_29') | key('pole-k', 'K_31') | key('pole-k', 'K_32') | key('pole-k', 'K_34')"/>
+			<xsl:with-param name="n" select="$polaK[local-name() = 'K_10' or local-name() = 'K_11' or local-name() = 'K_13' or local-name() = 'K_15' or local-name() = 'K_17' or local-name() = 'K_19' or local-name() = 'K_21' or local-name() = 'K_22' or local-name() = 'K_23' or local-name() = 'K_25' or local-name() = 'K_27' or local-name() = 'K_29' or local-name() = 'K_31' or local-name() = 'K_32' or local-name() = 'K_34']"/>
 		</xsl:call-template>
 	</xsl:template>
 
-	<xsl:template name="podatek-naliczony">
-		<xsl:choose>
-			<xsl:when test="$wariant = '1'">
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_43') | key('pole-k', 'K_45') | key('pole-k', 'K_46') | key('pole-k', 'K_47') | key('pole-k', 'K_48')"/>
-				</xsl:call-template>
-			</xsl:when>
-			<xsl:otherwise>
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_44') | key('pole-k', 'K_46') | key('pole-k', 'K_47') | key('pole-k', 'K_48') | key('pole-k', 'K_49') | key('pole-k', 'K_50')"/>
-				</xsl:call-template>
-			</xsl:otherwise>
-		</xsl:choose>
-	</xsl:template>
-
 	<xsl:template name="nettoZakupu">
-		<xsl:choose>
-			<xsl:when test="$wariant = '1'">
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_42') | key('pole-k', 'K_44')"/>
-				</xsl:call-template>
-			</xsl:when>
-			<xsl:otherwise>
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_43') | key('pole-k', 'K_45')"/>
-				</xsl:call-template>
-			</xsl:otherwise>
-		</xsl:choose>
+		<xsl:call-template name="suma">
+			<xsl:with-param name="n" select="$polaK[($wariant = '1' and (local-name() = 'K_42' or local-name() = 'K_44')) or ($wariant != '1' and (local-name() = 'K_43' or local-name() = 'K_45'))]"/>
+		</xsl:call-template>
 	</xsl:template>
 
 	<!-- ===================== VAT-7 ===================== -->
@@ -389,7 +378,8 @@
 				<td class="nieczynne" width="96"></td>
 			</xsl:when>
 			<xsl:otherwise>
-				<xsl:variable name="pola" select="key('pole-k', concat('K_', $nr))"/>
+				<xsl:variable name="nazwa" select="concat('K_', $nr)"/>
+				<xsl:variable name="pola" select="$polaK[local-name() = $nazwa]"/>
 				<td class="nr-pozycji" width="22" align="center"><xsl:value-of select="$nr"/></td>
 				<xsl:call-template name="KomorkaKwoty">
 					<xsl:with-param name="v">
