@@ -9,7 +9,7 @@
   K_ fields follow the numbering of the VAT-7 declaration: field K_nn feeds
   position nn. Variant 1 ends the sale fields at K_38 and numbers the
   purchase fields K_42 to K_48; variants 2 and 3 add K_39 and number the
-  purchase fields K_43 to K_50.
+  purchase fields K_43 to K_50 (see $numeracja1).
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -27,6 +27,12 @@
 		<xsl:if test="$saSumy"><xsl:copy-of select="tal:sumy(/*)"/></xsl:if>
 	</xsl:variable>
 	<xsl:variable name="polaK" select="exsl:node-set($sumyRtf)/* | /*[not($saSumy)]/*[starts-with(local-name(), 'K_')] | /*[not($saSumy)]/*/*[starts-with(local-name(), 'K_')]"/>
+
+	<!-- Purchase fields numbered as in a JPK_VAT(1) file: K_42 to K_48
+	     (K_42 is required in its purchase rows). Documents rebuilt from the
+	     database carry variant 1 purchase amounts renumbered as in the later
+	     variants (K_43 to K_49), so their variant alone does not tell. -->
+	<xsl:variable name="numeracja1" select="$wariant = '1' and boolean($polaK[local-name() = 'K_42'])"/>
 
 	<!-- Podmiot1: nested (IdentyfikatorPodmiotu, AdresPodmiotu) in variants 1
 	     and 2, flat in variant 3. -->
@@ -222,7 +228,7 @@
 			<xsl:when test="$nr = 37">Zwrot odliczonej lub zwróconej kwoty wydatkowanej na zakup kas rejestrujących, o którym mowa w art. 111 ust. 6 ustawy</xsl:when>
 			<xsl:when test="$nr = 38">Kwota podatku należnego od wewnątrzwspólnotowego nabycia środków transportu, wykazanego w poz. 24, podlegająca wpłacie w terminie, o którym mowa w art. 103 ust. 3, w związku z ust. 4 ustawy</xsl:when>
 			<xsl:when test="$nr = 39 and $wariant != '1'">Kwota podatku od wewnątrzwspólnotowego nabycia paliw silnikowych, podlegająca wpłacie w terminach, o których mowa w art. 103 ust. 5a i 5b ustawy</xsl:when>
-			<xsl:when test="$wariant = '1'">
+			<xsl:when test="$numeracja1">
 				<xsl:choose>
 					<xsl:when test="$nr = 42 or $nr = 43">Nabycie towarów i usług zaliczanych u podatnika do środków trwałych</xsl:when>
 					<xsl:when test="$nr = 44 or $nr = 45">Nabycie towarów i usług pozostałych</xsl:when>
@@ -247,10 +253,10 @@
 			<xsl:when test="$nr = 16 or $nr = 18 or $nr = 20 or $nr = 24 or $nr = 26 or $nr = 28 or $nr = 30 or $nr = 33 or $nr = 35">Podatek należny</xsl:when>
 			<xsl:when test="$nr &gt;= 10 and $nr &lt;= 35">Kwota netto</xsl:when>
 			<xsl:when test="$nr &gt;= 36 and $nr &lt;= 39">Podatek należny</xsl:when>
-			<xsl:when test="$wariant = '1' and ($nr = 42 or $nr = 44)">Kwota netto</xsl:when>
-			<xsl:when test="$wariant = '1' and ($nr = 43 or $nr = 45)">Podatek naliczony</xsl:when>
-			<xsl:when test="$wariant != '1' and ($nr = 43 or $nr = 45)">Kwota netto</xsl:when>
-			<xsl:when test="$wariant != '1' and ($nr = 44 or $nr = 46)">Podatek naliczony</xsl:when>
+			<xsl:when test="$numeracja1 and ($nr = 42 or $nr = 44)">Kwota netto</xsl:when>
+			<xsl:when test="$numeracja1 and ($nr = 43 or $nr = 45)">Podatek naliczony</xsl:when>
+			<xsl:when test="not($numeracja1) and ($nr = 43 or $nr = 45)">Kwota netto</xsl:when>
+			<xsl:when test="not($numeracja1) and ($nr = 44 or $nr = 46)">Podatek naliczony</xsl:when>
 			<xsl:when test="$nr &gt;= 46 and $nr &lt;= 50">Korekta podatku naliczonego</xsl:when>
 		</xsl:choose>
 	</xsl:template>
@@ -336,7 +342,7 @@
 	<xsl:template name="podatek-naliczony-z">
 		<xsl:param name="k"/>
 		<xsl:call-template name="suma">
-			<xsl:with-param name="n" select="$k[($wariant = '1' and (local-name() = 'K_43' or local-name() = 'K_45' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48')) or ($wariant != '1' and (local-name() = 'K_44' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48' or local-name() = 'K_49' or local-name() = 'K_50'))]"/>
+			<xsl:with-param name="n" select="$k[($numeracja1 and (local-name() = 'K_43' or local-name() = 'K_45' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48')) or (not($numeracja1) and (local-name() = 'K_44' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48' or local-name() = 'K_49' or local-name() = 'K_50'))]"/>
 		</xsl:call-template>
 	</xsl:template>
 
@@ -362,7 +368,7 @@
 
 	<xsl:template name="nettoZakupu">
 		<xsl:call-template name="suma">
-			<xsl:with-param name="n" select="$polaK[($wariant = '1' and (local-name() = 'K_42' or local-name() = 'K_44')) or ($wariant != '1' and (local-name() = 'K_43' or local-name() = 'K_45'))]"/>
+			<xsl:with-param name="n" select="$polaK[($numeracja1 and (local-name() = 'K_42' or local-name() = 'K_44')) or (not($numeracja1) and (local-name() = 'K_43' or local-name() = 'K_45'))]"/>
 		</xsl:call-template>
 	</xsl:template>
 
@@ -512,7 +518,7 @@
 	</xsl:template>
 
 	<xsl:template name="Vat7Zakup">
-		<xsl:variable name="v1" select="$wariant = '1'"/>
+		<xsl:variable name="v1" select="$numeracja1"/>
 		<xsl:call-template name="TytulSekcji">
 			<xsl:with-param name="tytul">D. Rozliczenie podatku naliczonego</xsl:with-param>
 		</xsl:call-template>

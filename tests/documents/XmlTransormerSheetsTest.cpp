@@ -125,6 +125,25 @@ TEST(XmlTransormerSheetsTest, Vat7TotalsFollowTheVariantsFields) {
         EXPECT_TRUE(stored.contains(expected)) << stored.toStdString();
         EXPECT_TRUE(preview.contains(expected)) << preview.toStdString();
     }
+    // The database keeps variant 1 purchase amounts in the later numbering
+    // (K_42 stored as K_43 and so on); documents built from it give the same
+    // totals.
+    QByteArray stored = vat7Document(merged(1)).toXml();
+    for (int k = 48; k >= 42; --k)
+        stored.replace("K_" + QByteArray::number(k) + ">", "K_" + QByteArray::number(k + 1) + ">");
+    TXmlDocument renumbered;
+    ASSERT_TRUE(renumbered.loadXML(stored));
+    EXPECT_TRUE(visibleText(render(renumbered, QStringLiteral("vat7.xsl")))
+                    .contains(QStringLiteral("Podatek naliczony do odliczenia (razem z części D) 5,50")));
+    TXmlDocument row;
+    ASSERT_TRUE(
+        row.loadXML("<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2016/03/09/03094/\"><ZakupWiersz typ=\"G\">"
+                    "<LpZakupu>1</LpZakupu><K_43>100.00</K_43><K_44>23.00</K_44><K_49>1.00</K_49>"
+                    "</ZakupWiersz></JPK>"));
+    const QString card = visibleText(render(row, QStringLiteral("jpk-list-doc-purchase.xsl")));
+    EXPECT_TRUE(card.contains(QStringLiteral("K_43 Kwota netto – Nabycie towarów i usług zaliczanych")));
+    EXPECT_TRUE(card.contains(QStringLiteral("Podatek naliczony z tego wiersza 24,00")));
+
     // Positions: variant 3 sums K_19 over its rows (12345.67 - 100.00), shows
     // K_39 only from variant 2 on, and numbers the totals 40 and 41.
     const QString v3 = visibleText(render(merged(3), QStringLiteral("vat7.xsl")));
