@@ -302,6 +302,31 @@ int main(int argc, char **argv) {
     std::printf("store_bench: %d sale rows, %.1f MB file, best of %d\n", rows,
                 QFile(source).size() / 1048576.0, rounds);
 
+    // Peak memory of a whole store, as the program runs it. Measured first:
+    // a child's peak counts the memory of the process that started it, so
+    // this one must still be small.
+    if (rssRows > 0) {
+        const QString big = work.path() + QStringLiteral("/rss.xml");
+        const QString small = work.path() + QStringLiteral("/rss-small.xml");
+        if (!writeFile(big, rssRows) || !writeFile(small, 10))
+            return 3;
+        const double bigMb = QFile(big).size() / 1048576.0;
+        auto storeChild = [&](const QString &file) {
+            freshDatabase(home, templ);
+            return runChild({cli.toStdString(), "--home", home.toStdString(), "store", file.toStdString()});
+        };
+        const Child s = storeChild(small);
+        const Child b = storeChild(big);
+        if (s.exitCode != 0 || b.exitCode != 0) {
+            std::fprintf(stderr, "taliron-cli store failed (%d, %d)\n", s.exitCode, b.exitCode);
+            return 3;
+        }
+        std::printf(
+            "  peak RSS taliron-cli store: %d rows (%.0f MB file) %.1f MB in %.1f s; 10 rows %.1f MB; "
+            "growth %.1f MB\n",
+            rssRows, bigMb, b.peakMb, b.seconds, s.peakMb, b.peakMb - s.peakMb);
+    }
+
     Measure base, store, exportTime;
     int exportedRows = 0;
     TPathInit paths(home);
@@ -360,27 +385,5 @@ int main(int argc, char **argv) {
     std::printf("  export (TXmlUnLoaderDBToDOM):    %7.2f s  cpu %7.2f s  export/store %.2f (target <= 1)\n",
                 exportTime.seconds, exportTime.cpu, exportTime.seconds / store.seconds);
 
-    // Peak memory of a whole store, as the program runs it.
-    if (rssRows > 0) {
-        const QString big = work.path() + QStringLiteral("/rss.xml");
-        const QString small = work.path() + QStringLiteral("/rss-small.xml");
-        if (!writeFile(big, rssRows) || !writeFile(small, 10))
-            return 3;
-        const double bigMb = QFile(big).size() / 1048576.0;
-        auto store = [&](const QString &file) {
-            freshDatabase(home, templ);
-            return runChild({cli.toStdString(), "--home", home.toStdString(), "store", file.toStdString()});
-        };
-        const Child s = store(small);
-        const Child b = store(big);
-        if (s.exitCode != 0 || b.exitCode != 0) {
-            std::fprintf(stderr, "taliron-cli store failed (%d, %d)\n", s.exitCode, b.exitCode);
-            return 3;
-        }
-        std::printf(
-            "  peak RSS taliron-cli store: %d rows (%.0f MB file) %.1f MB in %.1f s; 10 rows %.1f MB; "
-            "growth %.1f MB\n",
-            rssRows, bigMb, b.peakMb, b.seconds, s.peakMb, b.peakMb - s.peakMb);
-    }
     return 0;
 }
