@@ -391,6 +391,24 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         }
     }
 
+    // The company data the header is made of comes from the company as it is
+    // now; a later JPK_VAT(3) store of the same NIP clears its address.
+    {
+        QStringList missing;
+        if (CleanText(hs("NIP")).isEmpty())
+            missing << QStringLiteral("NIP");
+        if (CleanText(hs("PELNANAZWA")).isEmpty())
+            missing << QStringLiteral("PelnaNazwa");
+        if (wariant == 2 && CleanText(hs("MIEJSCOWOSC")).isEmpty())
+            missing << QStringLiteral("Miejscowosc");
+        if (!missing.isEmpty()) {
+            error_ = QStringLiteral("Dokumentu nr %1 nie można odtworzyć: w danych firmy brakuje pól %2.")
+                         .arg(idDoc)
+                         .arg(missing.join(QStringLiteral(", ")));
+            return 0;
+        }
+    }
+
     QSaveFile file(Filename);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Nie można utworzyć pliku \"%1\": %2")
@@ -467,7 +485,8 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
             w.element(3, "etd:KodPocztowy", adr.kodPocztowy);
             w.element(3, "etd:Poczta", adr.poczta);
         } else {
-            w.element(3, "KodKraju", CleanText(hs("KODKRAJU")));
+            const QString kraj = CleanText(hs("KODKRAJU"));
+            w.element(3, "KodKraju", kraj.isEmpty() ? QStringLiteral("PL") : kraj);
             w.element(3, "Miejscowosc", CleanText(hs("MIEJSCOWOSC")));
         }
         w.close(2, "AdresPodmiotu");

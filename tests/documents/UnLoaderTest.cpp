@@ -202,6 +202,12 @@ TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
     EXPECT_EQ(unloader.SaveDocToXML(id, out), 0);
     EXPECT_TRUE(unloader.errorText().contains("Powiat, Poczta")) << unloader.errorText().toStdString();
     EXPECT_FALSE(QFile::exists(out));
+    // JPK_VAT(2) needs the town; a JPK_VAT(3) store of the same NIP clears it.
+    const int id2 = TAddDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "v2.xml"));
+    TAddDoc().AddDocsToDB(variant("v3-b.xml", {{"5261040828", "7251801126"}}, "v3-same-nip.xml"));
+    TXmlUnLoaderDBToDOM second(id2);
+    EXPECT_EQ(second.SaveDocToXML(id2, out), 0);
+    EXPECT_TRUE(second.errorText().contains("Miejscowosc")) << second.errorText().toStdString();
     // A file that cannot be written is an error, not a refusal.
     exec("UPDATE JPKFIRMY SET POWIAT = 'p', POCZTA = 'q' WHERE ID = ?", {firma});
     EXPECT_THROW(unloader.SaveDocToXML(id, temp("no/such/folder/x.xml")), std::runtime_error);
