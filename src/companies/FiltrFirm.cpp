@@ -179,9 +179,13 @@ void TFiltrFirm::OnOffFiltr() {
                     const QAbstractItemModel *m = grid ? grid->SourceModel() : nullptr;
                     if (!m)
                         return false;
-                    if (byFirm && (idColumn < 0 || m->index(sourceRow, idColumn, parent).data(Qt::EditRole).toInt() != firmKey))
+                    if (byFirm &&
+                        (idColumn < 0 ||
+                         m->index(sourceRow, idColumn, parent).data(Qt::EditRole).toInt() != firmKey))
                         return false;
-                    if (byNip && (nipColumn < 0 || m->index(sourceRow, nipColumn, parent).data(Qt::EditRole).toString() != nip))
+                    if (byNip &&
+                        (nipColumn < 0 ||
+                         m->index(sourceRow, nipColumn, parent).data(Qt::EditRole).toString() != nip))
                         return false;
                     return true;
                 });

@@ -7,7 +7,8 @@
 int TFirmyDB::FirstDocument(int idFirma) {
     QSqlQuery q(fDb);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT FIRST 1 ID AS IDDOK FROM JPKDOKUMENTY WHERE ID_FIRMA = :id ORDER BY ID"));
+    q.prepare(
+        QStringLiteral("SELECT FIRST 1 ID AS IDDOK FROM JPKDOKUMENTY WHERE ID_FIRMA = :id ORDER BY ID"));
     q.bindValue(QStringLiteral(":id"), idFirma);
     if (!q.exec()) {
         fError = q.lastError().text();
@@ -35,7 +36,8 @@ int TFirmyDB::SentDocuments(int idFirma) {
 }
 
 int TFirmyDB::Documents(int idFirma) {
-    return count(QStringLiteral("SELECT COUNT(ID_FIRMA) AS ILE FROM JPKDOKUMENTY WHERE ID_FIRMA = :id"), idFirma);
+    return count(QStringLiteral("SELECT COUNT(ID_FIRMA) AS ILE FROM JPKDOKUMENTY WHERE ID_FIRMA = :id"),
+                 idFirma);
 }
 
 TFirmyDB::TDeleteResult TFirmyDB::DeleteCompany(int idFirma) {
@@ -49,7 +51,8 @@ TFirmyDB::TDeleteResult TFirmyDB::DeleteCompany(int idFirma) {
         // The check and the deletion share the transaction, so a document
         // sent in between still stops it.
         QSqlQuery q(fDb);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE REF_WYSYLKI IS NOT NULL AND ID_FIRMA = :id"));
+        q.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM JPKDOKUMENTY WHERE REF_WYSYLKI IS NOT NULL AND ID_FIRMA = :id"));
         q.bindValue(QStringLiteral(":id"), idFirma);
         if (!q.exec() || !q.next()) {
             fError = q.lastError().text();
@@ -95,7 +98,8 @@ QStringList TFirmyDB::NipsWithDocuments() {
     QStringList list;
     QSqlQuery q(fDb);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT DISTINCT F_NIP FROM JPK_V_DOKUMENTY WHERE F_NIP IS NOT NULL ORDER BY 1"))) {
+    if (!q.exec(QStringLiteral(
+            "SELECT DISTINCT F_NIP FROM JPK_V_DOKUMENTY WHERE F_NIP IS NOT NULL ORDER BY 1"))) {
         fError = q.lastError().text();
         return list;
     }

@@ -283,7 +283,7 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     QFont titleFont = gridFont;
     titleFont.setPixelSize(13);
     fGrid->horizontalHeader()->setFont(titleFont);
-    fGrid->setOptionsEx(TVantelDBGrid::goRowShadow);
+    fGrid->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow);
     fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -296,7 +296,8 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
         auto *columns = new TFirmyColumns(this);
         columns->setSourceModel(dm->ViewJPKFirmy());
         fGrid->setModel(columns);
-        fGrid->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NIP")), QStringLiteral("F_NIP"));
+        fGrid->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NIP")),
+                                  QStringLiteral("F_NIP"));
         fGrid->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NAZWA_PEL")),
                                   QStringLiteral("F_NAZWA_PEL"));
     }

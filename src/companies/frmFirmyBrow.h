@@ -32,7 +32,7 @@ public:
     QWidget *pnlGrid() const { return fPnlGrid; }
     QWidget *PanelParser() const { return fPanelParser; }
     QWidget *PanelPrawy() const { return fPanelPrawy; }
-    QWidget *PanelKosz() const { return fPanelKosz; }
+    TVantelPanel *PanelKosz() const { return fPanelKosz; }
     QLabel *ImageKosz() const { return fImageKosz; }
     THTMLViewerIECh *HTMLViewerIECh() const { return fViewer; }
     TFiltrFirm *FiltrFirm() const { return fFiltrFirm; }

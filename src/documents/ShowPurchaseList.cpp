@@ -18,7 +18,8 @@ const TListKind &TShowPurchaseList::PurchaseKind() {
     return kind;
 }
 
-TShowPurchaseList::TShowPurchaseList(QWidget *AOwner, int idDok) : TShowSaleList(AOwner, idDok, PurchaseKind()) {
+TShowPurchaseList::TShowPurchaseList(QWidget *AOwner, int idDok)
+    : TShowSaleList(AOwner, idDok, PurchaseKind()) {
     setObjectName(QStringLiteral("ShowPurchaseList"));
 }
 

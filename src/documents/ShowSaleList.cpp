@@ -129,7 +129,8 @@ QPixmap navPicture(TShowSaleList::TNavigateBtn b, int look) {
 }
 
 QString quoted(const QString &name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 } // namespace
 
@@ -288,7 +289,8 @@ void TShowSaleList::FormCreate() {
     const char *navHints[] = {"Pierwszy", "Poprzedni", "Następny", "Ostatni", "Odśwież"};
     for (int b = nbFirst; b <= nbRefresh; ++b) {
         const auto kind = TNavigateBtn(b);
-        auto *button = new TPictureButton(navPicture(kind, 0), navPicture(kind, 1), navPicture(kind, 2), buttonPanel);
+        auto *button =
+            new TPictureButton(navPicture(kind, 0), navPicture(kind, 1), navPicture(kind, 2), buttonPanel);
         button->setObjectName(QStringLiteral("DBNavigator") + QLatin1String(navNames[b]));
         button->setToolTip(QString::fromUtf8(navHints[b]));
         connect(button, &QAbstractButton::clicked, this, [this, kind] { NavigatorClick(kind); });
@@ -306,7 +308,8 @@ void TShowSaleList::FormCreate() {
     QFont titleFont = gridFont;
     titleFont.setBold(true);
     fGrid->horizontalHeader()->setFont(titleFont);
-    fGrid->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow | TVantelDBGrid::goShowGlyphs);
+    fGrid->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow |
+                        TVantelDBGrid::goShowGlyphs);
     fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -376,7 +379,8 @@ void TShowSaleList::LoadRows() {
                 const int type = q.value(2).toInt();
                 // Scaled numbers and floating point would pass through a double.
                 const bool inexact = scale < 0 || type == 10 || type == 27;
-                select << (inexact ? QStringLiteral("CAST(%1 AS VARCHAR(32)) AS %1").arg(quoted(name)) : quoted(name));
+                select << (inexact ? QStringLiteral("CAST(%1 AS VARCHAR(32)) AS %1").arg(quoted(name))
+                                   : quoted(name));
             }
         }
     }

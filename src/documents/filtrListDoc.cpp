@@ -53,12 +53,14 @@ TfiltrListDoc::TfiltrListDoc(QWidget *Owner, TVantelDBGrid *DBgrid) : TVantelPan
     lpLayout->setContentsMargins(4, 0, 4, 2);
     fNrDok = new QLineEdit(lpGroup);
     fNrDok->setObjectName(QStringLiteral("NrDok"));
-    fNrDok->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), fNrDok));
+    fNrDok->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), fNrDok));
     fNrDok->setFixedWidth(90);
     lpLayout->addWidget(fNrDok);
     row->addWidget(lpGroup);
 
-    fNazwaGroup = new QGroupBox(sale ? QStringLiteral("Nazwa Kontrahenta") : QStringLiteral("Nazwa Dostawcy"), fChild);
+    fNazwaGroup =
+        new QGroupBox(sale ? QStringLiteral("Nazwa Kontrahenta") : QStringLiteral("Nazwa Dostawcy"), fChild);
     fNazwaGroup->setObjectName(QStringLiteral("GroupNazwa"));
     auto *nameLayout = new QHBoxLayout(fNazwaGroup);
     nameLayout->setContentsMargins(4, 0, 4, 2);
@@ -99,7 +101,8 @@ void TfiltrListDoc::OnOffFiltr() {
                 if (!name.isEmpty()) {
                     if (nameColumn < 0)
                         return false;
-                    const QString value = m->index(sourceRow, nameColumn, parent).data(Qt::EditRole).toString();
+                    const QString value =
+                        m->index(sourceRow, nameColumn, parent).data(Qt::EditRole).toString();
                     if (!value.contains(name, Qt::CaseInsensitive))
                         return false;
                 }
