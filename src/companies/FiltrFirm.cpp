@@ -100,8 +100,10 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid) : TVantelPanel(Own
         };
         fCbFiltrFirmy->setCurrentIndex(value(QStringLiteral("cbFiltrFirmy"), -1));
         fCbFiltrNIP->setCurrentIndex(value(QStringLiteral("cbFiltrNIP"), -1));
+        fRestoring = true;
         if (value(QStringLiteral("cbFiltr"), 0) > 0)
             fCbFiltr->setChecked(true); // applies the saved filter
+        fRestoring = false;
     }
     placeChild();
 }
@@ -197,6 +199,10 @@ void TFiltrFirm::OnOffFiltr() {
     }
     setColor(fFramed ? kFrame : kGrey);
     placeChild();
+    // Kept at once, not only when the bar goes: nothing is lost if the
+    // program does not end cleanly.
+    if (!fRestoring)
+        SaveSettings();
     emit FilterChanged();
 }
 

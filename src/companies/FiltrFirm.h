@@ -69,4 +69,5 @@ private:
     QComboBox *fCbFiltrNIP;
     QComboBox *fCbFiltrFirmy;
     bool fFramed = false;
+    bool fRestoring = false;
 };

@@ -308,7 +308,16 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
             allow = grid->model()->headerData(column, Qt::Horizontal).toString() == QLatin1String("NIP");
         },
         Qt::DirectConnection);
-    connect(fGrid->model(), &QAbstractItemModel::modelReset, this, [this] { SetupColumns(); });
+    // The company list is shared: another reader may re-read it.
+    connect(fGrid->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { fKeptCompany = CurrentCompany(); });
+    connect(fGrid->model(), &QAbstractItemModel::modelReset, this, [this] {
+        SetupColumns();
+        if (!fAdjusting && isVisible()) {
+            SelectCompany(fKeptCompany);
+            RefreshCard();
+        }
+    });
     connect(fGrid->model(), &QAbstractItemModel::rowsInserted, this, [this] { GridResize(); });
     connect(fGrid->model(), &QAbstractItemModel::rowsRemoved, this, [this] { GridResize(); });
     connect(fGrid->model(), &QAbstractItemModel::layoutChanged, this, [this] { GridResize(); });

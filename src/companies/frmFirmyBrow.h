@@ -96,4 +96,5 @@ private:
     QPoint fDragStart;
     bool fDragArmed = false;
     bool fAdjusting = false;
+    int fKeptCompany = -1;
 };

@@ -146,6 +146,19 @@ TEST_F(FirmyBrow, ButtonMenuAndBinDeleteTheSelectedCompanyOnly) {
     EXPECT_EQ(dialogs.questions.size(), 3);
 }
 
+TEST_F(FirmyBrow, KeepsTheSelectedCompanyWhenTheSharedListIsReRead) {
+    company("Alfa", "1111111111");
+    company("Beta", "2222222222");
+    TfrmFirmyBrow view;
+    view.show();
+    settle();
+    select(view, "2222222222");
+    company("Aaa", "0000000000");
+    dm.ViewJPKFirmy()->refresh();
+    EXPECT_EQ(shownNips(view).size(), 3);
+    EXPECT_EQ(currentNip(view), "2222222222");
+}
+
 TEST_F(FirmyBrow, ComboBoxesListOnlyCompaniesWithDocuments) {
     const int a = company("Zeta", "5555555555");
     document(a);
@@ -206,6 +219,15 @@ TEST_F(FirmyBrow, FilterPicksTheChosenCompanyOrNipAndFramesTheBar) {
 }
 
 TEST_F(FirmyBrow, FilterSettingsAreSavedExactlyAndRestored) {
+    const QByteArray kSaved("<Filtr>\r\n"
+                            "\t<cbFiltr Value=\"1\"/>\r\n"
+                            "\t<cbFiltrFirmy Value=\"2\"/>\r\n"
+                            "\t<cbFiltrNIP Value=\"-1\"/>\r\n"
+                            "</Filtr>\r\n");
+    auto readAll = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     const int a = company("Alfa", "4444444444");
     document(a);
     const int b = company("Beta", "5555555555");
@@ -217,15 +239,10 @@ TEST_F(FirmyBrow, FilterSettingsAreSavedExactlyAndRestored) {
         settle();
         choose(view.FiltrFirm()->cbFiltrFirmy(), 2);
         view.FiltrFirm()->cbFiltr()->setChecked(true);
+        EXPECT_EQ(readAll(file), kSaved); // kept at once
+        QFile::remove(file);
     }
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("<Filtr>\r\n"
-                                      "\t<cbFiltr Value=\"1\"/>\r\n"
-                                      "\t<cbFiltrFirmy Value=\"2\"/>\r\n"
-                                      "\t<cbFiltrNIP Value=\"-1\"/>\r\n"
-                                      "</Filtr>\r\n"));
-    f.close();
+    EXPECT_EQ(readAll(file), kSaved); // and when the bar goes
 
     // A new company sorts first: the kept position now names another one.
     const int c = company("Aaa", "3333333333");
