@@ -30,11 +30,12 @@
 			.normalna { background-color: #ffffff; }
 			.normalna2 { background-color: #ffffff; }
 			.opis-pozycji { background-color: #f3f6f3; color: #404040; font-size: 8pt; }
-			.opis-pozycji2 { background-color: #f3f6f3; color: #404040; font-size: 8pt; font-weight: bold; }
-			.pozycja { background-color: #ffffff; }
+			.opis-pozycji2 { background-color: #f3f6f3; color: #404040; font-size: 8pt; font-weight: bold; padding: 4px; }
+			.pozycja { background-color: #ffffff; padding: 4px; }
 			.wartosc-pozycji { color: #000000; font-weight: bold; }
 			.wartosc-pozycji-text { color: #000000; font-weight: bold; }
-			.nr-pozycji { background-color: #eaf3ea; color: #20511c; font-size: 7pt; font-weight: bold; }
+			.nr-pozycji { background-color: #eaf3ea; color: #20511c; font-size: 7pt; font-weight: bold; white-space: nowrap; }
+			.lp { background-color: #f3f6f3; color: #404040; font-size: 8pt; white-space: nowrap; }
 			.kwota { color: #000000; font-weight: bold; white-space: nowrap; }
 			.kwota-ujemna { color: #b0141e; font-weight: bold; white-space: nowrap; }
 			.razem { background-color: #d5ebd7; color: #142e16; font-weight: bold; }
@@ -42,7 +43,7 @@
 			.nieczynne { background-color: #f0f0f0; color: #9a9a9a; }
 			.wiersz-parzysty { background-color: #f7faf7; }
 			.drobne { color: #606060; font-size: 7pt; }
-			.uwaga { color: #606060; font-size: 7pt; font-style: italic; }
+			.uwaga { color: #606060; font-size: 7pt; font-style: italic; margin-top: 4px; }
 			.brak { color: #8a8a8a; font-style: italic; }
 			.tak { color: #20511c; font-weight: bold; }
 			.nie { color: #b0141e; font-weight: bold; }
@@ -225,6 +226,17 @@
 		<xsl:choose>
 			<xsl:when test="function-available('tal:roznica')"><xsl:value-of select="tal:roznica($plus, $minus)"/></xsl:when>
 			<xsl:otherwise><xsl:value-of select="format-number(sum($plus) - sum($minus), '0.00')"/></xsl:otherwise>
+		</xsl:choose>
+	</xsl:template>
+
+	<!-- a minus b, for two decimal texts. -->
+	<xsl:template name="roznica-liczb">
+		<xsl:param name="a"/>
+		<xsl:param name="b"/>
+		<xsl:choose>
+			<xsl:when test="string($a) = '' or string($b) = ''"/>
+			<xsl:when test="function-available('tal:roznica')"><xsl:value-of select="tal:roznica(string($a), string($b))"/></xsl:when>
+			<xsl:otherwise><xsl:value-of select="format-number(number($a) - number($b), '0.00')"/></xsl:otherwise>
 		</xsl:choose>
 	</xsl:template>
 

@@ -10,6 +10,7 @@
     exclude-result-prefixes="tal">
 
 	<xsl:include href="common-style.xsl"/>
+	<xsl:include href="jpk-common.xsl"/>
 	<xsl:output method="html" encoding="UTF-8" indent="no"/>
 
 	<xsl:template match="/">
@@ -43,7 +44,7 @@
 			<xsl:otherwise>
 				<xsl:if test="$n">
 					<xsl:call-template name="TytulSekcji">
-						<xsl:with-param name="tytul">A. Nagłówek pliku</xsl:with-param>
+						<xsl:with-param name="tytul">Nagłówek pliku</xsl:with-param>
 					</xsl:call-template>
 					<table class="normalna" width="100%" border="1" cellspacing="0" cellpadding="4">
 						<xsl:call-template name="Pozycja">
@@ -113,97 +114,10 @@
 				<xsl:if test="$p">
 					<xsl:call-template name="Podmiot">
 						<xsl:with-param name="p" select="$p"/>
-						<xsl:with-param name="litera">B</xsl:with-param>
 					</xsl:call-template>
 				</xsl:if>
 			</xsl:otherwise>
 		</xsl:choose>
 	</xsl:template>
 
-	<!-- Podmiot1: nested (IdentyfikatorPodmiotu, AdresPodmiotu) in variants 1
-	     and 2, flat in variant 3. -->
-	<xsl:template name="Podmiot">
-		<xsl:param name="p"/>
-		<xsl:param name="litera"/>
-		<xsl:call-template name="TytulSekcji">
-			<xsl:with-param name="tytul"><xsl:value-of select="$litera"/>. Dane identyfikacyjne podmiotu</xsl:with-param>
-		</xsl:call-template>
-		<table class="normalna" width="100%" border="1" cellspacing="0" cellpadding="4">
-			<xsl:call-template name="Pozycja">
-				<xsl:with-param name="opis">NIP</xsl:with-param>
-				<xsl:with-param name="wartosc" select="$p//*[local-name() = 'NIP']"/>
-				<xsl:with-param name="pokazPusta" select="true()"/>
-			</xsl:call-template>
-			<xsl:call-template name="Pozycja">
-				<xsl:with-param name="opis">Pełna nazwa</xsl:with-param>
-				<xsl:with-param name="wartosc" select="$p//*[local-name() = 'PelnaNazwa']"/>
-				<xsl:with-param name="pokazPusta" select="true()"/>
-			</xsl:call-template>
-			<xsl:call-template name="Pozycja">
-				<xsl:with-param name="opis">REGON</xsl:with-param>
-				<xsl:with-param name="wartosc" select="$p//*[local-name() = 'REGON']"/>
-			</xsl:call-template>
-			<xsl:call-template name="Pozycja">
-				<xsl:with-param name="opis">Adres e-mail</xsl:with-param>
-				<xsl:with-param name="wartosc" select="$p//*[local-name() = 'Email']"/>
-			</xsl:call-template>
-		</table>
-		<xsl:variable name="adres" select="$p//*[local-name() = 'KodKraju' or local-name() = 'Wojewodztwo' or local-name() = 'Powiat' or local-name() = 'Gmina' or local-name() = 'Ulica' or local-name() = 'NrDomu' or local-name() = 'NrLokalu' or local-name() = 'Miejscowosc' or local-name() = 'KodPocztowy' or local-name() = 'Poczta'][normalize-space() != '']"/>
-		<xsl:if test="$adres">
-			<p><br/></p>
-			<xsl:call-template name="TytulSekcji">
-				<xsl:with-param name="tytul">Adres podmiotu</xsl:with-param>
-			</xsl:call-template>
-			<table class="normalna" width="100%" border="1" cellspacing="0" cellpadding="4">
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Kraj</xsl:with-param>
-					<xsl:with-param name="wartosc">
-						<xsl:call-template name="nazwa-kraju">
-							<xsl:with-param name="kod" select="$p//*[local-name() = 'KodKraju']"/>
-						</xsl:call-template>
-					</xsl:with-param>
-				</xsl:call-template>
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Województwo</xsl:with-param>
-					<xsl:with-param name="wartosc" select="$p//*[local-name() = 'Wojewodztwo']"/>
-				</xsl:call-template>
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Powiat</xsl:with-param>
-					<xsl:with-param name="wartosc" select="$p//*[local-name() = 'Powiat']"/>
-				</xsl:call-template>
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Gmina</xsl:with-param>
-					<xsl:with-param name="wartosc" select="$p//*[local-name() = 'Gmina']"/>
-				</xsl:call-template>
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Ulica</xsl:with-param>
-					<xsl:with-param name="wartosc" select="$p//*[local-name() = 'Ulica']"/>
-				</xsl:call-template>
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Nr domu / nr lokalu</xsl:with-param>
-					<xsl:with-param name="wartosc">
-						<xsl:value-of select="normalize-space($p//*[local-name() = 'NrDomu'])"/>
-						<xsl:if test="normalize-space($p//*[local-name() = 'NrLokalu']) != ''">
-							<xsl:text> / </xsl:text>
-							<xsl:value-of select="normalize-space($p//*[local-name() = 'NrLokalu'])"/>
-						</xsl:if>
-					</xsl:with-param>
-				</xsl:call-template>
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Miejscowość</xsl:with-param>
-					<xsl:with-param name="wartosc" select="$p//*[local-name() = 'Miejscowosc']"/>
-				</xsl:call-template>
-				<xsl:call-template name="Pozycja">
-					<xsl:with-param name="opis">Kod pocztowy, poczta</xsl:with-param>
-					<xsl:with-param name="wartosc">
-						<xsl:value-of select="normalize-space($p//*[local-name() = 'KodPocztowy'])"/>
-						<xsl:if test="normalize-space($p//*[local-name() = 'Poczta']) != ''">
-							<xsl:text> </xsl:text>
-							<xsl:value-of select="normalize-space($p//*[local-name() = 'Poczta'])"/>
-						</xsl:if>
-					</xsl:with-param>
-				</xsl:call-template>
-			</table>
-		</xsl:if>
-	</xsl:template>
 </xsl:stylesheet>
