@@ -2,6 +2,7 @@
 
 #include "companies/FiltrFirm.h"
 #include "companies/frmFirmyBrow.h"
+#include "documents/HTMLViewerIECh.h"
 #include "store/QueryModel.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTextBrowser>
 
 namespace {
 const QString kAsk = QStringLiteral("Usunąć wybraną firmę?");
@@ -157,6 +159,30 @@ TEST_F(FirmyBrow, KeepsTheSelectedCompanyWhenTheSharedListIsReRead) {
     dm.ViewJPKFirmy()->refresh();
     EXPECT_EQ(shownNips(view).size(), 3);
     EXPECT_EQ(currentNip(view), "2222222222");
+}
+
+TEST_F(FirmyBrow, CardShowsTheSelectedCompany) {
+    const int withDocs = company("O'Neil", "5260001246", "Firma O'Neil & \"Syn\" Sp. z o.o.");
+    exec("UPDATE JPKFIRMY SET ID_US = 500, REGON = '012345678', EMAIL = 'biuro@oneil.pl' WHERE ID = ?",
+         {withDocs});
+    document(withDocs);
+    company("Żabka", "7770001122", "Żółta Żabka");
+    TfrmFirmyBrow view;
+    view.show();
+    settle();
+    QTextBrowser *page = view.HTMLViewerIECh()->WebBrowser1();
+
+    select(view, "5260001246");
+    QString text = page->toPlainText();
+    EXPECT_TRUE(text.contains("Firma O'Neil & \"Syn\" Sp. z o.o.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("012345678"));
+    EXPECT_TRUE(text.contains("biuro@oneil.pl"));
+    EXPECT_FALSE(text.contains("5000")); // the unknown office is left out
+    // A company without documents has its card too.
+    select(view, "7770001122");
+    text = page->toPlainText();
+    EXPECT_TRUE(text.contains("Żółta Żabka")) << text.toStdString();
+    EXPECT_TRUE(text.contains("7770001122"));
 }
 
 TEST_F(FirmyBrow, ComboBoxesListOnlyCompaniesWithDocuments) {

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBrowser>
 
 class ShowList : public CompaniesDbTest {
 protected:
@@ -163,24 +164,31 @@ TEST_F(ShowList, NavigatorMovesThroughTheRowsAndShowsEach) {
     TShowSaleList w(nullptr, doc);
     w.show();
     settle();
-    EXPECT_EQ(currentLp(w), 1);
+    const QTextBrowser *page = w.HTMLViewerIECh()->WebBrowser1();
+    auto shows = [&](int lp, const QString &name) {
+        EXPECT_EQ(currentLp(w), lp);
+        const QString text = page->toPlainText();
+        EXPECT_TRUE(text.contains(name)) << lp << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("FV/%1/2018").arg(lp))) << lp;
+    };
+    shows(1, "Kowalski Jan");
     EXPECT_FALSE(w.DBNavigator(TShowSaleList::nbPrior)->isEnabled());
-    QStringList pages{w.RowHTML()};
     w.DBNavigator(TShowSaleList::nbNext)->click();
-    EXPECT_EQ(currentLp(w), 2);
-    pages << w.RowHTML();
+    shows(2, "Nowak");
     w.DBNavigator(TShowSaleList::nbLast)->click();
-    EXPECT_EQ(currentLp(w), 14);
+    shows(14, "Kozłowski");
     EXPECT_FALSE(w.DBNavigator(TShowSaleList::nbNext)->isEnabled());
     w.DBNavigator(TShowSaleList::nbPrior)->click();
-    EXPECT_EQ(currentLp(w), 13);
+    shows(13, "Dąbrowski \"Dąb\"");
     w.DBNavigator(TShowSaleList::nbRefresh)->click();
-    EXPECT_EQ(currentLp(w), 13);
+    shows(13, "Dąbrowski \"Dąb\"");
     w.DBNavigator(TShowSaleList::nbFirst)->click();
-    EXPECT_EQ(currentLp(w), 1);
-    EXPECT_EQ(w.RowHTML(), pages[0]);
-    for (const QString &page : pages)
-        EXPECT_FALSE(page.isEmpty());
+    shows(1, "Kowalski Jan");
+
+    // The amounts are exact: row 12 holds 0.10.
+    w.DocsDBGrid()->setCurrentIndex(w.DocsDBGrid()->model()->index(11, 1));
+    shows(12, "Szymański");
+    EXPECT_TRUE(page->toPlainText().contains("0,10")) << page->toPlainText().toStdString();
 }
 
 TEST_F(ShowList, OpensModallyWithTheKeyInTheTitle) {
