@@ -126,7 +126,7 @@ public:
     explicit TKosz(QWidget *parent) : QLabel(parent) {
         setAcceptDrops(true);
         setAlignment(Qt::AlignCenter);
-        show(false);
+        look(false);
     }
     std::function<void(QObject *)> onDrop;
 
@@ -134,19 +134,19 @@ protected:
     void dragEnterEvent(QDragEnterEvent *e) override {
         if (e->source() && e->source()->inherits("TVantelDBGrid")) {
             e->acceptProposedAction();
-            show(true);
+            look(true);
         }
     }
-    void dragLeaveEvent(QDragLeaveEvent *) override { show(false); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { look(false); }
     void dropEvent(QDropEvent *e) override {
-        show(false);
+        look(false);
         e->acceptProposedAction();
         if (onDrop)
             onDrop(e->source());
     }
 
 private:
-    void show(bool hot) { setPixmap(binPicture(40, hot)); }
+    void look(bool hot) { setPixmap(binPicture(40, hot)); }
 };
 } // namespace
 

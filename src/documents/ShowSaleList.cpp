@@ -689,8 +689,11 @@ void TShowSaleList::changeEvent(QEvent *event) {
 
 void TShowSaleList::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
-    // The grid keeps its share of the window.
+    // The grid keeps its share of the window (the layout settles the
+    // splitter's own size first).
     if (fS2Procent > 0) {
+        if (QLayout *l = layout())
+            l->activate();
         const int gridWidth = int(width() * fS2Procent);
         fSplitter->setSizes({gridWidth, qMax(0, fSplitter->width() - gridWidth - fSplitter->handleWidth())});
     }
