@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-sqlite
   libgl-dev libxkbcommon-dev
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev

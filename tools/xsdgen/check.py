@@ -188,7 +188,8 @@ def main():
     args = ap.parse_args()
     official_dir = os.path.join(args.reference, "xsd")
     if not os.path.isdir(official_dir):
-        raise SystemExit("published schemas not found in %s (use --reference)" % official_dir)
+        print("skipped: published schemas not found in %s (use --reference)" % official_dir)
+        return 77
 
     # files, with the variant whose schema they are written for
     files = []

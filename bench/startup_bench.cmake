@@ -1,0 +1,2 @@
+set(BENCH_LIBS tal_store Qt6::Sql)
+set(BENCH_DEPENDS taliron-cli)
