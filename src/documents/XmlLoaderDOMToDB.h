@@ -1,0 +1,98 @@
+#pragma once
+
+#include "jpkxml/XmlDocument.h"
+#include "jpkxml/XmlPtr.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Loads one merged JPK_VAT file into the database under a document key: the
+// header row, every sale and purchase row (in batches), and the three HTML
+// fragments (header, control totals, VAT-7 totals). The file is read once,
+// as a stream: the header elements are kept, the rows pass through. The
+// amounts also go, as scaled integers, into in-memory SQLite tables "Sale"
+// and "Purchase", whose exact sums make the totals.
+//
+// The loader does not branch on the variant for the header; JPK_VAT(1) rows,
+// whose elements have other names, are mapped onto the same columns.
+// Any failure throws std::runtime_error with a Polish message naming the
+// file and, where it applies, the row and the field. The loader starts no
+// transaction: the caller owns it.
+class TXmlLoaderDOMToDB {
+public:
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // Called before each step ("header", "rows" before every batch,
+    // "html-head", "html-sum", "html-vat7"); a hook that throws fails it.
+    using StepHook = std::function<void(const char *step)>;
+
+    // db: the Firebird connection (inside the caller's transaction);
+    // memory: the in-memory SQLite connection.
+    TXmlLoaderDOMToDB(const QSqlDatabase &db, const QSqlDatabase &memory);
+    virtual ~TXmlLoaderDOMToDB();
+    TXmlLoaderDOMToDB(const TXmlLoaderDOMToDB &) = delete;
+    TXmlLoaderDOMToDB &operator=(const TXmlLoaderDOMToDB &) = delete;
+
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+    void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
+
+    // Opens the file and reads it up to the first row: the root's
+    // namespaces, Naglowek and Podmiot1. Throws when the file cannot be read,
+    // is not well-formed there, or its WariantFormularza is not 1, 2 or 3.
+    void OpenFile(const QString &xmlFile);
+
+    // The header document: root JPK in NS (with xmlns:etd when the file has
+    // it) holding copies of the file's Naglowek and Podmiot1.
+    const TXmlDocument &HeaderDocument() const { return headerDoc_; }
+    QString GetNS() const { return NS; }
+    QString GetETDNS() const { return ETDNS; }
+    int jpkVariant() const { return variant_; }
+
+    // Reads the rest of the file into the database under idDoc: rows, the
+    // header row (only when there are rows), then the fragments. Returns
+    // saleCount + purchaseCount.
+    int LoadDocsToDB(int idDoc);
+
+    int saleCount() const { return saleCount_; }
+    int purchaseCount() const { return purchaseCount_; }
+
+    // Text between the first "<body>" and the first "</body>".
+    static QString ExtractBody(const QString &html);
+
+private:
+    class RowTable;
+    void step(const char *name) const;
+    [[noreturn]] void fail(const QString &message) const;
+    void readHeader();
+    void loadRows(int idDoc);
+    void LoadHeaderToDB(int idDoc);
+    void SaveHeaderHTML(int idDoc);
+    void SaveSumControlHTML(int idDoc);
+    void SaveVat7HTML(int idDoc);
+    TXmlDocument CreateJPKDocument() const;
+    TXmlDocument GetHeaderDocument() const;
+    QString transform(const TXmlDocument &doc, const QString &xslFile);
+    void insertHtml(const char *table, int idDoc, const QString &html);
+    void reportProgress(bool force = false);
+
+    QSqlDatabase db_;
+    QSqlDatabase memory_;
+    QString file_;
+    QString sPathXSL;
+    QString NS;
+    QString ETDNS;
+    int variant_ = 0;
+    int saleCount_ = 0;
+    int purchaseCount_ = 0;
+    qint64 fileSize_ = 0;
+    qint64 lastProgress_ = -1;
+    XmlTextReaderPtr reader_;
+    bool atRow_ = false; // the reader stands on the first row element
+    TXmlDocument headerDoc_;
+    std::unique_ptr<RowTable> sale_;
+    std::unique_ptr<RowTable> purchase_;
+    Progress progress_;
+    StepHook stepHook_;
+};
