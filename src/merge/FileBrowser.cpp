@@ -160,7 +160,7 @@ void TFileBrowser::setSelectedPath(const QString &sPath) {
     QString folder;
     if (fi.isDir())
         folder = fi.absoluteFilePath();
-    else if (fi.absoluteDir().exists())
+    else if (fi.isFile())
         folder = fi.absolutePath();
     else
         return;

@@ -23,7 +23,7 @@ public:
 
     void setPathINI(const QString &sPath) { sPathINI = sPath; }
     // Shows the folder sPath (or the folder holding the file sPath) when it
-    // exists; otherwise the browser stays where it is.
+    // exists; a folder that is gone leaves the browser where it is.
     void setSelectedPath(const QString &sPath);
     void InitColor();
 

@@ -90,8 +90,8 @@ QStringList TGroupTreeModel::ExpandDroppedPaths(const QStringList &paths) {
             continue;
         }
         // Name filters of QDir ignore letter case, so ".Xml" counts too.
-        const QFileInfoList inside = QDir(p).entryInfoList({QStringLiteral("*.xml")},
-                                                           QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfoList inside =
+            QDir(p).entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &f : inside)
             out << f.absoluteFilePath();
     }

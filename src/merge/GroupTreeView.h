@@ -13,7 +13,7 @@ class TGroupTreeModel;
 // manager or the file browser (text/uri-list); nodes from this tree.
 struct TGroupDrop {
     const QMimeData *mime = nullptr;
-    QObject *source = nullptr;     // the dragging widget of this program, or null
+    QObject *source = nullptr;       // the dragging widget of this program, or null
     QStandardItem *target = nullptr; // the node under the pointer, or null
 };
 

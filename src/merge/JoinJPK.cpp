@@ -59,9 +59,10 @@
 namespace {
 const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać");
 const QString QuestionRemove = QStringLiteral("Usunąć zaznaczony element ?") + Consts::CRLF + Consts::CRLF +
-                               QStringLiteral("Operacja nie usunie żadnych plików użytkownika.") + Consts::CRLF +
-                               QStringLiteral("Usunięte będą tylko zapisy z tego okna.");
-const QString QuestionRemoveAll = QStringLiteral("Usunąć wszystkie elementy ?") + Consts::CRLF + Consts::CRLF +
+                               QStringLiteral("Operacja nie usunie żadnych plików użytkownika.") +
+                               Consts::CRLF + QStringLiteral("Usunięte będą tylko zapisy z tego okna.");
+const QString QuestionRemoveAll = QStringLiteral("Usunąć wszystkie elementy ?") + Consts::CRLF +
+                                  Consts::CRLF +
                                   QStringLiteral("Operacja nie usunie żadnych plików użytkownika.") +
                                   Consts::CRLF + QStringLiteral("Usunięte będą tylko zapisy z tego okna.");
 
@@ -199,6 +200,7 @@ void TJoinJPK::buildPanels() {
     image2_ = new TPictureLabel(grupy_);
     image2_->setObjectName(QStringLiteral("Image2"));
     image2_->setAlignment(Qt::AlignCenter);
+    image2_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the picture follows the panel
     image2_->setCursor(Qt::PointingHandCursor);
     tree_ = new TGroupTreeView(grupy_);
     tree_->setObjectName(QStringLiteral("TreeView1"));
@@ -236,6 +238,7 @@ void TJoinJPK::buildPanels() {
     imageParser_ = new QLabel(panelParser_);
     imageParser_->setObjectName(QStringLiteral("ImageParser"));
     imageParser_->setAlignment(Qt::AlignCenter);
+    imageParser_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the picture follows the panel
     parserStack_->addWidget(imageParser_);
     nodes_ = new QWidget(panelParser_);
     nodes_->setObjectName(QStringLiteral("Nodes"));
@@ -286,6 +289,7 @@ void TJoinJPK::buildPanels() {
     imageKosz_ = new QLabel(panelKosz_);
     imageKosz_->setObjectName(QStringLiteral("ImageKosz"));
     imageKosz_->setAlignment(Qt::AlignCenter);
+    imageKosz_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the picture follows the panel
     imageKosz_->setToolTip(QStringLiteral("Kosz"));
     kosz->addWidget(imageKosz_);
     panelKosz_->installEventFilter(this);
@@ -332,7 +336,8 @@ void TJoinJPK::buildPanels() {
     grupy_->onDrop = [this](const TGroupDrop &d) { dropOnGroups(d); };
     panelKosz_->acceptsDrop = [this](const QMimeData *m) {
         return !busy_ && m &&
-               (m->hasFormat(TGroupTreeModel::NodeMimeType) || m->hasFormat(TRitchEditMessages::DragMimeType));
+               (m->hasFormat(TGroupTreeModel::NodeMimeType) ||
+                m->hasFormat(TRitchEditMessages::DragMimeType));
     };
     panelKosz_->onDrop = [this](const TGroupDrop &d) { dropOnBin(d); };
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -427,7 +432,8 @@ void TJoinJPK::buildMenus() {
             &TJoinJPK::RozwinWszystkoClick);
 
     QMenu *zwin = dropDown(QStringLiteral("VantelButton4"), QStringLiteral("ZwinMenu"));
-    addItem(zwin, QStringLiteral("ZwinGrupe1"), QStringLiteral("Zwiń grupę"), QString(), &TJoinJPK::ZwinGrupeClick);
+    addItem(zwin, QStringLiteral("ZwinGrupe1"), QStringLiteral("Zwiń grupę"), QString(),
+            &TJoinJPK::ZwinGrupeClick);
     addItem(zwin, QStringLiteral("ZwinWszystko1"), QStringLiteral("Zwiń wszystko"), QString(),
             &TJoinJPK::ZwinWszystkoClick);
 
@@ -438,7 +444,8 @@ void TJoinJPK::buildMenus() {
             &TJoinJPK::PokazJakoListeDokumentowZakupow);
     addItem(pokaz, QStringLiteral("PokazStrukture1"), QStringLiteral("Pokaż strukturę XML"), QString(),
             &TJoinJPK::PokazJakoTree);
-    addItem(pokaz, QStringLiteral("PokazXML1"), QStringLiteral("Pokaż XML"), QString(), &TJoinJPK::PokazJakoXML);
+    addItem(pokaz, QStringLiteral("PokazXML1"), QStringLiteral("Pokaż XML"), QString(),
+            &TJoinJPK::PokazJakoXML);
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -464,7 +471,8 @@ void TJoinJPK::buildMenus() {
             QStringLiteral("Zwija wszystkie grupy"), &TJoinJPK::ZwinWszystkoClick);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("PokazSprzedaz2"), QStringLiteral("Pokaż sprzedaż"),
-            QStringLiteral("Pokazuje listę dokumentów sprzedaży"), &TJoinJPK::PokazJakoListeDokumentowSprzedazy);
+            QStringLiteral("Pokazuje listę dokumentów sprzedaży"),
+            &TJoinJPK::PokazJakoListeDokumentowSprzedazy);
     addItem(popup_, QStringLiteral("PokazZakupy2"), QStringLiteral("Pokaż zakupy"),
             QStringLiteral("Pokazuje listę dokumentów zakupów"), &TJoinJPK::PokazJakoListeDokumentowZakupow);
     addItem(popup_, QStringLiteral("PokazStrukture2"), QStringLiteral("Pokaż strukturę XML"),
@@ -511,6 +519,10 @@ TVantelButton *TJoinJPK::button(const QString &name) const {
 
 QAction *TJoinJPK::menuItem(const QString &name) const {
     return findChild<QAction *>(name);
+}
+
+TFileBrowser *TJoinJPK::FileBrowser() const {
+    return fileBrowser_;
 }
 
 QWidget *TJoinJPK::Grupy() const {
@@ -675,7 +687,8 @@ bool TJoinJPK::CheckFileNode(QStandardItem *file, bool show, int n, TXmlValidato
             parserStack_->setCurrentWidget(imageParser_);
     } else {
         parserStack_->setCurrentWidget(imageParser_);
-        model_->setState(file, QFileInfo::exists(path) ? TGroupTreeModel::nsIncorrect : TGroupTreeModel::nsMissing);
+        model_->setState(file,
+                         QFileInfo::exists(path) ? TGroupTreeModel::nsIncorrect : TGroupTreeModel::nsMissing);
     }
     RM->WriteMessageBox(lines, false);
     return ok;
@@ -705,7 +718,8 @@ bool TJoinJPK::CheckGroupNode(QStandardItem *group) {
         QStandardItem *file = group->child(i);
         if (!file)
             break;
-        allOk = CheckFileNode(file, false, i + 1, *validator, base, bytes.total(), i, int(files.size())) && allOk;
+        allOk =
+            CheckFileNode(file, false, i + 1, *validator, base, bytes.total(), i, int(files.size())) && allOk;
         base += qMax<qint64>(0, QFileInfo(files[i]).size());
     }
     if (!allOk) {
@@ -721,7 +735,8 @@ bool TJoinJPK::CheckGroupNode(QStandardItem *group) {
     try {
         ok = headers.CheckHeaderXMLFiles(files, messages);
     } catch (const std::exception &e) {
-        messages = QStringList{QString::fromUtf8(e.what()), Consts::MarkErr + QStringLiteral(" Grupa niepoprawna")};
+        messages =
+            QStringList{QString::fromUtf8(e.what()), Consts::MarkErr + QStringLiteral(" Grupa niepoprawna")};
     }
     if (ok) {
         model_->setState(group, TGroupTreeModel::nsCorrect);
@@ -839,7 +854,8 @@ void TJoinJPK::PokazListe(bool sale) {
     const int count = sale ? saleCount : purchaseCount;
     const int all = saleCount + purchaseCount;
     const double share = all == 0 ? 0.0 : std::round(double(count) / double(all) * 1000.0) / 1000.0;
-    showDocList(sPathXSL + (sale ? QStringLiteral("jpk-list-doc-sale.xsl") : QStringLiteral("jpk-list-doc-purchase.xsl")),
+    showDocList(sPathXSL + (sale ? QStringLiteral("jpk-list-doc-sale.xsl")
+                                 : QStringLiteral("jpk-list-doc-purchase.xsl")),
                 count, share,
                 int(sale ? TShowDocList::Source::SaleRows : TShowDocList::Source::PurchaseRows));
 }
@@ -952,7 +968,8 @@ void TJoinJPK::JoinXML() {
         joiner.setProgress([&](qint64 done, qint64 total) {
             // The joiner reads some files more than once: place the share
             // done on the group's bytes to name the file.
-            const int i = bytes.fileAt(total > 0 ? qint64(double(done) / double(total) * double(bytes.total())) : 0);
+            const int i =
+                bytes.fileAt(total > 0 ? qint64(double(done) / double(total) * double(bytes.total())) : 0);
             progress_->report(QStringLiteral("Scalanie pliku %1 z %2: %3")
                                   .arg(i + 1)
                                   .arg(bytes.count())
@@ -963,12 +980,13 @@ void TJoinJPK::JoinXML() {
         if (sJoinFile.isEmpty() ||
             !joiner.JoinXML(files, joinMessages, dateOd, dateDo, sJoinFile, city, fullName, skipOptional)) {
             if (sJoinFile.isEmpty())
-                joinMessages = QStringList{Consts::MarkErr +
-                                           QStringLiteral(" Nie powiodło się utworzenie połączonego pliku JPK: "),
-                                           sPathTMP};
+                joinMessages = QStringList{
+                    Consts::MarkErr + QStringLiteral(" Nie powiodło się utworzenie połączonego pliku JPK: "),
+                    sPathTMP};
             RM->WriteMessageBox(joinMessages, true);
-            RM->WriteMessageBoldError(blanks(53) + Consts::MarkErr + QStringLiteral(" Scalenie nie może być wykonane.") +
-                                          Consts::CRLF + QStringLiteral("Błąd przy zapisywaniu pliku"),
+            RM->WriteMessageBoldError(blanks(53) + Consts::MarkErr +
+                                          QStringLiteral(" Scalenie nie może być wykonane.") + Consts::CRLF +
+                                          QStringLiteral("Błąd przy zapisywaniu pliku"),
                                       true);
             if (!sJoinFile.isEmpty())
                 QFile::remove(sJoinFile);
@@ -980,14 +998,14 @@ void TJoinJPK::JoinXML() {
         const QString storing = QStringLiteral("Zapisywanie dokumentu w bazie danych");
         progress_->report(storing, 0, 0);
         try {
-            lastDocumentId_ = storeDoc_(sJoinFile, [&](qint64 done, qint64 total) {
-                progress_->report(storing, done, total);
-            });
+            lastDocumentId_ = storeDoc_(
+                sJoinFile, [&](qint64 done, qint64 total) { progress_->report(storing, done, total); });
         } catch (const std::exception &e) {
             const QString why = QString::fromUtf8(e.what());
-            RM->WriteMessageBoldError(blanks(53) + Consts::MarkErr +
-                                          QStringLiteral(" Zapisanie dokumentu w bazie danych nie powiodło się."),
-                                      false);
+            RM->WriteMessageBoldError(
+                blanks(53) + Consts::MarkErr +
+                    QStringLiteral(" Zapisanie dokumentu w bazie danych nie powiodło się."),
+                false);
             RM->WriteMessageBox(QStringList{why}, false);
             // The work file is ours; the user's files were never touched.
             QFile::remove(sJoinFile);
@@ -995,8 +1013,8 @@ void TJoinJPK::JoinXML() {
             focusTree();
             return;
         }
-        RM->WriteMessageBoldOK(blanks(53) + Consts::MarkOK + QStringLiteral(" Plik został przekazany do wysłania"),
-                               false);
+        RM->WriteMessageBoldOK(
+            blanks(53) + Consts::MarkOK + QStringLiteral(" Plik został przekazany do wysłania"), false);
         RM->WriteMessageBox(blanks(63) + QStringLiteral(" Grupa zostanie usunięta z listy."), false);
         TWorkProgress::pump();
         pauseAfterMerge();
@@ -1324,14 +1342,16 @@ void TJoinJPK::MoveSplitter(QSplitter *Splitter, int Location) {
     applyingSizes_ = false;
 }
 
+// The shares of the designed sizes: Komunikaty 230 px high, PanelPrawy
+// 430 px wide, PanelKosz 70 px high.
 void TJoinJPK::recordShares() {
     const int h = qMax(1, height());
     const int w = qMax(1, width());
-    splitter1Position_ = komunikaty_->height() > 0 ? komunikaty_->height() : splitter1_->sizes().value(0);
-    splitter2Position_ = panelPrawy_->width() > 0 ? panelPrawy_->width() : splitter2_->sizes().value(1);
+    splitter1Position_ = 230;
+    splitter2Position_ = 430;
     s1Procent_ = double(splitter1Position_) / h;
     s2Procent_ = double(splitter2Position_) / w;
-    s3Procent_ = double(splitter3_->sizes().value(1)) / h;
+    s3Procent_ = 70.0 / h;
     firstShow_ = true;
 }
 
@@ -1393,7 +1413,8 @@ bool TJoinJPK::eventFilter(QObject *watched, QEvent *event) {
         if (watched == grupy_)
             image2_->setPixmap(MergePictures::groupsBackground(grupy_->width(), grupy_->height()));
         else if (watched == panelParser_)
-            imageParser_->setPixmap(MergePictures::parserBackground(panelParser_->width(), panelParser_->height()));
+            imageParser_->setPixmap(
+                MergePictures::parserBackground(panelParser_->width(), panelParser_->height()));
         else if (watched == panelKosz_)
             imageKosz_->setPixmap(MergePictures::bin(panelKosz_->width(), panelKosz_->height()));
     }

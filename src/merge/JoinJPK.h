@@ -64,12 +64,14 @@ public:
     // group (5 seconds).
     void setRemovalPause(int ms) { removalPauseMs_ = ms; }
     int lastDocumentId() const { return lastDocumentId_; }
+    // The work file of the last merge (gone once it is stored).
+    QString joinFile() const { return sJoinFile; }
     bool isBusy() const { return busy_; }
 
     TRitchEditMessages *messageBox() const { return RM; }
     TGroupTreeModel *model() const { return model_; }
     TGroupTreeView *TreeView1() const { return tree_; }
-    TFileBrowser *FileBrowser() const { return fileBrowser_; }
+    TFileBrowser *FileBrowser() const;
     THTMLViewerIECh *HTMLViewerIECh() const { return viewer_; }
     TWorkProgress *progress() const { return progress_; }
     QWidget *Komunikaty() const { return komunikaty_; }

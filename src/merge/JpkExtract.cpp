@@ -70,8 +70,8 @@ xmlNodePtr newElement(xmlDocPtr doc, xmlNsPtr ns, const char *name, const std::s
 
 // One row holding the totals, and the control element when the file had none.
 void placeTotals(xmlDocPtr doc, xmlNodePtr root, xmlNodePtr ctrl, const char *rowName, int count,
-                 const std::map<int, TMoney> &totals, bool withRow, const char *ctrlName, const char *countName,
-                 const char *taxName, const TMoney &tax) {
+                 const std::map<int, TMoney> &totals, bool withRow, const char *ctrlName,
+                 const char *countName, const char *taxName, const TMoney &tax) {
     if (count == 0)
         return;
     if (!ctrl) {
@@ -92,6 +92,8 @@ void placeTotals(xmlDocPtr doc, xmlNodePtr root, xmlNodePtr ctrl, const char *ro
 bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Result *result, QString *error,
                         const Progress &progress) {
     const bool totals = what == What::Totals;
+    // The sums also stand in for a control element the file lacks.
+    const bool sums = what != What::Header;
     Result local;
     Result &res = result ? *result : local;
     res = Result();
@@ -101,7 +103,8 @@ bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Resul
     auto fail = [&]() {
         if (error) {
             const TXmlParseError &pe = errors.parseError();
-            *error = pe.failed() ? pe.positionMessage() : QStringLiteral("Nie można odczytać pliku \"%1\"").arg(file);
+            *error = pe.failed() ? pe.positionMessage()
+                                 : QStringLiteral("Nie można odczytać pliku \"%1\"").arg(file);
         }
         doc = TXmlDocument();
         return false;
@@ -126,10 +129,10 @@ bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Resul
         const int depth = xmlTextReaderDepth(r);
         const std::string_view name = view(xmlTextReaderConstLocalName(r));
         if (depth == 0) {
-            root = doc.createRoot(QString::fromUtf8(name.data(), qsizetype(name.size())),
-                                  QString::fromUtf8(reinterpret_cast<const char *>(
-                                      xmlTextReaderConstNamespaceUri(r) ? xmlTextReaderConstNamespaceUri(r)
-                                                                        : u(""))));
+            root = doc.createRoot(
+                QString::fromUtf8(name.data(), qsizetype(name.size())),
+                QString::fromUtf8(reinterpret_cast<const char *>(
+                    xmlTextReaderConstNamespaceUri(r) ? xmlTextReaderConstNamespaceUri(r) : u(""))));
             out = doc.get();
             while (xmlTextReaderMoveToNextAttribute(r) == 1) {
                 const std::string_view an = view(xmlTextReaderConstLocalName(r));
@@ -165,11 +168,11 @@ bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Resul
             ++res.saleCount;
         if (purchase)
             ++res.purchaseCount;
-        if (copy || ((sale || purchase) && totals)) {
+        if (copy || ((sale || purchase) && sums)) {
             xmlNodePtr node = xmlTextReaderExpand(r);
             if (!node)
                 return fail();
-            if (totals && (sale || purchase))
+            if (sums && (sale || purchase))
                 addAmounts(node, sale ? res.saleTotals : res.purchaseTotals);
             if (copy) {
                 xmlNodePtr dup = xmlDocCopyNode(node, out, 1);
@@ -208,7 +211,8 @@ bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Resul
     return true;
 }
 
-bool TJpkExtract::countRows(const QString &file, int *saleCount, int *purchaseCount, const Progress &progress) {
+bool TJpkExtract::countRows(const QString &file, int *saleCount, int *purchaseCount,
+                            const Progress &progress) {
     TXmlErrorScope errors;
     XmlTextReaderPtr reader(TXmlStream::openReader(file));
     const qint64 total = QFileInfo(file).size();

@@ -102,7 +102,8 @@ QPixmap MergePictures::bin(int width, int height) {
     p.setPen(QPen(Look::DarkGreen, 2));
     p.setBrush(QColor(235, 245, 236));
     p.drawRoundedRect(QRectF(box.left() - s * 0.08, box.top(), box.width() + s * 0.16, s * 0.12), 2, 2);
-    p.drawRoundedRect(QRectF(box.left() + s * 0.25, box.top() - s * 0.08, box.width() - s * 0.5, s * 0.08), 1, 1);
+    p.drawRoundedRect(QRectF(box.left() + s * 0.25, box.top() - s * 0.08, box.width() - s * 0.5, s * 0.08), 1,
+                      1);
     QPainterPath can;
     can.moveTo(box.left(), box.top() + s * 0.16);
     can.lineTo(box.right(), box.top() + s * 0.16);

@@ -103,7 +103,8 @@ bool TShowDocList::PokazListeDokumentow(const QString &sJoinFile, const QString 
         if (!sXslFile.isEmpty()) {
             QString error;
             const QString html = buildPage(sXslFile, source, &error);
-            HTMLFileName = TTempFileName::Create(QDir::tempPath(), QStringLiteral("jpk"), QStringLiteral(".htm"));
+            HTMLFileName =
+                TTempFileName::Create(QDir::tempPath(), QStringLiteral("jpk"), QStringLiteral(".htm"));
             QFile out(HTMLFileName);
             if (HTMLFileName.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 // Without a work file the page is shown straight from memory.
@@ -117,8 +118,8 @@ bool TShowDocList::PokazListeDokumentow(const QString &sJoinFile, const QString 
             }
         } else {
             QFile in(sJoinFile);
-            viewer_->WebBrowser1()->setPlainText(in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll())
-                                                                               : QString());
+            viewer_->WebBrowser1()->setPlainText(
+                in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString());
         }
     }
     namePanel_->NameChildPanel()->setCaption(XMLFileName);

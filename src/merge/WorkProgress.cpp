@@ -48,7 +48,7 @@ void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
         bar_->setRange(0, 0);
     } else {
         bar_->setRange(0, 100);
-        bar_->setValue(int(qBound<qint64>(0, done * 100 / total, 100)));
+        bar_->setValue(int(qBound(qint64(0), done * 100 / total, qint64(100))));
     }
     if (!isVisible())
         show();
