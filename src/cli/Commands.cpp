@@ -6,6 +6,10 @@ int cmdDbCheck(CliContext &ctx);
 int cmdValidate(CliContext &ctx);
 int cmdCheck(CliContext &ctx);
 int cmdMerge(CliContext &ctx);
+int cmdStore(CliContext &ctx);
+int cmdList(CliContext &ctx);
+int cmdExport(CliContext &ctx);
+int cmdRender(CliContext &ctx);
 
 namespace {
 const CliCommand kCommands[] = {
@@ -14,6 +18,10 @@ const CliCommand kCommands[] = {
     {"validate", "FILE...", cmdValidate},
     {"check", "FILE...", cmdCheck},
     {"merge", "-o OUT [--city TEXT] [--name TEXT] FILE...", cmdMerge},
+    {"store", "FILE", cmdStore},
+    {"list", "", cmdList},
+    {"export", "ID OUT", cmdExport},
+    {"render", "ID head|sum|vat7", cmdRender},
 };
 } // namespace
 

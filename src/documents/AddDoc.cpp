@@ -1,6 +1,64 @@
 #include "documents/AddDoc.h"
 
-#include <stdexcept>
+#include "documents/DocumentError.h"
+#include "documents/TableColumns.h"
+#include "documents/XmlLoaderDOMToDB.h"
+#include "jpkxml/XmlDumper.h"
+#include "store/dmJPK.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// Tax office of a code missing from the dictionary.
+constexpr int kUnknownOffice = 500;
+
+// Rolls the transaction back unless it was committed.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(QSqlDatabase db) : db_(std::move(db)) {}
+    ~TransactionGuard() {
+        if (!done_)
+            db_.rollback();
+    }
+    void commit() {
+        if (!db_.commit())
+            throw TDocumentError(QStringLiteral("nie można zatwierdzić zapisu: ") + db_.lastError().text(),
+                                 false);
+        done_ = true;
+    }
+
+private:
+    QSqlDatabase db_;
+    bool done_ = false;
+};
+
+QSqlDatabase connection() {
+    TdmJPK *dm = dmJPK();
+    if (!dm || !dm->isConnect())
+        throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
+    return dm->Connection();
+}
+
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw TDocumentError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), false);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw TDocumentError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), false);
+    return q;
+}
+
+} // namespace
 
 TAddDoc::TAddDoc() = default;
 TAddDoc::~TAddDoc() = default;
@@ -32,15 +90,161 @@ void TAddDoc::fault(Step step) const {
         faultHook_(step);
 }
 
-int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64, qint64)>) {
+int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 done, qint64 total)> progress) {
     sJoinFile_ = sJoinFile;
-    throw std::runtime_error("TAddDoc: not built yet");
+    warning_.clear();
+    Header.clear();
+    try {
+        QSqlDatabase db = connection();
+        TdmJPK *dm = dmJPK();
+        TXmlLoaderDOMToDB loader(db, dm->memory());
+        loader.setProgress(std::move(progress));
+        loader.setStepHook([this](const char *name) {
+            for (Step s : {Step::Header, Step::Rows, Step::HeaderHtml, Step::SumsHtml, Step::Vat7Html})
+                if (qstrcmp(stepName(s), name) == 0)
+                    fault(s);
+        });
+        loader.OpenFile(sJoinFile);
+        TXmlDumper dumper;
+        Header = dumper.DumpHeaderNodes(loader.HeaderDocument().documentElement());
+
+        if (!db.transaction())
+            throw TDocumentError(QStringLiteral("nie można rozpocząć transakcji: ") + db.lastError().text(),
+                                 false);
+        TransactionGuard guard(db);
+        fault(Step::Company);
+        const int idFirma = AddFirm();
+        fault(Step::Document);
+        const int idDoc = AddDocument(idFirma);
+        loader.LoadDocsToDB(idDoc);
+        fault(Step::Commit);
+        guard.commit();
+
+        // The database now holds the document; the file is no longer needed.
+        QFile file(sJoinFile);
+        if (!file.remove())
+            warning_ = QStringLiteral("Dokument zapisano, ale nie można usunąć pliku \"%1\": %2")
+                           .arg(sJoinFile, file.errorString());
+        return idDoc;
+    } catch (const TDocumentError &e) {
+        throw TDocumentError(QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: %2")
+                                 .arg(QFileInfo(sJoinFile).fileName(), e.message()),
+                             e.refused());
+    } catch (const std::bad_alloc &) {
+        throw TDocumentError(
+            QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: za mało pamięci").arg(sJoinFile),
+            false);
+    } catch (const std::exception &e) {
+        throw TDocumentError(QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: %2")
+                                 .arg(QFileInfo(sJoinFile).fileName(), QString::fromUtf8(e.what())),
+                             false);
+    }
 }
 
 int TAddDoc::AddFirm() {
-    return 0;
+    QSqlDatabase db = connection();
+    auto header = [this](const char *name) {
+        return TXmlDumper::lookup(Header, QString::fromLatin1(name)).trimmed();
+    };
+    const QString nip = header("NIP");
+    if (nip.isEmpty())
+        throw TDocumentError(QStringLiteral("brak NIP podmiotu w nagłówku"), true);
+
+    const TTableColumns cols = TTableColumns::read(db, QStringLiteral("JPKFIRMY"));
+    struct Field {
+        const char *column;
+        const char *name;
+    };
+    static const Field kFields[] = {{"MIEJSCOWOSC", "Miejscowosc"},
+                                    {"NAZWA_PEL", "PelnaNazwa"},
+                                    {"KOD_KRAJU", "KodKraju"},
+                                    {"EMAIL", "Email"},
+                                    {"REGON", "REGON"},
+                                    {"POWIAT", "Powiat"},
+                                    {"GMINA", "Gmina"},
+                                    {"ULICA", "Ulica"},
+                                    {"NR_DOMU", "NrDomu"},
+                                    {"NR_LOKALU", "NrLokalu"},
+                                    {"KOD_POCZTOWY", "KodPocztowy"},
+                                    {"POCZTA", "Poczta"}};
+    cols.checkLength(QStringLiteral("NIP"), nip, QStringLiteral("NIP"));
+    for (const Field &f : kFields)
+        cols.checkLength(QString::fromLatin1(f.column), header(f.name), QString::fromLatin1(f.name));
+
+    // Tax office and province through their dictionaries.
+    int idUs = kUnknownOffice;
+    {
+        QSqlQuery q =
+            run(db, QStringLiteral("SELECT ID FROM SLO_US WHERE NUMER_EDEK = ? ORDER BY ID ROWS 1"),
+                {header("KodUrzedu")}, QStringLiteral("nie można odczytać słownika urzędów skarbowych"));
+        if (q.next())
+            idUs = q.value(0).toInt();
+    }
+    QVariant wojewodztwo(QMetaType::fromType<int>());
+    {
+        QSqlQuery q =
+            run(db, QStringLiteral("SELECT ID FROM SLO_WOJ WHERE NAZWA = ? ORDER BY ID ROWS 1"),
+                {header("Wojewodztwo").toUpper()}, QStringLiteral("nie można odczytać słownika województw"));
+        if (q.next())
+            wojewodztwo = q.value(0).toInt();
+    }
+
+    int id = 0;
+    {
+        QSqlQuery q = run(db, QStringLiteral("SELECT ID FROM JPKFIRMY WHERE NIP = ? ORDER BY ID ROWS 1"),
+                          {nip}, QStringLiteral("nie można odszukać firmy"));
+        if (q.next())
+            id = q.value(0).toInt();
+    }
+    if (id == 0) {
+        QSqlQuery q =
+            run(db, QStringLiteral("INSERT INTO JPKFIRMY (ID, NIP, ID_US) VALUES (-1, ?, ?) RETURNING ID"),
+                {nip, idUs}, QStringLiteral("baza danych odrzuciła nową firmę"));
+        if (!q.next())
+            throw TDocumentError(QStringLiteral("baza danych nie podała klucza nowej firmy"), false);
+        id = q.value(0).toInt();
+    }
+
+    // The short name is the full name cut to what its column takes.
+    QString shortName = header("PelnaNazwa");
+    const int skr = cols.indexOf(QStringLiteral("NAZWA_SKR"));
+    if (skr >= 0 && cols.at(skr).length > 0 && shortName.size() > cols.at(skr).length)
+        shortName = shortName.left(cols.at(skr).length).trimmed();
+    run(db,
+        QStringLiteral("UPDATE JPKFIRMY SET MIEJSCOWOSC = ?, NAZWA_PEL = ?, NAZWA_SKR = ?, KOD_KRAJU = ?, "
+                       "EMAIL = ?, REGON = ?, ID_US = ?, WOJEWODZTWO = ?, POWIAT = ?, GMINA = ?, ULICA = ?, "
+                       "NR_DOMU = ?, NR_LOKALU = ?, KOD_POCZTOWY = ?, POCZTA = ? WHERE ID = ?"),
+        {header("Miejscowosc"), header("PelnaNazwa"), shortName, header("KodKraju"), header("Email"),
+         header("REGON"), idUs, wojewodztwo, header("Powiat"), header("Gmina"), header("Ulica"),
+         header("NrDomu"), header("NrLokalu"), header("KodPocztowy"), header("Poczta"), id},
+        QStringLiteral("baza danych odrzuciła dane firmy"));
+    return id;
 }
 
-int TAddDoc::AddDocument(int) {
-    return 0;
+int TAddDoc::AddDocument(int idFirma) {
+    QSqlDatabase db = connection();
+    auto date = [this](const char *name) {
+        const QString text = TXmlDumper::lookup(Header, QString::fromLatin1(name)).trimmed();
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid())
+            throw TDocumentError(text.isEmpty()
+                                     ? QStringLiteral("brak pola %1 w nagłówku").arg(QLatin1String(name))
+                                     : QStringLiteral("pole %1 nagłówka: data \"%2\" nie ma postaci "
+                                                      "rrrr-mm-dd")
+                                           .arg(QLatin1String(name), text),
+                                 true);
+        return QDateTime(d, QTime(0, 0));
+    };
+    const QDateTime od = date("DataOd");
+    const QDateTime to = date("DataDo");
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    QSqlQuery q =
+        run(db,
+            QStringLiteral("INSERT INTO JPKDOKUMENTY (ID, CZY_ZAZNACZONO, ID_FIRMA, OKRES_OD, OKRES_DO, "
+                           "TYP, DATA_UTWORZENIA) VALUES (-1, 0, ?, ?, ?, 'vat', ?) RETURNING ID"),
+            {idFirma, od, to, now}, QStringLiteral("baza danych odrzuciła dokument"));
+    if (!q.next())
+        throw TDocumentError(QStringLiteral("baza danych nie podała klucza dokumentu"), false);
+    return q.value(0).toInt();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jpkxml/XmlDocument.h"
+#include "jpkxml/XmlParseError.h"
 #include "jpkxml/XmlPtr.h"
 
 #include <QSqlDatabase>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Loads one merged JPK_VAT file into the database under a document key: the
 // header row, every sale and purchase row (in batches), and the three HTML
@@ -18,8 +20,8 @@
 //
 // The loader does not branch on the variant for the header; JPK_VAT(1) rows,
 // whose elements have other names, are mapped onto the same columns.
-// Any failure throws std::runtime_error with a Polish message naming the
-// file and, where it applies, the row and the field. The loader starts no
+// Any failure throws TDocumentError (a std::runtime_error) with a Polish
+// message naming, where it applies, the row and the field. The loader starts no
 // transaction: the caller owns it.
 class TXmlLoaderDOMToDB {
 public:
@@ -58,25 +60,24 @@ public:
     int saleCount() const { return saleCount_; }
     int purchaseCount() const { return purchaseCount_; }
 
-    // Text between the first "<body>" and the first "</body>".
-    static QString ExtractBody(const QString &html);
-
 private:
     class RowTable;
     void step(const char *name) const;
-    [[noreturn]] void fail(const QString &message) const;
-    void readHeader();
+    [[noreturn]] void failParse() const;
     void loadRows(int idDoc);
+    void totals(const char *table, const QString &select, std::vector<QVariant> &out) const;
     void LoadHeaderToDB(int idDoc);
     void SaveHeaderHTML(int idDoc);
     void SaveSumControlHTML(int idDoc);
     void SaveVat7HTML(int idDoc);
     TXmlDocument CreateJPKDocument() const;
     TXmlDocument GetHeaderDocument() const;
-    QString transform(const TXmlDocument &doc, const QString &xslFile);
+    QString transform(const TXmlDocument &doc, const QString &xslFile) const;
     void insertHtml(const char *table, int idDoc, const QString &html);
     void reportProgress(bool force = false);
 
+    std::unique_ptr<TXmlErrorScope> errors_;
+    int readState_ = 0; // last result of the reader: 1 on a node, 0 at the end, -1 failed
     QSqlDatabase db_;
     QSqlDatabase memory_;
     QString file_;
@@ -89,7 +90,6 @@ private:
     qint64 fileSize_ = 0;
     qint64 lastProgress_ = -1;
     XmlTextReaderPtr reader_;
-    bool atRow_ = false; // the reader stands on the first row element
     TXmlDocument headerDoc_;
     std::unique_ptr<RowTable> sale_;
     std::unique_ptr<RowTable> purchase_;

@@ -1,0 +1,192 @@
+#include "cli/CliCommand.h"
+
+#include "documents/AddDoc.h"
+#include "documents/DocumentError.h"
+#include "documents/XmlTransormer.h"
+#include "documents/XmlUnLoaderDBToDOM.h"
+#include "shell/Consts.h"
+#include "shell/PathInit.h"
+#include "store/dmJPK.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const CliCommand &command(const char *name) {
+    for (int i = 0; i < cliCommandCount(); ++i)
+        if (qstrcmp(cliCommands()[i].name, name) == 0)
+            return cliCommands()[i];
+    return cliCommands()[0];
+}
+
+// The data module of the program folder, or a message and null.
+bool ready(CliContext &ctx, const TdmJPK &dm) {
+    if (!dm.isConnect()) {
+        ctx.err << Consts::MsgNoConnection << Qt::endl;
+        if (!dm.lastError().isEmpty())
+            ctx.err << "Przyczyna: " << dm.lastError() << Qt::endl;
+        return false;
+    }
+    if (!dm.isDBOK()) {
+        ctx.err << Consts::MsgUpgradeFailed << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+bool parseKey(const QString &text, int &key) {
+    bool ok = false;
+    key = text.toInt(&ok);
+    return ok && key > 0;
+}
+
+QString stamp(const QVariant &v) {
+    if (v.isNull())
+        return QStringLiteral("-");
+    return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString orDash(const QString &s) {
+    return s.trimmed().isEmpty() ? QStringLiteral("-") : s.trimmed();
+}
+
+} // namespace
+
+// store FILE: stores a merged file; the last line is the new document key.
+int cmdStore(CliContext &ctx) {
+    if (ctx.args.size() != 1)
+        return cliUsage(ctx, command("store"));
+    const QString file = QFileInfo(ctx.args.first()).absoluteFilePath();
+    TPathInit paths(ctx.home);
+    TdmJPK dm;
+    if (!ready(ctx, dm))
+        return ExitFailure;
+    TAddDoc add;
+    try {
+        int lastPercent = -1;
+        const int key = add.AddDocsToDB(file, [&](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent / 10 != lastPercent / 10) {
+                lastPercent = percent;
+                ctx.err << "Zapisywanie: " << percent << "%" << Qt::endl;
+            }
+        });
+        ctx.out << Consts::MarkOK << " Zapisano dokument w bazie danych: \"" << file << "\"" << Qt::endl;
+        if (!add.warning().isEmpty())
+            ctx.out << Consts::MarkWarn << " " << add.warning() << Qt::endl;
+        ctx.out << key << Qt::endl;
+        return ExitOk;
+    } catch (const TDocumentError &e) {
+        ctx.err << Consts::MarkErr << " " << e.message() << Qt::endl;
+        return e.refused() ? ExitRefused : ExitFailure;
+    } catch (const std::exception &e) {
+        ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;
+        return ExitFailure;
+    }
+}
+
+// list: one line per stored document, fields separated by TAB: key, NIP,
+// company, period, created, sent, reference, UPO.
+int cmdList(CliContext &ctx) {
+    if (!ctx.args.isEmpty())
+        return cliUsage(ctx, command("list"));
+    TPathInit paths(ctx.home);
+    TdmJPK dm;
+    if (!ready(ctx, dm))
+        return ExitFailure;
+    QSqlQuery q(dm.Connection());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT D_ID, F_NIP, F_NAZWA_SKR, D_OKRES_OD, D_OKRES_DO, D_DATA_UTWORZENIA, "
+            "D_DATA_WYSYLKI, D_REF_WYSYLKI, D_STATUS_STR FROM JPK_V_DOKUMENTY ORDER BY D_ID"))) {
+        ctx.err << q.lastError().text() << Qt::endl;
+        return ExitFailure;
+    }
+    while (q.next()) {
+        const QString period = q.value(3).toDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                               QStringLiteral("..") +
+                               q.value(4).toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        ctx.out << q.value(0).toInt() << '\t' << orDash(q.value(1).toString()) << '\t'
+                << orDash(q.value(2).toString()) << '\t' << period << '\t' << stamp(q.value(5)) << '\t'
+                << stamp(q.value(6)) << '\t' << orDash(q.value(7).toString()) << '\t'
+                << orDash(q.value(8).toString()) << Qt::endl;
+    }
+    return ExitOk;
+}
+
+// export ID OUT: rebuilds a stored document as a JPK_VAT file.
+int cmdExport(CliContext &ctx) {
+    int key = 0;
+    if (ctx.args.size() != 2 || !parseKey(ctx.args.at(0), key))
+        return cliUsage(ctx, command("export"));
+    const QString out = QFileInfo(ctx.args.at(1)).absoluteFilePath();
+    TPathInit paths(ctx.home);
+    TdmJPK dm;
+    if (!ready(ctx, dm))
+        return ExitFailure;
+    try {
+        TXmlUnLoaderDBToDOM unloader(key);
+        const int rows = unloader.SaveDocToXML(key, out);
+        if (rows == 0) {
+            ctx.err << Consts::MarkErr << " " << unloader.errorText() << Qt::endl;
+            return ExitRefused;
+        }
+        ctx.out << Consts::MarkOK << " Zapisano dokument nr " << key << " (" << rows << " wierszy): \"" << out
+                << "\"" << Qt::endl;
+        return ExitOk;
+    } catch (const std::exception &e) {
+        ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;
+        return ExitFailure;
+    }
+}
+
+// render ID head|sum|vat7: the stored fragment as a whole page, as the send
+// view shows it.
+int cmdRender(CliContext &ctx) {
+    int key = 0;
+    if (ctx.args.size() != 2 || !parseKey(ctx.args.at(0), key))
+        return cliUsage(ctx, command("render"));
+    const QString kind = ctx.args.at(1).toLower();
+    const char *table = kind == QLatin1String("head")   ? "JPK_NAGLOWKI_HTML"
+                        : kind == QLatin1String("sum")  ? "JPK_SUMY_HTML"
+                        : kind == QLatin1String("vat7") ? "JPK_VAT7_HTML"
+                                                        : nullptr;
+    if (!table)
+        return cliUsage(ctx, command("render"));
+    TPathInit paths(ctx.home);
+    TdmJPK dm;
+    if (!ready(ctx, dm))
+        return ExitFailure;
+    QSqlDatabase db = dm.Connection();
+    QSqlQuery d(db);
+    d.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?"));
+    d.addBindValue(key);
+    if (!d.exec() || !d.next()) {
+        ctx.err << d.lastError().text() << Qt::endl;
+        return ExitFailure;
+    }
+    if (d.value(0).toInt() == 0) {
+        ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
+        return ExitRefused;
+    }
+    QString style;
+    QSqlQuery s(db);
+    if (s.exec(QStringLiteral("SELECT HTML FROM JPK_STYLE_HTML WHERE ID = 1")) && s.next())
+        style = s.value(0).toString();
+    // A document without such a fragment shows an empty page.
+    QString fragment;
+    QSqlQuery f(db);
+    f.prepare(QStringLiteral("SELECT HTML FROM %1 WHERE ID_DOKUMENTU = ?").arg(QLatin1String(table)));
+    f.addBindValue(key);
+    if (!f.exec()) {
+        ctx.err << f.lastError().text() << Qt::endl;
+        return ExitFailure;
+    }
+    if (f.next())
+        fragment = f.value(0).toString();
+    ctx.out << TXmlTransormer::WrapPage(style, fragment) << Qt::endl;
+    return ExitOk;
+}
