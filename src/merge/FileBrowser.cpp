@@ -24,6 +24,29 @@ QString withoutTrailingSeparator(QString p) {
     return p;
 }
 
+// The file list's column titles in the program's language.
+class TFileListModel : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            switch (section) {
+            case 0:
+                return QStringLiteral("Nazwa");
+            case 1:
+                return QStringLiteral("Rozmiar");
+            case 2:
+                return QStringLiteral("Typ");
+            case 3:
+                return QStringLiteral("Data modyfikacji");
+            default:
+                break;
+            }
+        }
+        return QFileSystemModel::headerData(section, orientation, role);
+    }
+};
+
 void fill(QWidget *w, const QColor &c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, c);
@@ -68,7 +91,7 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
 
     // The files of the chosen folder: the quick filter keeps "*.XML" in any
     // letter case (name filters ignore case unless told otherwise).
-    fileModel_ = new QFileSystemModel(this);
+    fileModel_ = new TFileListModel(this);
     fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
     fileModel_->setNameFilters({QStringLiteral("*.XML")});
     fileModel_->setNameFilterDisables(false);
@@ -84,6 +107,7 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     fileList_->setDragEnabled(true);
     fileList_->setDragDropMode(QAbstractItemView::DragOnly);
     fileList_->setDefaultDropAction(Qt::CopyAction);
+    fileList_->hideColumn(2); // the kind of file says nothing here: all are XML
     fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     fileList_->header()->setStretchLastSection(false);
     auto *fl = new QVBoxLayout(filePanel_);

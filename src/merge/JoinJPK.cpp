@@ -147,9 +147,11 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
         sPathTMP = p->sPathTMP;
         sPathEXE = p->sPathEXE;
     }
-    storeDoc_ = [](const QString &file, std::function<void(qint64, qint64)> progress) {
+    storeDoc_ = [this](const QString &file, std::function<void(qint64, qint64)> progress) {
         TAddDoc add;
-        return add.AddDocsToDB(file, std::move(progress));
+        const int id = add.AddDocsToDB(file, std::move(progress));
+        storeWarning_ = add.warning();
+        return id;
     };
 
     model_ = new TGroupTreeModel(this);
@@ -158,6 +160,9 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     buildButtons();
     buildMenus();
     InitColor();
+    MoveSplitter(splitter1_, 230);
+    MoveSplitter(splitter2_, 430);
+    MoveSplitter(splitter3_, 70);
     loadGroups();
     recordShares();
 }
@@ -302,11 +307,6 @@ void TJoinJPK::buildPanels() {
     splitter2_->addWidget(panelPrawy_);
     splitter2_->setStretchFactor(0, 1);
     splitter2_->setStretchFactor(1, 0);
-
-    const int bodyHeight = height() - 40;
-    splitter1_->setSizes({230, bodyHeight - 230});
-    splitter2_->setSizes({width() - 430, 430});
-    splitter3_->setSizes({bodyHeight - 70, 70});
 
     connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
         if (applyingSizes_ || height() <= 0)
@@ -1016,6 +1016,8 @@ void TJoinJPK::JoinXML() {
         RM->WriteMessageBoldOK(
             blanks(53) + Consts::MarkOK + QStringLiteral(" Plik został przekazany do wysłania"), false);
         RM->WriteMessageBox(blanks(63) + QStringLiteral(" Grupa zostanie usunięta z listy."), false);
+        if (!storeWarning_.isEmpty()) // stored, but the work file stayed behind
+            RM->WriteMessageBox(QStringList{storeWarning_}, false);
         TWorkProgress::pump();
         pauseAfterMerge();
 
@@ -1247,6 +1249,8 @@ void TJoinJPK::treeBecameEmptyCheck(bool clearLog) {
 }
 
 void TJoinJPK::RemoveTreeViewNode() {
+    if (refuseWhileBusy())
+        return;
     removeItems(selectedItems());
 }
 
@@ -1327,18 +1331,19 @@ void TJoinJPK::ClearAndHideMessageWindow() {
 void TJoinJPK::MoveSplitter(QSplitter *Splitter, int Location) {
     if (!Splitter)
         return;
+    // The room a splitter shares out follows from the view's own size, so
+    // that sizes set before the layout has run (or while it catches up)
+    // come out right.
+    const int body = height() - 40 - (panelBelkaGorna_->isHidden() ? 0 : 26);
+    const int room = (Splitter == splitter2_ ? width() : body) - Splitter->handleWidth();
+    if (room <= 0)
+        return;
+    Location = qBound(0, Location, room - 1);
     applyingSizes_ = true;
-    const QList<int> sizes = Splitter->sizes();
-    int total = 0;
-    for (int s : sizes)
-        total += s;
-    if (total <= 0)
-        total = Splitter->orientation() == Qt::Vertical ? Splitter->height() : Splitter->width();
-    Location = qBound(0, Location, qMax(0, total - 1));
     if (Splitter == splitter1_)
-        Splitter->setSizes({Location, total - Location}); // Komunikaty on top
+        Splitter->setSizes({Location, room - Location}); // Komunikaty on top
     else
-        Splitter->setSizes({total - Location, Location}); // PanelPrawy, PanelKosz at the end
+        Splitter->setSizes({room - Location, Location}); // PanelPrawy, PanelKosz at the end
     applyingSizes_ = false;
 }
 

@@ -222,4 +222,5 @@ private:
     int removalPauseMs_ = 5000;
     int lastDocumentId_ = 0;
     TStoreDoc storeDoc_;
+    QString storeWarning_;
 };

@@ -336,6 +336,7 @@ TEST_F(JoinView, WorkShowsProgressAndNothingElseStartsMeanwhile) {
         view->JoinXML();      // a second merge
         view->SprawdzClick(); // a check
         view->RemoveTreeViewNode();
+        view->close(); // waits for the end of the work
         QFile::remove(file);
         return 1;
     });
@@ -349,6 +350,10 @@ TEST_F(JoinView, WorkShowsProgressAndNothingElseStartsMeanwhile) {
     EXPECT_FALSE(view->isBusy());
     EXPECT_TRUE(view->button(QStringLiteral("VantelButton7"))->isEnabled());
     EXPECT_TRUE(view->progress()->isHidden());
+    // The close asked for meanwhile comes now, and the groups are saved.
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("ini/grupy.xml"))));
 }
 
 TEST_F(JoinView, PreviewRemovingAndPrinting) {

@@ -11,8 +11,10 @@
 #include "merge/JoinJPK.h"
 #include "merge/NameCityParam.h"
 #include "merge/ShowDocList.h"
+
 #include "shell/PathInit.h"
 #include "shell/ScriptedDialogs.h"
+#include <QRadioButton>
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +59,11 @@ int main(int argc, char **argv) {
     QStandardItem *file = view.model()->item(0)->child(0);
     view.TreeView1()->selectionModel()->setCurrentIndex(file->index(), QItemSelectionModel::ClearAndSelect);
     save(&view, QStringLiteral("JoinJPK-preview"));
+    view.Sumy()->click();
+    save(&view, QStringLiteral("JoinJPK-preview-sums"));
+    view.vat7()->click();
+    save(&view, QStringLiteral("JoinJPK-preview-vat7"));
+    view.naglowek()->click();
     view.DodajPlikiClick();
     save(&view, QStringLiteral("JoinJPK-browser"));
     view.FileBrowser()->cancelClick();
