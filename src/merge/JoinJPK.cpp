@@ -3,7 +3,6 @@
 #include "documents/AddDoc.h"
 #include "documents/HTMLViewerIECh.h"
 #include "documents/XmlTransormer.h"
-#include "jpkxml/XmlJoiner.h"
 #include "jpkxml/XmlValidator.h"
 #include "jpkxml/XmlValidatorHeaders.h"
 #include "merge/FileBrowser.h"
@@ -11,10 +10,10 @@
 #include "merge/GroupTreeModel.h"
 #include "merge/GroupTreeView.h"
 #include "merge/JpkExtract.h"
+#include "merge/MergeJob.h"
 #include "merge/MergePictures.h"
 #include "merge/NameCityParam.h"
 #include "merge/ShowDocList.h"
-#include "merge/TempFileName.h"
 #include "merge/TreeViewToXML.h"
 #include "merge/WorkProgress.h"
 #include "merge/XMLToTreeView.h"
@@ -55,6 +54,7 @@
 #include <cmath>
 #include <exception>
 #include <malloc.h>
+#include <optional>
 
 namespace {
 const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać");
@@ -81,6 +81,22 @@ QString blanks(int n) {
 // Hands memory freed by a large file back to the system.
 void trimWorkingSet() {
     malloc_trim(0);
+}
+
+// A question asked in the middle of work is answered with the normal cursor.
+struct NormalCursor {
+    NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool askDecision(const QString &text, QWidget *owner) {
+    NormalCursor normal;
+    return GetDecision(text, owner);
+}
+
+bool choose(QWidget *owner, const QString &question, const QStringList &values, QString *choice) {
+    NormalCursor normal;
+    return TNameCityParam::Choose(owner, question, values, choice);
 }
 
 QStringList localPaths(const QMimeData *mime) {
@@ -806,9 +822,12 @@ void TJoinJPK::previewFirstSelectedFile() {
 
 // ---- show actions -------------------------------------------------------------
 
-void TJoinJPK::showDocList(const QString &xsl, int lp, double share, int source) {
+void TJoinJPK::showDocList(std::optional<Busy> &busy, const QString &xsl, int lp, double share, int source) {
     const QStringList files = getTreeViewListFiles(false);
     TShowDocList list(TDialogs::defaultOwner(this));
+    // The window itself is shown with the normal cursor; it is modal, so
+    // nothing else can start while it is open.
+    list.beforeModal = [&busy] { busy.reset(); };
     const QString text = QStringLiteral("Czytanie pliku: ") + QFileInfo(files.first()).fileName();
     list.setProgress([&](qint64 done, qint64 total) { progress_->report(text, done, total); });
     list.PokazListeDokumentow(files.first(), xsl, lp, share, TShowDocList::Source(source));
@@ -823,8 +842,8 @@ void TJoinJPK::PokazJakoXML() {
         RM->ClsWriteErr(QStringLiteral("Wybierz plik JPK"));
         return;
     }
-    Busy busy(this, QStringLiteral("Czytanie pliku"));
-    showDocList(QString(), 1, 1.0, int(TShowDocList::Source::WholeFile));
+    std::optional<Busy> busy(std::in_place, this, QStringLiteral("Czytanie pliku"));
+    showDocList(busy, QString(), 1, 1.0, int(TShowDocList::Source::WholeFile));
 }
 
 void TJoinJPK::PokazJakoTree() {
@@ -834,8 +853,9 @@ void TJoinJPK::PokazJakoTree() {
         RM->ClsWriteErr(QStringLiteral("Wybierz plik JPK"));
         return;
     }
-    Busy busy(this, QStringLiteral("Czytanie pliku"));
-    showDocList(sPathXSL + QStringLiteral("tree-view.xsl"), 1, 1.0, int(TShowDocList::Source::WholeFile));
+    std::optional<Busy> busy(std::in_place, this, QStringLiteral("Czytanie pliku"));
+    showDocList(busy, sPathXSL + QStringLiteral("tree-view.xsl"), 1, 1.0,
+                int(TShowDocList::Source::WholeFile));
 }
 
 void TJoinJPK::PokazListe(bool sale) {
@@ -847,14 +867,15 @@ void TJoinJPK::PokazListe(bool sale) {
         return;
     }
     const QString text = QStringLiteral("Liczenie dokumentów: ") + QFileInfo(files.first()).fileName();
-    Busy busy(this, text);
+    std::optional<Busy> busy(std::in_place, this, text);
     int saleCount = 0, purchaseCount = 0;
     TJpkExtract::countRows(files.first(), &saleCount, &purchaseCount,
                            [&](qint64 done, qint64 total) { progress_->report(text, done, total); });
     const int count = sale ? saleCount : purchaseCount;
     const int all = saleCount + purchaseCount;
     const double share = all == 0 ? 0.0 : std::round(double(count) / double(all) * 1000.0) / 1000.0;
-    showDocList(sPathXSL + (sale ? QStringLiteral("jpk-list-doc-sale.xsl")
+    showDocList(busy,
+                sPathXSL + (sale ? QStringLiteral("jpk-list-doc-sale.xsl")
                                  : QStringLiteral("jpk-list-doc-purchase.xsl")),
                 count, share,
                 int(sale ? TShowDocList::Source::SaleRows : TShowDocList::Source::PurchaseRows));
@@ -884,122 +905,81 @@ void TJoinJPK::JoinXML() {
     const QPersistentModelIndex groupIndex(group->index());
     {
         Busy busy(this, QStringLiteral("Scalanie: sprawdzanie plików"));
-        const TGroupBytes bytes(files);
+        TMergeJob job(files, sPathXSD, sPathTMP);
+        job.setProgress(
+            [this](const QString &what, qint64 done, qint64 total) { progress_->report(what, done, total); });
 
         // 2. Every file against its schema.
-        std::unique_ptr<TXmlValidator> validator;
+        QStringList report;
+        bool valid = false;
         try {
-            validator = std::make_unique<TXmlValidator>(sPathXSD);
+            valid = job.validate(report);
         } catch (const std::exception &e) {
             RM->ClsWriteErr(QString::fromUtf8(e.what()));
+            focusTree();
             return;
         }
-        validator->setProgress([&](qint64 done, qint64 total) {
-            const int i = bytes.fileAt(done);
-            progress_->report(QStringLiteral("Scalanie: sprawdzanie pliku %1 z %2: %3")
-                                  .arg(i + 1)
-                                  .arg(bytes.count())
-                                  .arg(bytes.fileName(i)),
-                              done, total);
-        });
-        QStringList report;
-        if (!validator->parseXML(files, report, 1)) {
+        if (!valid) {
             RM->ClsWriteErr(QStringLiteral(" Scalenie nie może być wykonane"));
             RM->WriteMessageBox(blanks(58) + QStringLiteral("Wybrana grupa zawiera błędne pliki JPK"), false);
             RM->WriteMessageBox(report, false);
             focusTree();
             return;
         }
-        validator.reset();
 
         // 3. The headers; the period, the NIP and the flags for the joiner.
-        progress_->report(QStringLiteral("Scalanie: sprawdzanie nagłówków"), 0, 0);
-        TxmlValidatorHeaders headers;
         QStringList messages;
-        bool headersOk = false;
-        try {
-            headersOk = headers.CheckHeaderXMLFiles(files, messages);
-        } catch (const std::exception &e) {
-            messages = QStringList{QString::fromUtf8(e.what()),
-                                   Consts::MarkErr + QStringLiteral(" Grupa niepoprawna")};
-        }
-        if (!headersOk) {
+        if (!job.checkHeaders(messages)) {
             RM->ClearAndShowMessageWindow();
             RM->WriteMessageBox(messages, true);
             focusTree();
             return;
         }
-        const QString dateOd = headers.DateOd();
-        const QString dateDo = headers.DateDo();
 
         // 4./5. One file asks first; several files may need a city and a name.
         QString city, fullName;
         bool skipOptional = false;
         if (files.size() == 1) {
-            if (!GetDecision(QStringLiteral("”Scalasz” pojedynczy plik JPK.") + Consts::CRLF +
+            if (!askDecision(QStringLiteral("”Scalasz” pojedynczy plik JPK.") + Consts::CRLF +
                                  QStringLiteral("Czy chcesz go przekazać do Wysyłki?"),
                              this)) {
                 focusTree();
                 return;
             }
         } else {
-            if (headers.GetRequiredCity() &&
-                !TNameCityParam::Choose(this, QStringLiteral("Wybierz nazwę miejscowości"),
-                                        headers.GetRequiredCityList(files), &city)) {
+            if (job.headers().GetRequiredCity() &&
+                !choose(this, QStringLiteral("Wybierz nazwę miejscowości"), job.cityChoices(), &city)) {
                 focusTree();
                 return;
             }
-            if (headers.GetRequiredFullName() &&
-                !TNameCityParam::Choose(this, QStringLiteral("Wybierz pełną nazwę podmiotu"),
-                                        headers.GetRequiredFullNameList(files), &fullName)) {
+            if (job.headers().GetRequiredFullName() &&
+                !choose(this, QStringLiteral("Wybierz pełną nazwę podmiotu"), job.nameChoices(), &fullName)) {
                 focusTree();
                 return;
             }
-            skipOptional = headers.GetSkipOptionalHeaderAtributes();
+            skipOptional = job.headers().GetSkipOptionalHeaderAtributes();
         }
         RM->ClsWriteOK(MsgWorking);
         TWorkProgress::pump();
 
-        // A new work file under a name no other file has.
-        sJoinFile = TTempFileName::Create(sPathTMP, QStringLiteral("temp"), QStringLiteral(".xml"));
-
-        // 6. The join.
-        TXmlJoiner joiner;
-        joiner.setProgress([&](qint64 done, qint64 total) {
-            // The joiner reads some files more than once: place the share
-            // done on the group's bytes to name the file.
-            const int i =
-                bytes.fileAt(total > 0 ? qint64(double(done) / double(total) * double(bytes.total())) : 0);
-            progress_->report(QStringLiteral("Scalanie pliku %1 z %2: %3")
-                                  .arg(i + 1)
-                                  .arg(bytes.count())
-                                  .arg(bytes.fileName(i)),
-                              done, total);
-        });
+        // 6. The join, into a new work file under a name no other file has.
         QStringList joinMessages;
-        if (sJoinFile.isEmpty() ||
-            !joiner.JoinXML(files, joinMessages, dateOd, dateDo, sJoinFile, city, fullName, skipOptional)) {
-            if (sJoinFile.isEmpty())
-                joinMessages = QStringList{
-                    Consts::MarkErr + QStringLiteral(" Nie powiodło się utworzenie połączonego pliku JPK: "),
-                    sPathTMP};
+        const bool joined = job.join(city, fullName, skipOptional, joinMessages);
+        sJoinFile = job.joinFile();
+        if (!joined) {
             RM->WriteMessageBox(joinMessages, true);
             RM->WriteMessageBoldError(blanks(53) + Consts::MarkErr +
                                           QStringLiteral(" Scalenie nie może być wykonane.") + Consts::CRLF +
                                           QStringLiteral("Błąd przy zapisywaniu pliku"),
                                       true);
-            if (!sJoinFile.isEmpty())
-                QFile::remove(sJoinFile);
             focusTree();
             return;
         }
 
         // 7. The store; the database keeps the only copy from now on.
-        const QString storing = QStringLiteral("Zapisywanie dokumentu w bazie danych");
-        progress_->report(storing, 0, 0);
+        storeWarning_.clear();
         try {
-            lastDocumentId_ = storeDoc_(
-                sJoinFile, [&](qint64 done, qint64 total) { progress_->report(storing, done, total); });
+            lastDocumentId_ = job.store(storeDoc_);
         } catch (const std::exception &e) {
             const QString why = QString::fromUtf8(e.what());
             RM->WriteMessageBoldError(
@@ -1007,9 +987,10 @@ void TJoinJPK::JoinXML() {
                     QStringLiteral(" Zapisanie dokumentu w bazie danych nie powiodło się."),
                 false);
             RM->WriteMessageBox(QStringList{why}, false);
-            // The work file is ours; the user's files were never touched.
-            QFile::remove(sJoinFile);
-            GetMessage(why, this);
+            {
+                NormalCursor normal;
+                GetMessage(why, this);
+            }
             focusTree();
             return;
         }
@@ -1032,7 +1013,7 @@ void TJoinJPK::JoinXML() {
         if (model_->rowCount() == 0)
             grupyStack_->setCurrentWidget(image2_);
         progress_->report(QStringLiteral("Scalenie wykonano pomyślnie"), 1, 1);
-        if (GetDecision(QStringLiteral("Scalenie wykonano pomyślnie.") + Consts::CRLF +
+        if (askDecision(QStringLiteral("Scalenie wykonano pomyślnie.") + Consts::CRLF +
                             QStringLiteral("Czy chcesz przejść do Wysyłki?"),
                         this)) {
             if (TfrmMain *main = frmMain())

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "merge/MergeJob.h"
+
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -58,7 +61,7 @@ public:
 
     // Stores a merged file and returns the new document key; throws
     // std::runtime_error on failure. The default is TAddDoc.
-    using TStoreDoc = std::function<int(const QString &file, std::function<void(qint64, qint64)> progress)>;
+    using TStoreDoc = TMergeJob::StoreDoc;
     void setStoreDoc(TStoreDoc store) { storeDoc_ = std::move(store); }
     // The pause between the success lines of a merge and the removal of the
     // group (5 seconds).
@@ -152,7 +155,7 @@ private:
     bool CheckGroupNode(QStandardItem *group);
     void ShowPreview(const QString &path);
     void previewFirstSelectedFile();
-    void showDocList(const QString &xsl, int lp, double share, int source);
+    void showDocList(std::optional<Busy> &busy, const QString &xsl, int lp, double share, int source);
     void PokazListe(bool sale);
 
     QStandardItem *selectedNode() const;

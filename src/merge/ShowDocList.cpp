@@ -88,12 +88,16 @@ QString TShowDocList::TooLargeNotice(double sizeMB, int lp) {
 bool TShowDocList::PokazListeDokumentow(const QString &sJoinFile, const QString &sXslFile, int lp,
                                         double procent, Source source) {
     if (lp == 0) {
+        if (beforeModal)
+            beforeModal();
         GetMessage(QStringLiteral("Brak dokumentów do wyświetlenia"), parentWidget());
         return false;
     }
     XMLFileName = sJoinFile;
     const double size = DataSizeMB(sJoinFile, procent);
     if (std::round(size * 100.0) / 100.0 > MaxPreviewMB) {
+        if (beforeModal)
+            beforeModal();
         GetMessage(TooLargeNotice(size, lp), parentWidget());
         return false;
     }
@@ -123,6 +127,8 @@ bool TShowDocList::PokazListeDokumentow(const QString &sJoinFile, const QString 
         }
     }
     namePanel_->NameChildPanel()->setCaption(XMLFileName);
+    if (beforeModal)
+        beforeModal();
     TDialogs::current().exec(this);
     removeHtmlFile();
     return true;

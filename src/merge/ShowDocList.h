@@ -28,6 +28,9 @@ public:
 
     // Reading a large file reports here (the merge view's progress line).
     void setProgress(Progress progress) { progress_ = std::move(progress); }
+    // Called right before the window or a notice is shown (the caller's
+    // busy state ends there).
+    std::function<void()> beforeModal;
 
     // sJoinFile: the JPK file; sXslFile: a style sheet, or empty for the raw
     // XML; lp: the number of documents to show (0: the notice "Brak
