@@ -43,7 +43,7 @@
 			.nieczynne { background-color: #f0f0f0; color: #9a9a9a; }
 			.wiersz-parzysty { background-color: #f7faf7; }
 			.drobne { color: #606060; font-size: 7pt; }
-			.uwaga { color: #606060; font-size: 7pt; font-style: italic; margin-top: 4px; }
+			.uwaga { color: #606060; font-size: 7pt; font-style: italic; }
 			.brak { color: #8a8a8a; font-style: italic; }
 			.tak { color: #20511c; font-weight: bold; }
 			.nie { color: #b0141e; font-weight: bold; }

@@ -9,16 +9,30 @@
   K_ fields follow the numbering of the VAT-7 declaration: field K_nn feeds
   position nn. Variant 1 ends the sale fields at K_38 and numbers the
   purchase fields K_42 to K_48; variants 2 and 3 add K_39 and number the
-  purchase fields K_43 to K_50.
+  purchase fields K_43 to K_50 (see $numeracja1).
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:tal="urn:taliron:xslt"
-    exclude-result-prefixes="tal">
+    xmlns:exsl="http://exslt.org/common"
+    exclude-result-prefixes="tal exsl">
 
-	<!-- Every K_ element of the document by its name: the row fields of a
-	     whole file, or the totals of a summary document. -->
-	<xsl:key name="pole-k" match="*[starts-with(local-name(), 'K_')]" use="local-name()"/>
+	<!-- The K_ fields the document-wide totals are taken from: one exact
+	     total per field (tal:sumy, one pass over the registers), or, where
+	     the program's functions are missing, every K_ element of the rows
+	     and of the root. Either way a sum over the elements named K_nn in
+	     $polaK is the total of field K_nn. -->
+	<xsl:variable name="saSumy" select="function-available('tal:sumy') and function-available('exsl:node-set')"/>
+	<xsl:variable name="sumyRtf">
+		<xsl:if test="$saSumy"><xsl:copy-of select="tal:sumy(/*)"/></xsl:if>
+	</xsl:variable>
+	<xsl:variable name="polaK" select="exsl:node-set($sumyRtf)/* | /*[not($saSumy)]/*[starts-with(local-name(), 'K_')] | /*[not($saSumy)]/*/*[starts-with(local-name(), 'K_')]"/>
+
+	<!-- Purchase fields numbered as in a JPK_VAT(1) file: K_42 to K_48
+	     (K_42 is required in its purchase rows). Documents rebuilt from the
+	     database carry variant 1 purchase amounts renumbered as in the later
+	     variants (K_43 to K_49), so their variant alone does not tell. -->
+	<xsl:variable name="numeracja1" select="$wariant = '1' and boolean($polaK[local-name() = 'K_42'])"/>
 
 	<!-- Podmiot1: nested (IdentyfikatorPodmiotu, AdresPodmiotu) in variants 1
 	     and 2, flat in variant 3. -->
@@ -214,7 +228,7 @@
 			<xsl:when test="$nr = 37">Zwrot odliczonej lub zwróconej kwoty wydatkowanej na zakup kas rejestrujących, o którym mowa w art. 111 ust. 6 ustawy</xsl:when>
 			<xsl:when test="$nr = 38">Kwota podatku należnego od wewnątrzwspólnotowego nabycia środków transportu, wykazanego w poz. 24, podlegająca wpłacie w terminie, o którym mowa w art. 103 ust. 3, w związku z ust. 4 ustawy</xsl:when>
 			<xsl:when test="$nr = 39 and $wariant != '1'">Kwota podatku od wewnątrzwspólnotowego nabycia paliw silnikowych, podlegająca wpłacie w terminach, o których mowa w art. 103 ust. 5a i 5b ustawy</xsl:when>
-			<xsl:when test="$wariant = '1'">
+			<xsl:when test="$numeracja1">
 				<xsl:choose>
 					<xsl:when test="$nr = 42 or $nr = 43">Nabycie towarów i usług zaliczanych u podatnika do środków trwałych</xsl:when>
 					<xsl:when test="$nr = 44 or $nr = 45">Nabycie towarów i usług pozostałych</xsl:when>
@@ -239,10 +253,10 @@
 			<xsl:when test="$nr = 16 or $nr = 18 or $nr = 20 or $nr = 24 or $nr = 26 or $nr = 28 or $nr = 30 or $nr = 33 or $nr = 35">Podatek należny</xsl:when>
 			<xsl:when test="$nr &gt;= 10 and $nr &lt;= 35">Kwota netto</xsl:when>
 			<xsl:when test="$nr &gt;= 36 and $nr &lt;= 39">Podatek należny</xsl:when>
-			<xsl:when test="$wariant = '1' and ($nr = 42 or $nr = 44)">Kwota netto</xsl:when>
-			<xsl:when test="$wariant = '1' and ($nr = 43 or $nr = 45)">Podatek naliczony</xsl:when>
-			<xsl:when test="$wariant != '1' and ($nr = 43 or $nr = 45)">Kwota netto</xsl:when>
-			<xsl:when test="$wariant != '1' and ($nr = 44 or $nr = 46)">Podatek naliczony</xsl:when>
+			<xsl:when test="$numeracja1 and ($nr = 42 or $nr = 44)">Kwota netto</xsl:when>
+			<xsl:when test="$numeracja1 and ($nr = 43 or $nr = 45)">Podatek naliczony</xsl:when>
+			<xsl:when test="not($numeracja1) and ($nr = 43 or $nr = 45)">Kwota netto</xsl:when>
+			<xsl:when test="not($numeracja1) and ($nr = 44 or $nr = 46)">Podatek naliczony</xsl:when>
 			<xsl:when test="$nr &gt;= 46 and $nr &lt;= 50">Korekta podatku naliczonego</xsl:when>
 		</xsl:choose>
 	</xsl:template>
@@ -328,53 +342,34 @@
 	<xsl:template name="podatek-naliczony-z">
 		<xsl:param name="k"/>
 		<xsl:call-template name="suma">
-			<xsl:with-param name="n" select="$k[($wariant = '1' and (local-name() = 'K_43' or local-name() = 'K_45' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48')) or ($wariant != '1' and (local-name() = 'K_44' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48' or local-name() = 'K_49' or local-name() = 'K_50'))]"/>
+			<xsl:with-param name="n" select="$k[($numeracja1 and (local-name() = 'K_43' or local-name() = 'K_45' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48')) or (not($numeracja1) and (local-name() = 'K_44' or local-name() = 'K_46' or local-name() = 'K_47' or local-name() = 'K_48' or local-name() = 'K_49' or local-name() = 'K_50'))]"/>
 		</xsl:call-template>
 	</xsl:template>
 
 	<!-- Document-wide totals, from the rows of a whole file or from the
 	     K_ totals of a summary document alike. -->
 	<xsl:template name="podatek-nalezny">
-		<xsl:call-template name="roznica">
-			<xsl:with-param name="plus" select="key('pole-k', 'K_16') | key('pole-k', 'K_18') | key('pole-k', 'K_20') | key('pole-k', 'K_24') | key('pole-k', 'K_26') | key('pole-k', 'K_28') | key('pole-k', 'K_30') | key('pole-k', 'K_33') | key('pole-k', 'K_35') | key('pole-k', 'K_36') | key('pole-k', 'K_37')"/>
-			<xsl:with-param name="minus" select="key('pole-k', 'K_38') | key('pole-k', 'K_39')"/>
+		<xsl:call-template name="podatek-nalezny-z">
+			<xsl:with-param name="k" select="$polaK"/>
+		</xsl:call-template>
+	</xsl:template>
+
+	<xsl:template name="podatek-naliczony">
+		<xsl:call-template name="podatek-naliczony-z">
+			<xsl:with-param name="k" select="$polaK"/>
 		</xsl:call-template>
 	</xsl:template>
 
 	<xsl:template name="podstawa-razem">
 		<xsl:call-template name="suma">
-			<xsl:with-param name="n" select="key('pole-k', 'K_10') | key('pole-k', 'K_11') | key('pole-k', 'K_13') | key('pole-k', 'K_15') | key('pole-k', 'K_17') | key('pole-k', 'K_19') | key('pole-k', 'K_21') | key('pole-k', 'K_22') | key('pole-k', 'K_23') | key('pole-k', 'K_25') | key('pole-k', 'K_27') | key('pole-k', 'K_29') | key('pole-k', 'K_31') | key('pole-k', 'K_32') | key('pole-k', 'K_34')"/>
+			<xsl:with-param name="n" select="$polaK[local-name() = 'K_10' or local-name() = 'K_11' or local-name() = 'K_13' or local-name() = 'K_15' or local-name() = 'K_17' or local-name() = 'K_19' or local-name() = 'K_21' or local-name() = 'K_22' or local-name() = 'K_23' or local-name() = 'K_25' or local-name() = 'K_27' or local-name() = 'K_29' or local-name() = 'K_31' or local-name() = 'K_32' or local-name() = 'K_34']"/>
 		</xsl:call-template>
 	</xsl:template>
 
-	<xsl:template name="podatek-naliczony">
-		<xsl:choose>
-			<xsl:when test="$wariant = '1'">
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_43') | key('pole-k', 'K_45') | key('pole-k', 'K_46') | key('pole-k', 'K_47') | key('pole-k', 'K_48')"/>
-				</xsl:call-template>
-			</xsl:when>
-			<xsl:otherwise>
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_44') | key('pole-k', 'K_46') | key('pole-k', 'K_47') | key('pole-k', 'K_48') | key('pole-k', 'K_49') | key('pole-k', 'K_50')"/>
-				</xsl:call-template>
-			</xsl:otherwise>
-		</xsl:choose>
-	</xsl:template>
-
 	<xsl:template name="nettoZakupu">
-		<xsl:choose>
-			<xsl:when test="$wariant = '1'">
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_42') | key('pole-k', 'K_44')"/>
-				</xsl:call-template>
-			</xsl:when>
-			<xsl:otherwise>
-				<xsl:call-template name="suma">
-					<xsl:with-param name="n" select="key('pole-k', 'K_43') | key('pole-k', 'K_45')"/>
-				</xsl:call-template>
-			</xsl:otherwise>
-		</xsl:choose>
+		<xsl:call-template name="suma">
+			<xsl:with-param name="n" select="$polaK[($numeracja1 and (local-name() = 'K_42' or local-name() = 'K_44')) or (not($numeracja1) and (local-name() = 'K_43' or local-name() = 'K_45'))]"/>
+		</xsl:call-template>
 	</xsl:template>
 
 	<!-- ===================== VAT-7 ===================== -->
@@ -389,7 +384,8 @@
 				<td class="nieczynne" width="96"></td>
 			</xsl:when>
 			<xsl:otherwise>
-				<xsl:variable name="pola" select="key('pole-k', concat('K_', $nr))"/>
+				<xsl:variable name="nazwa" select="concat('K_', $nr)"/>
+				<xsl:variable name="pola" select="$polaK[local-name() = $nazwa]"/>
 				<td class="nr-pozycji" width="22" align="center"><xsl:value-of select="$nr"/></td>
 				<xsl:call-template name="KomorkaKwoty">
 					<xsl:with-param name="v">
@@ -522,7 +518,7 @@
 	</xsl:template>
 
 	<xsl:template name="Vat7Zakup">
-		<xsl:variable name="v1" select="$wariant = '1'"/>
+		<xsl:variable name="v1" select="$numeracja1"/>
 		<xsl:call-template name="TytulSekcji">
 			<xsl:with-param name="tytul">D. Rozliczenie podatku naliczonego</xsl:with-param>
 		</xsl:call-template>

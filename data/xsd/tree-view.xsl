@@ -55,18 +55,20 @@
 				<xsl:variable name="z" select="*[local-name() = 'ZakupWiersz']"/>
 				<xsl:variable name="ileS" select="count($s)"/>
 				<xsl:variable name="ileZ" select="count($z)"/>
+				<xsl:variable name="ostatniS" select="generate-id($s[$pokazWierszy])"/>
+				<xsl:variable name="ostatniZ" select="generate-id($z[$pokazWierszy])"/>
 				<xsl:for-each select="*[local-name() != 'SprzedazWiersz' and local-name() != 'ZakupWiersz'] | $s[position() &lt;= $pokazWierszy] | $z[position() &lt;= $pokazWierszy]">
 					<xsl:apply-templates select="." mode="drzewo">
 						<xsl:with-param name="poziom" select="$poziom + 1"/>
 					</xsl:apply-templates>
-					<xsl:if test="$ileS &gt; $pokazWierszy and generate-id(.) = generate-id($s[$pokazWierszy])">
+					<xsl:if test="$ileS &gt; $pokazWierszy and generate-id(.) = $ostatniS">
 						<xsl:call-template name="pominiete">
 							<xsl:with-param name="ile" select="$ileS - $pokazWierszy"/>
 							<xsl:with-param name="nazwa" select="name()"/>
 							<xsl:with-param name="wciecie" select="concat('margin-left: ', ($poziom + 1) * 18, 'px')"/>
 						</xsl:call-template>
 					</xsl:if>
-					<xsl:if test="$ileZ &gt; $pokazWierszy and generate-id(.) = generate-id($z[$pokazWierszy])">
+					<xsl:if test="$ileZ &gt; $pokazWierszy and generate-id(.) = $ostatniZ">
 						<xsl:call-template name="pominiete">
 							<xsl:with-param name="ile" select="$ileZ - $pokazWierszy"/>
 							<xsl:with-param name="nazwa" select="name()"/>

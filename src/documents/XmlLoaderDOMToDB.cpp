@@ -690,6 +690,7 @@ void TXmlLoaderDOMToDB::SaveSumControlHTML(int idDoc) {
         TXmlDocument::appendElement(ctrl, QStringLiteral("PodatekNaliczony"), money(v[1]));
     }
     insertHtml("JPK_SUMY_HTML", idDoc, transform(doc, QStringLiteral("jpk-sum-control.xsl")));
+    controlDoc_ = std::move(doc);
 }
 
 void TXmlLoaderDOMToDB::SaveVat7HTML(int idDoc) {
@@ -714,4 +715,5 @@ void TXmlLoaderDOMToDB::SaveVat7HTML(int idDoc) {
         }
     }
     insertHtml("JPK_VAT7_HTML", idDoc, transform(doc, QStringLiteral("vat7.xsl")));
+    vat7Doc_ = std::move(doc);
 }

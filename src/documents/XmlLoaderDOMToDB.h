@@ -57,6 +57,11 @@ public:
     // saleCount + purchaseCount.
     int LoadDocsToDB(int idDoc);
 
+    // The documents the control-total and VAT-7 fragments were made from
+    // (null when the file had no rows).
+    const TXmlDocument &ControlDocument() const { return controlDoc_; }
+    const TXmlDocument &Vat7Document() const { return vat7Doc_; }
+
     int saleCount() const { return saleCount_; }
     int purchaseCount() const { return purchaseCount_; }
 
@@ -91,6 +96,8 @@ private:
     qint64 lastProgress_ = -1;
     XmlTextReaderPtr reader_;
     TXmlDocument headerDoc_;
+    TXmlDocument controlDoc_;
+    TXmlDocument vat7Doc_;
     std::unique_ptr<RowTable> sale_;
     std::unique_ptr<RowTable> purchase_;
     Progress progress_;

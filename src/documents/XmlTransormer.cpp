@@ -10,8 +10,15 @@
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
 
 #include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 
 #include <mutex>
 #include <new>
@@ -96,12 +103,73 @@ void xpathRoznica(xmlXPathParserContextPtr ctxt, int nargs) {
     pushResult(ctxt, popSum(ctxt, nargs, true));
 }
 
+// tal:sumy(nodes): one element K_nn per K_ field found among the children
+// and grandchildren of the nodes (the rows of a file, or the totals of a
+// summary document), holding the exact sum of that field; empty text when
+// some value is not a number. One pass over the document in place of one
+// XPath walk per field.
+void xpathSumy(xmlXPathParserContextPtr ctxt, int nargs) {
+    if (nargs != 1) {
+        xmlXPathSetArityError(ctxt);
+        return;
+    }
+    XmlXPathObjectPtr arg(valuePop(ctxt));
+    xsltTransformContextPtr tctxt = xsltXPathGetTransformContext(ctxt);
+    if (!arg || (arg->type != XPATH_NODESET && arg->type != XPATH_XSLT_TREE) || !tctxt) {
+        xmlXPathSetTypeError(ctxt);
+        return;
+    }
+    struct Total {
+        TMoney sum;
+        bool ok = true;
+    };
+    // Ordered by field number, so the elements come in the registers' order.
+    std::map<std::pair<int, std::string>, Total> totals;
+    auto take = [&](xmlNodePtr field) {
+        const char *name = reinterpret_cast<const char *>(field->name);
+        if (field->type != XML_ELEMENT_NODE || std::strncmp(name, "K_", 2) != 0)
+            return false;
+        Total &t = totals[{std::atoi(name + 2), std::string(name)}];
+        XmlCharPtr text(xmlNodeGetContent(field));
+        if (t.ok)
+            t.ok = addText(t.sum, text.get());
+        return true;
+    };
+    if (arg->nodesetval) {
+        for (int i = 0; i < arg->nodesetval->nodeNr; ++i) {
+            for (xmlNodePtr child = arg->nodesetval->nodeTab[i]->children; child; child = child->next) {
+                if (child->type != XML_ELEMENT_NODE || take(child))
+                    continue;
+                for (xmlNodePtr field = child->children; field; field = field->next)
+                    take(field);
+            }
+        }
+    }
+    xmlDocPtr container = xsltCreateRVT(tctxt);
+    if (!container) {
+        xmlXPathSetError(ctxt, XPATH_MEMORY_ERROR);
+        return;
+    }
+    xsltRegisterLocalRVT(tctxt, container);
+    xmlXPathObjectPtr result = xmlXPathNewNodeSet(nullptr);
+    for (const auto &[key, total] : totals) {
+        const std::string text = total.ok ? total.sum.format(2) : std::string();
+        xmlNodePtr node =
+            xmlNewDocRawNode(container, nullptr, reinterpret_cast<const xmlChar *>(key.second.c_str()),
+                             reinterpret_cast<const xmlChar *>(text.c_str()));
+        xmlAddChild(reinterpret_cast<xmlNodePtr>(container), node);
+        xmlXPathNodeSetAddUnique(result->nodesetval, node);
+    }
+    valuePush(ctxt, result);
+}
+
 void registerExtensions() {
     static std::once_flag once;
     std::call_once(once, [] {
         const auto *ns = reinterpret_cast<const xmlChar *>(TXmlTransormer::ExtensionNs);
         xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar *>("suma"), ns, xpathSuma);
         xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar *>("roznica"), ns, xpathRoznica);
+        xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar *>("sumy"), ns, xpathSumy);
     });
 }
 
@@ -213,7 +281,12 @@ QString TXmlTransormer::transformWith(const TXmlDocument &xml, TXslStylesheet &x
             const QString why = xsl.errorText().trimmed();
             return ErrorPage(why.isEmpty() ? QStringLiteral("Przekształcenie XSLT nie powiodło się") : why);
         }
-        return QString::fromUtf8(out);
+        // libxslt ends an HTML page with a line break; after </html> the
+        // viewer would add it to the last line of the page.
+        QString html = QString::fromUtf8(out);
+        while (!html.isEmpty() && html.back().isSpace())
+            html.chop(1);
+        return html;
     } catch (const std::bad_alloc &) {
         return ErrorPage(LowMemoryMessage());
     } catch (const std::exception &e) {

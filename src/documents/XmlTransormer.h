@@ -21,6 +21,10 @@
 //                         text; others: their text) as "-1234.56"; empty
 //                         text when some value is not a decimal number
 //   tal:roznica(a, b)     tal:suma(a) minus tal:suma(b)
+//   tal:sumy(nodes)       one element K_nn per K_ field among the children
+//                         and grandchildren of the nodes, holding its
+//                         exact sum (empty when a value is not a number):
+//                         every total of a register in one pass
 class TXmlTransormer {
 public:
     TXmlTransormer();

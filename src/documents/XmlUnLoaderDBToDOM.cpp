@@ -258,12 +258,14 @@ TXmlDocument TXmlUnLoaderDBToDOM::GetDOMDocument() {
     return doc;
 }
 
+// Indented with line feeds: these documents only feed style sheets, and a
+// serialised carriage return would read "&#13;".
 TXmlDocument TXmlUnLoaderDBToDOM::GetDomSingle(const QString &element, const QSqlRecord &row) {
     TXmlDocument doc = GetDOMDocument();
     if (row.isEmpty())
         return doc;
     xmlNodePtr root = doc.documentElement();
-    xmlAddChild(root, xmlNewDocText(doc.get(), BAD_CAST "\r\n\t"));
+    xmlAddChild(root, xmlNewDocText(doc.get(), BAD_CAST "\n\t"));
     xmlNodePtr node = TXmlDocument::appendElement(root, element);
     if (wariant_ < 3)
         TXmlDocument::setAttribute(node, QStringLiteral("typ"), QStringLiteral("G"));
@@ -274,11 +276,11 @@ TXmlDocument TXmlUnLoaderDBToDOM::GetDomSingle(const QString &element, const QSq
             value.toString().isEmpty())
             continue;
         const QString name = ElementName(column);
-        xmlAddChild(node, xmlNewDocText(doc.get(), BAD_CAST "\r\n\t\t"));
+        xmlAddChild(node, xmlNewDocText(doc.get(), BAD_CAST "\n\t\t"));
         TXmlDocument::appendElement(node, name, FieldValue(column, name, value));
     }
-    xmlAddChild(node, xmlNewDocText(doc.get(), BAD_CAST "\r\n\t"));
-    xmlAddChild(root, xmlNewDocText(doc.get(), BAD_CAST "\r\n"));
+    xmlAddChild(node, xmlNewDocText(doc.get(), BAD_CAST "\n\t"));
+    xmlAddChild(root, xmlNewDocText(doc.get(), BAD_CAST "\n"));
     return doc;
 }
 
@@ -363,8 +365,8 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
             fail(QStringLiteral("Nie można odczytać adresu firmy"), a);
         if (a.next()) {
             QString *targets[] = {&adr.regon,       &adr.kodKraju,    &adr.wojewodztwo, &adr.powiat,
-                                &adr.gmina,       &adr.ulica,       &adr.nrDomu,      &adr.nrLokalu,
-                                &adr.miejscowosc, &adr.kodPocztowy, &adr.poczta};
+                                  &adr.gmina,       &adr.ulica,       &adr.nrDomu,      &adr.nrLokalu,
+                                  &adr.miejscowosc, &adr.kodPocztowy, &adr.poczta};
             for (int i = 0; i < 11; ++i)
                 *targets[i] = CleanText(a.value(i).toString());
         }

@@ -1,5 +1,6 @@
 // Pictures of every page the style sheets make, as the program's viewer
-// shows them: taliron-xslt-pages OUTDIR [WIDTH...] (default widths 430 and
+// shows them: taliron-xslt-pages OUTDIR [WIDTH...]; or the time each sheet
+// takes on a large file: taliron-xslt-pages --time ROWS. (default widths 430 and
 // 800, the preview panel and a wide window). Writes NAME.html and
 // NAME-WIDTH[-PART].png per page.
 #include "XsltTestSupport.h"
@@ -8,7 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -19,6 +22,45 @@ int main(int argc, char **argv) {
     if (args.size() < 2) {
         QTextStream(stderr) << "usage: taliron-xslt-pages OUTDIR [WIDTH...]\n";
         return 2;
+    }
+    if (args.at(1) == QLatin1String("--time") && args.size() > 2) {
+        // taliron-xslt-pages --time ROWS [SHEET...]: how long each sheet
+        // takes on a file of ROWS sale rows and ROWS / 2 purchase rows.
+        TXmlDocument big;
+        QElapsedTimer clock;
+        clock.start();
+        big.loadXML(xslttest::largeJpk(args.at(2).toInt()));
+        QTextStream(stdout) << "parse: " << clock.restart() << " ms\n";
+        QList<QStringList> runs = {{QStringLiteral("jpk-head.xsl")},
+                                   {QStringLiteral("jpk-sum-control.xsl")},
+                                   {QStringLiteral("vat7-head.xsl"), QStringLiteral("vat7-sale.xsl"),
+                                    QStringLiteral("vat7-purchase.xsl")},
+                                   {QStringLiteral("jpk-list-doc-sale.xsl")},
+                                   {QStringLiteral("jpk-list-doc-purchase.xsl")},
+                                   {QStringLiteral("tree-view.xsl")}};
+        // Sheets named after ROWS replace the program's.
+        if (args.size() > 3) {
+            runs.clear();
+            for (int i = 3; i < args.size(); ++i)
+                runs << QStringList{QFileInfo(args.at(i)).absoluteFilePath()};
+        }
+        TXmlTransormer transformer;
+        for (const QStringList &run : runs) {
+            QStringList sheets;
+            for (const QString &s : run)
+                sheets << (QFileInfo(s).isAbsolute() ? s : xslttest::sheet(s));
+            clock.restart();
+            const QString html = transformer.TransformXMLToHTML(big, sheets);
+            const qint64 transformMs = clock.restart();
+            QTextBrowser browser;
+            browser.resize(800, 600);
+            browser.setHtml(html);
+            browser.document()->setTextWidth(780);
+            browser.document()->size();
+            QTextStream(stdout) << run.join(QLatin1Char('+')) << ": transform " << transformMs << " ms, "
+                                << html.size() / 1024 << " KiB, layout " << clock.elapsed() << " ms\n";
+        }
+        return 0;
     }
     const QString out = args.at(1);
     QDir().mkpath(out);

@@ -1,0 +1,109 @@
+#include "companies/FirmyDB.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+int TFirmyDB::FirstDocument(int idFirma) {
+    QSqlQuery q(fDb);
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("SELECT FIRST 1 ID AS IDDOK FROM JPKDOKUMENTY WHERE ID_FIRMA = :id ORDER BY ID"));
+    q.bindValue(QStringLiteral(":id"), idFirma);
+    if (!q.exec()) {
+        fError = q.lastError().text();
+        return 0;
+    }
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int TFirmyDB::count(const QString &sql, int idFirma) {
+    QSqlQuery q(fDb);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":id"), idFirma);
+    if (!q.exec() || !q.next()) {
+        fError = q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+int TFirmyDB::SentDocuments(int idFirma) {
+    return count(QStringLiteral("SELECT COUNT(REF_WYSYLKI) AS ILE FROM JPKDOKUMENTY"
+                                " WHERE REF_WYSYLKI IS NOT NULL AND ID_FIRMA = :id"),
+                 idFirma);
+}
+
+int TFirmyDB::Documents(int idFirma) {
+    return count(QStringLiteral("SELECT COUNT(ID_FIRMA) AS ILE FROM JPKDOKUMENTY WHERE ID_FIRMA = :id"),
+                 idFirma);
+}
+
+TFirmyDB::TDeleteResult TFirmyDB::DeleteCompany(int idFirma) {
+    fError.clear();
+    if (!fDb.transaction()) {
+        fError = fDb.lastError().text();
+        return drFailed;
+    }
+    TDeleteResult result = drFailed;
+    {
+        // The check and the deletion share the transaction, so a document
+        // sent in between still stops it.
+        QSqlQuery q(fDb);
+        q.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM JPKDOKUMENTY WHERE REF_WYSYLKI IS NOT NULL AND ID_FIRMA = :id"));
+        q.bindValue(QStringLiteral(":id"), idFirma);
+        if (!q.exec() || !q.next()) {
+            fError = q.lastError().text();
+        } else if (q.value(0).toInt() > 0) {
+            result = drHasSent;
+        } else {
+            QSqlQuery d(fDb);
+            d.prepare(QStringLiteral("DELETE FROM JPKFIRMY WHERE ID = :id"));
+            d.bindValue(QStringLiteral(":id"), idFirma);
+            if (!d.exec())
+                fError = d.lastError().text();
+            else
+                result = d.numRowsAffected() > 0 ? drDeleted : drNotFound;
+        }
+    }
+    if (result == drDeleted) {
+        if (!fDb.commit()) {
+            fError = fDb.lastError().text();
+            fDb.rollback();
+            return drFailed;
+        }
+    } else {
+        fDb.rollback();
+    }
+    return result;
+}
+
+QList<QPair<QString, int>> TFirmyDB::CompaniesWithDocuments() {
+    QList<QPair<QString, int>> list;
+    QSqlQuery q(fDb);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT DISTINCT F_ID, F_NAZWA_SKR FROM JPK_V_DOKUMENTY"
+                               " WHERE F_ID IS NOT NULL ORDER BY 2, 1"))) {
+        fError = q.lastError().text();
+        return list;
+    }
+    while (q.next())
+        list.append({q.value(1).toString(), q.value(0).toInt()});
+    return list;
+}
+
+QStringList TFirmyDB::NipsWithDocuments() {
+    QStringList list;
+    QSqlQuery q(fDb);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT DISTINCT F_NIP FROM JPK_V_DOKUMENTY WHERE F_NIP IS NOT NULL ORDER BY 1"))) {
+        fError = q.lastError().text();
+        return list;
+    }
+    while (q.next())
+        list.append(q.value(0).toString());
+    return list;
+}

@@ -1,0 +1,714 @@
+#include "documents/ShowSaleList.h"
+
+#include "documents/HTMLViewerIECh.h"
+#include "documents/XmlTransormer.h"
+#include "documents/XmlUnLoaderDBToDOM.h"
+#include "documents/filtrListDoc.h"
+#include "shell/Dialogs.h"
+#include "shell/Look.h"
+#include "shell/MessageDialog.h"
+#include "shell/PathInit.h"
+#include "shell/PictureLabel.h"
+#include "shell/Pictures.h"
+#include "shell/TitleStrip.h"
+#include "store/dmJPK.h"
+#include "widgets/VantelDBGrid.h"
+#include "widgets/VantelPanel.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QPainter>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace {
+const QString kMsgNoData = QStringLiteral("Nie można odczytać dokumentów do wyświetlenia.");
+
+// The grid's titles, alignment and bold titles over the copy of the rows;
+// dates read as yyyy-mm-dd.
+class TListColumns : public QIdentityProxyModel {
+public:
+    TListColumns(const TListKind &kind, QObject *parent) : QIdentityProxyModel(parent), fKind(kind) {}
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal) {
+            if (const TListKind::Column *c = column(section)) {
+                if (role == Qt::DisplayRole)
+                    return c->title;
+                if (role == Qt::TextAlignmentRole)
+                    return int(Qt::AlignCenter);
+            }
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role == Qt::TextAlignmentRole) {
+            const TListKind::Column *c = column(index.column());
+            if (c && c->centred)
+                return int(Qt::AlignCenter);
+        }
+        const QVariant v = QIdentityProxyModel::data(index, role);
+        if (role == Qt::DisplayRole && v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return v;
+    }
+
+private:
+    const TListKind::Column *column(int section) const {
+        if (!sourceModel())
+            return nullptr;
+        const QString name = sourceModel()->headerData(section, Qt::Horizontal).toString();
+        for (const TListKind::Column &c : fKind.columns)
+            if (c.field.compare(name, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    }
+    const TListKind &fKind;
+};
+
+// Shows through where the grid or the page is hidden.
+class TPlaceholder : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.drawPixmap(0, 0, Pictures::logBackground(width(), height()));
+    }
+};
+
+// The navigator's pictures: bars and triangles, or a circular arrow.
+QPixmap navPicture(TShowSaleList::TNavigateBtn b, int look) {
+    QPixmap pm(24, 22);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = look == 0 ? Look::DarkGreen : look == 1 ? Look::Green : Look::Pressed;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    auto triangle = [&p](qreal x, bool left) {
+        const QPolygonF t = left ? QPolygonF({QPointF(x + 7, 5), QPointF(x + 7, 17), QPointF(x, 11)})
+                                 : QPolygonF({QPointF(x, 5), QPointF(x, 17), QPointF(x + 7, 11)});
+        p.drawPolygon(t);
+    };
+    switch (b) {
+    case TShowSaleList::nbFirst:
+        p.drawRect(QRectF(6, 5, 2, 12));
+        triangle(9, true);
+        break;
+    case TShowSaleList::nbPrior:
+        triangle(8, true);
+        break;
+    case TShowSaleList::nbNext:
+        triangle(9, false);
+        break;
+    case TShowSaleList::nbLast:
+        triangle(8, false);
+        p.drawRect(QRectF(16, 5, 2, 12));
+        break;
+    case TShowSaleList::nbRefresh: {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 2));
+        p.drawArc(QRectF(6, 5, 12, 12), 60 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(13, 2), QPointF(18, 6), QPointF(12, 8)}));
+        break;
+    }
+    }
+    return pm;
+}
+
+QString quoted(const QString &name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+} // namespace
+
+// ---------------------------------------------------------------- the copy
+
+namespace {
+// Packed values: per column a length + 1 (0: null) as a varint, then the
+// value's UTF-8 text.
+void packVarint(QByteArray &out, quint32 v) {
+    while (v >= 0x80) {
+        out.append(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+quint32 unpackVarint(const char *&p) {
+    quint32 v = 0;
+    int shift = 0;
+    while (true) {
+        const auto b = quint8(*p++);
+        v |= quint32(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+        shift += 7;
+    }
+}
+QByteArray asText(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    case QMetaType::QTime:
+        return v.toTime().toString(Qt::ISODateWithMs).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+QVariant fromText(const QMetaType &type, const char *p, int size) {
+    const QString text = QString::fromUtf8(p, size);
+    switch (type.id()) {
+    case QMetaType::QDate:
+        return QDate::fromString(text, Qt::ISODate);
+    case QMetaType::QDateTime:
+        return QDateTime::fromString(text, Qt::ISODateWithMs);
+    case QMetaType::QTime:
+        return QTime::fromString(text, Qt::ISODateWithMs);
+    case QMetaType::QString:
+        return text;
+    default: {
+        QVariant v(text);
+        if (v.convert(type))
+            return v;
+        return text;
+    }
+    }
+}
+} // namespace
+
+TShowSaleList::TMemTable::TMemTable(const QStringList &gridColumns, QObject *parent)
+    : QAbstractTableModel(parent), fGridColumns(gridColumns) {}
+
+bool TShowSaleList::TMemTable::load(QSqlQuery &query) {
+    beginResetModel();
+    fRecord = query.record();
+    const int columns = fRecord.count();
+    fSlot.assign(size_t(columns), 0);
+    fKept.assign(size_t(columns), false);
+    int kept = 0, packed = 0;
+    for (int c = 0; c < columns; ++c) {
+        fKept[size_t(c)] = fGridColumns.contains(fRecord.fieldName(c), Qt::CaseInsensitive);
+        fSlot[size_t(c)] = fKept[size_t(c)] ? kept++ : packed++;
+    }
+    fValues.assign(size_t(kept), {});
+    fPacked.clear();
+    QByteArray row;
+    while (query.next()) {
+        row.clear();
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = query.value(c);
+            if (fKept[size_t(c)]) {
+                fValues[size_t(fSlot[size_t(c)])].push_back(v);
+            } else if (v.isNull()) {
+                packVarint(row, 0);
+            } else {
+                const QByteArray text = asText(v);
+                packVarint(row, quint32(text.size()) + 1);
+                row.append(text);
+            }
+        }
+        fPacked.push_back(row);
+    }
+    const bool ok = !query.lastError().isValid();
+    if (!ok) {
+        fError = query.lastError().text();
+        fPacked.clear();
+        fValues.assign(size_t(kept), {});
+    }
+    endResetModel();
+    return ok;
+}
+
+QVariant TShowSaleList::TMemTable::value(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= fRecord.count())
+        return {};
+    if (fKept[size_t(column)])
+        return fValues[size_t(fSlot[size_t(column)])][size_t(row)];
+    const QByteArray &packed = fPacked[size_t(row)];
+    const char *p = packed.constData();
+    for (int slot = 0;; ++slot) {
+        const quint32 length = unpackVarint(p);
+        if (slot == fSlot[size_t(column)]) {
+            if (length == 0)
+                return QVariant(fRecord.field(column).metaType());
+            return fromText(fRecord.field(column).metaType(), p, int(length - 1));
+        }
+        if (length > 0)
+            p += length - 1;
+    }
+}
+
+QSqlRecord TShowSaleList::TMemTable::record(int row) const {
+    QSqlRecord r = fRecord;
+    for (int c = 0; c < r.count(); ++c)
+        r.setValue(c, value(row, c));
+    return r;
+}
+
+int TShowSaleList::TMemTable::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(fPacked.size());
+}
+
+int TShowSaleList::TMemTable::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : fRecord.count();
+}
+
+QVariant TShowSaleList::TMemTable::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return value(index.row(), index.column());
+}
+
+QVariant TShowSaleList::TMemTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < fRecord.count())
+        return fRecord.fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------- the window
+
+const TListKind &TShowSaleList::SaleKind() {
+    static const TListKind kind{
+        false,
+        QStringLiteral("JPK_SPRZEDAZWIERSZE"),
+        QStringLiteral("LPSPRZEDAZY"),
+        QStringLiteral("NAZWAKONTRAHENTA"),
+        {{QStringLiteral("LPSPRZEDAZY"), QStringLiteral("LP"), 40, false},
+         {QStringLiteral("NRKONTRAHENTA"), QStringLiteral("NR. KONTRAH."), 100, false},
+         {QStringLiteral("NAZWAKONTRAHENTA"), QStringLiteral("NAZWA KONTRAHENTA"), 200, false},
+         {QStringLiteral("DATAWYSTAWIENIA"), QStringLiteral("DATA WYST."), 80, true}},
+        QStringLiteral("jpk-list-doc-sale.xsl"),
+        QStringLiteral("Taliron - Dokumenty Sprzedaży"),
+        QStringLiteral("JPK nr.: "),
+        QStringLiteral("Brak dokumentów sprzedaży do wyświetlenia"),
+    };
+    return kind;
+}
+
+TShowSaleList::TShowSaleList(QWidget *AOwner, int idDok) : TShowSaleList(AOwner, idDok, SaleKind()) {
+    setObjectName(QStringLiteral("ShowSaleList"));
+}
+
+TShowSaleList::TShowSaleList(QWidget *AOwner, int idDok, const TListKind &kind)
+    : QDialog(AOwner), fKind(kind), fId(idDok) {
+    FormCreate();
+}
+
+TShowSaleList::~TShowSaleList() = default;
+
+int TShowSaleList::DocumentRows(int idDok) {
+    return DocumentRows(SaleKind(), idDok);
+}
+
+int TShowSaleList::DocumentRows(const TListKind &kind, int idDok) {
+    TdmJPK *dm = TdmJPK::instance();
+    if (!dm)
+        return -1;
+    QSqlQuery q(dm->Connection());
+    q.setForwardOnly(true);
+    // The table comes from the fixed kinds above, never from outside.
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_DOKUMENTU = :id").arg(kind.table));
+    q.bindValue(QStringLiteral(":id"), idDok);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+bool TShowSaleList::CheckRows(const TListKind &kind, int idDok, QWidget *owner) {
+    const int rows = DocumentRows(kind, idDok);
+    if (rows > 0)
+        return true;
+    GetMessage(rows < 0 ? kMsgNoData : kind.emptyMessage, owner);
+    return false;
+}
+
+void TShowSaleList::ShowDocument(int idDok, QWidget *owner) {
+    if (!CheckRows(SaleKind(), idDok, owner))
+        return;
+    TShowSaleList window(owner, idDok);
+    window.PokazListeDokumentow();
+}
+
+QAbstractButton *TShowSaleList::JvCloseButton() const {
+    return fNamePanel->JvCloseButton();
+}
+
+QString TShowSaleList::Caption() const {
+    return fNamePanel->NameChildPanel()->Caption();
+}
+
+void TShowSaleList::FormCreate() {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowTitle(fKind.caption);
+    resize(898, 616);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Look::DarkGreen);
+    setPalette(pal);
+    if (TPathInit *paths = TPathInit::instance())
+        sPathXSL = paths->sPathXSL;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+
+    // Head: the title strip and the filter bar's place.
+    fNamePanel = new TTitleStrip(fKind.caption, true, this);
+    layout->addWidget(fNamePanel);
+    connect(fNamePanel, &TTitleStrip::closeClicked, this, &QDialog::close);
+    fMaximize = new TPictureButton(Pictures::windowButton(Pictures::WindowButton::Maximize, false),
+                                   Pictures::windowButton(Pictures::WindowButton::Maximize, true),
+                                   Pictures::windowButton(Pictures::WindowButton::Maximize, true),
+                                   fNamePanel->NameChildPanel());
+    fMaximize->setObjectName(QStringLiteral("JvMaximizeButton"));
+    fRestore = new TPictureButton(Pictures::windowButton(Pictures::WindowButton::Restore, false),
+                                  Pictures::windowButton(Pictures::WindowButton::Restore, true),
+                                  Pictures::windowButton(Pictures::WindowButton::Restore, true),
+                                  fNamePanel->NameChildPanel());
+    fRestore->setObjectName(QStringLiteral("JvRestoreButton"));
+    fRestore->hide();
+    connect(fMaximize, &QAbstractButton::clicked, this, &TShowSaleList::JvRestoreButtonClick);
+    connect(fRestore, &QAbstractButton::clicked, this, &TShowSaleList::JvRestoreButtonClick);
+    fNamePanel->installEventFilter(this);
+
+    fFiltrPanel = new QWidget(this);
+    fFiltrPanel->setObjectName(QStringLiteral("FiltrPanel"));
+    fFiltrPanel->setFixedHeight(80 - 26);
+    auto *filtrLayout = new QVBoxLayout(fFiltrPanel);
+    filtrLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fFiltrPanel);
+
+    // Main area: the grid, a splitter, the page.
+    fSplitter = new QSplitter(Qt::Horizontal, this);
+    fSplitter->setObjectName(QStringLiteral("Splitter1"));
+    fSplitter->setChildrenCollapsible(false);
+    fSplitter->setHandleWidth(3);
+    fSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
+    layout->addWidget(fSplitter, 1);
+
+    fGridPanel = new QWidget(fSplitter);
+    fGridPanel->setObjectName(QStringLiteral("GridPanel"));
+    auto *gridLayout = new QGridLayout(fGridPanel);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->addWidget(new TPlaceholder(fGridPanel), 0, 0);
+    fGrid = new TVantelDBGrid(fGridPanel);
+    fGrid->setObjectName(QStringLiteral("DocsDBGrid"));
+    gridLayout->addWidget(fGrid, 0, 0);
+    fGridPanel->installEventFilter(this);
+
+    fHTMLPanel = new QWidget(fSplitter);
+    fHTMLPanel->setObjectName(QStringLiteral("HTMLPanel"));
+    auto *htmlLayout = new QGridLayout(fHTMLPanel);
+    htmlLayout->setContentsMargins(0, 0, 0, 0);
+    htmlLayout->addWidget(new TPlaceholder(fHTMLPanel), 0, 0);
+    fSplitter->setStretchFactor(0, 0);
+    fSplitter->setStretchFactor(1, 1);
+    fSplitter->setSizes({525, width() - 525});
+    connect(fSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (width() > 0)
+            fS2Procent = double(fGridPanel->width()) / width();
+    });
+
+    // Bottom: the navigator.
+    auto *buttonPanel = new TVantelPanel(this);
+    buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    buttonPanel->setBevelOuter(TVantelPanel::bvNone);
+    buttonPanel->setColor(Look::ButtonShadow);
+    buttonPanel->setFixedHeight(40);
+    auto *nav = new QHBoxLayout(buttonPanel);
+    nav->setContentsMargins(8, 0, 8, 0);
+    nav->setSpacing(2);
+    const char *navNames[] = {"First", "Prior", "Next", "Last", "Refresh"};
+    const char *navHints[] = {"Pierwszy", "Poprzedni", "Następny", "Ostatni", "Odśwież"};
+    for (int b = nbFirst; b <= nbRefresh; ++b) {
+        const auto kind = TNavigateBtn(b);
+        auto *button =
+            new TPictureButton(navPicture(kind, 0), navPicture(kind, 1), navPicture(kind, 2), buttonPanel);
+        button->setObjectName(QStringLiteral("DBNavigator") + QLatin1String(navNames[b]));
+        button->setToolTip(QString::fromUtf8(navHints[b]));
+        connect(button, &QAbstractButton::clicked, this, [this, kind] { NavigatorClick(kind); });
+        fNav[b] = button;
+        nav->addWidget(button);
+    }
+    nav->addStretch(1);
+    layout->addWidget(buttonPanel);
+
+    // The grid.
+    QFont gridFont(QStringLiteral("Tahoma"));
+    gridFont.setStyleHint(QFont::SansSerif);
+    gridFont.setPixelSize(11);
+    fGrid->setFont(gridFont);
+    QFont titleFont = gridFont;
+    titleFont.setBold(true);
+    fGrid->horizontalHeader()->setFont(titleFont);
+    fGrid->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow |
+                        TVantelDBGrid::goShowGlyphs);
+    fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fGrid->horizontalHeader()->setMouseTracking(true);
+
+    LoadRows();
+    auto *columns = new TListColumns(fKind, this);
+    columns->setSourceModel(fRows);
+    fGrid->setModel(columns);
+    for (int c = 0; c < fRows->columnCount(); ++c) {
+        const QString name = fRows->record().fieldName(c);
+        fGrid->setColumnFieldName(c, name);
+        bool shown = false;
+        for (const TListKind::Column &k : fKind.columns)
+            if (k.field.compare(name, Qt::CaseInsensitive) == 0) {
+                shown = true;
+                fGrid->setColumnWidth(c, k.width);
+            }
+        fGrid->setColumnHidden(c, !shown);
+    }
+    connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (fAttached)
+            dsDocChange();
+        UpdateButtons();
+    });
+
+    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(fId);
+    XmlTransormer = std::make_unique<TXmlTransormer>();
+    XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + fKind.styleSheet);
+
+    fViewer = new THTMLViewerIECh(this, fHTMLPanel);
+    htmlLayout->addWidget(fViewer, 0, 0);
+    fFiltr = new TfiltrListDoc(this, fGrid);
+    filtrLayout->addWidget(fFiltr);
+    connect(fFiltr, &TfiltrListDoc::FilterChanged, this, [this] {
+        // A new filter starts at its first row.
+        GoToRow(0);
+        ShowCurrentRow();
+        GridResize();
+        UpdateButtons();
+    });
+}
+
+void TShowSaleList::LoadRows() {
+    QStringList gridColumns;
+    for (const TListKind::Column &c : fKind.columns)
+        gridColumns << c.field;
+    fRows = new TMemTable(gridColumns, this);
+    TdmJPK *dm = TdmJPK::instance();
+    if (!dm) {
+        fError = kMsgNoData;
+        return;
+    }
+    const QSqlDatabase db = dm->Connection();
+    // Every column of the row table in its order; amounts as exact text.
+    QStringList select;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_SCALE, f.RDB$FIELD_TYPE"
+                                 " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f"
+                                 " ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+                                 " WHERE rf.RDB$RELATION_NAME = :t ORDER BY rf.RDB$FIELD_POSITION"));
+        q.bindValue(QStringLiteral(":t"), fKind.table);
+        if (q.exec()) {
+            while (q.next()) {
+                const QString name = q.value(0).toString();
+                const int scale = q.value(1).toInt();
+                const int type = q.value(2).toInt();
+                // Scaled numbers and floating point would pass through a double.
+                const bool inexact = scale < 0 || type == 10 || type == 27;
+                select << (inexact ? QStringLiteral("CAST(%1 AS VARCHAR(32)) AS %1").arg(quoted(name))
+                                   : quoted(name));
+            }
+        }
+    }
+    if (select.isEmpty()) {
+        fError = kMsgNoData;
+        return;
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = :id ORDER BY %3")
+                            .arg(select.join(QStringLiteral(", ")), fKind.table, fKind.lpColumn);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":id"), fId);
+    if (!q.exec())
+        fError = kMsgNoData + QStringLiteral("\r\n") + q.lastError().text();
+    else if (!fRows->load(q))
+        fError = kMsgNoData + QStringLiteral("\r\n") + fRows->errorText();
+}
+
+void TShowSaleList::PokazListeDokumentow() {
+    fNamePanel->NameChildPanel()->setCaption(Caption() + QStringLiteral("     ") + fKind.keyText +
+                                             QString::number(fId));
+    setWindowTitle(Caption());
+    fAttached = false;
+    GoToRow(0);
+    TDialogs::current().exec(this);
+}
+
+void TShowSaleList::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TShowSaleList::FormShow() {
+    centreOn(this, TDialogs::defaultOwner(parentWidget()));
+    if (width() > 0)
+        fS2Procent = double(fGridPanel->width()) / width();
+    GridResize();
+    if (fGrid->model()->rowCount() > 0)
+        fAttached = true;
+    if (fGrid->isVisible() && fGrid->isEnabled())
+        fGrid->setFocus();
+    ShowCurrentRow();
+    UpdateButtons();
+}
+
+void TShowSaleList::dsDocChange() {
+    ShowCurrentRow();
+}
+
+void TShowSaleList::GoToRow(int row) {
+    QAbstractItemModel *m = fGrid->model();
+    if (!m || m->rowCount() == 0)
+        return;
+    row = qBound(0, row, m->rowCount() - 1);
+    int column = fGrid->currentIndex().isValid() ? fGrid->currentIndex().column() : -1;
+    if (column < 0 || fGrid->isColumnHidden(column))
+        column = fGrid->IndexOfColumn(fKind.lpColumn);
+    const QModelIndex target = m->index(row, qMax(0, column));
+    fGrid->setCurrentIndex(target);
+    fGrid->scrollTo(target);
+}
+
+void TShowSaleList::ShowCurrentRow() {
+    QAbstractItemModel *m = fGrid->model();
+    if (!m || m->rowCount() == 0) {
+        fGrid->hide();
+        fViewer->hide();
+        fRowHTML.clear();
+        return;
+    }
+    fGrid->show();
+    fViewer->show();
+    if (!fGrid->currentIndex().isValid()) {
+        const bool attached = fAttached;
+        fAttached = false;
+        GoToRow(0);
+        fAttached = attached;
+    }
+    const int row = fGrid->CurrentSourceRow();
+    if (row < 0)
+        return;
+    // The current row alone, as the one-row document takes it.
+    const QSqlRecord record = fRows->record(row);
+    const TXmlDocument doc = fKind.purchase ? XmlUnLoaderDBToDOM->GetDomSinglePurchase(record)
+                                            : XmlUnLoaderDBToDOM->GetDomSingleSale(record);
+    fRowHTML = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
+    fViewer->ViewHTML(fRowHTML);
+}
+
+void TShowSaleList::NavigatorClick(TNavigateBtn button) {
+    QAbstractItemModel *m = fGrid->model();
+    const int rows = m ? m->rowCount() : 0;
+    const int current = fGrid->currentIndex().isValid() ? fGrid->currentIndex().row() : 0;
+    switch (button) {
+    case nbFirst:
+        GoToRow(0);
+        break;
+    case nbPrior:
+        GoToRow(current - 1);
+        break;
+    case nbNext:
+        GoToRow(current + 1);
+        break;
+    case nbLast:
+        GoToRow(rows - 1);
+        break;
+    case nbRefresh:
+        // The copy only: the database is not read again.
+        fGrid->Proxy()->RefreshFilter();
+        ShowCurrentRow();
+        break;
+    }
+    UpdateButtons();
+}
+
+void TShowSaleList::UpdateButtons() {
+    const int rows = fGrid->model() ? fGrid->model()->rowCount() : 0;
+    const int current = fGrid->currentIndex().isValid() ? fGrid->currentIndex().row() : -1;
+    fNav[nbFirst]->setEnabled(rows > 0 && current > 0);
+    fNav[nbPrior]->setEnabled(rows > 0 && current > 0);
+    fNav[nbNext]->setEnabled(rows > 0 && current < rows - 1);
+    fNav[nbLast]->setEnabled(rows > 0 && current < rows - 1);
+    fNav[nbRefresh]->setEnabled(true);
+}
+
+void TShowSaleList::GridResize() {
+    const QAbstractItemModel *m = fGrid->model();
+    if (!m)
+        return;
+    // Room for the scroll bar once there are two rows.
+    const int w = fGridPanel->width() - (m->rowCount() >= 2 ? 35 : 0);
+    static const double shares[] = {0.10, 0.20, 0.55, 0.15};
+    for (int i = 0; i < fKind.columns.size() && i < 4; ++i) {
+        const int c = fGrid->IndexOfColumn(fKind.columns[i].field);
+        if (c >= 0)
+            fGrid->setColumnWidth(c, int(w * shares[i]));
+    }
+}
+
+void TShowSaleList::JvRestoreButtonClick() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void TShowSaleList::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        fRestore->setVisible(isMaximized());
+        fMaximize->setVisible(!isMaximized());
+    }
+}
+
+void TShowSaleList::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    // The grid keeps its share of the window.
+    if (fS2Procent > 0) {
+        const int gridWidth = int(width() * fS2Procent);
+        fSplitter->setSizes({gridWidth, qMax(0, fSplitter->width() - gridWidth - fSplitter->handleWidth())});
+    }
+}
+
+bool TShowSaleList::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == fGridPanel) {
+            GridResize();
+        } else if (watched == fNamePanel) {
+            QAbstractButton *close = fNamePanel->JvCloseButton();
+            // The strip places its close button after this filter has run.
+            const int right = fNamePanel->width() - (close ? close->sizeHint().width() : 0);
+            for (QAbstractButton *b : {fRestore, fMaximize}) {
+                b->resize(b->sizeHint());
+                b->move(right - b->width() - 8, (25 - b->height()) / 2);
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

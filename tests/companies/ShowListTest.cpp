@@ -1,0 +1,256 @@
+#include "CompaniesTestUtil.h"
+
+#include "documents/HTMLViewerIECh.h"
+#include "documents/ShowPurchaseList.h"
+#include "documents/ShowSaleList.h"
+#include "documents/filtrListDoc.h"
+#include "shell/TitleStrip.h"
+#include "store/QueryModel.h"
+#include "widgets/VantelDBGrid.h"
+#include "widgets/VantelPanel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBrowser>
+
+class ShowList : public CompaniesDbTest {
+protected:
+    int doc = 0;
+
+    void SetUp() override {
+        CompaniesDbTest::SetUp();
+        doc = document(company("Firma", "1234563218"));
+        // Stored out of LP order; names with letters, quotes and percent signs.
+        const QStringList names{"Kowalski Jan", "Nowak",     "KOWALSKA Anna",     "Żółkowski",  "Wiśniewski",
+                                "O'Kowal",      "Wójcik",    "Kamiński",          "100% Kowal", "Lewandowski",
+                                "Zieliński",    "Szymański", "Dąbrowski \"Dąb\"", "Kozłowski"};
+        for (int lp : {7, 3, 12, 1, 14, 2, 9, 4, 5, 6, 8, 10, 11, 13})
+            saleRow(doc, lp, names[lp - 1], lp == 12 ? "0.10" : "1234.50");
+    }
+
+    static QList<int> shownLps(const TShowSaleList &w) {
+        QList<int> list;
+        const TVantelDBGrid *g = w.DocsDBGrid();
+        const int lp = g->IndexOfColumn(w.Kind().lpColumn);
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            list << g->model()->index(r, lp).data().toInt();
+        return list;
+    }
+    static int currentLp(const TShowSaleList &w) {
+        const TVantelDBGrid *g = w.DocsDBGrid();
+        return g->model()->index(g->currentIndex().row(), g->IndexOfColumn(w.Kind().lpColumn)).data().toInt();
+    }
+    static void typeAndLeave(QLineEdit *edit, const QString &text) {
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+};
+
+TEST_F(ShowList, CopiesTheRowsInLpOrderWithExactAmounts) {
+    TShowSaleList w(nullptr, doc);
+    EXPECT_TRUE(w.errorText().isEmpty()) << w.errorText().toStdString();
+    EXPECT_EQ(shownLps(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    const auto *rows = w.FDMemTable1();
+    EXPECT_EQ(rows->record().fieldName(0), "ID_DOKUMENTU");
+    EXPECT_EQ(rows->value(11, "K_19").toString(), "0.100000");
+    EXPECT_TRUE(rows->value(11, "K_10").isNull());
+
+    // Four titled columns, the rest hidden.
+    const TVantelDBGrid *g = w.DocsDBGrid();
+    QStringList titles;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (!g->isColumnHidden(c))
+            titles << g->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"LP", "NR. KONTRAH.", "NAZWA KONTRAHENTA", "DATA WYST."}));
+    EXPECT_EQ(g->model()->index(0, g->IndexOfColumn("DATAWYSTAWIENIA")).data().toString(), "2018-03-02");
+}
+
+TEST_F(ShowList, FiltersByNameAndLp) {
+    TShowSaleList w(nullptr, doc);
+    w.show();
+    settle();
+    TfiltrListDoc *bar = w.filtrListDoc();
+    EXPECT_TRUE(bar->SaleMode());
+    EXPECT_EQ(bar->NazwaGroup()->title(), "Nazwa Kontrahenta");
+
+    // Typing with the box unticked changes nothing.
+    typeAndLeave(bar->Nazwa(), "kow");
+    EXPECT_EQ(shownLps(w).size(), 14);
+    EXPECT_FALSE(bar->Framed());
+
+    struct Case {
+        const char *name;
+        const char *lp;
+        QList<int> rows;
+    } cases[] = {
+        {"kow", "", {1, 3, 4, 6, 9}}, // any letter case, Polish letters, LP order
+        {"KOW", "", {1, 3, 4, 6, 9}},
+        {"ÓŁKOW", "", {4}},
+        {"", "12", {12}},
+        {"", "012", {12}},
+        {"kow", "6", {6}},
+        {"kow", "2", {}},
+        {"'", "", {6}}, // an apostrophe is a letter like any other
+        {"%", "", {9}}, // and so is a percent sign
+        {"\"Dąb\"", "", {13}},
+        {"_", "", {}},
+        {"", "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    };
+    bar->cbFiltr()->setChecked(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.lp);
+        typeAndLeave(bar->Nazwa(), QString::fromUtf8(c.name));
+        typeAndLeave(bar->NrDok(), QString::fromUtf8(c.lp));
+        EXPECT_EQ(shownLps(w), c.rows);
+        EXPECT_TRUE(bar->Framed());
+        EXPECT_EQ(w.DocsDBGrid()->isHidden(), c.rows.isEmpty());
+        EXPECT_EQ(w.HTMLViewerIECh()->isHidden(), c.rows.isEmpty());
+        if (!c.rows.isEmpty()) {
+            EXPECT_EQ(currentLp(w), c.rows.first());
+        }
+    }
+    EXPECT_EQ(bar->BelkaGornaChild()->geometry(), QRect(1, 2, bar->width() - 2, bar->height() - 4));
+
+    // Unticking shows every row again and keeps what was typed.
+    typeAndLeave(bar->Nazwa(), "kow");
+    EXPECT_EQ(shownLps(w).size(), 5);
+    bar->cbFiltr()->setChecked(false);
+    EXPECT_EQ(shownLps(w).size(), 14);
+    EXPECT_EQ(bar->Nazwa()->text(), "kow");
+    EXPECT_FALSE(bar->Framed());
+    EXPECT_EQ(bar->BelkaGornaChild()->geometry(), QRect(0, 0, bar->width(), bar->height()));
+}
+
+TEST_F(ShowList, LpTakesDigitsOnly) {
+    TShowSaleList w(nullptr, doc);
+    QLineEdit *lp = w.filtrListDoc()->NrDok();
+    QTest::keyClicks(lp, "1a2");
+    EXPECT_EQ(lp->text(), "12");
+}
+
+TEST_F(ShowList, ColumnsShareTheGridPanelWithRoomForTheScrollBar) {
+    TShowSaleList w(nullptr, doc);
+    w.show();
+    settle();
+    TVantelDBGrid *g = w.DocsDBGrid();
+    auto widths = [&] {
+        QList<int> list;
+        for (const char *f : {"LPSPRZEDAZY", "NRKONTRAHENTA", "NAZWAKONTRAHENTA", "DATAWYSTAWIENIA"})
+            list << g->columnWidth(g->IndexOfColumn(f));
+        return list;
+    };
+    auto expected = [&](int allowance) {
+        const int W = w.GridPanel()->width() - allowance;
+        return QList<int>{int(W * 0.10), int(W * 0.20), int(W * 0.55), int(W * 0.15)};
+    };
+    EXPECT_EQ(widths(), expected(35));
+    // One row left by the filter: the full width.
+    w.filtrListDoc()->cbFiltr()->setChecked(true);
+    typeAndLeave(w.filtrListDoc()->NrDok(), "12");
+    EXPECT_EQ(widths(), expected(0));
+    // The grid keeps its share of a resized window.
+    const double share = w.s2Procent();
+    EXPECT_NEAR(share, 525.0 / 898, 0.02);
+    w.resize(1200, 700);
+    settle();
+    EXPECT_EQ(w.GridPanel()->width(), int(1200 * share));
+    EXPECT_EQ(widths(), expected(0));
+}
+
+TEST_F(ShowList, NavigatorMovesThroughTheRowsAndShowsEach) {
+    TShowSaleList w(nullptr, doc);
+    w.show();
+    settle();
+    const QTextBrowser *page = w.HTMLViewerIECh()->WebBrowser1();
+    auto shows = [&](int lp, const QString &name) {
+        EXPECT_EQ(currentLp(w), lp);
+        const QString text = page->toPlainText();
+        EXPECT_TRUE(text.contains(name)) << lp << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("FV/%1/2018").arg(lp))) << lp;
+    };
+    shows(1, "Kowalski Jan");
+    EXPECT_FALSE(w.DBNavigator(TShowSaleList::nbPrior)->isEnabled());
+    w.DBNavigator(TShowSaleList::nbNext)->click();
+    shows(2, "Nowak");
+    w.DBNavigator(TShowSaleList::nbLast)->click();
+    shows(14, "Kozłowski");
+    EXPECT_FALSE(w.DBNavigator(TShowSaleList::nbNext)->isEnabled());
+    w.DBNavigator(TShowSaleList::nbPrior)->click();
+    shows(13, "Dąbrowski \"Dąb\"");
+    w.DBNavigator(TShowSaleList::nbRefresh)->click();
+    shows(13, "Dąbrowski \"Dąb\"");
+    w.DBNavigator(TShowSaleList::nbFirst)->click();
+    shows(1, "Kowalski Jan");
+
+    // The amounts are exact: row 12 holds 0.10.
+    w.DocsDBGrid()->setCurrentIndex(w.DocsDBGrid()->model()->index(11, 1));
+    shows(12, "Szymański");
+    EXPECT_TRUE(page->toPlainText().contains("0,10")) << page->toPlainText().toStdString();
+}
+
+TEST_F(ShowList, OpensModallyWithTheKeyInTheTitle) {
+    const int purchaseOnly = document(company("Zakupy", "9999999999"));
+    purchaseRow(purchaseOnly, 2, "Dostawca B");
+    purchaseRow(purchaseOnly, 1, "Dostawca A");
+
+    QStringList titles;
+    QList<QList<int>> rows;
+    dialogs.onExec = [&](QDialog *d) {
+        auto *w = qobject_cast<TShowSaleList *>(d);
+        titles << w->Caption();
+        rows << shownLps(*w);
+        EXPECT_EQ(w->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+        return int(QDialog::Rejected);
+    };
+    TShowSaleList::ShowDocument(doc);
+    TShowPurchaseList::ShowDocument(purchaseOnly);
+    // No rows of the kind: the window never opens, the caller's message is given.
+    TShowSaleList::ShowDocument(purchaseOnly);
+    TShowPurchaseList::ShowDocument(doc);
+    TShowSaleList::ShowDocument(987654);
+
+    EXPECT_EQ(dialogs.executed, (QStringList{"TShowSaleList", "TShowPurchaseList"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Taliron - Dokumenty Sprzedaży     JPK nr.: " + QString::number(doc),
+                           "Taliron - Dokumenty Zakupów     JPK Nr.: " + QString::number(purchaseOnly)}));
+    EXPECT_EQ(rows.value(1), (QList<int>{1, 2}));
+    EXPECT_EQ(dialogs.messages, (QStringList{"Brak dokumentów sprzedaży do wyświetlenia",
+                                             "Brak dokumentów zakupu do wyświetlenia",
+                                             "Brak dokumentów sprzedaży do wyświetlenia"}));
+}
+
+TEST_F(ShowList, PurchaseWindowFiltersBySupplier) {
+    purchaseRow(doc, 1, "Hurtownia Kowalczyk");
+    purchaseRow(doc, 2, "Orlen");
+    TShowPurchaseList w(nullptr, doc);
+    w.show();
+    settle();
+    TfiltrListDoc *bar = w.filtrListDoc();
+    EXPECT_FALSE(bar->SaleMode());
+    EXPECT_EQ(bar->NazwaGroup()->title(), "Nazwa Dostawcy");
+    EXPECT_EQ(bar->vName, "NAZWADOSTAWCY");
+    bar->cbFiltr()->setChecked(true);
+    typeAndLeave(bar->Nazwa(), "KOWAL");
+    EXPECT_EQ(shownLps(w), QList<int>{1});
+}
+
+TEST_F(ShowList, RestoreButtonTogglesMaximisedAndCloseCloses) {
+    TShowSaleList w(nullptr, doc);
+    w.show();
+    settle();
+    EXPECT_FALSE(w.JvMaximizeButton()->isHidden());
+    w.JvMaximizeButton()->click();
+    settle();
+    EXPECT_TRUE(w.isMaximized());
+    EXPECT_FALSE(w.JvRestoreButton()->isHidden());
+    EXPECT_TRUE(w.JvMaximizeButton()->isHidden());
+    w.JvRestoreButton()->click();
+    settle();
+    EXPECT_FALSE(w.isMaximized());
+    w.JvCloseButton()->click();
+    settle();
+    EXPECT_FALSE(w.isVisible());
+}

@@ -1,0 +1,51 @@
+#include "DocumentsTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace doctest;
+
+// store, list, export and render as a user runs them, on a folder of their own.
+TEST(CliDocuments, StoreListExportRender) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("jpk.xml");
+    ASSERT_TRUE(QFile::copy(fixture("v3-a.xml"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QString out, err;
+    ASSERT_EQ(home.runCli({"store", file}, &out, &err), 0) << err.toStdString();
+    const QStringList lines = out.trimmed().split('\n');
+    bool ok = false;
+    const int id = lines.last().trimmed().toInt(&ok);
+    ASSERT_TRUE(ok) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+
+    ASSERT_EQ(home.runCli({"list"}, &out, &err), 0) << err.toStdString();
+    const QStringList fields = out.trimmed().split('\t');
+    ASSERT_EQ(fields.size(), 8) << out.toStdString();
+    EXPECT_EQ(fields[0].toInt(), id);
+    EXPECT_EQ(fields[1], "5261040828");
+    EXPECT_EQ(fields[2], QString::fromUtf8("Hurtownia Łącz & Syn Sp. z o.o."));
+    EXPECT_EQ(fields[3], "2018-01-01..2018-01-31");
+    EXPECT_EQ(fields[5], "-");
+    EXPECT_EQ(fields[7], "NIE");
+
+    const QString exported = dir.filePath("out.xml");
+    ASSERT_EQ(home.runCli({"export", QString::number(id), exported}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(readText(exported).contains("<K_15>987654321.99</K_15>"));
+
+    ASSERT_EQ(home.runCli({"render", QString::number(id), "head"}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith("<html>")) << out.toStdString();
+    EXPECT_TRUE(out.contains("<style")) << out.toStdString();
+    EXPECT_TRUE(out.contains("5261040828")) << out.toStdString();
+
+    // Refusals and usage errors.
+    EXPECT_EQ(home.runCli({"export", "424242", dir.filePath("x.xml")}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("424242")) << err.toStdString();
+    EXPECT_EQ(home.runCli({"render", "424242", "sum"}, &out, &err), 1);
+    EXPECT_EQ(home.runCli({"render", QString::number(id), "wszystko"}, &out, &err), 2);
+    EXPECT_EQ(home.runCli({"export", "abc", dir.filePath("x.xml")}, &out, &err), 2);
+    EXPECT_EQ(home.runCli({"store", dir.filePath("brak.xml")}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("brak.xml")) << err.toStdString();
+}

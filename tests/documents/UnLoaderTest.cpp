@@ -1,0 +1,276 @@
+#include "DocumentsTestSupport.h"
+
+#include "documents/AddDoc.h"
+#include "documents/XmlUnLoaderDBToDOM.h"
+#include "jpkxml/XmlValidator.h"
+#include "store/dmJPK.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+
+using namespace doctest;
+
+namespace {
+
+bool isAmount(const QString &name) {
+    return name.startsWith(QLatin1String("K_"));
+}
+
+// Rows equal field by field; amounts as exact numbers ("100" is "100.00").
+void expectSameRows(const QList<QMap<QString, QString>> &expected,
+                    const QList<QMap<QString, QString>> &actual, const char *what) {
+    ASSERT_EQ(expected.size(), actual.size()) << what;
+    for (int r = 0; r < expected.size(); ++r) {
+        EXPECT_EQ(expected[r].keys(), actual[r].keys()) << what << " row " << r + 1;
+        for (auto it = expected[r].cbegin(); it != expected[r].cend(); ++it) {
+            const QString got = actual[r].value(it.key());
+            if (isAmount(it.key()))
+                EXPECT_EQ(TMoney::parse(it.value().toStdString()), TMoney::parse(got.toStdString()))
+                    << what << " row " << r + 1 << " " << it.key().toStdString() << ": "
+                    << it.value().toStdString() << " vs " << got.toStdString();
+            else
+                EXPECT_EQ(it.value(), got) << what << " row " << r + 1 << " " << it.key().toStdString();
+        }
+    }
+}
+
+TMoney sumOf(const QList<QMap<QString, QString>> &rows, const QStringList &plus, const QStringList &minus) {
+    TMoney total;
+    for (const auto &row : rows) {
+        for (const QString &k : plus)
+            if (row.contains(k))
+                total += *TMoney::parse(row.value(k).toStdString());
+        for (const QString &k : minus)
+            if (row.contains(k))
+                total -= *TMoney::parse(row.value(k).toStdString());
+    }
+    return total;
+}
+
+} // namespace
+
+class UnLoader : public StoreTest {};
+
+// merge -> store -> export keeps every row, amount and header value, and the
+// rebuilt file is what the gateway's schema of its variant accepts.
+TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
+    const QString reference = TestHome::referenceDir();
+    std::unique_ptr<TXmlValidator> validator;
+    if (!reference.isEmpty() && QDir(reference + "xsd").exists())
+        validator = std::make_unique<TXmlValidator>(reference + "xsd/");
+
+    struct Case {
+        int variant;
+        QStringList files;
+        QString od, to;
+    };
+    const Case cases[] = {{1, {"v1-a.xml", "v1-b.xml"}, "2016-07-01", "2016-07-31"},
+                          {2, {"v2-a.xml", "v2-b.xml"}, "2017-03-01", "2017-03-31"},
+                          {3, {"v3-a.xml", "v3-b.xml"}, "2018-01-01", "2018-01-31"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.variant);
+        const QString merged = merge(c.files, c.od, c.to, QStringLiteral("merged-%1.xml").arg(c.variant));
+        const JpkContent in = readJpk(merged);
+        ASSERT_FALSE(in.sales.isEmpty());
+        ASSERT_FALSE(in.purchases.isEmpty());
+
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const int id = TAddDoc().AddDocsToDB(merged);
+        const QString out = temp(QStringLiteral("out-%1.xml").arg(c.variant));
+        TXmlUnLoaderDBToDOM unloader(id);
+        EXPECT_EQ(unloader.WariantFormularza(), c.variant);
+        EXPECT_EQ(unloader.SaveDocToXML(id, out), in.sales.size() + in.purchases.size())
+            << unloader.errorText().toStdString();
+        const JpkContent back = readJpk(out);
+
+        // Header: every value, but the time of making the file.
+        QMap<QString, QString> expectedHeader = in.header;
+        QMap<QString, QString> actualHeader = back.header;
+        const QString made = actualHeader.take("DataWytworzeniaJPK");
+        expectedHeader.remove("DataWytworzeniaJPK");
+        EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$").match(made).hasMatch())
+            << made.toStdString();
+        const QDateTime madeAt = QDateTime::fromString(made, Qt::ISODate);
+        EXPECT_GE(madeAt, before);
+        EXPECT_LE(madeAt, QDateTime::currentDateTimeUtc().addSecs(1));
+        // The province comes back by its dictionary name (upper case).
+        if (expectedHeader.contains("Wojewodztwo")) {
+            EXPECT_EQ(expectedHeader.take("Wojewodztwo").toUpper(), actualHeader.take("Wojewodztwo"));
+        }
+        EXPECT_EQ(expectedHeader, actualHeader);
+
+        expectSameRows(in.sales, back.sales, "SprzedazWiersz");
+        expectSameRows(in.purchases, back.purchases, "ZakupWiersz");
+
+        // Control totals of the rebuilt file, to the grosz.
+        const QStringList saleTax = {"K_16", "K_18", "K_20", "K_24", "K_26", "K_28",
+                                     "K_30", "K_33", "K_35", "K_36", "K_37"};
+        const QStringList saleMinus = c.variant == 1 ? QStringList{"K_38"} : QStringList{"K_38", "K_39"};
+        const QStringList purchaseTax = c.variant == 1
+                                            ? QStringList{"K_43", "K_45", "K_46", "K_47", "K_48"}
+                                            : QStringList{"K_44", "K_46", "K_47", "K_48", "K_49", "K_50"};
+        EXPECT_EQ(back.ctrl.value("LiczbaWierszySprzedazy").toInt(), in.sales.size());
+        EXPECT_EQ(back.ctrl.value("PodatekNalezny").toStdString(),
+                  sumOf(in.sales, saleTax, saleMinus).format(2));
+        EXPECT_EQ(back.ctrl.value("LiczbaWierszyZakupow").toInt(), in.purchases.size());
+        EXPECT_EQ(back.ctrl.value("PodatekNaliczony").toStdString(),
+                  sumOf(in.purchases, purchaseTax, {}).format(2));
+
+        if (validator) {
+            QString why;
+            EXPECT_TRUE(validator->parseXML(out, why)) << why.toStdString() << "\n"
+                                                       << validator->GetValidationResultText().toStdString();
+        }
+    }
+    if (!validator)
+        GTEST_SKIP() << "no official schemas (reference data absent): rebuilt files not validated";
+}
+
+// The layout: declaration, CR LF line ends, TAB indentation, element order.
+TEST_F(UnLoader, WritesTheVariantsLayoutExactly) {
+    const int id = TAddDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31"));
+    const QString out = temp("layout.xml");
+    ASSERT_EQ(TXmlUnLoaderDBToDOM(id).SaveDocToXML(id, out), 2);
+    QString text = readText(out);
+    text.replace(QRegularExpression("<DataWytworzeniaJPK>[^<]*<"), "<DataWytworzeniaJPK>X<");
+    text.replace(QRegularExpression("<NazwaSystemu>[^<]*<"), "<NazwaSystemu>X<");
+    const QString expected = QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+        "<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\">\r\n"
+        "\t<Naglowek>\r\n"
+        "\t\t<KodFormularza kodSystemowy=\"JPK_VAT (3)\" wersjaSchemy=\"1-1\">JPK_VAT</KodFormularza>\r\n"
+        "\t\t<WariantFormularza>3</WariantFormularza>\r\n"
+        "\t\t<CelZlozenia>0</CelZlozenia>\r\n"
+        "\t\t<DataWytworzeniaJPK>X</DataWytworzeniaJPK>\r\n"
+        "\t\t<DataOd>2018-01-01</DataOd>\r\n"
+        "\t\t<DataDo>2018-01-31</DataDo>\r\n"
+        "\t\t<NazwaSystemu>X</NazwaSystemu>\r\n"
+        "\t</Naglowek>\r\n"
+        "\t<Podmiot1>\r\n"
+        "\t\t<NIP>5261040828</NIP>\r\n"
+        "\t\t<PelnaNazwa>Hurtownia Łącz &amp; Syn Sp. z o.o.</PelnaNazwa>\r\n"
+        "\t</Podmiot1>\r\n"
+        "\t<SprzedazWiersz>\r\n"
+        "\t\t<LpSprzedazy>1</LpSprzedazy>\r\n"
+        "\t\t<NrKontrahenta>DE123456789</NrKontrahenta>\r\n"
+        "\t\t<NazwaKontrahenta>Müller GmbH</NazwaKontrahenta>\r\n"
+        "\t\t<AdresKontrahenta>Hauptstraße 1, Berlin</AdresKontrahenta>\r\n"
+        "\t\t<DowodSprzedazy>FV/2/2018</DowodSprzedazy>\r\n"
+        "\t\t<DataWystawienia>2018-01-20</DataWystawienia>\r\n"
+        "\t\t<DataSprzedazy>2018-01-20</DataSprzedazy>\r\n"
+        "\t\t<K_21>4500.50</K_21>\r\n"
+        "\t</SprzedazWiersz>\r\n"
+        "\t<SprzedazCtrl>\r\n"
+        "\t\t<LiczbaWierszySprzedazy>1</LiczbaWierszySprzedazy>\r\n"
+        "\t\t<PodatekNalezny>0.00</PodatekNalezny>\r\n"
+        "\t</SprzedazCtrl>\r\n"
+        "\t<ZakupWiersz>\r\n"
+        "\t\t<LpZakupu>1</LpZakupu>\r\n"
+        "\t\t<NrDostawcy>5260001246</NrDostawcy>\r\n"
+        "\t\t<NazwaDostawcy>Biuro &lt;Rachunkowe&gt;</NazwaDostawcy>\r\n"
+        "\t\t<AdresDostawcy>ul. Krótka 3, 00-001 Warszawa</AdresDostawcy>\r\n"
+        "\t\t<DowodZakupu>12/2018</DowodZakupu>\r\n"
+        "\t\t<DataZakupu>2018-01-25</DataZakupu>\r\n"
+        "\t\t<K_43>10000.00</K_43>\r\n"
+        "\t\t<K_44>2300.00</K_44>\r\n"
+        "\t\t<K_47>-12.34</K_47>\r\n"
+        "\t</ZakupWiersz>\r\n"
+        "\t<ZakupCtrl>\r\n"
+        "\t\t<LiczbaWierszyZakupow>1</LiczbaWierszyZakupow>\r\n"
+        "\t\t<PodatekNaliczony>2287.66</PodatekNaliczony>\r\n"
+        "\t</ZakupCtrl>\r\n"
+        "</JPK>\r\n");
+    EXPECT_EQ(text.toStdString(), expected.toStdString());
+}
+
+TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
+    const QString out = temp("never.xml");
+    {
+        TXmlUnLoaderDBToDOM unloader(999999);
+        EXPECT_EQ(unloader.SaveDocToXML(999999, out), 0);
+        EXPECT_TRUE(unloader.errorText().contains("999999"));
+    }
+    // JPK_VAT(1) needs the company's full Polish address.
+    const int id = TAddDoc().AddDocsToDB(copy("v1-a.xml"));
+    const int firma = scalar("SELECT ID_FIRMA FROM JPKDOKUMENTY WHERE ID = ?", {id}).toInt();
+    exec("UPDATE JPKFIRMY SET POWIAT = '', POCZTA = NULL WHERE ID = ?", {firma});
+    TXmlUnLoaderDBToDOM unloader(id);
+    EXPECT_EQ(unloader.SaveDocToXML(id, out), 0);
+    EXPECT_TRUE(unloader.errorText().contains("Powiat, Poczta")) << unloader.errorText().toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    // A file that cannot be written is an error, not a refusal.
+    exec("UPDATE JPKFIRMY SET POWIAT = 'p', POCZTA = 'q' WHERE ID = ?", {firma});
+    EXPECT_THROW(unloader.SaveDocToXML(id, temp("no/such/folder/x.xml")), std::runtime_error);
+}
+
+TEST(UnLoaderText, CleanTextFoldsBreaksEntitiesAndBlanks) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"  Firma &amp; Syn ", "Firma & Syn"},
+        {"Firma &amp;amp;amp; Syn", "Firma & Syn"},
+        {"A\r\nB\tC", "A B C"},
+        {"&quot;Cytat&quot; &lt;x&gt; &apos;y&apos;", "\"Cytat\" <x> 'y'"},
+        {"resztki quot; i amp;", "resztki i"},
+        {"dużo     spacji", "dużo spacji"},
+        {"", ""},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(TXmlUnLoaderDBToDOM::CleanText(QString::fromUtf8(in)).toStdString(), out) << in;
+}
+
+TEST_F(UnLoader, OneRowDocumentsFollowTheVariantAndTheColumnRules) {
+    const int id3 = TAddDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31", "r3.xml"));
+    const int id2 = TAddDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "r2.xml"));
+
+    QSqlRecord row;
+    auto field = [&](const char *name, const QVariant &value) {
+        QSqlField f(QString::fromLatin1(name), value.metaType());
+        f.setValue(value);
+        row.append(f);
+    };
+    field("ID_DOKUMENTU", id3);
+    field("LPSPRZEDAZY", 7);
+    field("NAZWAKONTRAHENTA", QString::fromUtf8("A &amp; B\r\nSp. j."));
+    field("DATAWYSTAWIENIA", QDate(2018, 1, 5));
+    field("K_19", QString("1234.5"));
+    field("K_20", QVariant(QMetaType::fromType<QString>()));
+    field("K_21", QString(""));
+
+    TXmlUnLoaderDBToDOM v3(id3);
+    const QString sale3 = QString::fromUtf8(v3.GetDomSingleSale(row).toXml());
+    EXPECT_TRUE(sale3.contains("<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\">"))
+        << sale3.toStdString();
+    EXPECT_TRUE(sale3.contains("\n\t<SprzedazWiersz>\n\t\t<LpSprzedazy>7</LpSprzedazy>"))
+        << sale3.toStdString();
+    EXPECT_TRUE(sale3.contains("<NazwaKontrahenta>A &amp; B Sp. j.</NazwaKontrahenta>"));
+    EXPECT_TRUE(sale3.contains("<DataWystawienia>2018-01-05</DataWystawienia>"));
+    EXPECT_TRUE(sale3.contains("<K_19>1234.50</K_19>\n\t</SprzedazWiersz>\n</JPK>"));
+    EXPECT_FALSE(sale3.contains("K_20"));
+    EXPECT_FALSE(sale3.contains("K_21"));
+    EXPECT_FALSE(sale3.contains("ID_DOKUMENTU"));
+
+    TXmlUnLoaderDBToDOM v2(id2);
+    const QString sale2 = QString::fromUtf8(v2.GetDomSinglePurchase(row).toXml());
+    EXPECT_TRUE(sale2.contains("xmlns:etd=")) << sale2.toStdString();
+    EXPECT_TRUE(sale2.contains("<ZakupWiersz typ=\"G\">"));
+
+    QSqlRecord send;
+    for (const auto &[name, value] : {std::pair{"isSend", "Tak"}, std::pair{"nRef", "abc&1"}}) {
+        QSqlField f(QString::fromLatin1(name), QMetaType::fromType<QString>());
+        f.setValue(QString::fromLatin1(value));
+        send.append(f);
+    }
+    const QString info = QString::fromUtf8(v3.GetDomSendInfo(send).toXml());
+    EXPECT_TRUE(info.contains("<SendInfo>\n\t\t<isSend>Tak</isSend>\n\t\t<nRef>abc&amp;1</nRef>"))
+        << info.toStdString();
+    // No row: the root alone.
+    const QString none = QString::fromUtf8(v3.GetDomSubject(QSqlRecord()).toXml());
+    EXPECT_FALSE(none.contains("Podmiot1"));
+    // A key without a header: no namespaces at all, still well-formed.
+    TXmlUnLoaderDBToDOM nothing(999999);
+    TXmlDocument parsed;
+    EXPECT_TRUE(parsed.loadXML(nothing.GetDomSubject(send).toXml()));
+}
