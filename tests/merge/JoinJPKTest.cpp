@@ -170,7 +170,6 @@ TEST_F(JoinView, DropRules) {
 
     // A node dropped on the bin goes without a question.
     std::unique_ptr<QMimeData> mime(model()->mimeData({group(1)->index()}));
-    QDropEvent ev(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     static_cast<TDropArea *>(view->PanelKosz())->onDrop(TGroupDrop{mime.get(), tree, nullptr});
     EXPECT_EQ(model()->rowCount(), 1);
     EXPECT_TRUE(dialogs.questions.isEmpty());
@@ -384,4 +383,37 @@ TEST_F(JoinView, PreviewRemovingAndPrinting) {
     EXPECT_TRUE(view->Nodes()->isHidden());
     EXPECT_FALSE(view->messageBox()->isMessageWindowVisible());
     EXPECT_TRUE(QFile::exists(a)); // files on disk are never touched
+}
+
+TEST_F(JoinView, MergedFileThatCannotBeWrittenLeavesTheGroup) {
+    // The work folder is a file: no work file can be made there.
+    const QString notAFolder = dir.filePath(QStringLiteral("notadir"));
+    writeBytes(notAFolder, "x");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    TPathInit blocked(home.path());
+    TJoinJPK v;
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    v.setStoreDoc([&](const QString &file, std::function<void(qint64, qint64)>) {
+        stored << file;
+        return 1;
+    });
+    const QString a = v3(QStringLiteral("a.xml"));
+    v.AddFiles({a});
+    dialogs.answers = {true};
+    v.JoinXML();
+    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_EQ(v.model()->rowCount(), 1);
+    bool failed = false, joinLine = false;
+    for (const QString &l : v.messageBox()->lines()) {
+        failed = failed || l.contains(QStringLiteral("╳ Scalenie nie może być wykonane."));
+        joinLine =
+            joinLine || l.contains(QStringLiteral("Nie powiodło się utworzenie połączonego pliku JPK"));
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(joinLine);
+    EXPECT_TRUE(logHas(v, QStringLiteral("Błąd przy zapisywaniu pliku")));
 }
