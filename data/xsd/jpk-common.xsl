@@ -739,8 +739,8 @@
 								<xsl:otherwise>Dostawca</xsl:otherwise>
 							</xsl:choose>
 						</th>
-						<th>Kwoty w zł</th>
-						<th>
+						<th width="124">Kwoty w zł</th>
+						<th width="84">
 							<xsl:choose>
 								<xsl:when test="$sprzedaz">Podatek należny</xsl:when>
 								<xsl:otherwise>Podatek naliczony</xsl:otherwise>
@@ -814,7 +814,7 @@
 			<td class="{$klasa}" align="right">
 				<xsl:for-each select="$w/*[starts-with(local-name(), 'K_')]">
 					<xsl:if test="position() &gt; 1"><br/></xsl:if>
-					<span class="drobne"><xsl:value-of select="local-name()"/>: </span>
+					<span class="drobne"><xsl:value-of select="local-name()"/>:&#160;</span>
 					<span>
 						<xsl:attribute name="class">
 							<xsl:choose>

@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -127,16 +126,16 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
                            .arg(sJoinFile, file.errorString());
         return idDoc;
     } catch (const TDocumentError &e) {
-        throw TDocumentError(QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: %2")
-                                 .arg(QFileInfo(sJoinFile).fileName(), e.message()),
-                             e.refused());
+        throw TDocumentError(
+            QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: %2").arg(sJoinFile, e.message()),
+            e.refused());
     } catch (const std::bad_alloc &) {
         throw TDocumentError(
             QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: za mało pamięci").arg(sJoinFile),
             false);
     } catch (const std::exception &e) {
         throw TDocumentError(QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: %2")
-                                 .arg(QFileInfo(sJoinFile).fileName(), QString::fromUtf8(e.what())),
+                                 .arg(sJoinFile, QString::fromUtf8(e.what())),
                              false);
     }
 }

@@ -32,6 +32,20 @@ QString TTableColumns::Column::paramType() const {
     return QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(length > 0 ? length : 32765 / 4);
 }
 
+int TTableColumns::Column::paramBytes() const {
+    switch (kind) {
+    case Kind::Integer:
+    case Kind::Amount:
+    case Kind::Timestamp:
+        return 8 + 2;
+    case Kind::Date:
+        return 4 + 2;
+    case Kind::Text:
+        break;
+    }
+    return (length > 0 ? length : 32765 / 4) * 4 + 2 + 2; // UTF8: four bytes a character, length, null flag
+}
+
 QString TTableColumns::Column::valueExpression(const QString &param) const {
     // Integer millionths times an exact 10^-6 give an exact NUMERIC with six
     // decimals: no binary fraction on the way.

@@ -20,6 +20,8 @@ public:
         // The type of an EXECUTE BLOCK parameter that carries a value of this
         // column; amounts travel as BIGINT millionths (see valueExpression).
         QString paramType() const;
+        // Bytes the parameter takes in the statement's message.
+        int paramBytes() const;
         // The expression that turns the parameter into the column's value.
         QString valueExpression(const QString &param) const;
     };

@@ -14,16 +14,18 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-// Rows per statement. An EXECUTE BLOCK of this many inserts stays well
-// inside the engine's limits on statement text and parameter buffers, and
-// saves most of the per-statement cost of single inserts.
-constexpr int kBatchRows = 20;
+// Rows per statement: an EXECUTE BLOCK of several inserts saves most of the
+// per-statement cost of single ones, as long as its parameters fit in 64 KB;
+// past that the engine's path is several times slower (measured).
+constexpr int kBatchBytes = 60000;
+constexpr int kMaxBatchRows = 64;
 // Fragments are kept in VARCHAR(32000) columns of 8-bit text.
 constexpr int kMaxHtmlBytes = 32000;
 
@@ -150,7 +152,14 @@ public:
                     aliases_[upper(a->element)] = it->second;
             }
         }
-        values_.reserve(size_t(kBatchRows * columns_.size()));
+        int rowBytes = 0;
+        for (const TTableColumns::Column &c : columns_)
+            rowBytes += c.paramBytes();
+        batchRows_ = std::clamp(kBatchBytes / std::max(rowBytes, 1), 1, kMaxBatchRows);
+        values_.reserve(size_t(batchRows_ * columns_.size()));
+        seen_.assign(size_t(columns_.size()), 0);
+        if (lpColumn_ >= 0)
+            lpKey_ = columns_.at(lpColumn_).name.toStdString();
     }
 
     // Fresh in-memory table for the amounts (scaled integers, millionths).
@@ -188,14 +197,12 @@ public:
         ++count_;
         const size_t base = values_.size();
         values_.resize(base + size_t(columns_.size()));
-        if (idColumn_ >= 0)
-            values_[base + size_t(idColumn_)] = idDoc;
+        idDoc_ = idDoc;
         QString lpText;
         // The row's Lp first, so that every message can name it.
         if (lpColumn_ >= 0) {
             for (xmlNodePtr c = row->children; c; c = c->next)
-                if (c->type == XML_ELEMENT_NODE &&
-                    upper(view(c->name)) == columns_.at(lpColumn_).name.toStdString()) {
+                if (c->type == XML_ELEMENT_NODE && upper(view(c->name)) == lpKey_) {
                     XmlCharPtr text(xmlNodeGetContent(c));
                     lpText = qs(trimmed(view(text.get())));
                     break;
@@ -217,11 +224,12 @@ public:
             if (text.empty())
                 continue; // an empty field leaves its column null
             values_[base + size_t(col)] = convert(col, text, lpText, view(c->name));
+            seen_[size_t(col)] = 1;
         }
         for (int i = 0; i < columns_.size(); ++i)
-            if (columns_.at(i).required && values_[base + size_t(i)].isNull())
+            if (i != idColumn_ && columns_.at(i).required && values_[base + size_t(i)].isNull())
                 fail(lpText, std::string_view(), QStringLiteral("brak pola %1").arg(elementFor(i)));
-        if (int(values_.size() / size_t(columns_.size())) >= kBatchRows)
+        if (int(values_.size() / size_t(columns_.size())) >= batchRows_)
             flush();
     }
 
@@ -232,9 +240,16 @@ public:
         if (rows == 0)
             return;
         owner_.step("rows");
-        QSqlQuery &q = statementFor(rows);
-        for (const QVariant &v : values_)
-            q.addBindValue(v);
+        std::vector<int> bound;
+        for (int c = 0; c < columns_.size(); ++c)
+            if (seen_[size_t(c)] && c != idColumn_)
+                bound.push_back(c);
+        QSqlQuery &q = statementFor(rows, bound, idDoc_);
+        for (int r = 0; r < rows; ++r) {
+            const size_t base = size_t(r) * size_t(columns_.size());
+            for (int c : bound)
+                q.addBindValue(values_[base + size_t(c)]);
+        }
         if (!q.exec()) {
             const int first = count_ - rows + 1;
             throw TDocumentError(QStringLiteral("baza danych odrzuciła %1 od nr %2 do nr %3: %4")
@@ -245,11 +260,18 @@ public:
                                      .arg(q.lastError().text()),
                                  false);
         }
-        if (!amountColumns_.empty()) {
-            QSqlQuery &m = memStatementFor(rows);
+        std::vector<int> amounts;
+        for (int i : amountColumns_)
+            if (seen_[size_t(i)])
+                amounts.push_back(i);
+        // Every row goes in, also one without amounts: the totals count rows.
+        if (amounts.empty() && !amountColumns_.empty())
+            amounts.push_back(amountColumns_.front());
+        if (!amounts.empty()) {
+            QSqlQuery &m = memStatementFor(rows, amounts);
             for (int r = 0; r < rows; ++r) {
                 const size_t base = size_t(r) * size_t(columns_.size());
-                for (int i : amountColumns_) {
+                for (int i : amounts) {
                     const QVariant &v = values_[base + size_t(i)];
                     m.addBindValue(v.isNull() ? QVariant(QMetaType::fromType<qlonglong>()) : v);
                 }
@@ -312,58 +334,73 @@ private:
         return s;
     }
 
-    QSqlQuery &statementFor(int rows) {
-        auto &slot = rows == kBatchRows ? full_ : partial_;
-        if (slot && slotRows_[rows == kBatchRows ? 0 : 1] == rows)
-            return *slot;
+    // The statement for a batch of this many rows over the columns the
+    // document has used so far (others stay null without a parameter). The
+    // set only grows, so a document prepares few statements.
+    QSqlQuery &statementFor(int rows, const std::vector<int> &bound, int idDoc) {
+        Prepared &p = rows == batchRows_ ? full_ : partial_;
+        if (p.query && p.rows == rows && p.columns == bound)
+            return *p.query;
         QString decl;
         QString body;
-        int p = 0;
         QStringList names;
-        for (const TTableColumns::Column &c : columns_)
-            names << c.name;
+        if (idColumn_ >= 0)
+            names << columns_.at(idColumn_).name;
+        for (int c : bound)
+            names << columns_.at(c).name;
         const QString insert =
             QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(table_, names.join(QLatin1Char(',')));
+        int n = 0;
         for (int r = 0; r < rows; ++r) {
             QStringList vals;
-            for (const TTableColumns::Column &c : columns_) {
-                const QString name = QStringLiteral("P%1").arg(p++);
+            if (idColumn_ >= 0)
+                vals << QString::number(idDoc);
+            for (int c : bound) {
+                const QString name = QStringLiteral("P%1").arg(n++);
                 if (!decl.isEmpty())
                     decl += QLatin1Char(',');
-                decl += name + QLatin1Char(' ') + c.paramType() + QStringLiteral("=?");
-                vals << c.valueExpression(name);
+                decl += name + QLatin1Char(' ') + columns_.at(c).paramType() + QStringLiteral("=?");
+                vals << columns_.at(c).valueExpression(name);
             }
             body += insert + vals.join(QLatin1Char(',')) + QStringLiteral(");");
         }
-        slot = std::make_unique<QSqlQuery>(owner_.db_);
-        const QString sql = QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END").arg(decl, body);
-        if (!slot->prepare(sql))
+        p.query = std::make_unique<QSqlQuery>(owner_.db_);
+        const QString sql = decl.isEmpty()
+                                ? QStringLiteral("EXECUTE BLOCK AS BEGIN %1 END").arg(body)
+                                : QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END").arg(decl, body);
+        if (!p.query->prepare(sql))
             throw TDocumentError(QStringLiteral("nie można przygotować zapisu wierszy %1: %2")
-                                     .arg(element_, slot->lastError().text()),
+                                     .arg(element_, p.query->lastError().text()),
                                  false);
-        slotRows_[rows == kBatchRows ? 0 : 1] = rows;
-        return *slot;
+        p.rows = rows;
+        p.columns = bound;
+        return *p.query;
     }
 
-    QSqlQuery &memStatementFor(int rows) {
-        auto &slot = rows == kBatchRows ? memFull_ : memPartial_;
-        if (slot && memSlotRows_[rows == kBatchRows ? 0 : 1] == rows)
-            return *slot;
+    // Likewise for the in-memory table: only the amount columns used so far.
+    QSqlQuery &memStatementFor(int rows, const std::vector<int> &bound) {
+        Prepared &p = rows == batchRows_ ? memFull_ : memPartial_;
+        if (p.query && p.rows == rows && p.columns == bound)
+            return *p.query;
+        QStringList names;
         QString one = QStringLiteral("(");
-        for (size_t i = 0; i < amountColumns_.size(); ++i)
+        for (size_t i = 0; i < bound.size(); ++i) {
+            names << columns_.at(bound[i]).name;
             one += i ? QStringLiteral(",?") : QStringLiteral("?");
+        }
         one += QLatin1Char(')');
         QStringList all;
         for (int r = 0; r < rows; ++r)
             all << one;
-        slot = std::make_unique<QSqlQuery>(owner_.memory_);
-        if (!slot->prepare(
-                QStringLiteral("INSERT INTO %1 VALUES %2").arg(memTable_, all.join(QLatin1Char(',')))))
+        p.query = std::make_unique<QSqlQuery>(owner_.memory_);
+        if (!p.query->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                  .arg(memTable_, names.join(QLatin1Char(',')), all.join(QLatin1Char(',')))))
             throw TDocumentError(QStringLiteral("nie można przygotować tabeli roboczej %1: %2")
-                                     .arg(memTable_, slot->lastError().text()),
+                                     .arg(memTable_, p.query->lastError().text()),
                                  false);
-        memSlotRows_[rows == kBatchRows ? 0 : 1] = rows;
-        return *slot;
+        p.rows = rows;
+        p.columns = bound;
+        return *p.query;
     }
 
     const TXmlLoaderDOMToDB &owner_;
@@ -376,16 +413,23 @@ private:
     std::unordered_map<std::string, int> aliases_;
     std::vector<int> amountColumns_;
     int idColumn_ = -1;
+    int idDoc_ = 0;
+    int batchRows_ = 1;
     int lpColumn_ = -1;
     int count_ = 0;
     bool memCreated_ = false;
     std::vector<QVariant> values_;
-    std::unique_ptr<QSqlQuery> full_;
-    std::unique_ptr<QSqlQuery> partial_;
-    int slotRows_[2] = {0, 0};
-    std::unique_ptr<QSqlQuery> memFull_;
-    std::unique_ptr<QSqlQuery> memPartial_;
-    int memSlotRows_[2] = {0, 0};
+    struct Prepared {
+        std::unique_ptr<QSqlQuery> query;
+        int rows = 0;
+        std::vector<int> columns;
+    };
+    Prepared full_;
+    Prepared partial_;
+    std::vector<char> seen_; // columns with a value in some row so far
+    std::string lpKey_;
+    Prepared memFull_;
+    Prepared memPartial_;
 };
 
 TXmlLoaderDOMToDB::TXmlLoaderDOMToDB(const QSqlDatabase &db, const QSqlDatabase &memory)
@@ -402,7 +446,7 @@ TXmlLoaderDOMToDB::~TXmlLoaderDOMToDB() {
         purchase_->dropMemoryTable();
     sale_.reset();
     purchase_.reset();
-    if (memory_.isOpen() && memory_.transaction())
+    if (memTransaction_)
         memory_.commit();
     reader_.reset();
     errors_.reset();
@@ -528,7 +572,7 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     purchase_ = std::make_unique<RowTable>(*this, "JPK_ZAKUPWIERSZE", "ZakupWiersz", "LpZakupu", "Purchase",
                                            variant_);
     // The amounts of one document go in as one SQLite transaction.
-    memory_.transaction();
+    memTransaction_ = memory_.transaction();
     int sinceProgress = 0;
     while (readState_ == 1) {
         if (xmlTextReaderDepth(r) == 1 && xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {

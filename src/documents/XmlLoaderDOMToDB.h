@@ -90,6 +90,7 @@ private:
     QString NS;
     QString ETDNS;
     int variant_ = 0;
+    bool memTransaction_ = false;
     int saleCount_ = 0;
     int purchaseCount_ = 0;
     qint64 fileSize_ = 0;

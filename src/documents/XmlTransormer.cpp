@@ -18,11 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <string>
-
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -196,6 +195,15 @@ QString folderOf(const QString &path) {
     return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
+// "Niepoprawny Plik JPK" and, on a second line, which file and why.
+QString notJpk(const QString &xmlFile, const TXmlDocument &xml) {
+    QString why = xml.parseError().failed() ? xml.parseError().positionMessage() : QString();
+    if (!QFileInfo::exists(xmlFile))
+        why = QStringLiteral("plik nie istnieje");
+    return QStringLiteral("Niepoprawny Plik JPK\n%1%2")
+        .arg(QFileInfo(xmlFile).fileName(), why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
+
 // Gives the memory back to the system before a large file is read.
 void trimWorkingSet() {
     malloc_trim(0);
@@ -299,7 +307,8 @@ QString TXmlTransormer::TransformXMLToHTML(const QString &xmlFile, const QString
     trimWorkingSet();
     ensureStyle(FindStyleSheet(xslFile));
     TXmlDocument xml;
-    xml.load(xmlFile);
+    if (!xml.load(xmlFile))
+        return ErrorPage(notJpk(xmlFile, xml));
     return TransformXMLToHTML(xml, xslFile);
 }
 
@@ -309,7 +318,8 @@ QString TXmlTransormer::TransformXMLToHTML(const QString &xmlFile, const QString
     if (!xslFiles.isEmpty())
         ensureStyle(FindStyleSheet(xslFiles.first()));
     TXmlDocument xml;
-    xml.load(xmlFile);
+    if (!xml.load(xmlFile))
+        return ErrorPage(notJpk(xmlFile, xml));
     return TransformXMLToHTML(xml, xslFiles);
 }
 
@@ -335,6 +345,9 @@ QString TXmlTransormer::TransformXMLToHTML(const TXmlDocument &xml, const QStrin
         ensureStyle(FindStyleSheet(xslFiles.first()));
     if (xslFiles.size() == 1)
         return TransformXMLToHTML(xml, xslFiles.first());
+    // One page for a document that is not there, not one per part.
+    if (xml.isNull())
+        return ErrorPage(QStringLiteral("Niepoprawny Plik JPK"));
 
     QString body = QStringLiteral("<p><br/> </p><div class=\"tlo-VAT-7\">");
     int part = 0;

@@ -423,7 +423,10 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     {
         // Stored as the local time of storing; the file carries UTC.
         QDateTime made = hv("DATAWYTWORZENIAJPK").toDateTime();
-        made.setTimeZone(QTimeZone::systemTimeZone());
+        if (made.isValid())
+            made.setTimeZone(QTimeZone::systemTimeZone());
+        else
+            made = QDateTime::currentDateTimeUtc();
         w.element(2, "DataWytworzeniaJPK",
                   made.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z'));
     }

@@ -213,9 +213,11 @@ TEST(XmlTransormerTest, FailuresBecomeErrorPages) {
     EXPECT_TRUE(t.TransformXMLToHTML(doc, failing).contains(heading));
 
     const QString notJpk = t.TransformXMLToHTML(folder.path(QStringLiteral("bad.xml")), good);
-    EXPECT_TRUE(notJpk.contains(QStringLiteral(">Niepoprawny Plik JPK<")));
-    EXPECT_TRUE(t.TransformXMLToHTML(folder.path(QStringLiteral("none.xml")), QStringList{good, good})
-                    .contains(QStringLiteral("Niepoprawny Plik JPK")));
+    EXPECT_TRUE(notJpk.contains(QStringLiteral(">Niepoprawny Plik JPK<br>bad.xml: ")));
+    const QString none =
+        t.TransformXMLToHTML(folder.path(QStringLiteral("none.xml")), QStringList{good, good});
+    EXPECT_EQ(none.count(heading), 1);
+    EXPECT_TRUE(none.contains(QStringLiteral("Niepoprawny Plik JPK<br>none.xml: plik nie istnieje")));
     // Form 1 and 2 on a good file.
     EXPECT_EQ(
         TXmlTransormer::ExtractBody(t.TransformXMLToHTML(folder.path(QStringLiteral("good.xml")), good)),
