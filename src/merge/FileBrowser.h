@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QFileSystemModel;
+class QSplitter;
+class QTreeView;
+class TVantelButton;
+
+// The file browser the merge view docks into its message panel: a folder
+// tree and the list of the JPK files ("*.XML", any letter case) of the
+// chosen folder, several files selectable, both following changes on disk.
+// The folder shown last is kept in "LastPath.xml" of the settings folder.
+class TFileBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFileBrowser(QWidget *parent = nullptr);
+    ~TFileBrowser() override;
+
+    void setPathINI(const QString &sPath) { sPathINI = sPath; }
+    // Shows the folder sPath (or the folder holding the file sPath) when it
+    // exists; a folder that is gone leaves the browser where it is.
+    void setSelectedPath(const QString &sPath);
+    void InitColor();
+
+    // The folder the tree shows as selected, without a trailing separator.
+    QString currentFolder() const;
+    // The selected entries of the file list, full paths without trailing
+    // separators.
+    QStringList selectedPaths() const;
+
+    // Told by the merge view: what "Wybierz" hands over (the selected
+    // paths, possibly none) and what "Zamknij" does.
+    std::function<void(const QStringList &paths)> onChoose;
+    std::function<void()> onClose;
+    // Called on the first showing, before and after the folders are read.
+    std::function<void()> onFirstShowStart;
+    std::function<void()> onFirstShowDone;
+
+    QTreeView *VirtualExplorerTreeview1() const { return dirTree_; }
+    QTreeView *VirtualExplorerEasyListview1() const { return fileList_; }
+    QFileSystemModel *dirModel() const { return dirModel_; }
+    QFileSystemModel *fileModel() const { return fileModel_; }
+    QWidget *DirPanel() const { return dirPanel_; }
+    QSplitter *Splitter11() const { return splitter_; }
+    TVantelButton *ok() const { return ok_; }
+    TVantelButton *cancel() const { return cancel_; }
+    double s1Procent() const { return s1Procent_; }
+
+public slots:
+    void okClick();
+    void cancelClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showFolder(const QString &folder);
+    void saveLastPath() const;
+
+    QString sPathINI;
+    QString sSelectedPath;
+    double s1Procent_ = 0.0;
+    bool firstShow_ = true;
+    bool resizing_ = false;
+
+    QSplitter *splitter_;
+    QWidget *dirPanel_;
+    QWidget *filePanel_;
+    QWidget *buttonPanel_;
+    QTreeView *dirTree_;
+    QTreeView *fileList_;
+    QFileSystemModel *dirModel_;
+    QFileSystemModel *fileModel_;
+    TVantelButton *ok_;
+    TVantelButton *cancel_;
+};

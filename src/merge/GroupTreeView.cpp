@@ -1,0 +1,121 @@
+#include "merge/GroupTreeView.h"
+
+#include "merge/GroupTreeModel.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+namespace {
+bool welcome(const std::function<bool(const QMimeData *)> &accepts, const QMimeData *mime) {
+    return mime && (!accepts || accepts(mime));
+}
+
+// Copy and link drops from the desktop; moves inside the program.
+void acceptAction(QDropEvent *event) {
+    const Qt::DropActions possible = event->possibleActions();
+    if (event->source() && (possible & Qt::MoveAction))
+        event->setDropAction(Qt::MoveAction);
+    else if (possible & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (possible & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+} // namespace
+
+TGroupTreeView::TGroupTreeView(QWidget *parent) : QTreeView(parent) {
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIndentation(35);
+    setUniformRowHeights(true);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(13);
+    setFont(f);
+}
+
+TGroupTreeModel *TGroupTreeView::groupModel() const {
+    return qobject_cast<TGroupTreeModel *>(model());
+}
+
+void TGroupTreeView::dragEnterEvent(QDragEnterEvent *event) {
+    if (!welcome(acceptsDrop, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    acceptAction(event);
+}
+
+void TGroupTreeView::dragMoveEvent(QDragMoveEvent *event) {
+    if (!welcome(acceptsDrop, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Keep the default auto-scroll and indicator, but decide ourselves.
+    QTreeView::dragMoveEvent(event);
+    acceptAction(event);
+}
+
+void TGroupTreeView::dropEvent(QDropEvent *event) {
+    if (!welcome(acceptsDrop, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    TGroupDrop drop;
+    drop.mime = event->mimeData();
+    drop.source = event->source();
+    if (TGroupTreeModel *m = groupModel())
+        drop.target = m->itemFromIndex(indexAt(event->position().toPoint()));
+    acceptAction(event);
+    // The view must not move rows itself: the owner does what the drop means.
+    setState(NoState);
+    if (onDrop)
+        onDrop(drop);
+}
+
+void TGroupTreeView::startDrag(Qt::DropActions supportedActions) {
+    const QModelIndexList indexes = selectedIndexes();
+    if (indexes.isEmpty() || !model())
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(model()->mimeData(indexes));
+    // Copy only: whatever the drop does to the tree, the owner does it.
+    drag->exec(supportedActions | Qt::CopyAction, Qt::CopyAction);
+}
+
+TDropArea::TDropArea(QWidget *parent) : QWidget(parent) {
+    setAcceptDrops(true);
+}
+
+void TDropArea::dragEnterEvent(QDragEnterEvent *event) {
+    if (!welcome(acceptsDrop, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    acceptAction(event);
+}
+
+void TDropArea::dragMoveEvent(QDragMoveEvent *event) {
+    if (!welcome(acceptsDrop, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    acceptAction(event);
+}
+
+void TDropArea::dropEvent(QDropEvent *event) {
+    if (!welcome(acceptsDrop, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    acceptAction(event);
+    if (onDrop)
+        onDrop(TGroupDrop{event->mimeData(), event->source(), nullptr});
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "jpkxml/XmlValidatorHeaders.h"
+#include "merge/GroupBytes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The steps of merging one group, apart from the window that asks the user
+// in between: the schema check of every file, the header check, the join
+// into a new work file and the store. Each step fills the report lines the
+// log shows and reports its progress (what it does, which file, how far).
+// The source files are only ever read.
+class TMergeJob {
+public:
+    // what: the progress line ("Scalanie pliku 2 z 3: b.xml").
+    using Progress = std::function<void(const QString &what, qint64 done, qint64 total)>;
+    // Stores a merged file and returns the new document key; throws
+    // std::runtime_error (a Polish message) on failure.
+    using StoreDoc = std::function<int(const QString &file, std::function<void(qint64, qint64)> progress)>;
+
+    TMergeJob(const QStringList &files, const QString &sPathXSD, const QString &sPathTMP);
+    ~TMergeJob();
+    TMergeJob(const TMergeJob &) = delete;
+    TMergeJob &operator=(const TMergeJob &) = delete;
+
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+
+    // Every file against its schema; false with the report lines. Throws
+    // std::runtime_error when the schema folder cannot be read.
+    bool validate(QStringList &report);
+    // The headers; false with the header check's lines. Afterwards the
+    // check's flags and lists are readable through headers().
+    bool checkHeaders(QStringList &messages);
+    TxmlValidatorHeaders &headers() { return *headers_; }
+    QStringList cityChoices() { return headers_->GetRequiredCityList(files_); }
+    QStringList nameChoices() { return headers_->GetRequiredFullNameList(files_); }
+
+    // Joins the group into a new work file under sPathTMP (a name no other
+    // file has); false with the joiner's lines, and no work file is left.
+    bool join(const QString &city, const QString &fullName, bool skipOptional, QStringList &messages);
+    QString joinFile() const { return joinFile_; }
+
+    // Hands the work file to the store; on failure the work file is removed
+    // and the error passed on.
+    int store(const StoreDoc &storeDoc);
+
+private:
+    void report(const QString &format, qint64 done, qint64 total);
+
+    QStringList files_;
+    QString sPathXSD_;
+    QString sPathTMP_;
+    TGroupBytes bytes_;
+    std::unique_ptr<TxmlValidatorHeaders> headers_;
+    QString joinFile_;
+    Progress progress_;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <QTableWidget>
+
+class TTitleStrip;
+class TVantelButton;
+
+// The one-column grid of the choice; the open editor's text can be taken
+// over before the choice is read.
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    using QTableWidget::QTableWidget;
+    // Writes an open editor's text into its cell and closes the editor.
+    void commitEditor();
+};
+
+// The choice of a city or full name during a merge: one row per value the
+// files hold; the user picks one, may edit it first, and "Wybierz" takes
+// the text of the current row. "Rezygnuj" (or Escape) stops the merge.
+class TNameCityParam : public QDialog {
+    Q_OBJECT
+public:
+    explicit TNameCityParam(QWidget *owner = nullptr);
+
+    // The title becomes "Taliron : " + question.
+    void setQuestion(const QString &question);
+    QString Title() const;
+    // One row per value, in the order given; the first row current.
+    void setValues(const QStringList &values);
+    // The text in column 0 of the current row (with an open edit taken over).
+    QString Choice();
+
+    // Shows the dialog modally (through TDialogs); false when cancelled.
+    static bool Choose(QWidget *owner, const QString &question, const QStringList &values, QString *choice);
+
+    TTitleStrip *NamePanel() const { return namePanel_; }
+    TStringGrid *StringGrid1() const { return grid_; }
+    TVantelButton *ok() const { return ok_; }
+    TVantelButton *cancel() const { return cancel_; }
+
+    void InitColor();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TTitleStrip *namePanel_;
+    TStringGrid *grid_;
+    QWidget *buttonPanel_;
+    TVantelButton *ok_;
+    TVantelButton *cancel_;
+};

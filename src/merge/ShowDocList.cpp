@@ -1,0 +1,158 @@
+#include "merge/ShowDocList.h"
+
+#include "documents/HTMLViewerIECh.h"
+#include "documents/XmlTransormer.h"
+#include "jpkxml/XmlDocument.h"
+#include "merge/JpkExtract.h"
+#include "merge/TempFileName.h"
+#include "shell/Dialogs.h"
+#include "shell/Look.h"
+#include "shell/MessageDialog.h"
+#include "shell/TitleStrip.h"
+#include "widgets/VantelPanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+void fill(QWidget *w, const QColor &c) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+TShowDocList::TShowDocList(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("ShowDocList"));
+    setWindowTitle(QStringLiteral("Taliron"));
+    setModal(true);
+    QSize size(1000, 680);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.95);
+    resize(size);
+    fill(this, Look::DarkGreen);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    namePanel_ = new TTitleStrip(QString(), true, this);
+    namePanel_->setColor(Look::DarkGreen);
+    namePanel_->NameChildPanel()->setColor(Look::Green);
+    connect(namePanel_, &TTitleStrip::closeClicked, this, &QDialog::reject);
+    layout->addWidget(namePanel_);
+
+    messagePanel_ = new QWidget(this);
+    messagePanel_->setObjectName(QStringLiteral("MessagePanel"));
+    fill(messagePanel_, Qt::white);
+    auto *ml = new QVBoxLayout(messagePanel_);
+    ml->setContentsMargins(0, 0, 0, 0);
+    viewer_ = new THTMLViewerIECh(this, messagePanel_);
+    ml->addWidget(viewer_);
+    layout->addWidget(messagePanel_, 1);
+}
+
+TShowDocList::~TShowDocList() {
+    removeHtmlFile();
+}
+
+double TShowDocList::DataSizeMB(const QString &file, double procent) {
+    const QFileInfo fi(file);
+    qint64 bytes = -1;
+    if (fi.exists())
+        bytes = fi.isReadable() ? fi.size() : 0;
+    return double(bytes) / 1000000.0 * procent;
+}
+
+QString TShowDocList::TooLargeNotice(double sizeMB, int lp) {
+    return QStringLiteral("Uwaga!\r\nPlik JPK jest zbyt duży do generacji podglądu\r\nRozmiar danych do "
+                          "wyświetlenia : ") +
+           QString::asprintf("%f", sizeMB) + QStringLiteral(" MB \r\n") +
+           QStringLiteral("Liczba dokumentów do pokazania: ") + QString::asprintf("%d", lp);
+}
+
+bool TShowDocList::PokazListeDokumentow(const QString &sJoinFile, const QString &sXslFile, int lp,
+                                        double procent, Source source) {
+    if (lp == 0) {
+        if (beforeModal)
+            beforeModal();
+        GetMessage(QStringLiteral("Brak dokumentów do wyświetlenia"), parentWidget());
+        return false;
+    }
+    XMLFileName = sJoinFile;
+    const double size = DataSizeMB(sJoinFile, procent);
+    if (std::round(size * 100.0) / 100.0 > MaxPreviewMB) {
+        if (beforeModal)
+            beforeModal();
+        GetMessage(TooLargeNotice(size, lp), parentWidget());
+        return false;
+    }
+    removeHtmlFile();
+    {
+        WaitCursor busy;
+        if (!sXslFile.isEmpty()) {
+            QString error;
+            const QString html = buildPage(sXslFile, source, &error);
+            HTMLFileName =
+                TTempFileName::Create(QDir::tempPath(), QStringLiteral("jpk"), QStringLiteral(".htm"));
+            QFile out(HTMLFileName);
+            if (HTMLFileName.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                // Without a work file the page is shown straight from memory.
+                HTMLFileName.clear();
+                viewer_->ViewHTML(html);
+            } else {
+                out.write("\xEF\xBB\xBF");
+                out.write(html.toUtf8());
+                out.close();
+                viewer_->ViewHTMLFile(HTMLFileName);
+            }
+        } else {
+            QFile in(sJoinFile);
+            viewer_->WebBrowser1()->setPlainText(
+                in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString());
+        }
+    }
+    namePanel_->NameChildPanel()->setCaption(XMLFileName);
+    if (beforeModal)
+        beforeModal();
+    TDialogs::current().exec(this);
+    removeHtmlFile();
+    return true;
+}
+
+QString TShowDocList::buildPage(const QString &xslFile, Source source, QString *error) {
+    TXmlTransormer transformer;
+    if (source == Source::WholeFile)
+        return transformer.TransformXMLToHTML(XMLFileName, xslFile);
+    TXmlDocument doc;
+    const auto what =
+        source == Source::SaleRows ? TJpkExtract::What::SaleRows : TJpkExtract::What::PurchaseRows;
+    if (!TJpkExtract::build(XMLFileName, doc, what, nullptr, error, progress_))
+        return transformer.ErrorPage(QStringLiteral("Niepoprawny Plik JPK"));
+    return transformer.TransformXMLToHTML(doc, xslFile);
+}
+
+void TShowDocList::removeHtmlFile() {
+    if (!HTMLFileName.isEmpty() && QFile::exists(HTMLFileName))
+        QFile::remove(HTMLFileName);
+    HTMLFileName.clear();
+}
+
+void TShowDocList::showEvent(QShowEvent *event) {
+    centreOn(this, parentWidget());
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,138 @@
+// The group tree: what may go into a group, how states travel up, and the
+// file the tree survives in between runs.
+
+#include "MergeTestSupport.h"
+
+#include "merge/GroupTreeModel.h"
+#include "merge/TreeViewToXML.h"
+#include "merge/XMLToTreeView.h"
+
+#include <QBrush>
+#include <QDir>
+#include <QFont>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mergetest;
+
+namespace {
+QStringList topTexts(const TGroupTreeModel &m) {
+    QStringList t;
+    for (int i = 0; i < m.rowCount(); ++i)
+        t << m.item(i)->text();
+    return t;
+}
+} // namespace
+
+TEST(GroupTree, AddingTakesJpkNamesOnceEachGroup) {
+    TGroupTreeModel m;
+    bool added = false;
+    QStandardItem *g1 = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"), &added);
+    ASSERT_NE(g1, nullptr);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(g1->text(), QStringLiteral("Grupa JPK"));
+    // The same path again, through the group or through one of its files.
+    EXPECT_EQ(m.AddFileToNode(g1, QStringLiteral("/d/a.xml"), &added), g1);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(m.AddFileToNode(g1->child(0), QStringLiteral("/d/a.xml"), &added), g1);
+    EXPECT_FALSE(added);
+    // Letter case of the extension does not matter; other names are refused.
+    m.AddFileToNode(g1->child(0), QStringLiteral("/d/b.Xml"), &added);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(m.AddFileToNode(g1, QStringLiteral("/d/c.txt"), &added), nullptr);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(m.AddFileToNode(g1, QStringLiteral("/d/folder"), &added), nullptr);
+    EXPECT_EQ(TGroupTreeModel::filesOf(g1), (QStringList{"/d/a.xml", "/d/b.Xml"}));
+    // Another group takes the same file.
+    QStandardItem *g2 = m.AddGroup();
+    m.AddFileToNode(g2, QStringLiteral("/d/a.xml"), &added);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(m.rowCount(), 2);
+    // Pictures: groups 0, files 4 while not checked.
+    EXPECT_EQ(g1->data(TGroupTreeModel::ImageIndexRole).toInt(), 0);
+    EXPECT_EQ(g1->child(1)->data(TGroupTreeModel::ImageIndexRole).toInt(), 4);
+}
+
+TEST(GroupTree, FolderDropGivesItsOwnJpkFilesOnly) {
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    d.mkpath(QStringLiteral("sub"));
+    for (const char *name : {"a.xml", "B.XML", "c.Xml", "notes.txt", "sub/deep.xml"})
+        writeBytes(d.filePath(QLatin1String(name)), "<x/>");
+    const QStringList out =
+        TGroupTreeModel::ExpandDroppedPaths({dir.path() + QLatin1Char('/'), "/elsewhere/z.xml"});
+    QStringList names;
+    for (const QString &p : out)
+        names << QFileInfo(p).fileName();
+    EXPECT_EQ(names, (QStringList{"B.XML", "a.xml", "c.Xml", "z.xml"}));
+}
+
+TEST(GroupTree, StateGoesUpAndMissingFilesLookGrey) {
+    TGroupTreeModel m;
+    QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
+    m.AddFileToNode(g, QStringLiteral("/d/b.xml"));
+    QStandardItem *a = g->child(0);
+    QStandardItem *b = g->child(1);
+    m.setState(a, TGroupTreeModel::nsCorrect);
+    EXPECT_EQ(a->data(TGroupTreeModel::ImageIndexRole).toInt(), 5);
+    EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsNotChecked);
+    m.setState(b, TGroupTreeModel::nsMissing);
+    EXPECT_EQ(b->data(TGroupTreeModel::ImageIndexRole).toInt(), 7);
+    EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsIncorrect);
+    EXPECT_EQ(g->data(TGroupTreeModel::ImageIndexRole).toInt(), 2);
+
+    const QModelIndex bi = b->index();
+    EXPECT_TRUE(m.data(bi, Qt::FontRole).value<QFont>().italic());
+    EXPECT_EQ(m.data(bi, Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
+    const QModelIndex ai = a->index();
+    EXPECT_FALSE(m.data(ai, Qt::FontRole).value<QFont>().italic());
+    EXPECT_EQ(m.data(ai, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
+
+    m.setState(b, TGroupTreeModel::nsCorrect);
+    EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsNotChecked);
+}
+
+TEST(GroupTree, FileRoundTripWithTheEmptyFirstGroup) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("grupy.xml"));
+    TGroupTreeModel m;
+    QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/dane/styczeń & luty.xml"));
+    m.AddFileToNode(g, QStringLiteral("/dane/b.xml"));
+    ASSERT_TRUE(TTreeViewToXML(&m).SaveToFile(file));
+    EXPECT_EQ(readBytes(file), QByteArray("<TreeView>\r\n"
+                                          "<Group Value=\"Grupa JPK\"/>\r\n"
+                                          "<Group Value=\"Grupa JPK\">\r\n"
+                                          "\t<Item Value=\"/dane/styczeń &amp; luty.xml\"/>\r\n"
+                                          "\t<Item Value=\"/dane/b.xml\"/>\r\n"
+                                          "</Group>\r\n"
+                                          "</TreeView>"));
+
+    TGroupTreeModel back;
+    back.AddGroup(QStringLiteral("was here"));
+    ASSERT_TRUE(TXMLToTreeView().XMLToTree(&back, file));
+    ASSERT_EQ(topTexts(back), (QStringList{"Grupa JPK", "Grupa JPK"}));
+    EXPECT_EQ(back.item(0)->rowCount(), 0);
+    EXPECT_EQ(TGroupTreeModel::filesOf(back.item(1)),
+              (QStringList{"/dane/styczeń & luty.xml", "/dane/b.xml"}));
+    EXPECT_EQ(back.item(1)->child(0)->data(TGroupTreeModel::ImageIndexRole).toInt(), 4);
+
+    // Saved again, the empty first group is an Item and no second one appears.
+    ASSERT_TRUE(TTreeViewToXML(&back).SaveToFile(file));
+    EXPECT_TRUE(readBytes(file).startsWith(
+        "<TreeView>\r\n\t<Item Value=\"Grupa JPK\"/>\r\n<Group Value=\"Grupa JPK\">"));
+    TGroupTreeModel again;
+    ASSERT_TRUE(TXMLToTreeView().XMLToTree(&again, file));
+    EXPECT_EQ(again.rowCount(), 2);
+}
+
+TEST(GroupTree, BrokenFileLeavesTheTreeAlone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("grupy.xml"));
+    writeBytes(file, "<TreeView><Group Value=\"x\">");
+    TGroupTreeModel m;
+    m.AddGroup(QStringLiteral("keep"));
+    EXPECT_FALSE(TXMLToTreeView().XMLToTree(&m, file));
+    EXPECT_FALSE(TXMLToTreeView().XMLToTree(&m, dir.filePath(QStringLiteral("none.xml"))));
+    EXPECT_EQ(topTexts(m), QStringList{"keep"});
+}

@@ -1,0 +1,159 @@
+// The whole road of a merge on two real JPK_VAT(3) files, with the real
+// database: add, check, merge with the full name chosen, store, the group
+// removed after the pause, and the hand-over to the send tab queued.
+
+#include "MergeTestSupport.h"
+
+#include "common/TestHome.h"
+#include "merge/GroupTreeModel.h"
+#include "merge/JoinJPK.h"
+#include "merge/NameCityParam.h"
+#include "merge/WorkProgress.h"
+#include "shell/PathInit.h"
+#include "shell/RitchEditMessages.h"
+#include "shell/ScriptedDialogs.h"
+#include "shell/frmMain.h"
+#include "store/dmJPK.h"
+#include "widgets/VantelButton.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace mergetest;
+
+namespace {
+bool logHas(const TJoinJPK &v, const QString &text) {
+    for (const QString &l : v.messageBox()->lines())
+        if (l.contains(text))
+            return true;
+    return false;
+}
+
+QVariant scalar(const QString &sql, int id) {
+    QSqlQuery q(dmJPK()->Connection());
+    q.prepare(sql);
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+} // namespace
+
+TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
+    TestHome home(TestHome::Db::Upgraded);
+    TPathInit paths(home.path());
+    TdmJPK dm;
+    ASSERT_TRUE(dm.isConnect() && dm.isDBOK());
+    TScriptedDialogs dialogs;
+    TDialogsScope scope(&dialogs);
+    QTemporaryDir dir;
+    const QString a =
+        copyFixture(dir, QStringLiteral("merge/zero-pairs-v3/in-1.xml"), QStringLiteral("styczen-a.xml"));
+    const QString chosenName = QStringLiteral("Firma Testowa Spółka z o.o.");
+    const QString b =
+        copyFixture(dir, QStringLiteral("merge/zero-pairs-v3/in-2.xml"), QStringLiteral("styczen-b.xml"),
+                    {{QStringLiteral("Firma Testowa Sp. z o.o."), chosenName}});
+    const QByteArray beforeA = readBytes(a), beforeB = readBytes(b);
+
+    int selects = 0;
+    TViewFactory views;
+    views.JoinJPK = [](QWidget *p) { return new TJoinJPK(p); };
+    views.Wysylka = [](QWidget *p) { return new QWidget(p); };
+    views.FirmyBrow = [](QWidget *p) { return new QWidget(p); };
+    views.selectLastDocument = [&](QWidget *) { ++selects; };
+    TfrmMain main(views);
+    ASSERT_TRUE(main.FormCreate(true, true));
+    main.show();
+    auto *view = qobject_cast<TJoinJPK *>(main.JoinJpk());
+    ASSERT_NE(view, nullptr);
+    view->setRemovalPause(400);
+
+    // Add (as the file browser's "Wybierz" does): the group is checked.
+    view->AddFiles({a, b});
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    QStandardItem *group = view->model()->item(0);
+    EXPECT_EQ(TGroupTreeModel::filesOf(group), (QStringList{a, b}));
+    EXPECT_EQ(TGroupTreeModel::state(group), TGroupTreeModel::nsCorrect);
+    EXPECT_TRUE(logHas(*view, QStringLiteral("√ Grupa poprawna")));
+    EXPECT_TRUE(logHas(*view, QStringLiteral("1. Uwaga !"))); // the full name is to be settled
+
+    // "Sprawdź" on the group.
+    view->SprawdzClick();
+    EXPECT_TRUE(logHas(*view, QStringLiteral("1. √ Poprawny JPK")));
+    EXPECT_TRUE(logHas(*view, QStringLiteral("2. √ Poprawny JPK")));
+
+    // "Scal": the name is chosen, the document stored; during the pause the
+    // success lines stand and the group is still there.
+    QStringList titles;
+    dialogs.onExec = [&](QDialog *d) {
+        auto *p = qobject_cast<TNameCityParam *>(d);
+        if (!p)
+            return int(QDialog::Rejected);
+        titles << p->Title();
+        p->StringGrid1()->setCurrentCell(1, 0);
+        p->ok()->Click();
+        return p->result();
+    };
+    bool inPause = false, groupDuringPause = false, lineDuringPause = false;
+    QString pauseText;
+    QTimer probe;
+    probe.setInterval(50);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (inPause || !view->progress()->text().startsWith(QStringLiteral("Grupa zostanie usunięta za")))
+            return;
+        inPause = true;
+        pauseText = view->progress()->text();
+        groupDuringPause = view->model()->rowCount() == 1;
+        lineDuringPause = logHas(*view, QStringLiteral("√ Plik został przekazany do wysłania"));
+    });
+    probe.start();
+    dialogs.answers = {true};
+    view->button(QStringLiteral("VantelButton7"))->Click();
+    probe.stop();
+
+    EXPECT_EQ(titles, QStringList{"Taliron : Wybierz pełną nazwę podmiotu"});
+    EXPECT_TRUE(inPause);
+    EXPECT_TRUE(groupDuringPause);
+    EXPECT_TRUE(lineDuringPause);
+    EXPECT_EQ(pauseText, QStringLiteral("Grupa zostanie usunięta za 1 s"));
+    EXPECT_EQ(dialogs.questions,
+              QStringList{QStringLiteral("Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?")});
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(view->model()->rowCount(), 0);
+
+    // Stored with every row; the work file gone, the sources as they were.
+    const int id = view->lastDocumentId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM JPK_SPRZEDAZWIERSZE WHERE ID_DOKUMENTU = ?"), id).toInt(),
+        5);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM JPK_ZAKUPWIERSZE WHERE ID_DOKUMENTU = ?"), id).toInt(),
+        2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT MAX(LPSPRZEDAZY) FROM JPK_SPRZEDAZWIERSZE WHERE ID_DOKUMENTU = ?"), id)
+            .toInt(),
+        5);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT f.NAZWA_PEL FROM JPKFIRMY f JOIN JPKDOKUMENTY d ON d.ID_FIRMA = f.ID "
+                              "WHERE d.ID = ?"),
+               id)
+            .toString()
+            .trimmed(),
+        chosenName);
+    EXPECT_FALSE(view->joinFile().isEmpty());
+    EXPECT_FALSE(QFile::exists(view->joinFile()));
+    EXPECT_EQ(readBytes(a), beforeA);
+    EXPECT_EQ(readBytes(b), beforeB);
+
+    // The hand-over is queued: the send tab comes once the handler is over.
+    EXPECT_EQ(main.FActiveButtonViewType(), bvtScal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main.FActiveButtonViewType(), bvtWysylka);
+    EXPECT_EQ(selects, 1);
+}

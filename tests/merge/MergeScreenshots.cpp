@@ -1,0 +1,85 @@
+// Saves PNGs of the merge view and its companions for reviewing the look
+// (run offscreen or under Xvfb; not a test):
+//   taliron-merge-screenshots OUTPUT_DIR
+
+#include "MergeTestSupport.h"
+
+#include "common/TestHome.h"
+#include "merge/FileBrowser.h"
+#include "merge/GroupTreeModel.h"
+#include "merge/GroupTreeView.h"
+#include "merge/JoinJPK.h"
+#include "merge/NameCityParam.h"
+#include "merge/ShowDocList.h"
+
+#include "shell/PathInit.h"
+#include "shell/ScriptedDialogs.h"
+#include <QRadioButton>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+QString outDir;
+
+void save(QWidget *w, const QString &name) {
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
+    w->grab().save(file);
+    QTextStream(stdout) << file << Qt::endl;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(outDir);
+    TestHome home;
+    TPathInit paths(home.path());
+    TScriptedDialogs dialogs;
+    TDialogsScope scope(&dialogs);
+    QTemporaryDir dir;
+    const QString a =
+        mergetest::copyFixture(dir, QStringLiteral("merge/zero-pairs-v3/in-1.xml"), QStringLiteral("a.xml"));
+    const QString b =
+        mergetest::copyFixture(dir, QStringLiteral("merge/zero-pairs-v3/in-2.xml"), QStringLiteral("b.xml"));
+
+    TJoinJPK view;
+    view.resize(1200, 760);
+    save(&view, QStringLiteral("JoinJPK-empty"));
+    view.AddFiles({a, b, dir.filePath(QStringLiteral("missing.xml"))});
+    view.AddFiles({}); // nothing
+    save(&view, QStringLiteral("JoinJPK-group"));
+    QStandardItem *file = view.model()->item(0)->child(0);
+    view.TreeView1()->selectionModel()->setCurrentIndex(file->index(), QItemSelectionModel::ClearAndSelect);
+    save(&view, QStringLiteral("JoinJPK-preview"));
+    view.Sumy()->click();
+    save(&view, QStringLiteral("JoinJPK-preview-sums"));
+    view.vat7()->click();
+    save(&view, QStringLiteral("JoinJPK-preview-vat7"));
+    view.naglowek()->click();
+    view.DodajPlikiClick();
+    save(&view, QStringLiteral("JoinJPK-browser"));
+    view.FileBrowser()->cancelClick();
+
+    TNameCityParam choice;
+    choice.setQuestion(QStringLiteral("Wybierz pełną nazwę podmiotu"));
+    choice.setValues(
+        {QStringLiteral("Firma Testowa Sp. z o.o."), QStringLiteral("FIRMA TESTOWA SPÓŁKA Z O.O.")});
+    save(&choice, QStringLiteral("TNameCityParam"));
+
+    dialogs.onExec = [](QDialog *d) {
+        save(d, QStringLiteral("TShowDocList"));
+        return int(QDialog::Rejected);
+    };
+    TShowDocList list;
+    list.PokazListeDokumentow(a, home.path() + QStringLiteral("xsd/jpk-list-doc-sale.xsl"), 3, 0.75,
+                              TShowDocList::Source::SaleRows);
+    return 0;
+}
