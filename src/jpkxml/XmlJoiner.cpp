@@ -99,7 +99,13 @@ int amountNumber(std::string_view name) {
     return r.ec == std::errc() && r.ptr == name.data() + 4 ? n : -1;
 }
 
-bool isNetOfPair(int n) {
+// The purchase pairs are numbered one lower in variant 1 (K_42/K_43,
+// K_44/K_45); there the schema wants both fields of a pair or neither.
+bool isNetOfPair(int n, int wariant) {
+    if (wariant == 1 && (n == 42 || n == 44))
+        return true;
+    if (wariant == 1 && (n == 43 || n == 45))
+        return false;
     switch (n) {
     case 15:
     case 17:
@@ -118,8 +124,8 @@ bool isNetOfPair(int n) {
     }
 }
 
-bool isTaxOfPair(int n) {
-    return isNetOfPair(n - 1);
+bool isTaxOfPair(int n, int wariant) {
+    return isNetOfPair(n - 1, wariant);
 }
 
 std::string amountName(int n) {
@@ -481,9 +487,9 @@ struct TJoinLine {
 class TXmlJoiner::RowWriter {
 public:
     RowWriter(Output &out, std::string_view rowName, std::string_view ctrlName, std::string_view lpName,
-              bool typAttribute)
+              bool typAttribute, int wariant)
         : out_(out), b_(out.buf()), rowName_(rowName), ctrlName_(ctrlName), lpName_(lpName),
-          typAttribute_(typAttribute) {}
+          typAttribute_(typAttribute), wariant_(wariant) {}
 
     void startFile() {
         inside_ = tagOpen_ = done_ = false;
@@ -566,11 +572,11 @@ public:
                 // while its partner is not zero.
                 const TJoinLine *partner = nullptr;
                 bool paired = false;
-                if (isNetOfPair(n)) {
+                if (isNetOfPair(n, wariant_)) {
                     paired = true;
                     if (after && after->name == amountName(n + 1))
                         partner = after;
-                } else if (isTaxOfPair(n)) {
+                } else if (isTaxOfPair(n, wariant_)) {
                     paired = true;
                     if (before && before->name == amountName(n - 1))
                         partner = before;
@@ -614,6 +620,7 @@ private:
     std::string &b_;
     std::string_view rowName_, ctrlName_, lpName_;
     bool typAttribute_;
+    int wariant_;
     long long lp_ = 1;
     bool inside_ = false;  // inside a row
     bool tagOpen_ = false; // "<Row" written, waiting for its typ attribute
@@ -624,8 +631,8 @@ private:
 
 bool TXmlJoiner::WriteRows(Output &sales, Output &purchases) {
     const bool typAttribute = wariant_ != 3;
-    RowWriter sale(sales, "SprzedazWiersz", "SprzedazCtrl", "LpSprzedazy", typAttribute);
-    RowWriter purchase(purchases, "ZakupWiersz", "ZakupCtrl", "LpZakupu", typAttribute);
+    RowWriter sale(sales, "SprzedazWiersz", "SprzedazCtrl", "LpSprzedazy", typAttribute, wariant_);
+    RowWriter purchase(purchases, "ZakupWiersz", "ZakupCtrl", "LpZakupu", typAttribute, wariant_);
 
     for (const QString &file : xmlListFiles) {
         sale.startFile();

@@ -17,8 +17,11 @@ bool makeEngineRoot(const QString &root, const QString &system) {
             return false;
     }
     QFile conf(root + QStringLiteral("firebird.conf"));
-    const QByteArray text = "# Written by Taliron: several processes share the database file.\n"
-                            "ServerMode = SuperClassic\n";
+    // Several processes share the database file; each attachment keeps its
+    // own page cache, so give it room for a large store (2048 x 16 KB).
+    const QByteArray text = "# Written by Taliron.\n"
+                            "ServerMode = SuperClassic\n"
+                            "DefaultDbCachePages = 2048\n";
     if (conf.exists() && conf.size() == text.size())
         return true;
     if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
