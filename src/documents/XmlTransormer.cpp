@@ -1,5 +1,7 @@
 #include "documents/XmlTransormer.h"
 
+#include "store/StyleBlock.h"
+
 #include "common/Money.h"
 #include "jpkxml/XmlPtr.h"
 #include "shell/PathInit.h"
@@ -237,21 +239,7 @@ QString TXmlTransormer::ReadCommonStyle(const QString &folder) {
     QFile f(FindStyleSheet(QDir(folderOf(folder)).filePath(kCommonStyle)));
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QString text = QString::fromUtf8(f.readAll());
-    const int start = text.indexOf(QStringLiteral("<style"));
-    if (start < 0)
-        return QString();
-    const QString closing = QStringLiteral("</style>");
-    const int end = text.indexOf(closing, start);
-    if (end < 0)
-        return QString();
-    QString block = text.mid(start, end + closing.size() - start);
-    block.remove(QLatin1Char('\t'));
-    block.remove(QStringLiteral("\r\n"));
-    // Files kept with Unix line ends carry bare line feeds.
-    block.remove(QLatin1Char('\n'));
-    block.remove(QLatin1Char('\r'));
-    return block;
+    return ExtractStyleBlock(QString::fromUtf8(f.readAll()));
 }
 
 void TXmlTransormer::ensureStyle(const QString &path) {

@@ -2,6 +2,7 @@
 
 #include "shell/PathInit.h"
 #include "store/SqlScript.h"
+#include "store/StyleBlock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -180,22 +181,7 @@ bool TUpgradeJPK::RunSqlScript(const QString &fileName) {
     return ok;
 }
 
-QString TUpgradeJPK::ExtractStyleBlock(const QString &text) {
-    const int start = text.indexOf(QStringLiteral("<style"));
-    if (start < 0)
-        return QString();
-    const QString closing = QStringLiteral("</style>");
-    const int end = text.indexOf(closing, start);
-    if (end < 0)
-        return QString();
-    QString block = text.mid(start, end + closing.size() - start);
-    block.remove(QLatin1Char('\t'));
-    block.remove(QStringLiteral("\r\n"));
-    // Files kept with Unix line ends carry bare "\n".
-    block.remove(QLatin1Char('\n'));
-    block.remove(QLatin1Char('\r'));
-    return block;
-}
+QString TUpgradeJPK::ExtractStyleBlock(const QString &text) { return ::ExtractStyleBlock(text); }
 
 bool TUpgradeJPK::LoadCommonStyle(const QString &fileName) {
     QFile f(fileName);
