@@ -17,8 +17,12 @@
 #include <QThread>
 
 TCompactor::TCompactor(QString programPath) : programPath_(std::move(programPath)) {
-    home_ = QFileInfo(programPath_).absolutePath() + QLatin1Char('/');
-    counter_ = home_ + QStringLiteral("VivazizAZU");
+    // The program folder is the program's own, unless it was started on
+    // another one (--home), which reaches us as TALIRON_HOME.
+    const QString exeDir = QFileInfo(programPath_).absolutePath() + QLatin1Char('/');
+    const QString home = qEnvironmentVariable("TALIRON_HOME");
+    home_ = home.isEmpty() ? exeDir : QDir(home).absolutePath() + QLatin1Char('/');
+    counter_ = exeDir + QStringLiteral("VivazizAZU");
 }
 
 QString TCompactor::gbakProgram() {

@@ -14,7 +14,8 @@ class TCompactor {
 public:
     enum class Result { Ok, Refused, Failed };
 
-    // programPath: the program's executable; its folder is the program folder.
+    // programPath: the program's executable; its folder is the program
+    // folder unless TALIRON_HOME names another.
     explicit TCompactor(QString programPath);
 
     // Waits up to waitSeconds for the program to exit, then compacts.

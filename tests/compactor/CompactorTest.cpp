@@ -86,9 +86,12 @@ TEST(Compactor, KeepsEveryRowAndLeavesNoWorkFiles) {
     fillSomeRows(home);
     const QByteArray before = contentDigest(home);
 
-    TCompactor compactor(home.file("Taliron"));
+    // The program runs from another folder on this one (--home).
+    qputenv("TALIRON_HOME", home.path().toLocal8Bit());
+    TCompactor compactor(TestHome::binDir() + "Taliron");
     compactor.setCounterProgram(TestHome::binDir() + "VivazizAZU");
     EXPECT_EQ(compactor.run(1), TCompactor::Result::Ok) << compactor.message().toStdString();
+    qunsetenv("TALIRON_HOME");
     EXPECT_EQ(contentDigest(home), before);
     EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.new")));
     EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.old")));
