@@ -58,10 +58,13 @@ class UnLoader : public StoreTest {};
 // merge -> store -> export keeps every row, amount and header value, and the
 // rebuilt file is what the gateway's schema of its variant accepts.
 TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
+    // The official schemas when the reference data is here; else the
+    // program's own, which give the same verdicts (checked elsewhere).
     const QString reference = TestHome::referenceDir();
-    std::unique_ptr<TXmlValidator> validator;
-    if (!reference.isEmpty() && QDir(reference + "xsd").exists())
-        validator = std::make_unique<TXmlValidator>(reference + "xsd/");
+    const QString schemas = !reference.isEmpty() && QDir(reference + "xsd").exists()
+                                ? reference + "xsd/"
+                                : TestHome::sourceDir() + "data/xsd/";
+    auto validator = std::make_unique<TXmlValidator>(schemas);
 
     struct Case {
         int variant;
@@ -120,14 +123,11 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
         EXPECT_EQ(back.ctrl.value("PodatekNaliczony").toStdString(),
                   sumOf(in.purchases, purchaseTax, {}).format(2));
 
-        if (validator) {
-            QString why;
-            EXPECT_TRUE(validator->parseXML(out, why)) << why.toStdString() << "\n"
-                                                       << validator->GetValidationResultText().toStdString();
-        }
+        QString why;
+        EXPECT_TRUE(validator->parseXML(out, why))
+            << schemas.toStdString() << ": " << why.toStdString() << "\n"
+            << validator->GetValidationResultText().toStdString();
     }
-    if (!validator)
-        GTEST_SKIP() << "no official schemas (reference data absent): rebuilt files not validated";
 }
 
 // The layout: declaration, CR LF line ends, TAB indentation, element order.
