@@ -1,45 +1,12 @@
 #include "companies/ListToXML.h"
 
+#include "jpkxml/XmlEscape.h"
+
 #include <QSaveFile>
 
 #include <libxml/tree.h>
 
 namespace {
-// Attribute text as the value must read back: markup characters and the
-// whitespace that attribute normalisation would turn into blanks escaped.
-QString escapeAttribute(const QString &value) {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\t':
-            out += QLatin1String("&#9;");
-            break;
-        case '\n':
-            out += QLatin1String("&#10;");
-            break;
-        case '\r':
-            out += QLatin1String("&#13;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 bool validName(const QString &name) {
     if (name.isEmpty())
         return false;
@@ -58,7 +25,7 @@ QByteArray TListToXML::toXml() const {
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
         if (!validName(name))
             return {};
-        xml += QStringLiteral("\t<") + name + QStringLiteral(" Value=\"") + escapeAttribute(value) +
+        xml += QStringLiteral("\t<") + name + QStringLiteral(" Value=\"") + escapeXmlAttribute(value) +
                QStringLiteral("\"/>\r\n");
     }
     xml += QStringLiteral("</Filtr>\r\n");
