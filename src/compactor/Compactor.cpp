@@ -101,7 +101,7 @@ bool TCompactor::printRowCounts(const QString &file, QString *out, QString *erro
                 QSqlQuery q(db);
                 // Names come from the database's own catalogue, quoted as identifiers.
                 if (!q.exec(
-                        QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString(t).replace('"', "\"\""))) ||
+                        QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")))) ||
                     !q.next()) {
                     *error = q.lastError().text();
                     ok = false;

@@ -262,10 +262,10 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
         const int id = q.value(0).toInt();
         loader.LoadDocsToDB(id);
         db().rollback();
-        return std::make_pair(textOf(loader.ControlDocument(), "PodatekNalezny") + "|" +
+        return std::make_pair(QString(textOf(loader.ControlDocument(), "PodatekNalezny") + "|" +
                                   textOf(loader.ControlDocument(), "LiczbaWierszySprzedazy") + "|" +
                                   textOf(loader.ControlDocument(), "PodatekNaliczony") + "|" +
-                                  textOf(loader.ControlDocument(), "LiczbaWierszyZakupow"),
+                                  textOf(loader.ControlDocument(), "LiczbaWierszyZakupow")),
                               loader.Vat7Document().toXml());
     };
     // A small document first: the next one's totals must not include it.

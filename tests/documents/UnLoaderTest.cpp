@@ -62,8 +62,8 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
     // program's own, which give the same verdicts (checked elsewhere).
     const QString reference = TestHome::referenceDir();
     const QString schemas = !reference.isEmpty() && QDir(reference + "xsd").exists()
-                                ? reference + "xsd/"
-                                : TestHome::sourceDir() + "data/xsd/";
+                                ? QString(reference + "xsd/")
+                                : QString(TestHome::sourceDir() + "data/xsd/");
     auto validator = std::make_unique<TXmlValidator>(schemas);
 
     struct Case {

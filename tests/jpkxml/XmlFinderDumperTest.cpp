@@ -34,7 +34,7 @@ TEST(XmlFinder, QueriesByLocalName) {
     };
     TXmlFinder finder;
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.file + QLatin1Char(' ') + c.node).toStdString());
+        SCOPED_TRACE(QString(c.file + QLatin1Char(' ') + c.node).toStdString());
         const QString path = fixture(c.file);
         auto doc = finder.GetDOMDocument(path);
         ASSERT_TRUE(doc);
