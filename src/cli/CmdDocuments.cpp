@@ -55,7 +55,8 @@ QString orDash(const QString &s) {
 
 } // namespace
 
-// store FILE: stores a merged file; the last line is the new document key.
+// store FILE: stores a JPK_VAT file (validated first; the file itself is
+// left as it is); the last line is the new document key.
 int cmdStore(CliContext &ctx) {
     if (ctx.args.size() != 1)
         return cliUsage(ctx, command("store"));
@@ -102,7 +103,7 @@ int cmdList(CliContext &ctx) {
     if (!q.exec(QStringLiteral(
             "SELECT D_ID, F_NIP, F_NAZWA_SKR, D_OKRES_OD, D_OKRES_DO, D_DATA_UTWORZENIA, "
             "D_DATA_WYSYLKI, D_REF_WYSYLKI, D_STATUS_STR FROM JPK_V_DOKUMENTY ORDER BY D_ID"))) {
-        ctx.err << q.lastError().text() << Qt::endl;
+        ctx.err << "Błąd bazy danych: " << q.lastError().text() << Qt::endl;
         return ExitFailure;
     }
     while (q.next()) {
@@ -165,7 +166,7 @@ int cmdRender(CliContext &ctx) {
     d.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?"));
     d.addBindValue(key);
     if (!d.exec() || !d.next()) {
-        ctx.err << d.lastError().text() << Qt::endl;
+        ctx.err << "Błąd bazy danych: " << d.lastError().text() << Qt::endl;
         return ExitFailure;
     }
     if (d.value(0).toInt() == 0) {
@@ -182,7 +183,7 @@ int cmdRender(CliContext &ctx) {
     f.prepare(QStringLiteral("SELECT HTML FROM %1 WHERE ID_DOKUMENTU = ?").arg(QLatin1String(table)));
     f.addBindValue(key);
     if (!f.exec()) {
-        ctx.err << f.lastError().text() << Qt::endl;
+        ctx.err << "Błąd bazy danych: " << f.lastError().text() << Qt::endl;
         return ExitFailure;
     }
     if (f.next())

@@ -15,12 +15,12 @@ namespace {
 const CliCommand kCommands[] = {
     {"initdb", "", cmdInitDb},
     {"db-check", "", cmdDbCheck},
-    {"validate", "FILE...", cmdValidate},
-    {"check", "FILE...", cmdCheck},
-    {"merge", "-o OUT [--city TEXT] [--name TEXT] FILE...", cmdMerge},
-    {"store", "FILE", cmdStore},
+    {"validate", "PLIK...", cmdValidate},
+    {"check", "PLIK...", cmdCheck},
+    {"merge", "-o WYNIK [--city TEKST] [--name TEKST] PLIK...", cmdMerge},
+    {"store", "PLIK", cmdStore},
     {"list", "", cmdList},
-    {"export", "ID OUT", cmdExport},
+    {"export", "ID WYNIK", cmdExport},
     {"render", "ID head|sum|vat7", cmdRender},
 };
 } // namespace

@@ -7,7 +7,7 @@
 #include <exception>
 
 int cliUsage(CliContext &ctx, const CliCommand &cmd) {
-    ctx.err << "usage: taliron-cli [--home DIR] " << cmd.name;
+    ctx.err << "użycie: taliron-cli [--home FOLDER] " << cmd.name;
     if (*cmd.usage)
         ctx.err << ' ' << cmd.usage;
     ctx.err << Qt::endl;
@@ -16,8 +16,8 @@ int cliUsage(CliContext &ctx, const CliCommand &cmd) {
 
 namespace {
 void printHelp(QTextStream &s) {
-    s << "usage: taliron-cli [--home DIR] [--version] COMMAND [ARGS...]" << Qt::endl
-      << "commands:" << Qt::endl;
+    s << "użycie: taliron-cli [--home FOLDER] [--version] POLECENIE [ARGUMENTY...]" << Qt::endl
+      << "polecenia:" << Qt::endl;
     for (int i = 0; i < cliCommandCount(); ++i)
         s << "  " << cliCommands()[i].name << ' ' << cliCommands()[i].usage << Qt::endl;
 }
@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
             printHelp(out);
             return ExitOk;
         } else {
-            err << "unknown option: " << opt << Qt::endl;
+            err << "nieznana opcja: " << opt << Qt::endl;
             printHelp(err);
             return ExitUsage;
         }
@@ -67,11 +67,11 @@ int main(int argc, char **argv) {
             return rc;
         } catch (const std::exception &e) {
             out.flush();
-            err << e.what() << Qt::endl;
+            err << "Błąd: " << QString::fromUtf8(e.what()) << Qt::endl;
             return ExitFailure;
         }
     }
-    err << "unknown command: " << name << Qt::endl;
+    err << "nieznane polecenie: " << name << Qt::endl;
     printHelp(err);
     return ExitUsage;
 }

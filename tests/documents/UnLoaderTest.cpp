@@ -81,7 +81,6 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
         ASSERT_FALSE(in.sales.isEmpty());
         ASSERT_FALSE(in.purchases.isEmpty());
 
-        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
         const int id = TAddDoc().AddDocsToDB(merged);
         const QString out = temp(QStringLiteral("out-%1.xml").arg(c.variant));
         TXmlUnLoaderDBToDOM unloader(id);
@@ -90,21 +89,9 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
             << unloader.errorText().toStdString();
         const JpkContent back = readJpk(out);
 
-        // Header: every value, but the time of making the file.
-        QMap<QString, QString> expectedHeader = in.header;
-        QMap<QString, QString> actualHeader = back.header;
-        const QString made = actualHeader.take("DataWytworzeniaJPK");
-        expectedHeader.remove("DataWytworzeniaJPK");
-        EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$").match(made).hasMatch())
-            << made.toStdString();
-        const QDateTime madeAt = QDateTime::fromString(made, Qt::ISODate);
-        EXPECT_GE(madeAt, before);
-        EXPECT_LE(madeAt, QDateTime::currentDateTimeUtc().addSecs(1));
-        // The province comes back by its dictionary name (upper case).
-        if (expectedHeader.contains("Wojewodztwo")) {
-            EXPECT_EQ(expectedHeader.take("Wojewodztwo").toUpper(), actualHeader.take("Wojewodztwo"));
-        }
-        EXPECT_EQ(expectedHeader, actualHeader);
+        // Header: every value as stored, the province as the file gave it and
+        // the time the file was made (UTC) too.
+        EXPECT_EQ(in.header, back.header);
 
         expectSameRows(in.sales, back.sales, "SprzedazWiersz");
         expectSameRows(in.purchases, back.purchases, "ZakupWiersz");
@@ -187,6 +174,47 @@ TEST_F(UnLoader, WritesTheVariantsLayoutExactly) {
     EXPECT_EQ(text.toStdString(), expected.toStdString());
 }
 
+// A document keeps the subject data it was stored with: later stores of
+// the same NIP (another name, another variant) change the company register,
+// never how an earlier document rebuilds.
+TEST_F(UnLoader, LaterStoresOfTheSameCompanyLeaveEarlierDocumentsAsTheyWere) {
+    const QString nip = "1132853869";
+    const int v1 = TAddDoc().AddDocsToDB(copy("v1-a.xml"));
+    const int v2 = TAddDoc().AddDocsToDB(variant("v2-a.xml", {{"7251801126", nip}}, "v2.xml"));
+    auto rebuild = [&](int id) {
+        const QString out = temp(QStringLiteral("doc-%1.xml").arg(id));
+        TXmlUnLoaderDBToDOM unloader(id);
+        EXPECT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
+        return readText(out);
+    };
+    const QString before1 = rebuild(v1), before2 = rebuild(v2);
+    EXPECT_TRUE(before1.contains(QString::fromUtf8("<etd:Wojewodztwo>mazowieckie</etd:Wojewodztwo>")));
+
+    TAddDoc().AddDocsToDB(variant("v3-b.xml", {{"5261040828", nip}, {"Łącz", "Nowa Nazwa"}}, "v3.xml"));
+    EXPECT_EQ(rebuild(v1), before1);
+    EXPECT_EQ(rebuild(v2), before2);
+    // The register shows the latest data.
+    EXPECT_TRUE(scalar("SELECT F_NAZWA_PEL FROM JPK_V_FIRMY WHERE F_NIP = ?", {nip})
+                    .toString()
+                    .contains("Nowa Nazwa"));
+    EXPECT_TRUE(scalar("SELECT F_POWIAT FROM JPK_V_FIRMY WHERE F_NIP = ?", {nip}).toString().isEmpty());
+
+    // The province as the Ministry's own sample writes it, or with a prefix:
+    // kept as given, and the register finds the dictionary's name where
+    // there is one.
+    const struct {
+        const char *given;
+        QVariant key;
+    } provinces[] = {{"WOJEWÓDZTWO", QVariant()}, {"woj. Mazowieckie", 14}, {"MAZOWIECKIE", 14}};
+    for (const auto &p : provinces) {
+        const QString given = QString::fromUtf8(p.given);
+        const int id = TAddDoc().AddDocsToDB(variant("v1-a.xml", {{"mazowieckie", given}}, "woj.xml"));
+        EXPECT_TRUE(rebuild(id).contains("<etd:Wojewodztwo>" + given + "</etd:Wojewodztwo>")) << p.given;
+        const QVariant key = scalar("SELECT WOJEWODZTWO FROM JPKFIRMY WHERE NIP = ?", {nip});
+        EXPECT_EQ(key.isNull() ? QVariant() : QVariant(key.toInt()), p.key) << p.given;
+    }
+}
+
 TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
     const QString out = temp("never.xml");
     {
@@ -194,22 +222,16 @@ TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
         EXPECT_EQ(unloader.SaveDocToXML(999999, out), 0);
         EXPECT_TRUE(unloader.errorText().contains("999999"));
     }
-    // JPK_VAT(1) needs the company's full Polish address.
+    // JPK_VAT(1) needs the full Polish address (a document stored before
+    // documents kept it may lack it).
     const int id = TAddDoc().AddDocsToDB(copy("v1-a.xml"));
-    const int firma = scalar("SELECT ID_FIRMA FROM JPKDOKUMENTY WHERE ID = ?", {id}).toInt();
-    exec("UPDATE JPKFIRMY SET POWIAT = '', POCZTA = NULL WHERE ID = ?", {firma});
+    exec("UPDATE JPK_NAGLOWKI SET POWIAT = '', POCZTA = NULL WHERE ID_DOKUMENTU = ?", {id});
     TXmlUnLoaderDBToDOM unloader(id);
     EXPECT_EQ(unloader.SaveDocToXML(id, out), 0);
     EXPECT_TRUE(unloader.errorText().contains("Powiat, Poczta")) << unloader.errorText().toStdString();
     EXPECT_FALSE(QFile::exists(out));
-    // JPK_VAT(2) needs the town; a JPK_VAT(3) store of the same NIP clears it.
-    const int id2 = TAddDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "v2.xml"));
-    TAddDoc().AddDocsToDB(variant("v3-b.xml", {{"5261040828", "7251801126"}}, "v3-same-nip.xml"));
-    TXmlUnLoaderDBToDOM second(id2);
-    EXPECT_EQ(second.SaveDocToXML(id2, out), 0);
-    EXPECT_TRUE(second.errorText().contains("Miejscowosc")) << second.errorText().toStdString();
     // A file that cannot be written is an error, not a refusal.
-    exec("UPDATE JPKFIRMY SET POWIAT = 'p', POCZTA = 'q' WHERE ID = ?", {firma});
+    exec("UPDATE JPK_NAGLOWKI SET POWIAT = 'p', POCZTA = 'q' WHERE ID_DOKUMENTU = ?", {id});
     EXPECT_THROW(unloader.SaveDocToXML(id, temp("no/such/folder/x.xml")), std::runtime_error);
 }
 
@@ -220,6 +242,10 @@ TEST(UnLoaderText, CleanTextFoldsBreaksEntitiesAndBlanks) {
         {"A\r\nB\tC", "A B C"},
         {"&quot;Cytat&quot; &lt;x&gt; &apos;y&apos;", "\"Cytat\" <x> 'y'"},
         {"resztki quot; i amp;", "resztki i"},
+        {"amp;Firma", "Firma"},
+        // Inside a word they are the text itself.
+        {"Volt;Camp;", "Volt;Camp;"},
+        {"Salt;Pepper", "Salt;Pepper"},
         {"dużo     spacji", "dużo spacji"},
         {"", ""},
     };
