@@ -131,8 +131,20 @@ public:
     }
 
     // False (and no change) when the result would leave the range.
-    [[nodiscard]] bool add(TMoney o) { return !__builtin_add_overflow(v_, o.v_, &v_); }
-    [[nodiscard]] bool subtract(TMoney o) { return !__builtin_sub_overflow(v_, o.v_, &v_); }
+    [[nodiscard]] bool add(TMoney o) {
+        Scaled r;
+        if (__builtin_add_overflow(v_, o.v_, &r))
+            return false;
+        v_ = r;
+        return true;
+    }
+    [[nodiscard]] bool subtract(TMoney o) {
+        Scaled r;
+        if (__builtin_sub_overflow(v_, o.v_, &r))
+            return false;
+        v_ = r;
+        return true;
+    }
 
     TMoney operator+(TMoney o) const {
         TMoney r = *this;

@@ -4,6 +4,7 @@
 #include "jpkxml/XmlParseGuard.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <libxml/xmlsave.h>
@@ -33,6 +34,12 @@ int TXmlDocument::parseOptions() {
 
 bool TXmlDocument::load(const QString &path) {
     TXmlEntityLoader::install();
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        doc_.reset();
+        parseError_ =
+            TXmlParseError::make(TXmlParseError::kEmptyFile, QStringLiteral("Document is empty"), 1, 1);
+        return false;
+    }
     TXmlErrorScope errors;
     doc_.reset(TXmlParseGuard::readFile(path, parseOptions()));
     parseError_ = errors.parseError();

@@ -178,6 +178,13 @@ TXmlParseError TXmlParseError::make(int code, const QString &reason, int line, i
 }
 
 QString TXmlParseError::sentence() const {
+    if (truncated)
+        return QStringLiteral("Plik jest niekompletny (urwany): kończy się przed zamknięciem wszystkich "
+                              "elementów");
+    // libxml2 words bytes that are not UTF-8 as a bad character.
+    if (errorCode == XML_ERR_INVALID_CHAR && reason.contains(QLatin1String("not proper UTF-8")))
+        return QStringLiteral("Złe kodowanie znaków: tekst pliku nie jest zapisany w kodowaniu, które plik "
+                              "deklaruje (zwykle UTF-8)");
     switch (errorCode) {
     case 0:
         return QString();
@@ -193,9 +200,7 @@ QString TXmlParseError::sentence() const {
     case XML_ERR_DOCUMENT_EMPTY:
         return QStringLiteral("To nie jest dokument XML: plik nie zaczyna się od znacznika");
     case XML_ERR_DOCUMENT_END:
-        return truncated ? QStringLiteral("Plik jest niekompletny (urwany): kończy się przed zamknięciem "
-                                          "wszystkich elementów")
-                         : QStringLiteral("Za zamknięciem elementu głównego plik zawiera jeszcze inne dane");
+        return QStringLiteral("Za zamknięciem elementu głównego plik zawiera jeszcze inne dane");
     case XML_ERR_TAG_NOT_FINISHED:
     case XML_ERR_LTSLASH_REQUIRED:
         return QStringLiteral("Plik jest niekompletny (urwany): kończy się przed zamknięciem wszystkich "
@@ -321,7 +326,12 @@ void TXmlErrorScope::onError(void *self, xmlErrorPtr err) {
             auto *ctxt = static_cast<xmlParserCtxtPtr>(err->ctxt);
             const long consumed = xmlByteConsumed(ctxt);
             pe.filepos = consumed >= 0 ? consumed : 0;
-            pe.truncated = ctxt->nameNr > 0;
+            // Elements still open at the end of the input: the file was cut
+            // short (a reader reports that as extra content at the end).
+            const bool atEnd = !ctxt->input || ctxt->input->cur >= ctxt->input->end;
+            const bool ranOut = err->code != XML_ERR_TAG_NAME_MISMATCH && err->code != XML_ERR_INVALID_CHAR &&
+                                err->code != XML_ERR_INVALID_ENCODING && err->domain == XML_FROM_PARSER;
+            pe.truncated = ctxt->nameNr > 0 && (err->code == XML_ERR_DOCUMENT_END || (atEnd && ranOut));
         }
         return;
     }

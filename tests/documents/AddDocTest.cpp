@@ -4,8 +4,11 @@
 #include "documents/DocumentError.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "shell/PathInit.h"
 #include "store/dmJPK.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -309,4 +312,63 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     const auto [control2, vat7xml2] = load(saleOnly);
     EXPECT_TRUE(control2.endsWith("|5||")) << control2.toStdString();
     EXPECT_FALSE(vat7xml2.contains("K_45"));
+}
+
+// The door lets in exactly what the schemas accept, with the control
+// elements optional: every file of the schema corpus (one rule broken per
+// "bad" file) and the Ministry's samples.
+TEST_F(AddDoc, TheDoorAdmitsWhatTheSchemasAcceptWithoutTheControlElements) {
+    const QStringList onlyTheControlMissing = {"vat1/bad-missing-ctrl.xml", "vat3/bad-missing-zakupctrl.xml"};
+    struct File {
+        QString path;
+        QString name;
+        bool valid;
+    };
+    QList<File> files;
+    const QString corpus = TestHome::fixturesDir() + "schema-corpus/";
+    QDirIterator it(corpus, {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(corpus).relativeFilePath(path);
+        files.append({path, name,
+                      it.fileInfo().fileName().startsWith("good") || onlyTheControlMissing.contains(name)});
+    }
+    if (const QString reference = TestHome::referenceDir(); !reference.isEmpty()) {
+        QDirIterator samples(reference + "samples", {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (samples.hasNext()) {
+            const QString path = samples.next();
+            files.append({path, samples.fileInfo().fileName(), true});
+        }
+    }
+    ASSERT_GT(files.size(), 150);
+    for (const File &f : files) {
+        SCOPED_TRACE(f.name.toStdString());
+        const QList<int> before = counts();
+        TAddDoc add;
+        const Failure failure = storeExpectingFailure(add, f.path);
+        EXPECT_EQ(!failure.thrown, f.valid) << failure.message.toStdString();
+        if (failure.thrown) {
+            EXPECT_TRUE(failure.refused) << failure.message.toStdString();
+            EXPECT_EQ(counts(), before);
+        }
+    }
+}
+
+// A style sheet that fails fails the store: no error page is kept as a
+// document's view.
+TEST_F(AddDoc, AFailedViewFailsTheWholeStore) {
+    const QString sheet = paths_->sPathXSL + "vat7.xsl";
+    const QString saved = readText(sheet);
+    writeText(sheet, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                     "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">zepsuty</xsl:message>"
+                     "</xsl:template></xsl:stylesheet>");
+    const QString file = copy("v3-a.xml");
+    const QList<int> before = counts();
+    TAddDoc add;
+    const Failure f = storeExpectingFailure(add, file);
+    writeText(sheet, saved);
+    EXPECT_TRUE(f.thrown);
+    EXPECT_FALSE(f.refused);
+    EXPECT_TRUE(f.message.contains("vat7.xsl")) << f.message.toStdString();
+    EXPECT_EQ(counts(), before);
 }

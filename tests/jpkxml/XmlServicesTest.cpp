@@ -127,6 +127,57 @@ TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
     }
 }
 
+// A file that does not parse is reported by its first error, in a Polish
+// sentence with the line and column, libxml2's own text after it; the
+// streaming check and the DOM load say the same.
+TEST(XmlServices, FirstParseErrorInPolishWithPosition) {
+    QTemporaryDir dir;
+    const QByteArray jpk = readText(fixture(QStringLiteral("documents/v3-a.xml"))).toUtf8();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *sentence;
+        int line;
+    };
+    const Case cases[] = {
+        {"truncated", jpk.left(jpk.indexOf("<ZakupWiersz>")), "Plik jest niekompletny (urwany)", 45},
+        {"truncated in a tag", jpk.left(jpk.indexOf("<K_19>") + 4), "Plik jest niekompletny (urwany)", 24},
+        {"text", "To jest zwykły tekst, nie JPK.\n", "To nie jest dokument XML", 1},
+        {"empty", "", "Plik jest pusty", 1},
+        {"encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JPK>Gdańsk \xb1\xe6</JPK>",
+         "Złe kodowanie znaków", 2},
+        {"bad character", "<?xml version=\"1.0\"?>\n<JPK>\n<A>x\x01</A></JPK>",
+         "Plik zawiera znak niedozwolony", 3},
+        {"ampersand", "<JPK>\n<A>Kowalski & Syn</A></JPK>", "Znak „&” w tekście", 2},
+        {"mismatch", "<JPK>\n<A>x</B></JPK>", "Znacznik zamykający nie pasuje", 2},
+        {"second root", "<JPK/>\n<JPK/>", "Za zamknięciem elementu głównego", 2},
+    };
+    TXmlValidator validator(programSchemaDir());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("f.xml"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const QString sentence = QString::fromUtf8(c.sentence);
+        const QString where = QStringLiteral("(linia %1, znak ").arg(c.line);
+
+        QString msg;
+        EXPECT_FALSE(validator.parseXML(path, msg));
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("Błędna struktura XML\r\n"))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(sentence)) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(where)) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral(". Szczegóły: "))) << msg.toStdString();
+
+        TXmlDocument doc;
+        EXPECT_FALSE(doc.load(path));
+        const QString dom = doc.parseError().positionMessage();
+        EXPECT_TRUE(dom.startsWith(sentence)) << dom.toStdString();
+        EXPECT_TRUE(dom.contains(where)) << dom.toStdString();
+    }
+}
+
 TEST(XmlServices, XPathWithBoundPrefix) {
     TXmlDocument doc;
     ASSERT_TRUE(doc.load(fixture(QStringLiteral("merge/typ-rows/in-1.xml"))));
