@@ -3,14 +3,22 @@
 #include "documents/AddDoc.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "jpkxml/XmlValidator.h"
+#include "shell/PathInit.h"
+#include "store/FbEnvironment.h"
+#include "store/SqlScript.h"
+#include "store/UpgradeJPK.h"
 #include "store/dmJPK.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace doctest;
 
@@ -305,4 +313,111 @@ TEST_F(UnLoader, OneRowDocumentsFollowTheVariantAndTheColumnRules) {
     TXmlUnLoaderDBToDOM nothing(999999);
     TXmlDocument parsed;
     EXPECT_TRUE(parsed.loadXML(nothing.GetDomSubject(send).toXml()));
+}
+
+// A database made before documents kept their subject data and before the
+// columns took the schemas' whole range comes forward with its data: its
+// documents rebuild as they did, from the company data of their time.
+TEST(UnLoaderLegacy, DocumentsStoredBeforeTheUpgradeComeForwardAndRebuildAsBefore) {
+    TestHome home(TestHome::Db::Base);
+    {
+        FbEnvironment::useFolder(home.file("fb/"));
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "legacy");
+        db.setDatabaseName(home.file("TALIRON.GDB"));
+        db.setUserName("SYSDBA");
+        db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        TSqlScript script(db);
+        const QString sql = home.file("sql/");
+        const QString before = TestHome::fixturesDir() + "store/";
+        const QStringList scripts = {sql + "slo_woj.sql",
+                                     sql + "slo_woj_insert.sql",
+                                     sql + "us.sql",
+                                     sql + "us_insert.sql",
+                                     sql + "view.sql",
+                                     sql + "html.sql",
+                                     before + "jpk-before-snapshot.sql",
+                                     before + "sumy-before-snapshot.sql",
+                                     sql + "vat7.sql"};
+        for (const QString &file : scripts)
+            ASSERT_TRUE(script.runFile(file)) << file.toStdString();
+        ASSERT_TRUE(script.runText(QString::fromUtf8(
+            "INSERT INTO SLO_US(ID, NUMER_EDEK) VALUES (500, '5000');\n"
+            "INSERT INTO JPKFIRMY (ID, NIP, NAZWA_PEL, NAZWA_SKR, REGON, KOD_KRAJU, WOJEWODZTWO, POWIAT, "
+            "GMINA, "
+            "ULICA, NR_DOMU, MIEJSCOWOSC, KOD_POCZTOWY, POCZTA, ID_US, EMAIL) SELECT -1, '1132853869', "
+            "'Sosna "
+            "Sp. j.', 'Sosna', '012345678', 'PL', 14, 'warszawski zachodni', 'Łomianki', 'Warszawska', "
+            "'15A', "
+            "'Łomianki', '05-092', 'Łomianki', ID, 'biuro@sosna.pl' FROM SLO_US WHERE NUMER_EDEK = '1435';\n"
+            "INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA, OKRES_OD, OKRES_DO, TYP, DATA_UTWORZENIA, "
+            "CZY_ZAZNACZONO) "
+            "SELECT -1, MAX(ID), '2016-07-01', '2016-07-31', 'vat', '2018-03-01 12:30:00', 0 FROM JPKFIRMY;\n"
+            "INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA, OKRES_OD, OKRES_DO, TYP, DATA_UTWORZENIA, "
+            "CZY_ZAZNACZONO) "
+            "SELECT -1, MAX(ID), '2018-01-01', '2018-01-31', 'vat', '2018-07-01 08:00:00', 0 FROM JPKFIRMY;\n"
+            "INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, KODFORMULARZA, WERSJASCHEMY, KODSYSTEMOWY, "
+            "WARIANTFORMULARZA, CELZLOZENIA, DOMYSLNYKODWALUTY) SELECT MIN(ID), 'JPK_VAT', '1-0', 'JPK_VAT "
+            "(1)', "
+            "1, '1', 'PLN' FROM JPKDOKUMENTY;\n"
+            "INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, KODFORMULARZA, WERSJASCHEMY, KODSYSTEMOWY, "
+            "WARIANTFORMULARZA, CELZLOZENIA, NAZWASYSTEMU) SELECT MAX(ID), 'JPK_VAT', '1-1', 'JPK_VAT (3)', "
+            "3, "
+            "'0', 'System' FROM JPKDOKUMENTY;\n"
+            "INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, DOWODSPRZEDAZY, NAZWAKONTRAHENTA, "
+            "ADRESKONTRAHENTA, DATAWYSTAWIENIA, K_19, K_20) SELECT MIN(ID), 1, 'FV/1', 'Nabywca', 'Adres', "
+            "'2016-07-05', 100, 23.005 FROM JPKDOKUMENTY;\n"
+            "INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NRKONTRAHENTA, DOWODSPRZEDAZY, "
+            "NAZWAKONTRAHENTA, ADRESKONTRAHENTA, DATAWYSTAWIENIA, K_19, K_20) SELECT MAX(ID), 1, 'brak', "
+            "'FV/2', "
+            "'Nabywca', 'Adres', '2018-01-05', 9999999.99, 2299999.99 FROM JPKDOKUMENTY;\n")));
+        EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join("\n").toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("legacy");
+
+    TPathInit paths(home.path());
+    TdmJPK dm;
+    ASSERT_TRUE(dm.isDBOK()) << dm.upgradeFailures().join("\n").toStdString();
+    EXPECT_TRUE(dm.upgradeFailures().isEmpty()) << dm.upgradeFailures().join("\n").toStdString();
+    QSqlQuery q(dm.Connection());
+    ASSERT_TRUE(q.exec("SELECT ID FROM JPKDOKUMENTY ORDER BY ID"));
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    ASSERT_EQ(ids.size(), 2);
+    auto rebuild = [&](int id) {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out.xml");
+        TXmlUnLoaderDBToDOM unloader(id);
+        EXPECT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
+        return readText(out);
+    };
+    QDateTime stored(QDate(2018, 3, 1), QTime(12, 30), QTimeZone::systemTimeZone());
+    const QString made = stored.toUTC().toString("yyyy-MM-dd'T'HH:mm:ss") + "Z";
+    const QString v1 = rebuild(ids[0]);
+    for (const char *part :
+         {"<etd:PelnaNazwa>Sosna Sp. j.</etd:PelnaNazwa>", "<etd:REGON>012345678</etd:REGON>",
+          "<etd:Wojewodztwo>MAZOWIECKIE</etd:Wojewodztwo>", "<etd:Gmina>Łomianki</etd:Gmina>",
+          "<KodUrzedu>1435</KodUrzedu>", "<K_20>23.01</K_20>", "<PodatekNalezny>23.01</PodatekNalezny>"})
+        EXPECT_TRUE(v1.contains(QString::fromUtf8(part))) << part << "\n" << v1.toStdString();
+    EXPECT_TRUE(v1.contains("<DataWytworzeniaJPK>" + made + "</DataWytworzeniaJPK>")) << v1.toStdString();
+    const QString v3 = rebuild(ids[1]);
+    EXPECT_TRUE(v3.contains("<PelnaNazwa>Sosna Sp. j.</PelnaNazwa>\r\n\t</Podmiot1>")) << v3.toStdString();
+    EXPECT_TRUE(v3.contains("<K_19>9999999.99</K_19>"));
+
+    // A later store of the company changes neither.
+    {
+        QTemporaryDir dir;
+        QString text = readText(fixture("v3-b.xml")).replace("5261040828", "1132853869");
+        text.replace(QString::fromUtf8("Hurtownia Łącz"), "Inna Nazwa");
+        writeText(dir.filePath("v3.xml"), text);
+        TAddDoc().AddDocsToDB(dir.filePath("v3.xml"));
+    }
+    EXPECT_EQ(rebuild(ids[0]), v1);
+    EXPECT_EQ(rebuild(ids[1]), v3);
+    // And the upgrade has nothing more to do.
+    TUpgradeJPK again(dm.Connection(), true);
+    EXPECT_TRUE(again.IsUpgradeOk());
+    EXPECT_TRUE(again.scriptsRun().isEmpty()) << again.scriptsRun().join(",").toStdString();
 }
