@@ -20,6 +20,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
@@ -37,14 +38,19 @@ QString gSimBinary() {
     return TestHome::binDir() + QStringLiteral("taliron-gateway-sim");
 }
 
+} // namespace
+
 void initXmlSec() {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
         if (xmlSecInit() < 0 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
             qFatal("xmlsec does not start");
+        xmlSecErrorsDefaultCallbackEnableOutput(0); // some rows sign broken documents on purpose
     });
 }
+
+namespace {
 
 QByteArray rand(int n) {
     QByteArray b(n, '\0');
@@ -53,16 +59,24 @@ QByteArray rand(int n) {
 }
 } // namespace
 
+static QString makeKeys(QTemporaryDir &dir) {
+    QProcess p;
+    p.start(gSimBinary(), {QStringLiteral("--make-keys"), dir.path() + QStringLiteral("/keys")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("--make-keys failed: %s", p.readAllStandardError().constData());
+    return dir.path() + QStringLiteral("/keys/");
+}
+
 QString keysDir() {
     static QTemporaryDir dir;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QProcess p;
-        p.start(gSimBinary(), {QStringLiteral("--make-keys"), dir.path() + QStringLiteral("/keys")});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            qFatal("--make-keys failed: %s", p.readAllStandardError().constData());
-    });
-    return dir.path() + QStringLiteral("/keys/");
+    static const QString keys = makeKeys(dir);
+    return keys;
+}
+
+QString otherKeysDir() {
+    static QTemporaryDir dir;
+    static const QString keys = makeKeys(dir);
+    return keys;
 }
 
 QString schemasDir() {
@@ -343,11 +357,20 @@ QByteArray sign(const QByteArray &initUpload, const SignOptions &o) {
     return result;
 }
 
+Answer initUpload(const Simulator &sim, const QByteArray &signedMetadata, const QString &query) {
+    return request("POST", sim.url() + QStringLiteral("/api/Storage/InitUploadSigned") + query,
+                   signedMetadata);
+}
+
 Session sendPackage(const Simulator &sim, const Package &p, const QByteArray &signedMetadata,
-                    const QString &query) {
+                    const QString &query, const PutHook &beforePut) {
+    return completeSession(sim, p, initUpload(sim, signedMetadata, query), beforePut);
+}
+
+Session completeSession(const Simulator &sim, const Package &p, const Answer &initAnswer,
+                        const PutHook &beforePut) {
     Session s;
-    s.init =
-        request("POST", sim.url() + QStringLiteral("/api/Storage/InitUploadSigned") + query, signedMetadata);
+    s.init = initAnswer;
     const QJsonObject init = s.init.json();
     s.ref = init.value(QStringLiteral("ReferenceNumber")).toString();
     if (s.init.status != 200)
@@ -363,8 +386,10 @@ Session sendPackage(const Simulator &sim, const Package &p, const QByteArray &si
         // Matched by file name, as the interface asks.
         const int part =
             u.value(QStringLiteral("FileName")).toString().section(QLatin1Char('.'), -2, -2).toInt() - 1;
-        const Answer put =
-            request("PUT", u.value(QStringLiteral("Url")).toString(), p.parts.value(part), headers);
+        QByteArray body = p.parts.value(part);
+        if (beforePut)
+            beforePut(body, headers);
+        const Answer put = request("PUT", u.value(QStringLiteral("Url")).toString(), body, headers);
         if (put.status != 201)
             return s;
         blobNames.append(u.value(QStringLiteral("BlobName")));

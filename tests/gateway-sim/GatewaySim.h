@@ -13,14 +13,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace gwsim {
 
-// A keys folder made once per test program by --make-keys.
+// A keys folder made once per test program by --make-keys; the other one
+// has a CA of its own, which the simulator does not trust.
 QString keysDir();
+QString otherKeysDir();
+void initXmlSec();
 QString schemasDir();
 QByteArray readFile(const QString &path);
 
@@ -83,8 +87,16 @@ struct Session {
     QString ref;
     QJsonObject lastStatus;
 };
+// beforePut may change a part's bytes or headers on their way.
+using PutHook = std::function<void(QByteArray &body, std::multimap<std::string, std::string> &headers)>;
 Session sendPackage(const Simulator &sim, const Package &p, const QByteArray &signedMetadata,
-                    const QString &query = QStringLiteral("?enableValidateQualifiedSignature=false"));
+                    const QString &query = QStringLiteral("?enableValidateQualifiedSignature=false"),
+                    const PutHook &beforePut = {});
+Answer initUpload(const Simulator &sim, const QByteArray &signedMetadata,
+                  const QString &query = QStringLiteral("?enableValidateQualifiedSignature=false"));
+// Puts, finish and polling after an accepted InitUploadSigned.
+Session completeSession(const Simulator &sim, const Package &p, const Answer &init,
+                        const PutHook &beforePut = {});
 // Polls Status until the code leaves 100/101/120 (or 20 s pass).
 QJsonObject pollStatus(const Simulator &sim, const QString &ref);
 

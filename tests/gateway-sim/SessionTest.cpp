@@ -47,6 +47,7 @@ struct Upo {
 // Potwierdzenie by local name.
 Upo readUpo(const QByteArray &text) {
     Upo u;
+    initXmlSec();
     xmlDocPtr doc = xmlReadMemory(text.constData(), int(text.size()), "upo.xml", nullptr, XML_PARSE_NONET);
     if (!doc)
         return u;
