@@ -4,9 +4,12 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QLockFile>
 #include <QThread>
 #include <QUrl>
 
@@ -59,23 +62,33 @@ QByteArray rand(int n) {
 }
 } // namespace
 
-static QString makeKeys(QTemporaryDir &dir) {
-    QProcess p;
-    p.start(gSimBinary(), {QStringLiteral("--make-keys"), dir.path() + QStringLiteral("/keys")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("--make-keys failed: %s", p.readAllStandardError().constData());
-    return dir.path() + QStringLiteral("/keys/");
+// Keys are made once per build of the simulator and shared by the test
+// processes: four RSA keys take a while.
+static QString sharedKeys(const QString &name) {
+    const QString dir =
+        TestHome::binDir() + QStringLiteral("../tests/gateway-sim-keys/") + name + QLatin1Char('/');
+    QDir().mkpath(dir);
+    QLockFile lock(dir + QStringLiteral("lock"));
+    lock.setStaleLockTime(0);
+    lock.lock();
+    const QFileInfo made(dir + QStringLiteral("keys/tls-cert.pem"));
+    if (!made.exists() || made.lastModified() < QFileInfo(gSimBinary()).lastModified()) {
+        QDir(dir + QStringLiteral("keys")).removeRecursively();
+        QProcess p;
+        p.start(gSimBinary(), {QStringLiteral("--make-keys"), dir + QStringLiteral("keys")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("--make-keys failed: %s", p.readAllStandardError().constData());
+    }
+    return dir + QStringLiteral("keys/");
 }
 
 QString keysDir() {
-    static QTemporaryDir dir;
-    static const QString keys = makeKeys(dir);
+    static const QString keys = sharedKeys(QStringLiteral("main"));
     return keys;
 }
 
 QString otherKeysDir() {
-    static QTemporaryDir dir;
-    static const QString keys = makeKeys(dir);
+    static const QString keys = sharedKeys(QStringLiteral("other"));
     return keys;
 }
 

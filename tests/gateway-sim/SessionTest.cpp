@@ -275,3 +275,28 @@ TEST(GatewaySimSession, StatusFollowsTheSessionAndSurvivesARestart) {
     EXPECT_EQ(dup.json().value(QStringLiteral("Code")).toInt(), 170);
     EXPECT_TRUE(dup.json().value(QStringLiteral("Message")).toString().endsWith(ref));
 }
+
+TEST(GatewaySimSession, CommandLineServesPlainHttpAndKeepsExistingKeys) {
+    Simulator plain({QStringLiteral("--plain")});
+    ASSERT_TRUE(plain.url().startsWith(QLatin1String("http://127.0.0.1:"))) << qPrintable(plain.firstLine());
+    EXPECT_EQ(request("GET", plain.url() + QStringLiteral("/api/Storage/Status/x"))
+                  .json()
+                  .value(QStringLiteral("Code"))
+                  .toInt(),
+              300);
+
+    const QByteArray keyBefore = readFile(keysDir() + QStringLiteral("gateway-key.pem"));
+    QProcess p;
+    p.start(TestHome::binDir() + QStringLiteral("taliron-gateway-sim"),
+            {QStringLiteral("--make-keys"), keysDir()});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("zawiera już klucze"));
+    EXPECT_EQ(readFile(keysDir() + QStringLiteral("gateway-key.pem")), keyBefore);
+
+    p.start(TestHome::binDir() + QStringLiteral("taliron-gateway-sim"),
+            {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("--keys"));
+}

@@ -392,6 +392,8 @@ void GatewayServer::putBlob(const httplib::Request &req, httplib::Response &res,
     const QString authFailed =
         QStringLiteral("Server failed to authenticate the request. Make sure the value of "
                        "Authorization header is formed correctly including the signature.");
+    // The token is taken under the lock; the checks and the writing run
+    // without it, so status queries are not held up by a large part.
     std::unique_lock<std::mutex> lock(mutex_);
     const SessionPtr s = sessions_.value(ref);
     Blob *blob = nullptr;
@@ -400,36 +402,44 @@ void GatewayServer::putBlob(const httplib::Request &req, httplib::Response &res,
             if (b.name == blobName)
                 blob = &b;
     const QByteArray token = QByteArray::fromStdString(req.get_param_value("sig"));
-    if (!blob || s->state != Session::State::Open || blob->received ||
+    if (!blob || s->state != Session::State::Open || blob->claimed ||
         !constantTimeEqual(token, blob->token.toLatin1()))
         return azureError(res, 403, "AuthenticationFailed", authFailed);
+    blob->claimed = true;
+    const QString file = blob->file;
+    lock.unlock();
+    auto refuse = [&](int http, const char *code, const QString &message) {
+        std::lock_guard<std::mutex> relock(mutex_);
+        blob->claimed = false; // a failed upload may be tried again
+        azureError(res, http, code, message);
+    };
 
     const std::string type = req.get_header_value("x-ms-blob-type");
     if (!req.has_header("x-ms-blob-type"))
-        return azureError(
-            res, 400, "MissingRequiredHeader",
-            QStringLiteral("An HTTP header that's mandatory for this request is not specified."));
+        return refuse(400, "MissingRequiredHeader",
+                      QStringLiteral("An HTTP header that's mandatory for this request is not specified."));
     if (type != "BlockBlob")
-        return azureError(
-            res, 400, "InvalidHeaderValue",
-            QStringLiteral("The value for one of the HTTP headers is not in the correct format."));
+        return refuse(400, "InvalidHeaderValue",
+                      QStringLiteral("The value for one of the HTTP headers is not in the correct format."));
     const QByteArray body = QByteArray::fromStdString(req.body);
     const QByteArray md5 = crypto::md5(body);
     if (req.has_header("Content-MD5")) {
         const auto declared =
             crypto::fromBase64(QString::fromStdString(req.get_header_value("Content-MD5")).trimmed());
         if (!declared || declared->size() != 16)
-            return azureError(res, 400, "InvalidMd5",
-                              QStringLiteral("The MD5 value specified in the request is invalid. The MD5 "
-                                             "value must be 128 bits and Base64-encoded."));
+            return refuse(400, "InvalidMd5",
+                          QStringLiteral("The MD5 value specified in the request is invalid. The MD5 "
+                                         "value must be 128 bits and Base64-encoded."));
         if (*declared != md5)
-            return azureError(res, 400, "Md5Mismatch",
-                              QStringLiteral("The MD5 value specified in the request did not match with the "
-                                             "MD5 value calculated by the server."));
+            return refuse(400, "Md5Mismatch",
+                          QStringLiteral("The MD5 value specified in the request did not match with the "
+                                         "MD5 value calculated by the server."));
     }
-    if (!writeFile(blob->file, body))
-        return azureError(res, 500, "InternalError", QStringLiteral("The blob could not be stored."));
+    if (!writeFile(file, body))
+        return refuse(500, "InternalError", QStringLiteral("The blob could not be stored."));
+    lock.lock();
     blob->received = true;
+    lock.unlock();
     res.status = 201;
     res.set_header("Content-MD5", md5.toBase64().toStdString());
     res.set_header("ETag", "\"0x" + crypto::randomHex(8).toUpper().toStdString() + "\"");

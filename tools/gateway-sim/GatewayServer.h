@@ -57,7 +57,8 @@ public:
 private:
     struct Blob {
         QString name, fileName, token, file;
-        bool received = false;
+        bool claimed = false;  // its token has been used
+        bool received = false; // stored
     };
     struct Session {
         QString ref, dir;
