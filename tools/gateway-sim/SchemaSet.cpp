@@ -84,10 +84,8 @@ SchemaSet::~SchemaSet() = default;
 SchemaSet::SchemaPtr SchemaSet::compile(const QString &file, QStringList *errors) {
     xml::ErrorScope scope;
     SchemaPtr schema;
-    if (xmlSchemaParserCtxtPtr ctxt = xmlSchemaNewParserCtxt(QFile::encodeName(file).constData())) {
-        schema.reset(xmlSchemaParse(ctxt));
-        xmlSchemaFreeParserCtxt(ctxt);
-    }
+    if (xml::SchemaParserPtr ctxt{xmlSchemaNewParserCtxt(QFile::encodeName(file).constData())})
+        schema.reset(xmlSchemaParse(ctxt.get()));
     if (errors)
         *errors = scope.messages();
     return schema;
@@ -95,12 +93,8 @@ SchemaSet::SchemaPtr SchemaSet::compile(const QString &file, QStringList *errors
 
 QStringList SchemaSet::validateInitUpload(xmlDoc *doc) const {
     xml::ErrorScope scope;
-    xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(initUpload_.get());
-    int rc = -1;
-    if (ctxt) {
-        rc = xmlSchemaValidateDoc(ctxt, doc);
-        xmlSchemaFreeValidCtxt(ctxt);
-    }
+    xml::SchemaValidPtr ctxt(xmlSchemaNewValidCtxt(initUpload_.get()));
+    const int rc = ctxt ? xmlSchemaValidateDoc(ctxt.get(), doc) : -1;
     if (rc == 0)
         return {};
     QStringList errors = scope.messages();

@@ -201,27 +201,27 @@ SessionProcessor::Result SessionProcessor::validate(const UploadMetadata &meta,
 
     Result r;
     xml::ErrorScope errors;
-    xmlTextReaderPtr reader = xmlReaderForMemory(document.constData(), int(document.size()), "document.xml",
-                                                 nullptr, XML_PARSE_NONET);
+    xml::ReaderPtr reader(xmlReaderForMemory(document.constData(), int(document.size()), "document.xml",
+                                             nullptr, XML_PARSE_NONET));
     if (!reader)
         return rejected(401, QStringLiteral("nie można odczytać dokumentu"));
-    bool wellFormed = xmlTextReaderSetSchema(reader, schema) == 0;
+    bool wellFormed = xmlTextReaderSetSchema(reader.get(), schema) == 0;
     QStringList path;
     int rc = 0;
-    while (wellFormed && (rc = xmlTextReaderRead(reader)) == 1) {
-        const int type = xmlTextReaderNodeType(reader);
+    while (wellFormed && (rc = xmlTextReaderRead(reader.get())) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
         if (type == XML_READER_TYPE_ELEMENT) {
             const QString name =
-                QString::fromUtf8(reinterpret_cast<const char *>(xmlTextReaderConstLocalName(reader)));
-            const bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
+                QString::fromUtf8(reinterpret_cast<const char *>(xmlTextReaderConstLocalName(reader.get())));
+            const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
             if (!empty) {
                 if (name == QLatin1String("KodUrzedu") && path.size() == 2 &&
                     path.last() == QLatin1String("Naglowek")) {
-                    xml::CharPtr s(xmlTextReaderReadString(reader));
+                    xml::CharPtr s(xmlTextReaderReadString(reader.get()));
                     r.kodUrzedu = QString::fromUtf8(reinterpret_cast<const char *>(s.get())).trimmed();
                 } else if (name == QLatin1String("NIP") && r.nip1.isEmpty() &&
                            path.contains(QLatin1String("Podmiot1"))) {
-                    xml::CharPtr s(xmlTextReaderReadString(reader));
+                    xml::CharPtr s(xmlTextReaderReadString(reader.get()));
                     r.nip1 = QString::fromUtf8(reinterpret_cast<const char *>(s.get())).trimmed();
                 }
                 path.append(name);
@@ -230,8 +230,8 @@ SessionProcessor::Result SessionProcessor::validate(const UploadMetadata &meta,
             path.removeLast();
         }
     }
-    const bool valid = wellFormed && rc == 0 && xmlTextReaderIsValid(reader) == 1;
-    xmlFreeTextReader(reader);
+    const bool valid = wellFormed && rc == 0 && xmlTextReaderIsValid(reader.get()) == 1;
+    reader.reset();
     if (!valid) {
         QStringList messages = errors.messages();
         if (messages.isEmpty())

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
+#include <libxml/xmlschemas.h>
 #include <libxml/xpath.h>
 
 #include <memory>
@@ -16,9 +18,15 @@ struct Free {
     void operator()(xmlChar *p) const { xmlFree(p); }
     void operator()(xmlXPathContext *p) const { xmlXPathFreeContext(p); }
     void operator()(xmlXPathObject *p) const { xmlXPathFreeObject(p); }
+    void operator()(xmlTextReader *p) const { xmlFreeTextReader(p); }
+    void operator()(xmlSchemaParserCtxt *p) const { xmlSchemaFreeParserCtxt(p); }
+    void operator()(xmlSchemaValidCtxt *p) const { xmlSchemaFreeValidCtxt(p); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, Free>;
 using CharPtr = std::unique_ptr<xmlChar, Free>;
+using ReaderPtr = std::unique_ptr<xmlTextReader, Free>;
+using SchemaParserPtr = std::unique_ptr<xmlSchemaParserCtxt, Free>;
+using SchemaValidPtr = std::unique_ptr<xmlSchemaValidCtxt, Free>;
 
 inline constexpr const char *kNsMf = "http://e-dokumenty.mf.gov.pl";
 inline constexpr const char *kNsDs = "http://www.w3.org/2000/09/xmldsig#";
