@@ -113,6 +113,17 @@ TEST(GatewaySimRefusal, InitUploadSignedRefusesInTheGatewaysOrder) {
              return s.replace(from, s.indexOf("</ds:X509Certificate>") - from, "AAAA");
          },
          QStringLiteral("Niepoprawnie złożony podpis. Niemożliwa weryfikacja")},
+        {112, "a reference that leaves part of the metadata out",
+         [](const Package &p) {
+             return sign(metadata(p))
+                 .replace(
+                     "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>",
+                     "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><ds:XPath>"
+                     "not(ancestor-or-self::ds:Signature) and "
+                     "not(ancestor-or-self::*[local-name()='EncryptionKey'])"
+                     "</ds:XPath></ds:Transform>");
+         },
+         QStringLiteral("Niepoprawnie złożony podpis. Niemożliwa weryfikacja")},
         {113, "a detached reference",
          [](const Package &p) { return sign(metadata(p)).replace("URI=\"\"", "URI=\"InitUpload.xml\""); },
          QStringLiteral("Podpis złożony w nieobsługiwanym formacie zewnętrznym (detached)")},

@@ -47,16 +47,25 @@ bool isC14n(const QString &uri) {
     return known.contains(uri);
 }
 
-// The enveloped form may leave the signature out by the enveloped-signature
-// transform or by the XPath filter the Ministry's example uses; nothing else
-// may be left out of the signed metadata.
-bool envelopedTransformsOk(xmlNode *reference, QString *why) {
+enum class Covers { Enveloped, Enveloping, SignedProperties };
+
+// A reference may only change the form of what it covers, never leave a
+// part of it out: the enveloped form leaves the signature out by the
+// enveloped-signature transform or by the XPath filter the Ministry's
+// example uses; the enveloping form may carry the metadata in Base64.
+bool transformsOk(xmlNode *reference, Covers covers, QString *why) {
     xmlNode *transforms = xml::firstChild(reference, xml::kNsDs, "Transforms");
     for (xmlNode *t : xml::children(transforms, xml::kNsDs, "Transform")) {
         const QString alg = xml::attr(t, "Algorithm");
-        if (alg == QLatin1String("http://www.w3.org/2000/09/xmldsig#enveloped-signature") || isC14n(alg))
+        if (isC14n(alg))
             continue;
-        if (alg == QLatin1String("http://www.w3.org/TR/1999/REC-xpath-19991116")) {
+        if (covers == Covers::Enveloped &&
+            alg == QLatin1String("http://www.w3.org/2000/09/xmldsig#enveloped-signature"))
+            continue;
+        if (covers == Covers::Enveloping && alg == QLatin1String("http://www.w3.org/2000/09/xmldsig#base64"))
+            continue;
+        if (covers == Covers::Enveloped &&
+            alg == QLatin1String("http://www.w3.org/TR/1999/REC-xpath-19991116")) {
             static const QRegularExpression re(
                 QStringLiteral("^not\\(ancestor-or-self::[A-Za-z_][\\w.-]*:Signature\\)$"));
             const QString expr = compact(xml::text(xml::firstChild(t, xml::kNsDs, "XPath")));
@@ -175,6 +184,9 @@ XadesVerifier::Result XadesVerifier::verify(xmlDoc *doc, xmlNode *sig) {
             xmlNode *target = uri.size() > 1 ? elementWithId(sig->children, uri.mid(1)) : nullptr;
             if (target && target->parent == sig && xml::is(target, xml::kNsDs, "Object") &&
                 target != qp->parent) {
+                QString why;
+                if (!transformsOk(r, Covers::Enveloping, &why))
+                    return fail(112, why);
                 dataRef = r;
                 dataObject = target;
             }
@@ -182,7 +194,7 @@ XadesVerifier::Result XadesVerifier::verify(xmlDoc *doc, xmlNode *sig) {
             const QString rootId = xml::attr(root, "Id");
             if (uri.isEmpty() || (!rootId.isEmpty() && uri == QLatin1Char('#') + rootId)) {
                 QString why;
-                if (!envelopedTransformsOk(r, &why))
+                if (!transformsOk(r, Covers::Enveloped, &why))
                     return fail(112, why);
                 dataRef = r;
             }
@@ -190,6 +202,8 @@ XadesVerifier::Result XadesVerifier::verify(xmlDoc *doc, xmlNode *sig) {
     }
     if (!dataRef)
         return fail(114, QStringLiteral("podpis nie obejmuje całego dokumentu InitUpload"));
+    if (QString why; !transformsOk(spRef, Covers::SignedProperties, &why))
+        return fail(112, why);
 
     // Certificates in KeyInfo; the signer's one is named by its digest.
     std::vector<crypto::X509Ptr> certs;
