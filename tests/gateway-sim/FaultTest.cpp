@@ -41,7 +41,7 @@ TEST(GatewaySimFault, EachFaultMisbehavesOnceWhereItIsSet) {
     auto status = [&] { return request("GET", sim.url() + QStringLiteral("/api/Storage/Status/") + ref); };
 
     struct Row {
-        QString spec;
+        QString fault;
         std::function<Answer()> act;
         std::function<void(const Answer &)> check;
     };
@@ -103,9 +103,9 @@ TEST(GatewaySimFault, EachFaultMisbehavesOnceWhereItIsSet) {
          [](const Answer &a) { EXPECT_EQ(a.json().value(QStringLiteral("Code")).toInt(), 301); }},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.spec.toStdString());
+        SCOPED_TRACE(row.fault.toStdString());
         const Answer set =
-            request("POST", admin + QStringLiteral("?times=1"), row.spec.toUtf8(), {}, "text/plain");
+            request("POST", admin + QStringLiteral("?times=1"), row.fault.toUtf8(), {}, "text/plain");
         ASSERT_EQ(set.status, 200) << set.body.constData();
         row.check(row.act());
         // Set for one request only: the stage is sound again.

@@ -2,11 +2,11 @@
 
 #include "Json.h"
 
-std::optional<Faults::Fault> Faults::parse(const QString &spec, QString *why) {
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+std::optional<Faults::Fault> Faults::parse(const QString &text, QString *why) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
     Fault f;
-    f.stage = spec.left(colon).trimmed();
-    const QString rest = colon < 0 ? QString() : spec.mid(colon + 1);
+    f.stage = text.left(colon).trimmed();
+    const QString rest = colon < 0 ? QString() : text.mid(colon + 1);
     const qsizetype eq = rest.indexOf(QLatin1Char('='));
     f.kind = (eq < 0 ? rest : rest.left(eq)).trimmed();
     f.arg = eq < 0 ? QString() : rest.mid(eq + 1); // kept as given: finish:body= {} has blanks on purpose
@@ -24,7 +24,7 @@ std::optional<Faults::Fault> Faults::parse(const QString &spec, QString *why) {
                    "nieznana usterka „%1” (znane: init:500, init:html, init:drop, init:noblobname, "
                    "blob:500, blob:slow=S, finish:500, finish:body=TEKST, status:html, status:nocode, "
                    "status:code=N)")
-                   .arg(spec);
+                   .arg(text);
         return std::nullopt;
     }
     bool numeric = true;
@@ -32,7 +32,7 @@ std::optional<Faults::Fault> Faults::parse(const QString &spec, QString *why) {
     const bool needsNumber = f.kind == QLatin1String("slow") || f.kind == QLatin1String("code");
     if ((needsNumber && (!numeric || n < 0)) ||
         (f.kind == QLatin1String("html") && !f.arg.isEmpty() && !numeric)) {
-        *why = QStringLiteral("usterka „%1” wymaga liczby po „=”").arg(spec);
+        *why = QStringLiteral("usterka „%1” wymaga liczby po „=”").arg(text);
         return std::nullopt;
     }
     return f;

@@ -24,7 +24,7 @@ public:
     };
 
     // Nullopt with the reason in *why when the text names no known fault.
-    static std::optional<Fault> parse(const QString &spec, QString *why);
+    static std::optional<Fault> parse(const QString &text, QString *why);
 
     void set(const Fault &f);
     void clear();
