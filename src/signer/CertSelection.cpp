@@ -1,0 +1,182 @@
+#include "signer/CertSelection.h"
+
+#include "signer/CertChooser.h"
+#include "signer/Pkcs12Source.h"
+#include "signer/ProcessState.h"
+#include "signer/UserNotice.h"
+#include "signer/VantelSignXML.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace {
+
+// Kept for the run of the program: the thumbprint chosen last, where each
+// chosen certificate lies ("thumbprint\tpath" lines) and, between the
+// chooser and the signing that follows it, the password just typed.
+constexpr const char *kLast = "lastCertificate";
+constexpr const char *kPlaces = "certificatePlaces";
+constexpr const char *kHeld = "heldPassword";
+
+QString placeOf(const QByteArray &thumbprint) {
+    const QByteArray places = ProcessState::value(kPlaces);
+    for (const QByteArray &line : places.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0 && line.left(tab) == thumbprint)
+            return QString::fromUtf8(line.mid(tab + 1));
+    }
+    return QString();
+}
+
+// The password typed in the chooser, for this certificate's one signing.
+QByteArray takeHeldPassword(const QByteArray &thumbprint) {
+    QByteArray held = ProcessState::take(kHeld);
+    const qsizetype nl = held.indexOf('\n');
+    QByteArray password;
+    if (nl > 0 && held.left(nl) == thumbprint)
+        password = held.mid(nl + 1);
+    signer::wipe(held);
+    return password;
+}
+
+bool isThumbprint(const QByteArray &id) {
+    if (id.size() != 40)
+        return false;
+    for (const char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TCertSelection::TCertSelection(const TSignerSettings &settings) : settings_(settings) {}
+
+QByteArray TCertSelection::lastChosen() {
+    return ProcessState::value(kLast);
+}
+
+void TCertSelection::remember(const TSigningKey &key) {
+    ProcessState::setValue(kLast, key.info.thumbprint, ProcessState::Keep::Shareable);
+    QByteArray places = ProcessState::value(kPlaces);
+    if (placeOf(key.info.thumbprint).isEmpty())
+        places += key.info.thumbprint + '\t' + key.info.location.toUtf8() + '\n';
+    ProcessState::setValue(kPlaces, places, ProcessState::Keep::Shareable);
+}
+
+std::optional<TSigningKey> TCertSelection::openConfigured() {
+    const TPkcs12Source source = TPkcs12Source::file(settings_.certFile);
+    QByteArray password;
+    try {
+        if (!settings_.certPasswordFile.isEmpty())
+            password = TPkcs12Source::readPasswordFile(settings_.certPasswordFile);
+        TCertInfo where;
+        where.location = settings_.certFile;
+        where.label = QFileInfo(settings_.certFile).fileName();
+        std::optional<TSigningKey> key = source.open(where, password);
+        signer::wipe(password);
+        return key;
+    } catch (const ECertRefused &e) {
+        signer::wipe(password);
+        UserNotice::note(e.why());
+        return std::nullopt;
+    }
+}
+
+QString TCertSelection::select() {
+    if (!settings_.certFile.isEmpty()) {
+        std::optional<TSigningKey> key = openConfigured();
+        if (!key)
+            return QString();
+        remember(*key);
+        return key->info.answer();
+    }
+    if (!UserNotice::canShowDialogs())
+        return QString();
+
+    std::optional<TSigningKey> key;
+    QByteArray password;
+    const TPkcs12Source store = TPkcs12Source::folder(settings_.certStore);
+    UserNotice::onGuiThread([&] {
+        TCertChooser chooser(store, settings_.certStore, QApplication::activeWindow());
+        if (chooser.exec() == QDialog::Accepted && chooser.chosen()) {
+            key = std::move(chooser.chosen());
+            password = chooser.password(); // shares the bytes the chooser wipes
+            password.detach();
+        }
+    });
+    if (!key)
+        return QString();
+    remember(*key);
+    // Held in memory for the signing that follows, which takes it.
+    ProcessState::setValue(kHeld, key->info.thumbprint + '\n' + password);
+    signer::wipe(password);
+    return key->info.answer();
+}
+
+std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, int &status) {
+    status = VANTEL_SIGN_NO_CERTIFICATE;
+    const QByteArray id = thumbprint.trimmed().toUpper();
+    if (!isThumbprint(id))
+        return std::nullopt;
+    const QString place = placeOf(id);
+
+    if (!settings_.certFile.isEmpty()) {
+        std::optional<TSigningKey> key = openConfigured();
+        if (key && key->info.thumbprint == id) {
+            status = VANTEL_SIGN_OK;
+            return key;
+        }
+        if (!key && QFileInfo(place).absoluteFilePath() == QFileInfo(settings_.certFile).absoluteFilePath()) {
+            status = VANTEL_SIGN_E_CERTIFICATE;
+            return std::nullopt;
+        }
+    }
+
+    // A certificate chosen in this run, or one of the store that shows
+    // itself without a password.
+    TCertInfo cert;
+    if (!place.isEmpty()) {
+        cert.location = place;
+        cert.label = QFileInfo(place).fileName();
+    } else {
+        for (const TCertInfo &c : TPkcs12Source::folder(settings_.certStore).certificates())
+            if (!c.locked && c.thumbprint == id)
+                cert = c;
+        if (cert.location.isEmpty())
+            return std::nullopt;
+    }
+
+    const TPkcs12Source source = TPkcs12Source::file(cert.location);
+    QByteArray password = takeHeldPassword(id);
+    try {
+        std::optional<TSigningKey> key = source.open(cert, password);
+        signer::wipe(password);
+        if (key->info.thumbprint != id) { // the file was replaced meanwhile
+            UserNotice::note(QStringLiteral("Plik %1 zawiera teraz inny certyfikat.").arg(cert.location));
+            return std::nullopt;
+        }
+        status = VANTEL_SIGN_OK;
+        return key;
+    } catch (const ECertRefused &e) {
+        signer::wipe(password);
+        if (!UserNotice::canShowDialogs()) {
+            UserNotice::note(e.why());
+            status = VANTEL_SIGN_E_CERTIFICATE;
+            return std::nullopt;
+        }
+    }
+    return unlockWithPrompt(cert, status);
+}
+
+std::optional<TSigningKey> TCertSelection::unlockWithPrompt(const TCertInfo &cert, int &status) {
+    std::optional<TSigningKey> key;
+    const TPkcs12Source source = TPkcs12Source::file(cert.location);
+    UserNotice::onGuiThread([&] {
+        TPasswordPrompt prompt(source, cert, QApplication::activeWindow());
+        if (prompt.exec() == QDialog::Accepted)
+            key = std::move(prompt.unlocked());
+    });
+    status = key ? VANTEL_SIGN_OK : VANTEL_SIGN_NO_CERTIFICATE;
+    return key;
+}
