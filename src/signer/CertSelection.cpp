@@ -121,16 +121,17 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
         return std::nullopt;
     const QString place = placeOf(id);
 
+    // The certificate the settings name, when it is this one. One that
+    // cannot be opened is a refusal, told on stderr, unless the thumbprint
+    // is found elsewhere.
+    bool configuredRefused = false;
     if (!settings_.certFile.isEmpty()) {
         std::optional<TSigningKey> key = openConfigured();
         if (key && key->info.thumbprint == id) {
             status = VANTEL_SIGN_OK;
             return key;
         }
-        if (!key && QFileInfo(place).absoluteFilePath() == QFileInfo(settings_.certFile).absoluteFilePath()) {
-            status = VANTEL_SIGN_E_CERTIFICATE;
-            return std::nullopt;
-        }
+        configuredRefused = !key;
     }
 
     // A certificate chosen in this run, or one of the store that shows
@@ -139,12 +140,16 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
     if (!place.isEmpty()) {
         cert.location = place;
         cert.label = QFileInfo(place).fileName();
+        cert.thumbprint = id;
     } else {
         for (const TCertInfo &c : TPkcs12Source::folder(settings_.certStore).certificates())
             if (!c.locked && c.thumbprint == id)
                 cert = c;
-        if (cert.location.isEmpty())
+        if (cert.location.isEmpty()) {
+            if (configuredRefused)
+                status = VANTEL_SIGN_E_CERTIFICATE;
             return std::nullopt;
+        }
     }
 
     const TPkcs12Source source = TPkcs12Source::file(cert.location);
@@ -177,6 +182,8 @@ std::optional<TSigningKey> TCertSelection::unlockWithPrompt(const TCertInfo &cer
         if (prompt.exec() == QDialog::Accepted)
             key = std::move(prompt.unlocked());
     });
+    if (key && key->info.thumbprint != cert.thumbprint)
+        key.reset(); // the file was replaced meanwhile
     status = key ? VANTEL_SIGN_OK : VANTEL_SIGN_NO_CERTIFICATE;
     return key;
 }

@@ -5,7 +5,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
@@ -35,6 +37,8 @@ using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 using KeyPtr = std::unique_ptr<xmlSecKey, KeyFree>;
 using DsigPtr = std::unique_ptr<xmlSecDSigCtx, DsigFree>;
 
+void quietErrors(const char *, int, const char *, const char *, const char *, int, const char *) {}
+
 // xmlsec for the length of one signing. Its libraries stay loaded for the
 // process (see LibraryPins), so a shutdown leaves nothing dangling.
 class XmlSecSession {
@@ -51,8 +55,16 @@ public:
             xmlSecShutdown();
             throw TXadesSigner::Error("xmlsec crypto init", false);
         }
+        // Base64 on one line, as in the Ministry's signed example.
+        xmlSecBase64SetDefaultLineSize(1 << 24);
+        // Failures are reported by the result; xmlsec's own account of them
+        // would only clutter the program's output.
+        xmlSecErrorsSetCallback(quietErrors);
     }
     ~XmlSecSession() {
+        // xmlsec stays loaded: nothing of this library may be left in it.
+        xmlSecErrorsSetCallback(xmlSecErrorsDefaultCallback);
+        xmlSecBase64SetDefaultLineSize(XMLSEC_BASE64_LINESIZE);
         xmlSecCryptoShutdown();
         xmlSecCryptoAppShutdown();
         xmlSecShutdown();
