@@ -162,8 +162,10 @@ TPasswordPrompt::TPasswordPrompt(const TCertSource &source, const TCertInfo &cer
     setWindowTitle(QStringLiteral("Hasło do certyfikatu"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    const QString who = cert.locked ? cert.label : cert.subject + QStringLiteral(" (") + cert.issuer + QLatin1Char(')');
-    layout->addWidget(new QLabel(QStringLiteral("Podaj hasło do certyfikatu, którym zostanie podpisany plik:\n%1").arg(who), this));
+    const QString who = cert.locked ? cert.label
+                                    : cert.subject + QStringLiteral(" (") + cert.issuer + QStringLiteral("), plik ") +
+                                          cert.label;
+    layout->addWidget(new QLabel(QStringLiteral("Podaj hasło do certyfikatu do podpisu:\n%1").arg(who), this));
     passwordEdit_ = passwordField(this);
     layout->addWidget(passwordEdit_);
     error_ = errorLabel(this);

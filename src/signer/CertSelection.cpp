@@ -14,18 +14,27 @@ namespace {
 // Kept for the run of the program: the thumbprint chosen last, where each
 // chosen certificate lies ("thumbprint\tpath" lines) and, between the
 // chooser and the signing that follows it, the password just typed.
+// A place is "thumbprint\tpath\tsubject\tissuer".
 constexpr const char *kLast = "lastCertificate";
 constexpr const char *kPlaces = "certificatePlaces";
 constexpr const char *kHeld = "heldPassword";
 
-QString placeOf(const QByteArray &thumbprint) {
-    const QByteArray places = ProcessState::value(kPlaces);
-    for (const QByteArray &line : places.split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab > 0 && line.left(tab) == thumbprint)
-            return QString::fromUtf8(line.mid(tab + 1));
+// Where a chosen certificate lies, with what the chooser showed of it.
+TCertInfo placeOf(const QByteArray &thumbprint) {
+    TCertInfo cert;
+    for (const QByteArray &line : ProcessState::value(kPlaces).split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() < 2 || f[0] != thumbprint)
+            continue;
+        cert.thumbprint = thumbprint;
+        cert.location = QString::fromUtf8(f[1]);
+        cert.label = QFileInfo(cert.location).fileName();
+        cert.subject = QString::fromUtf8(f.value(2));
+        cert.issuer = QString::fromUtf8(f.value(3));
+        cert.locked = cert.subject.isEmpty();
+        break;
     }
-    return QString();
+    return cert;
 }
 
 // The password typed in the chooser, for this certificate's one signing.
@@ -58,10 +67,12 @@ QByteArray TCertSelection::lastChosen() {
 
 void TCertSelection::remember(const TSigningKey &key) {
     ProcessState::setValue(kLast, key.info.thumbprint, ProcessState::Keep::Shareable);
-    QByteArray places = ProcessState::value(kPlaces);
-    if (placeOf(key.info.thumbprint).isEmpty())
-        places += key.info.thumbprint + '\t' + key.info.location.toUtf8() + '\n';
-    ProcessState::setValue(kPlaces, places, ProcessState::Keep::Shareable);
+    if (!placeOf(key.info.thumbprint).location.isEmpty())
+        return;
+    auto clean = [](const QString &s) { return s.toUtf8().replace('\t', ' ').replace('\n', ' '); };
+    const QByteArray place = key.info.thumbprint + '\t' + clean(key.info.location) + '\t' + clean(key.info.subject) +
+                             '\t' + clean(key.info.issuer) + '\n';
+    ProcessState::setValue(kPlaces, ProcessState::value(kPlaces) + place, ProcessState::Keep::Shareable);
 }
 
 std::optional<TSigningKey> TCertSelection::openConfigured() {
@@ -119,7 +130,7 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
     const QByteArray id = thumbprint.trimmed().toUpper();
     if (!isThumbprint(id))
         return std::nullopt;
-    const QString place = placeOf(id);
+    const TCertInfo place = placeOf(id);
 
     // The certificate the settings name, when it is this one. One that
     // cannot be opened is a refusal, told on stderr, unless the thumbprint
@@ -136,12 +147,8 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
 
     // A certificate chosen in this run, or one of the store that shows
     // itself without a password.
-    TCertInfo cert;
-    if (!place.isEmpty()) {
-        cert.location = place;
-        cert.label = QFileInfo(place).fileName();
-        cert.thumbprint = id;
-    } else {
+    TCertInfo cert = place;
+    if (cert.location.isEmpty()) {
         for (const TCertInfo &c : TPkcs12Source::folder(settings_.certStore).certificates())
             if (!c.locked && c.thumbprint == id)
                 cert = c;
