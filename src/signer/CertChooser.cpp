@@ -67,7 +67,8 @@ TCertChooser::TCertChooser(const TCertSource &source, const QString &storeFolder
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setHeaderLabels({QStringLiteral("Wystawiony dla"), QStringLiteral("Wystawca"),
-                            QStringLiteral("Numer seryjny"), QStringLiteral("Ważny od"), QStringLiteral("Ważny do")});
+                            QStringLiteral("Numer seryjny"), QStringLiteral("Ważny od"),
+                            QStringLiteral("Ważny do")});
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(list_, 1);
 
@@ -163,9 +164,10 @@ TPasswordPrompt::TPasswordPrompt(const TCertSource &source, const TCertInfo &cer
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     const QString who = cert.locked ? cert.label
-                                    : cert.subject + QStringLiteral(" (") + cert.issuer + QStringLiteral("), plik ") +
-                                          cert.label;
-    layout->addWidget(new QLabel(QStringLiteral("Podaj hasło do certyfikatu do podpisu:\n%1").arg(who), this));
+                                    : cert.subject + QStringLiteral(" (") + cert.issuer +
+                                          QStringLiteral("), plik ") + cert.label;
+    layout->addWidget(
+        new QLabel(QStringLiteral("Podaj hasło do certyfikatu do podpisu:\n%1").arg(who), this));
     passwordEdit_ = passwordField(this);
     layout->addWidget(passwordEdit_);
     error_ = errorLabel(this);

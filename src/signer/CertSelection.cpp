@@ -70,8 +70,8 @@ void TCertSelection::remember(const TSigningKey &key) {
     if (!placeOf(key.info.thumbprint).location.isEmpty())
         return;
     auto clean = [](const QString &s) { return s.toUtf8().replace('\t', ' ').replace('\n', ' '); };
-    const QByteArray place = key.info.thumbprint + '\t' + clean(key.info.location) + '\t' + clean(key.info.subject) +
-                             '\t' + clean(key.info.issuer) + '\n';
+    const QByteArray place = key.info.thumbprint + '\t' + clean(key.info.location) + '\t' +
+                             clean(key.info.subject) + '\t' + clean(key.info.issuer) + '\n';
     ProcessState::setValue(kPlaces, ProcessState::value(kPlaces) + place, ProcessState::Keep::Shareable);
 }
 

@@ -13,8 +13,8 @@ QDateTime timeOf(const ASN1_TIME *t) {
     struct tm tm {};
     if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
         return {};
-    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec),
-                     Qt::UTC);
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
 }
 
 QString displayName(const X509_NAME *name) {
@@ -30,8 +30,8 @@ QString field(QString text) {
 } // namespace
 
 QString TCertInfo::answer() const {
-    return QString::fromLatin1(thumbprint) + QLatin1Char('#') + field(subject) + QLatin1Char('#') + field(issuer) +
-           QStringLiteral(", ważny do ") + notAfter.toString(QStringLiteral("yyyy-MM-dd"));
+    return QString::fromLatin1(thumbprint) + QLatin1Char('#') + field(subject) + QLatin1Char('#') +
+           field(issuer) + QStringLiteral(", ważny do ") + notAfter.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 TCertInfo describeCertificate(X509 *cert, const QString &location, const QString &label) {
@@ -54,7 +54,8 @@ void checkFitForSigning(X509 *cert, EVP_PKEY *key) {
     if (!cert)
         throw ECertRefused(QStringLiteral("Plik nie zawiera certyfikatu."));
     if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)
-        throw ECertRefused(QStringLiteral("Klucz certyfikatu nie jest kluczem RSA; bramka przyjmuje podpis RSA."));
+        throw ECertRefused(
+            QStringLiteral("Klucz certyfikatu nie jest kluczem RSA; bramka przyjmuje podpis RSA."));
     if (X509_check_private_key(cert, key) != 1)
         throw ECertRefused(QStringLiteral("Klucz prywatny w pliku nie należy do certyfikatu."));
     // Qualified signature certificates often carry only non-repudiation.

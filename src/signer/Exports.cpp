@@ -84,7 +84,8 @@ int signWith(const QString &inFile, const QString &outFile, const QByteArray &th
     try {
         signedXml = TXadesSigner::sign(xml, *key, QDateTime::currentDateTimeUtc());
     } catch (const TXadesSigner::Error &e) {
-        UserNotice::note(QStringLiteral("Nie można podpisać pliku %1: %2").arg(inFile, QString::fromUtf8(e.what())));
+        UserNotice::note(
+            QStringLiteral("Nie można podpisać pliku %1: %2").arg(inFile, QString::fromUtf8(e.what())));
         return e.input() ? VANTEL_SIGN_E_INPUT : VANTEL_SIGN_E_INTERNAL;
     }
     QSaveFile out(outFile);

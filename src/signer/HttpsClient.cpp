@@ -111,8 +111,9 @@ public:
             return a;
         const CURLcode rc = curl_easy_perform(curl_.get());
         if (rc != CURLE_OK || sink_.overflow) {
-            UserNotice::note(QStringLiteral("Brak odpowiedzi serwera: %1")
-                                 .arg(QString::fromUtf8(sink_.overflow ? "odpowiedź za duża" : curl_easy_strerror(rc))));
+            UserNotice::note(
+                QStringLiteral("Brak odpowiedzi serwera: %1")
+                    .arg(QString::fromUtf8(sink_.overflow ? "odpowiedź za duża" : curl_easy_strerror(rc))));
             return a;
         }
         a.answered = true;
@@ -184,7 +185,8 @@ THttpsClient::Answer THttpsClient::post(const QByteArray &url, const QByteArray 
     return r.perform();
 }
 
-THttpsClient::Answer THttpsClient::putFile(const QByteArray &url, const QString &file, const Headers &headers) const {
+THttpsClient::Answer THttpsClient::putFile(const QByteArray &url, const QString &file,
+                                           const Headers &headers) const {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};

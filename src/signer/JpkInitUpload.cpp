@@ -115,7 +115,8 @@ Document readDocument(const QString &zipPath, const QString &jpkName) {
         throw Refusal{VANTEL_INIT_E_ZIP, QStringLiteral("Nie można otworzyć archiwum %1.").arg(zipPath)};
     const zip_int64_t index = entryIndex(zip.get(), jpkName);
     if (index < 0)
-        throw Refusal{VANTEL_INIT_E_ZIP, QStringLiteral("Archiwum %1 nie zawiera pliku %2.").arg(zipPath, jpkName)};
+        throw Refusal{VANTEL_INIT_E_ZIP,
+                      QStringLiteral("Archiwum %1 nie zawiera pliku %2.").arg(zipPath, jpkName)};
 
     Document doc;
     {
@@ -153,7 +154,8 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
     CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     MdCtxPtr md5(EVP_MD_CTX_new());
     if (!ctx || !md5 ||
-        !EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+        !EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                            reinterpret_cast<const unsigned char *>(key.constData()),
                             reinterpret_cast<const unsigned char *>(iv.constData())) ||
         !EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr))
         throw std::runtime_error("AES");
@@ -166,7 +168,8 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
             return;
         EVP_DigestUpdate(md5.get(), cipher.constData(), size_t(n));
         if (out.write(cipher.constData(), n) != n)
-            throw Refusal{VANTEL_INIT_E_WRITE, QStringLiteral("Nie można zapisać pliku %1.").arg(out.fileName())};
+            throw Refusal{VANTEL_INIT_E_WRITE,
+                          QStringLiteral("Nie można zapisać pliku %1.").arg(out.fileName())};
         result.length += n;
     };
     for (;;) {
@@ -182,7 +185,8 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
         put(n);
     }
     int n = 0;
-    if (!EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()), &n)) // PKCS#7 padding
+    if (!EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()),
+                             &n)) // PKCS#7 padding
         throw std::runtime_error("AES");
     put(n);
     unsigned char md[EVP_MAX_MD_SIZE];
@@ -197,11 +201,20 @@ QByteArray escaped(const QByteArray &text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -222,7 +235,8 @@ QByteArray initUploadXml(const Document &doc, const QString &jpkName, const QStr
          escaped(doc.schemaVersion) + "\">" + escaped(doc.formCode) + "</FormCode>\n";
     x += "            <FileName>" + jpkName.toUtf8() + "</FileName>\n";
     x += "            <ContentLength>" + QByteArray::number(doc.length) + "</ContentLength>\n";
-    x += "            <HashValue algorithm=\"SHA-256\" encoding=\"Base64\">" + base64(doc.sha256) + "</HashValue>\n";
+    x += "            <HashValue algorithm=\"SHA-256\" encoding=\"Base64\">" + base64(doc.sha256) +
+         "</HashValue>\n";
     x += "            <FileSignatureList filesNumber=\"1\">\n";
     x += "                <Packaging>\n";
     x += "                    <SplitZip type=\"split\" mode=\"zip\"/>\n";
@@ -236,7 +250,8 @@ QByteArray initUploadXml(const Document &doc, const QString &jpkName, const QStr
     x += "                    <OrdinalNumber>1</OrdinalNumber>\n";
     x += "                    <FileName>" + aesName.toUtf8() + "</FileName>\n";
     x += "                    <ContentLength>" + QByteArray::number(part.length) + "</ContentLength>\n";
-    x += "                    <HashValue algorithm=\"MD5\" encoding=\"Base64\">" + base64(part.md5) + "</HashValue>\n";
+    x += "                    <HashValue algorithm=\"MD5\" encoding=\"Base64\">" + base64(part.md5) +
+         "</HashValue>\n";
     x += "                </FileSignature>\n";
     x += "            </FileSignatureList>\n";
     x += "        </Document>\n";
@@ -284,12 +299,14 @@ int runChecked(const TJpkInitUpload::Files &f) {
 
     const QByteArray xml = initUploadXml(doc, f.jpkName, f.aesName, encryptedKey, iv, part);
     if (meta.write(xml) != xml.size())
-        throw Refusal{VANTEL_INIT_E_WRITE, QStringLiteral("Nie można zapisać pliku %1.").arg(meta.fileName())};
+        throw Refusal{VANTEL_INIT_E_WRITE,
+                      QStringLiteral("Nie można zapisać pliku %1.").arg(meta.fileName())};
     if (!aes.commit())
         throw Refusal{VANTEL_INIT_E_WRITE, QStringLiteral("Nie można zapisać pliku %1.").arg(aes.fileName())};
     if (!meta.commit()) {
         QFile::remove(dir + f.aesName); // one without the other is of no use
-        throw Refusal{VANTEL_INIT_E_WRITE, QStringLiteral("Nie można zapisać pliku %1.").arg(meta.fileName())};
+        throw Refusal{VANTEL_INIT_E_WRITE,
+                      QStringLiteral("Nie można zapisać pliku %1.").arg(meta.fileName())};
     }
     return VANTEL_INIT_OK;
 }
@@ -301,8 +318,8 @@ bool TJpkInitUpload::isGatewayFileName(const QString &name) {
         return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-                        u == '.' || u == '-';
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '_' || u == '.' || u == '-';
         if (!ok)
             return false;
     }

@@ -13,7 +13,7 @@
 
 namespace signer {
 
-inline void freeX509Stack(STACK_OF(X509) *s) {
+inline void freeX509Stack(STACK_OF(X509) * s) {
     sk_X509_pop_free(s, X509_free);
 }
 

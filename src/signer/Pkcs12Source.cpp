@@ -94,7 +94,8 @@ QList<TCertInfo> TPkcs12Source::certificates() const {
         try {
             Pkcs12Ptr p12 = readPkcs12(path);
             Parsed parsed;
-            if (passwordFits(p12.get(), QByteArray()) && parse(p12.get(), QByteArray(), parsed) && parsed.cert) {
+            if (passwordFits(p12.get(), QByteArray()) && parse(p12.get(), QByteArray(), parsed) &&
+                parsed.cert) {
                 list << describeCertificate(parsed.cert.get(), path, label);
                 continue;
             }
@@ -109,12 +110,14 @@ QList<TCertInfo> TPkcs12Source::certificates() const {
 TSigningKey TPkcs12Source::open(const TCertInfo &cert, const QByteArray &secret) const {
     Pkcs12Ptr p12 = readPkcs12(cert.location);
     if (!passwordFits(p12.get(), secret))
-        throw ECertRefused(QStringLiteral("Błędne hasło do pliku certyfikatu %1.").arg(QFileInfo(cert.location).fileName()));
+        throw ECertRefused(
+            QStringLiteral("Błędne hasło do pliku certyfikatu %1.").arg(QFileInfo(cert.location).fileName()));
     Parsed parsed;
     if (!parse(p12.get(), secret, parsed))
-        throw ECertRefused(QStringLiteral("Nie można odczytać pliku certyfikatu %1 (błędne hasło lub nieobsługiwane "
-                                          "szyfrowanie).")
-                               .arg(QFileInfo(cert.location).fileName()));
+        throw ECertRefused(
+            QStringLiteral("Nie można odczytać pliku certyfikatu %1 (błędne hasło lub nieobsługiwane "
+                           "szyfrowanie).")
+                .arg(QFileInfo(cert.location).fileName()));
     checkFitForSigning(parsed.cert.get(), parsed.key.get());
     TSigningKey key;
     key.info = describeCertificate(parsed.cert.get(), cert.location, cert.label);

@@ -35,7 +35,8 @@ QByteArray value(const char *name) {
 void setValue(const char *name, const QByteArray &value, Keep keep) {
     if (QCoreApplication *app = QCoreApplication::instance()) {
         // A deep copy, so no byte of this library's memory stays behind.
-        app->setProperty(propertyName(name).constData(), QVariant(QByteArray(value.constData(), value.size())));
+        app->setProperty(propertyName(name).constData(),
+                         QVariant(QByteArray(value.constData(), value.size())));
         return;
     }
     if (keep == Keep::Shareable)

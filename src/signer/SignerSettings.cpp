@@ -54,16 +54,16 @@ TSignerSettings TSignerSettings::load() {
         s.certFile = settingText(ini, QStringLiteral("Certyfikat/Plik"));
         s.certPasswordFile = settingText(ini, QStringLiteral("Certyfikat/PlikHasla"));
     }
-    for (const auto &[var, field] : {std::pair{"TALIRON_GATEWAY_CA", &s.caBundle},
-                                     std::pair{"TALIRON_CERT_FILE", &s.certFile},
-                                     std::pair{"TALIRON_CERT_PASSWORD_FILE", &s.certPasswordFile}}) {
+    for (const auto &[var, field] :
+         {std::pair{"TALIRON_GATEWAY_CA", &s.caBundle}, std::pair{"TALIRON_CERT_FILE", &s.certFile},
+          std::pair{"TALIRON_CERT_PASSWORD_FILE", &s.certPasswordFile}}) {
         const QString v = envText(var);
         if (!v.isEmpty())
             *field = v;
     }
     if (s.certStore.isEmpty())
-        s.certStore =
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/certyfikaty");
+        s.certStore = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                      QStringLiteral("/certyfikaty");
     s.caBundle = s.resolve(s.caBundle);
     s.certStore = s.resolve(s.certStore);
     s.certFile = s.resolve(s.certFile);

@@ -37,7 +37,8 @@ bool isSafeValue(const QByteArray &value) {
 // Set by curl from the request itself.
 bool isTransportHeader(const QByteArray &name) {
     const QByteArray n = name.toLower();
-    return n == "host" || n == "content-length" || n == "transfer-encoding" || n == "connection" || n == "expect";
+    return n == "host" || n == "content-length" || n == "transfer-encoding" || n == "connection" ||
+           n == "expect";
 }
 
 bool has(const THttpsClient::Headers &headers, const char *name) {

@@ -23,7 +23,8 @@ void onGuiThread(const std::function<void()> &work) {
     }
     // Blocking: the work runs this library's code, which must stay loaded
     // until it is done.
-    QMetaObject::invokeMethod(app, [&work] { work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
 
 void warn(const QString &title, const QString &text) {

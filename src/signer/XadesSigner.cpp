@@ -152,8 +152,8 @@ void addQualifyingProperties(xmlDoc *doc, xmlNode *signature, xmlNs *ds, const Q
     xmlNode *sigProps = xmlNewChild(props, xades, X("SignedSignatureProperties"), nullptr);
     addText(sigProps, xades, "SigningTime",
             signingTime.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toLatin1());
-    xmlNode *certNode =
-        xmlNewChild(xmlNewChild(sigProps, xades, X("SigningCertificate"), nullptr), xades, X("Cert"), nullptr);
+    xmlNode *certNode = xmlNewChild(xmlNewChild(sigProps, xades, X("SigningCertificate"), nullptr), xades,
+                                    X("Cert"), nullptr);
     xmlNode *certDigest = xmlNewChild(certNode, xades, X("CertDigest"), nullptr);
     xmlNode *method = xmlNewChild(certDigest, ds, X("DigestMethod"), nullptr);
     xmlSetProp(method, X("Algorithm"), xmlSecHrefSha256);
@@ -182,7 +182,8 @@ QByteArray serialize(xmlDoc *doc) {
 
 } // namespace
 
-QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingKey, const QDateTime &signingTime) {
+QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingKey,
+                              const QDateTime &signingTime) {
     if (!signingKey.key || !signingKey.cert)
         throw Error("no key", false);
     XmlSecSession session;
@@ -196,18 +197,19 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     const QByteArray propsId = QByteArray("xades-id-") + token;
     const QByteArray dataRefId = "r-id-1";
 
-    xmlNode *signature = xmlSecTmplSignatureCreateNsPref(doc.get(), xmlSecTransformInclC14NId,
-                                                         xmlSecTransformRsaSha256Id, X(sigId.constData()), X("ds"));
+    xmlNode *signature = xmlSecTmplSignatureCreateNsPref(
+        doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha256Id, X(sigId.constData()), X("ds"));
     if (!signature || !xmlAddChild(root, signature)) {
         xmlFreeNode(signature);
         throw Error("no signature template", false);
     }
     xmlNs *ds = xmlSearchNsByHref(doc.get(), signature, xmlSecDSigNs);
 
-    xmlNode *dataRef = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, X(dataRefId.constData()),
-                                                       X(""), nullptr);
-    xmlNode *propsRef = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr,
-                                                        X(QByteArray("#" + propsId).constData()), X(kSignedPropertiesType));
+    xmlNode *dataRef = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id,
+                                                       X(dataRefId.constData()), X(""), nullptr);
+    xmlNode *propsRef =
+        xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr,
+                                        X(QByteArray("#" + propsId).constData()), X(kSignedPropertiesType));
     if (!dataRef || !propsRef || !xmlSecTmplReferenceAddTransform(dataRef, xmlSecTransformEnvelopedId) ||
         !xmlSecTmplReferenceAddTransform(dataRef, xmlSecTransformInclC14NId) ||
         !xmlSecTmplReferenceAddTransform(propsRef, xmlSecTransformInclC14NId))
@@ -218,7 +220,8 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     xmlNode *x509Data = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
     if (!x509Data || !xmlSecTmplX509DataAddCertificate(x509Data))
         throw Error("no KeyInfo", false);
-    addQualifyingProperties(doc.get(), signature, ds, sigId, propsId, dataRefId, signingKey.cert.get(), signingTime);
+    addQualifyingProperties(doc.get(), signature, ds, sigId, propsId, dataRefId, signingKey.cert.get(),
+                            signingTime);
 
     DsigPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
@@ -233,8 +236,9 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     // A signature the gateway would refuse is found here, not there.
     {
         DocPtr check = parse(out);
-        xmlNode *sig = check ? xmlSecFindNode(xmlDocGetRootElement(check.get()), xmlSecNodeSignature, xmlSecDSigNs)
-                             : nullptr;
+        xmlNode *sig =
+            check ? xmlSecFindNode(xmlDocGetRootElement(check.get()), xmlSecNodeSignature, xmlSecDSigNs)
+                  : nullptr;
         X509Ptr cert(X509_dup(signingKey.cert.get()));
         PkeyPtr pub(cert ? X509_get_pubkey(cert.get()) : nullptr);
         DsigPtr vctx(xmlSecDSigCtxCreate(nullptr));
@@ -243,7 +247,8 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
         const xmlChar *ids[] = {X("Id"), nullptr};
         xmlSecAddIDs(check.get(), xmlDocGetRootElement(check.get()), ids);
         vctx->signKey = xmlsecKey(pub.get(), nullptr).release();
-        if (!vctx->signKey || xmlSecDSigCtxVerify(vctx.get(), sig) < 0 || vctx->status != xmlSecDSigStatusSucceeded)
+        if (!vctx->signKey || xmlSecDSigCtxVerify(vctx.get(), sig) < 0 ||
+            vctx->status != xmlSecDSigStatusSucceeded)
             throw Error("the signature does not verify", false);
     }
     return out;
@@ -270,7 +275,8 @@ bool TXadesSigner::verify(const QByteArray &signedXml) {
         const xmlChar *ids[] = {X("Id"), nullptr};
         xmlSecAddIDs(doc.get(), root, ids);
         ctx->signKey = xmlsecKey(pub.get(), nullptr).release();
-        return ctx->signKey && xmlSecDSigCtxVerify(ctx.get(), sig) >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
+        return ctx->signKey && xmlSecDSigCtxVerify(ctx.get(), sig) >= 0 &&
+               ctx->status == xmlSecDSigStatusSucceeded;
     } catch (const Error &) {
         return false;
     }

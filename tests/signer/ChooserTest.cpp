@@ -109,7 +109,8 @@ TEST_F(ChooserTest, ThePasswordQuestionAsksAgainAfterAWrongOne) {
 TEST_F(ChooserTest, ThePasswordTypedInTheChooserServesOneSigningOnly) {
     const QByteArray thumb = testcerts::sha1Thumbprint(TTestKeys::get().signerCert.get());
     // What the chooser leaves behind when the user picks anna.p12.
-    ProcessState::setValue("certificatePlaces", thumb + '\t' + (store + QStringLiteral("anna.p12")).toUtf8() + '\n');
+    ProcessState::setValue("certificatePlaces",
+                           thumb + '\t' + (store + QStringLiteral("anna.p12")).toUtf8() + '\n');
     ProcessState::setValue("heldPassword", thumb + "\nhasło Anny");
     qputenv("TALIRON_HOME", home.toUtf8());
     TCertSelection selection(TSignerSettings::load());

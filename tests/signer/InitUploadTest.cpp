@@ -18,7 +18,7 @@ namespace {
 
 // What the InitUpload document says, by element path.
 struct Metadata {
-    QMap<QString, QString> text;                // "Document/HashValue" -> text
+    QMap<QString, QString> text;                 // "Document/HashValue" -> text
     QMap<QString, QMap<QString, QString>> attrs; // path -> attributes
     QStringList shape;                           // every element path with its attribute names, in order
 };
@@ -73,8 +73,8 @@ protected:
     }
     int encrypt(const QString &keyFile) {
         return TSignerLib::DoJpkInitUploadFile(work, jpkName, base + QStringLiteral(".upload.xml"),
-                                               base + QStringLiteral(".zip"), base + QStringLiteral(".zip.aes"),
-                                               keyFile);
+                                               base + QStringLiteral(".zip"),
+                                               base + QStringLiteral(".zip.aes"), keyFile);
     }
     QString meta() const { return work + base + QStringLiteral(".upload.xml"); }
     QString aes() const { return work + base + QStringLiteral(".zip.aes"); }
@@ -86,19 +86,21 @@ protected:
         testcerts::writePrivateKeyPem(keyPem, TTestKeys::get().gatewayKey.get());
         QByteArray aesKey;
         EXPECT_EQ(run(QStringLiteral("openssl"),
-                      {QStringLiteral("pkeyutl"), QStringLiteral("-decrypt"), QStringLiteral("-inkey"), keyPem,
-                       QStringLiteral("-pkeyopt"), QStringLiteral("rsa_padding_mode:pkcs1")},
-                      &aesKey, nullptr, QByteArray::fromBase64(m.text.value(QStringLiteral("EncryptionKey")).toLatin1())),
+                      {QStringLiteral("pkeyutl"), QStringLiteral("-decrypt"), QStringLiteral("-inkey"),
+                       keyPem, QStringLiteral("-pkeyopt"), QStringLiteral("rsa_padding_mode:pkcs1")},
+                      &aesKey, nullptr,
+                      QByteArray::fromBase64(m.text.value(QStringLiteral("EncryptionKey")).toLatin1())),
                   0);
         EXPECT_EQ(aesKey.size(), 32);
-        const QByteArray iv =
-            QByteArray::fromBase64(m.text.value(kDoc + QStringLiteral("FileSignatureList/Encryption/AES/IV")).toLatin1());
+        const QByteArray iv = QByteArray::fromBase64(
+            m.text.value(kDoc + QStringLiteral("FileSignatureList/Encryption/AES/IV")).toLatin1());
         const QString out = work + QStringLiteral("odszyfrowany.zip");
-        EXPECT_EQ(run(QStringLiteral("openssl"),
-                      {QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-256-cbc"), QStringLiteral("-K"),
-                       QString::fromLatin1(aesKey.toHex()), QStringLiteral("-iv"), QString::fromLatin1(iv.toHex()),
-                       QStringLiteral("-in"), aes(), QStringLiteral("-out"), out}),
-                  0);
+        EXPECT_EQ(
+            run(QStringLiteral("openssl"),
+                {QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-256-cbc"),
+                 QStringLiteral("-K"), QString::fromLatin1(aesKey.toHex()), QStringLiteral("-iv"),
+                 QString::fromLatin1(iv.toHex()), QStringLiteral("-in"), aes(), QStringLiteral("-out"), out}),
+            0);
         return readFile(out);
     }
 
@@ -116,7 +118,8 @@ TEST_F(InitUploadTest, EncryptsForEveryKeyFileFormAndDescribesTheUpload) {
     testcerts::writeDer(keys + QStringLiteral("rsa.der"), k.gatewayCert.get());
     testcerts::writePublicKeyPem(keys + QStringLiteral("klucz.pem"), k.gatewayKey.get());
 
-    for (const QString &keyFile : QStringList{gatewayCertFile(), keys + QStringLiteral("rsa.der"), keys + QStringLiteral("klucz.pem")}) {
+    for (const QString &keyFile : QStringList{gatewayCertFile(), keys + QStringLiteral("rsa.der"),
+                                              keys + QStringLiteral("klucz.pem")}) {
         SCOPED_TRACE(keyFile.toStdString());
         QFile::remove(meta());
         QFile::remove(aes());
@@ -155,7 +158,8 @@ TEST_F(InitUploadTest, EncryptsForEveryKeyFileFormAndDescribesTheUpload) {
 
     const QString ref = TestHome::referenceDir();
     if (ref.isEmpty())
-        GTEST_SKIP() << "no reference data beside the repository: the Ministry's initupload.xsd is not checked";
+        GTEST_SKIP()
+            << "no reference data beside the repository: the Ministry's initupload.xsd is not checked";
     QByteArray err;
     EXPECT_EQ(run(QStringLiteral("xmllint"),
                   {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
@@ -176,12 +180,14 @@ TEST_F(InitUploadTest, ReproducesTheMinistrysTestVectorAndTheShapeOfItsExample) 
     ASSERT_EQ(encrypt(gatewayCertFile()), VANTEL_INIT_OK);
 
     const Metadata ours = readMetadata(readFile(meta()));
-    const Metadata ministry = readMetadata(readFile(ref + QStringLiteral("/gateway/examples/InitUpload.xml")));
+    const Metadata ministry =
+        readMetadata(readFile(ref + QStringLiteral("/gateway/examples/InitUpload.xml")));
     EXPECT_EQ(ours.text.value(kDoc + QStringLiteral("HashValue")),
               QStringLiteral("ZZEMD0SHu8b3AeRIOU30OcT9+nrxFTWHaXNdqnif9FQ="));
-    for (const QString &same : QStringList{QStringLiteral("DocumentType"), QStringLiteral("Version"), kDoc + QStringLiteral("FormCode"),
-                                kDoc + QStringLiteral("FileName"), kDoc + QStringLiteral("ContentLength"),
-                                kDoc + QStringLiteral("HashValue")})
+    for (const QString &same :
+         QStringList{QStringLiteral("DocumentType"), QStringLiteral("Version"),
+                     kDoc + QStringLiteral("FormCode"), kDoc + QStringLiteral("FileName"),
+                     kDoc + QStringLiteral("ContentLength"), kDoc + QStringLiteral("HashValue")})
         EXPECT_EQ(ours.text.value(same), ministry.text.value(same)) << same.toStdString();
     EXPECT_EQ(ours.attrs, ministry.attrs);
     EXPECT_EQ(ours.shape, ministry.shape);
@@ -211,12 +217,13 @@ TEST_F(InitUploadTest, RefusesWhatTheGatewayCannotUseAndLeavesNothingBehind) {
         {"an EC key", [] {}, ecKey, VANTEL_INIT_E_KEY},
         {"a key file that is no key", [] {}, keys + QStringLiteral("śmieci.pem"), VANTEL_INIT_E_KEY},
         {"a missing key file", [] {}, keys + QStringLiteral("brak.pem"), VANTEL_INIT_E_KEY},
-        {"a missing zip", [&] { QFile::remove(work + base + QStringLiteral(".zip")); }, QString(), VANTEL_INIT_E_ZIP},
+        {"a missing zip", [&] { QFile::remove(work + base + QStringLiteral(".zip")); }, QString(),
+         VANTEL_INIT_E_ZIP},
         {"a zip without the JPK file",
-         [&] { makeZip(work + base + QStringLiteral(".zip"), QStringLiteral("inny.xml"), smallJpk()); }, QString(),
-         VANTEL_INIT_E_ZIP},
-        {"a zip that is no zip", [&] { writeFile(work + base + QStringLiteral(".zip"), "PK nie zip"); }, QString(),
-         VANTEL_INIT_E_ZIP},
+         [&] { makeZip(work + base + QStringLiteral(".zip"), QStringLiteral("inny.xml"), smallJpk()); },
+         QString(), VANTEL_INIT_E_ZIP},
+        {"a zip that is no zip", [&] { writeFile(work + base + QStringLiteral(".zip"), "PK nie zip"); },
+         QString(), VANTEL_INIT_E_ZIP},
         {"a document without KodFormularza",
          [&] { makeZip(work + base + QStringLiteral(".zip"), jpkName, "<JPK><Naglowek/></JPK>"); }, QString(),
          VANTEL_INIT_E_DOCUMENT},
@@ -242,7 +249,8 @@ TEST_F(InitUploadTest, RefusesWhatTheGatewayCannotUseAndLeavesNothingBehind) {
     prepare(smallJpk());
     const QStringList before = QDir(work).entryList(QDir::Files);
     const QString zip = base + QStringLiteral(".zip");
-    EXPECT_EQ(TSignerLib::DoJpkInitUploadFile(work, QStringLiteral("faktury_łódź.xml"), QStringLiteral("a.upload.xml"), zip,
+    EXPECT_EQ(TSignerLib::DoJpkInitUploadFile(work, QStringLiteral("faktury_łódź.xml"),
+                                              QStringLiteral("a.upload.xml"), zip,
                                               QStringLiteral("a.zip.aes"), gatewayCertFile()),
               VANTEL_INIT_E_ARGUMENT);
     EXPECT_EQ(TSignerLib::DoJpkInitUploadFile(work, jpkName, QStringLiteral("../a.upload.xml"), zip,

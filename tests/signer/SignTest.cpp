@@ -34,7 +34,8 @@ QList<Node> nodesOf(const QByteArray &xml) {
         r.readNext();
         if (r.isStartElement()) {
             path << r.name().toString();
-            nodes.append({path.join(QLatin1Char('/')), r.namespaceUri().toString(), r.attributes(), QString()});
+            nodes.append(
+                {path.join(QLatin1Char('/')), r.namespaceUri().toString(), r.attributes(), QString()});
             open << int(nodes.size() - 1);
         } else if (r.isCharacters() && !open.isEmpty()) {
             nodes[open.last()].text += r.text().toString();
@@ -81,7 +82,8 @@ protected:
         makeZip(work + QStringLiteral("JPK_VAT_2018-01.zip"), name, smallJpk());
         ASSERT_EQ(TSignerLib::DoJpkInitUploadFile(work, name, QStringLiteral("JPK_VAT_2018-01.upload.xml"),
                                                   QStringLiteral("JPK_VAT_2018-01.zip"),
-                                                  QStringLiteral("JPK_VAT_2018-01.zip.aes"), gatewayCertFile()),
+                                                  QStringLiteral("JPK_VAT_2018-01.zip.aes"),
+                                                  gatewayCertFile()),
                   VANTEL_INIT_OK);
         in = work + QStringLiteral("JPK_VAT_2018-01.upload.xml");
         out = work + QStringLiteral("JPK_VAT_2018-01.upload.xades.xml");
@@ -113,7 +115,8 @@ TEST_F(SignTest, SignsWithTheCertificateOfTheSettingsAndXmlsecVerifiesIt) {
     const QByteArray thumb = testcerts::sha1Thumbprint(k.signerCert.get());
     EXPECT_EQ(fields[0].toLatin1(), thumb);
     EXPECT_EQ(fields[1], QStringLiteral("Jan Kowalski-Żółć"));
-    EXPECT_TRUE(fields[2].startsWith(QStringLiteral("Taliron Test CA, ważny do "))) << fields[2].toStdString();
+    EXPECT_TRUE(fields[2].startsWith(QStringLiteral("Taliron Test CA, ważny do ")))
+        << fields[2].toStdString();
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
     ASSERT_EQ(TSignerLib::DoSignXMLFile_WithSerial(in, out, fields[0]), VANTEL_SIGN_OK);
@@ -141,18 +144,27 @@ TEST_F(SignTest, SignsWithTheCertificateOfTheSettingsAndXmlsecVerifiesIt) {
     EXPECT_FALSE(sigId.isEmpty());
     EXPECT_EQ(find(n, QStringLiteral("SignedInfo/CanonicalizationMethod"))
                   .value(0)
-                  .attrs.value(QStringLiteral("Algorithm")).toString(),
+                  .attrs.value(QStringLiteral("Algorithm"))
+                  .toString(),
               QStringLiteral("http://www.w3.org/TR/2001/REC-xml-c14n-20010315"));
-    EXPECT_EQ(find(n, QStringLiteral("SignedInfo/SignatureMethod")).value(0).attrs.value(QStringLiteral("Algorithm")).toString(),
+    EXPECT_EQ(find(n, QStringLiteral("SignedInfo/SignatureMethod"))
+                  .value(0)
+                  .attrs.value(QStringLiteral("Algorithm"))
+                  .toString(),
               QStringLiteral("http://www.w3.org/2001/04/xmldsig-more#rsa-sha256"));
     const QList<Node> refs = find(n, QStringLiteral("SignedInfo/Reference"));
     ASSERT_EQ(refs.size(), 2);
     EXPECT_EQ(refs[0].attrs.value(QStringLiteral("URI")).toString(), QString());
-    EXPECT_EQ(find(n, QStringLiteral("Reference/Transforms/Transform")).value(0).attrs.value(QStringLiteral("Algorithm")).toString(),
+    EXPECT_EQ(find(n, QStringLiteral("Reference/Transforms/Transform"))
+                  .value(0)
+                  .attrs.value(QStringLiteral("Algorithm"))
+                  .toString(),
               QStringLiteral("http://www.w3.org/2000/09/xmldsig#enveloped-signature"));
-    EXPECT_EQ(refs[1].attrs.value(QStringLiteral("Type")).toString(), QStringLiteral("http://uri.etsi.org/01903#SignedProperties"));
+    EXPECT_EQ(refs[1].attrs.value(QStringLiteral("Type")).toString(),
+              QStringLiteral("http://uri.etsi.org/01903#SignedProperties"));
     for (const Node &m : find(n, QStringLiteral("DigestMethod")))
-        EXPECT_EQ(m.attrs.value(QStringLiteral("Algorithm")).toString(), QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256"));
+        EXPECT_EQ(m.attrs.value(QStringLiteral("Algorithm")).toString(),
+                  QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256"));
     EXPECT_EQ(QByteArray::fromBase64(one(n, QStringLiteral("KeyInfo/X509Data/X509Certificate")).toLatin1()),
               derOf(k.signerCert.get()));
 
@@ -161,20 +173,27 @@ TEST_F(SignTest, SignsWithTheCertificateOfTheSettingsAndXmlsecVerifiesIt) {
     EXPECT_EQ(qp[0].ns, kXades);
     EXPECT_EQ(qp[0].attrs.value(QStringLiteral("Target")).toString(), QString(QStringLiteral("#") + sigId));
     const Node props = find(n, QStringLiteral("QualifyingProperties/SignedProperties")).value(0);
-    EXPECT_EQ(refs[1].attrs.value(QStringLiteral("URI")).toString(), QString(QStringLiteral("#") + props.attrs.value(QStringLiteral("Id")).toString()));
+    EXPECT_EQ(refs[1].attrs.value(QStringLiteral("URI")).toString(),
+              QString(QStringLiteral("#") + props.attrs.value(QStringLiteral("Id")).toString()));
     const QDateTime signingTime =
         QDateTime::fromString(one(n, QStringLiteral("SignedSignatureProperties/SigningTime")), Qt::ISODate);
-    EXPECT_TRUE(signingTime >= before && signingTime <= QDateTime::currentDateTimeUtc()) << signingTime.toString().toStdString();
+    EXPECT_TRUE(signingTime >= before && signingTime <= QDateTime::currentDateTimeUtc())
+        << signingTime.toString().toStdString();
     EXPECT_EQ(one(n, QStringLiteral("Cert/CertDigest/DigestValue")).toLatin1(),
               QCryptographicHash::hash(derOf(k.signerCert.get()), QCryptographicHash::Sha256).toBase64());
-    EXPECT_EQ(one(n, QStringLiteral("IssuerSerial/X509IssuerName")), QStringLiteral("CN=Taliron Test CA,O=Taliron,C=PL"));
+    EXPECT_EQ(one(n, QStringLiteral("IssuerSerial/X509IssuerName")),
+              QStringLiteral("CN=Taliron Test CA,O=Taliron,C=PL"));
     EXPECT_EQ(one(n, QStringLiteral("IssuerSerial/X509SerialNumber")), QStringLiteral("7001"));
-    EXPECT_EQ(find(n, QStringLiteral("DataObjectFormat")).value(0).attrs.value(QStringLiteral("ObjectReference")).toString(),
+    EXPECT_EQ(find(n, QStringLiteral("DataObjectFormat"))
+                  .value(0)
+                  .attrs.value(QStringLiteral("ObjectReference"))
+                  .toString(),
               QString(QStringLiteral("#") + refs[0].attrs.value(QStringLiteral("Id")).toString()));
 
     // A changed byte, in the document or in the signed properties, breaks it.
-    for (const auto &[from, to] : {std::pair{QByteArray("<DocumentType>JPK<"), QByteArray("<DocumentType>JPKAH<")},
-                                   std::pair{QByteArray("<xades:SigningTime>2"), QByteArray("<xades:SigningTime>1")}}) {
+    for (const auto &[from, to] :
+         {std::pair{QByteArray("<DocumentType>JPK<"), QByteArray("<DocumentType>JPKAH<")},
+          std::pair{QByteArray("<xades:SigningTime>2"), QByteArray("<xades:SigningTime>1")}}) {
         QByteArray tampered = signedXml;
         ASSERT_TRUE(tampered.contains(from));
         tampered.replace(from, to);
@@ -217,44 +236,80 @@ TEST_F(SignTest, RefusesClearlyAndWritesNothing) {
         int expected;
     };
     const QList<Row> rows{
-        {"the right password", [&] {
-             useCertificate(p12(certs, QStringLiteral("a.p12"), k.signerKey.get(), k.signerCert.get(), password), password);
-         }, nullptr, QString(), VANTEL_SIGN_OK},
-        {"non-repudiation only (a qualified certificate)", [&] {
-             useCertificate(p12(certs, QStringLiteral("b.p12"), k.signerKey.get(), nonRepudiation.get(), password), password);
-         }, nullptr, QString(), VANTEL_SIGN_OK},
-        {"no key usage extension", [&] {
-             useCertificate(p12(certs, QStringLiteral("c.p12"), k.signerKey.get(), noUsage.get(), password), password);
-         }, nullptr, QString(), VANTEL_SIGN_OK},
-        {"a wrong password", [&] {
-             const QString f = p12(certs, QStringLiteral("d.p12"), k.signerKey.get(), k.signerCert.get(), password);
+        {"the right password",
+         [&] {
+             useCertificate(
+                 p12(certs, QStringLiteral("a.p12"), k.signerKey.get(), k.signerCert.get(), password),
+                 password);
+         },
+         nullptr, QString(), VANTEL_SIGN_OK},
+        {"non-repudiation only (a qualified certificate)",
+         [&] {
+             useCertificate(
+                 p12(certs, QStringLiteral("b.p12"), k.signerKey.get(), nonRepudiation.get(), password),
+                 password);
+         },
+         nullptr, QString(), VANTEL_SIGN_OK},
+        {"no key usage extension",
+         [&] {
+             useCertificate(p12(certs, QStringLiteral("c.p12"), k.signerKey.get(), noUsage.get(), password),
+                            password);
+         },
+         nullptr, QString(), VANTEL_SIGN_OK},
+        {"a wrong password",
+         [&] {
+             const QString f =
+                 p12(certs, QStringLiteral("d.p12"), k.signerKey.get(), k.signerCert.get(), password);
              useCertificate(f, "inne hasło");
-         }, [&] { return QString::fromLatin1(thumb); }, QString(), VANTEL_SIGN_E_CERTIFICATE},
+         },
+         [&] { return QString::fromLatin1(thumb); }, QString(), VANTEL_SIGN_E_CERTIFICATE},
         {"a missing certificate file", [&] { useCertificate(certs + QStringLiteral("brak.p12"), password); },
          [&] { return QString::fromLatin1(thumb); }, QString(), VANTEL_SIGN_E_CERTIFICATE},
-        {"a certificate without its key", [&] {
-             useCertificate(p12(certs, QStringLiteral("e.p12"), nullptr, k.signerCert.get(), password), password);
-         }, [&] { return QString::fromLatin1(thumb); }, QString(), VANTEL_SIGN_E_CERTIFICATE},
-        {"key encipherment only", [&] {
-             useCertificate(p12(certs, QStringLiteral("f.p12"), k.signerKey.get(), encipherOnly.get(), password), password);
-         }, [&] { return QString::fromLatin1(testcerts::sha1Thumbprint(encipherOnly.get())); }, QString(),
+        {"a certificate without its key",
+         [&] {
+             useCertificate(p12(certs, QStringLiteral("e.p12"), nullptr, k.signerCert.get(), password),
+                            password);
+         },
+         [&] { return QString::fromLatin1(thumb); }, QString(), VANTEL_SIGN_E_CERTIFICATE},
+        {"key encipherment only",
+         [&] {
+             useCertificate(
+                 p12(certs, QStringLiteral("f.p12"), k.signerKey.get(), encipherOnly.get(), password),
+                 password);
+         },
+         [&] { return QString::fromLatin1(testcerts::sha1Thumbprint(encipherOnly.get())); }, QString(),
          VANTEL_SIGN_E_CERTIFICATE},
-        {"an EC key", [&] {
-             useCertificate(p12(certs, QStringLiteral("g.p12"), ecKey.get(), ecCert.get(), password), password);
-         }, [&] { return QString::fromLatin1(testcerts::sha1Thumbprint(ecCert.get())); }, QString(),
+        {"an EC key",
+         [&] {
+             useCertificate(p12(certs, QStringLiteral("g.p12"), ecKey.get(), ecCert.get(), password),
+                            password);
+         },
+         [&] { return QString::fromLatin1(testcerts::sha1Thumbprint(ecCert.get())); }, QString(),
          VANTEL_SIGN_E_CERTIFICATE},
         {"no certificate named and no dialog", [] {}, nullptr, QString(), VANTEL_SIGN_NO_CERTIFICATE},
-        {"an identifier no certificate has", [&] {
-             useCertificate(p12(certs, QStringLiteral("h.p12"), k.signerKey.get(), k.signerCert.get(), password), password);
-         }, [] { return QStringLiteral("00112233445566778899AABBCCDDEEFF00112233"); }, QString(),
+        {"an identifier no certificate has",
+         [&] {
+             useCertificate(
+                 p12(certs, QStringLiteral("h.p12"), k.signerKey.get(), k.signerCert.get(), password),
+                 password);
+         },
+         [] { return QStringLiteral("00112233445566778899AABBCCDDEEFF00112233"); }, QString(),
          VANTEL_SIGN_NO_CERTIFICATE},
-        {"a missing file to sign", [&] {
-             useCertificate(p12(certs, QStringLiteral("i.p12"), k.signerKey.get(), k.signerCert.get(), password), password);
-         }, nullptr, QStringLiteral("brak.upload.xml"), VANTEL_SIGN_E_INPUT},
-        {"a file to sign that is not XML", [&] {
-             useCertificate(p12(certs, QStringLiteral("j.p12"), k.signerKey.get(), k.signerCert.get(), password), password);
+        {"a missing file to sign",
+         [&] {
+             useCertificate(
+                 p12(certs, QStringLiteral("i.p12"), k.signerKey.get(), k.signerCert.get(), password),
+                 password);
+         },
+         nullptr, QStringLiteral("brak.upload.xml"), VANTEL_SIGN_E_INPUT},
+        {"a file to sign that is not XML",
+         [&] {
+             useCertificate(
+                 p12(certs, QStringLiteral("j.p12"), k.signerKey.get(), k.signerCert.get(), password),
+                 password);
              writeFile(work + QStringLiteral("zły.upload.xml"), "to nie jest <XML");
-         }, nullptr, QStringLiteral("zły.upload.xml"), VANTEL_SIGN_E_INPUT},
+         },
+         nullptr, QStringLiteral("zły.upload.xml"), VANTEL_SIGN_E_INPUT},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -265,7 +320,8 @@ TEST_F(SignTest, RefusesClearlyAndWritesNothing) {
         StderrCapture err;
         const QString answer = TSignerLib::SelectX509Certificate();
         // Select refuses exactly the certificates signing refuses.
-        EXPECT_EQ(answer.isEmpty(), row.expected == VANTEL_SIGN_E_CERTIFICATE || !qEnvironmentVariableIsSet("TALIRON_CERT_FILE"))
+        EXPECT_EQ(answer.isEmpty(), row.expected == VANTEL_SIGN_E_CERTIFICATE ||
+                                        !qEnvironmentVariableIsSet("TALIRON_CERT_FILE"))
             << answer.toStdString();
         const QString id = row.id ? row.id() : answer.section(QLatin1Char('#'), 0, 0);
         const QString file = row.input.isEmpty() ? in : work + row.input;

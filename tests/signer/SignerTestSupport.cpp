@@ -31,7 +31,8 @@ namespace {
 void addName(X509_NAME *name, const char *field, const QString &value) {
     if (!value.isEmpty())
         X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char *>(value.toUtf8().constData()), -1, -1, 0);
+                                   reinterpret_cast<const unsigned char *>(value.toUtf8().constData()), -1,
+                                   -1, 0);
 }
 
 void setTime(ASN1_TIME *t, const QDateTime &when) {
@@ -57,7 +58,8 @@ std::unique_ptr<BIO, BioFree> fileBio(const QString &path) {
 
 } // namespace
 
-Cert certificate(EVP_PKEY *key, const CertSpec &spec, X509 *issuer, EVP_PKEY *issuerKey, const QStringList &altNames) {
+Cert certificate(EVP_PKEY *key, const CertSpec &spec, X509 *issuer, EVP_PKEY *issuerKey,
+                 const QStringList &altNames) {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), spec.serial);
@@ -169,9 +171,11 @@ int TSignerLib::DoJpkInitUploadFile(const QString &folder, const QString &jpk, c
     const QByteArray a1 = packed(folder), a2 = packed(jpk), a3 = packed(meta), a4 = packed(zip),
                      a5 = packed(aes), a6 = packed(key);
     Loaded lib;
-    auto f = lib.fn<int (*)(const char *, const char *, const char *, const char *, const char *, const char *)>(
-        "DoJpkInitUploadFile");
-    return f ? f(a1.constData(), a2.constData(), a3.constData(), a4.constData(), a5.constData(), a6.constData())
+    auto f =
+        lib.fn<int (*)(const char *, const char *, const char *, const char *, const char *, const char *)>(
+            "DoJpkInitUploadFile");
+    return f ? f(a1.constData(), a2.constData(), a3.constData(), a4.constData(), a5.constData(),
+                 a6.constData())
              : -1;
 }
 
@@ -227,7 +231,8 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
-int run(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err, const QByteArray &input) {
+int run(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err,
+        const QByteArray &input) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForStarted(10000))
@@ -335,7 +340,8 @@ void SignerTest::SetUp() {
 }
 
 void SignerTest::TearDown() {
-    for (const char *var : {"TALIRON_HOME", "TALIRON_CERT_FILE", "TALIRON_CERT_PASSWORD_FILE", "TALIRON_GATEWAY_CA"})
+    for (const char *var :
+         {"TALIRON_HOME", "TALIRON_CERT_FILE", "TALIRON_CERT_PASSWORD_FILE", "TALIRON_GATEWAY_CA"})
         qunsetenv(var);
 }
 

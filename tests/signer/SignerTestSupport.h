@@ -112,7 +112,8 @@ protected:
     // The gateway certificate as the program ships it.
     QString gatewayCertFile() const;
     // A PKCS#12 file of key and cert with this password in folder dir.
-    QString p12(const QString &dir, const QString &name, EVP_PKEY *key, X509 *cert, const QByteArray &password) const;
+    QString p12(const QString &dir, const QString &name, EVP_PKEY *key, X509 *cert,
+                const QByteArray &password) const;
     // Names a certificate for the non-interactive choice.
     void useCertificate(const QString &p12File, const QByteArray &password) const;
 

@@ -41,7 +41,9 @@ public:
         thread_.join();
     }
 
-    QString url(const char *path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path)); }
+    QString url(const char *path) const {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path));
+    }
 
     struct Put {
         httplib::Headers headers;
@@ -74,31 +76,36 @@ private:
             res.set_redirect("https://localhost:" + std::to_string(port_) + "/api/Storage/Status/ok");
             res.set_content("moved", "text/plain");
         });
-        server_->Post("/api/Storage/InitUploadSigned", [this](const httplib::Request &req, httplib::Response &res) {
-            if (req.get_header_value("Content-Type") != "application/xml" ||
-                req.body.find("<InitUpload") == std::string::npos) {
-                res.status = 400;
-                res.set_content(R"({"Message":"Dokument nie jest podpisany","Code":110})", "application/json");
-                return;
-            }
-            std::lock_guard lock(mutex_);
-            res.set_content(R"({"ReferenceNumber":"a1b2","TimeoutInSec":900,"RequestToUploadFileList":[)"
-                            R"({"BlobName":"blob-1","FileName":"JPK.zip.aes","Url":"https://127.0.0.1:)" +
-                                std::to_string(port_) +
-                                R"(/blob/kept?sig=a%2Bb&se=2030","Method":"PUT","HeaderList":)" + headerList_ + "}]}",
-                            "application/json");
-        });
+        server_->Post(
+            "/api/Storage/InitUploadSigned", [this](const httplib::Request &req, httplib::Response &res) {
+                if (req.get_header_value("Content-Type") != "application/xml" ||
+                    req.body.find("<InitUpload") == std::string::npos) {
+                    res.status = 400;
+                    res.set_content(R"({"Message":"Dokument nie jest podpisany","Code":110})",
+                                    "application/json");
+                    return;
+                }
+                std::lock_guard lock(mutex_);
+                res.set_content(R"({"ReferenceNumber":"a1b2","TimeoutInSec":900,"RequestToUploadFileList":[)"
+                                R"({"BlobName":"blob-1","FileName":"JPK.zip.aes","Url":"https://127.0.0.1:)" +
+                                    std::to_string(port_) +
+                                    R"(/blob/kept?sig=a%2Bb&se=2030","Method":"PUT","HeaderList":)" +
+                                    headerList_ + "}]}",
+                                "application/json");
+            });
         server_->Put(R"(/blob/(\w+))", [this](const httplib::Request &req, httplib::Response &res) {
             {
                 std::lock_guard lock(mutex_);
                 lastPut_ = {req.headers, req.body};
             }
-            const std::string md5 = QCryptographicHash::hash(QByteArray::fromStdString(req.body), QCryptographicHash::Md5)
-                                        .toBase64()
-                                        .toStdString();
+            const std::string md5 =
+                QCryptographicHash::hash(QByteArray::fromStdString(req.body), QCryptographicHash::Md5)
+                    .toBase64()
+                    .toStdString();
             if (req.matches[1] == "awaria")
                 res.status = 500;
-            else if (req.get_header_value("x-ms-blob-type") != "BlockBlob" || req.get_header_value("Content-MD5") != md5)
+            else if (req.get_header_value("x-ms-blob-type") != "BlockBlob" ||
+                     req.get_header_value("Content-MD5") != md5)
                 res.status = 400; // as the blob store does
             else
                 res.status = req.matches[1] == "ok200" ? 200 : 201;
@@ -147,7 +154,8 @@ TEST_F(TransportTest, AnswersComeBackWhateverTheirStatusOnlyFromTrustedServers) 
     // The CA named in the settings file, relative to the program folder.
     testcerts::writePem(home + QStringLiteral("ini/bramka ca.pem"), TTestKeys::get().caCert.get());
     writeFile(home + QStringLiteral("ini/taliron.ini"), "[Bramka]\nCA=ini/bramka ca.pem\n");
-    EXPECT_TRUE(TSignerLib::HttpsGetUni(server.url("/api/Storage/Status/ok")).contains(QStringLiteral("zakończone")));
+    EXPECT_TRUE(
+        TSignerLib::HttpsGetUni(server.url("/api/Storage/Status/ok")).contains(QStringLiteral("zakończone")));
     QFile::remove(home + QStringLiteral("ini/taliron.ini"));
     trustTestCa();
 
@@ -181,7 +189,8 @@ TEST_F(TransportTest, TheBlobUploadCarriesTheHeadersTheInitUploadAnswerNamed) {
     const QByteArray bytes = QByteArray("zaszyfrowane ").repeated(5000);
     writeFile(aes, bytes);
     const std::string md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64().toStdString();
-    server.setHeaderList(R"([{"Key":"x-ms-blob-type","Value":"BlockBlob"},{"Key":"Content-MD5","Value":")" + md5 +
+    server.setHeaderList(R"([{"Key":"x-ms-blob-type","Value":"BlockBlob"},{"Key":"Content-MD5","Value":")" +
+                         md5 +
                          R"("},{"Key":"x-ms-meta-taliron","Value":"z listy"},)"
                          R"({"Key":"X-Evil","Value":"a\r\nX-Injected: 1"},{"Key":"Bad Name","Value":"x"}])");
     const QString meta = dir + QStringLiteral("JPK.upload.xades.xml");
@@ -195,7 +204,8 @@ TEST_F(TransportTest, TheBlobUploadCarriesTheHeadersTheInitUploadAnswerNamed) {
     EXPECT_EQ(put.body, bytes.toStdString());
     EXPECT_EQ(put.headers.count("x-ms-blob-type"), 1u);
     EXPECT_EQ(put.headers.find("x-ms-meta-taliron")->second, "z listy");
-    EXPECT_EQ(put.headers.count("X-Evil") + put.headers.count("X-Injected") + put.headers.count("Bad Name"), 0u);
+    EXPECT_EQ(put.headers.count("X-Evil") + put.headers.count("X-Injected") + put.headers.count("Bad Name"),
+              0u);
 
     // An address no answer named: the two headers the store needs, made here.
     EXPECT_EQ(TSignerLib::SendJpkBlobToAzure(server.url("/blob/derived"), aes), VANTEL_BLOB_OK);
@@ -213,11 +223,12 @@ TEST_F(TransportTest, TheBlobUploadCarriesTheHeadersTheInitUploadAnswerNamed) {
         QString url, file;
         int expected;
     };
-    for (const Row &row : {Row{"200 accepted", server.url("/blob/ok200"), aes, VANTEL_BLOB_OK},
-                           Row{"store failure", server.url("/blob/awaria"), aes, VANTEL_BLOB_E_HTTP},
-                           Row{"no connection", closedUrl(), aes, VANTEL_BLOB_E_NETWORK},
-                           Row{"no file", server.url("/blob/derived"), dir + QStringLiteral("brak.aes"), VANTEL_BLOB_E_FILE},
-                           Row{"no address", QString(), aes, VANTEL_BLOB_E_FILE}}) {
+    for (const Row &row :
+         {Row{"200 accepted", server.url("/blob/ok200"), aes, VANTEL_BLOB_OK},
+          Row{"store failure", server.url("/blob/awaria"), aes, VANTEL_BLOB_E_HTTP},
+          Row{"no connection", closedUrl(), aes, VANTEL_BLOB_E_NETWORK},
+          Row{"no file", server.url("/blob/derived"), dir + QStringLiteral("brak.aes"), VANTEL_BLOB_E_FILE},
+          Row{"no address", QString(), aes, VANTEL_BLOB_E_FILE}}) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(TSignerLib::SendJpkBlobToAzure(row.url, row.file), row.expected);
     }
