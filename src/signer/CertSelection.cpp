@@ -95,6 +95,8 @@ std::optional<TSigningKey> TCertSelection::openConfigured() {
 }
 
 QString TCertSelection::select() {
+    QByteArray stale = ProcessState::take(kHeld); // a choice that was never used for signing
+    signer::wipe(stale);
     if (!settings_.certFile.isEmpty()) {
         std::optional<TSigningKey> key = openConfigured();
         if (!key)

@@ -48,8 +48,20 @@ QString argument(const char *arg) {
     return QString::fromUtf8(arg);
 }
 
+// A URL as it goes on the wire: bytes outside printable ASCII (letters of a
+// path, spaces) percent-encoded, everything else, the gateway's own
+// encoding included, left as it is.
 QByteArray urlArgument(const char *arg) {
-    return argument(arg).trimmed().toUtf8();
+    const QByteArray raw = argument(arg).trimmed().toUtf8();
+    QByteArray url;
+    for (const char c : raw) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7f)
+            url += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        else
+            url += c;
+    }
+    return url;
 }
 
 // Everything a call needs at its start.

@@ -166,6 +166,13 @@ QString TSignerLib::HttpsGetUni(const QString &url) {
     return f ? copied(f(a.constData())) : QString();
 }
 
+QString TSignerLib::HttpsGetUniUtf16(const QString &url) {
+    const std::u16string wide = url.toStdU16String();
+    Loaded lib;
+    auto f = lib.fn<const char16_t *(*)(const char *)>("HttpsGetUni");
+    return f ? copied(f(reinterpret_cast<const char *>(wide.c_str()))) : QString();
+}
+
 int TSignerLib::DoJpkInitUploadFile(const QString &folder, const QString &jpk, const QString &meta,
                                     const QString &zip, const QString &aes, const QString &key) {
     const QByteArray a1 = packed(folder), a2 = packed(jpk), a3 = packed(meta), a4 = packed(zip),

@@ -53,6 +53,8 @@ public:
     static QString path();
 
     static QString HttpsGetUni(const QString &url);
+    // The URL as a plain wide string, not packed.
+    static QString HttpsGetUniUtf16(const QString &url);
     static int DoJpkInitUploadFile(const QString &folder, const QString &jpk, const QString &meta,
                                    const QString &zip, const QString &aes, const QString &key);
     static QString SendStreamHttpsUni(const QString &url, const QString &file);

@@ -42,7 +42,7 @@ public:
     }
 
     QString url(const char *path) const {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path));
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(QString::fromUtf8(path));
     }
 
     struct Put {
@@ -68,6 +68,9 @@ private:
         server_->Get("/api/Storage/Status/przerwa", [](const httplib::Request &, httplib::Response &res) {
             res.status = 503;
             res.set_content("<!DOCTYPE html><html><body>Przerwa techniczna</body></html>", "text/html");
+        });
+        server_->Get(R"(/echo/(.*))", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(req.path, "text/plain");
         });
         server_->Get("/redirect/same", [](const httplib::Request &, httplib::Response &res) {
             res.set_redirect("/api/Storage/Status/ok");
@@ -170,6 +173,9 @@ TEST_F(TransportTest, AnswersComeBackWhateverTheirStatusOnlyFromTrustedServers) 
         SCOPED_TRACE(row.path);
         EXPECT_TRUE(TSignerLib::HttpsGetUni(server.url(row.path)).contains(row.expected));
     }
+    // Letters of a path go percent-encoded; plain UTF-16 is read too.
+    EXPECT_EQ(TSignerLib::HttpsGetUni(server.url("/echo/żółw ąę")), QStringLiteral("/echo/żółw ąę"));
+    EXPECT_EQ(TSignerLib::HttpsGetUniUtf16(server.url("/echo/żółw")), QStringLiteral("/echo/żółw"));
     EXPECT_EQ(TSignerLib::HttpsGetUni(closedUrl()), QString());
     EXPECT_EQ(TSignerLib::HttpsGetUni(QStringLiteral("file:///etc/passwd")), QString());
 
