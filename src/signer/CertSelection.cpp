@@ -7,6 +7,7 @@
 #include "signer/VantelSignXML.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -67,12 +68,14 @@ QByteArray TCertSelection::lastChosen() {
 
 void TCertSelection::remember(const TSigningKey &key) {
     ProcessState::setValue(kLast, key.info.thumbprint, ProcessState::Keep::Shareable);
-    if (!placeOf(key.info.thumbprint).location.isEmpty())
-        return;
     auto clean = [](const QString &s) { return s.toUtf8().replace('\t', ' ').replace('\n', ' '); };
-    const QByteArray place = key.info.thumbprint + '\t' + clean(key.info.location) + '\t' +
-                             clean(key.info.subject) + '\t' + clean(key.info.issuer) + '\n';
-    ProcessState::setValue(kPlaces, ProcessState::value(kPlaces) + place, ProcessState::Keep::Shareable);
+    QByteArray places;
+    for (const QByteArray &line : ProcessState::value(kPlaces).split('\n'))
+        if (!line.isEmpty() && !line.startsWith(QByteArray(key.info.thumbprint + '\t')))
+            places += line + '\n';
+    places += key.info.thumbprint + '\t' + clean(key.info.location) + '\t' + clean(key.info.subject) + '\t' +
+              clean(key.info.issuer) + '\n';
+    ProcessState::setValue(kPlaces, places, ProcessState::Keep::Shareable);
 }
 
 std::optional<TSigningKey> TCertSelection::openConfigured() {
@@ -109,20 +112,22 @@ QString TCertSelection::select() {
 
     std::optional<TSigningKey> key;
     QByteArray password;
+    QDir().mkpath(settings_.certStore); // the chooser shows the user where certificates go
     const TPkcs12Source store = TPkcs12Source::folder(settings_.certStore);
     UserNotice::onGuiThread([&] {
         TCertChooser chooser(store, settings_.certStore, QApplication::activeWindow());
         if (chooser.exec() == QDialog::Accepted && chooser.chosen()) {
             key = std::move(chooser.chosen());
-            password = chooser.password(); // shares the bytes the chooser wipes
-            password.detach();
+            password = QByteArray(chooser.password().constData(), chooser.password().size());
         }
     });
     if (!key)
         return QString();
     remember(*key);
     // Held in memory for the signing that follows, which takes it.
-    ProcessState::setValue(kHeld, key->info.thumbprint + '\n' + password);
+    QByteArray held = key->info.thumbprint + '\n' + password;
+    ProcessState::setValue(kHeld, held);
+    signer::wipe(held);
     signer::wipe(password);
     return key->info.answer();
 }
