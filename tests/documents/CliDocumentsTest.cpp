@@ -57,6 +57,14 @@ TEST(CliDocuments, StoreListExportRender) {
         << err.toStdString();
     EXPECT_EQ(home.runCli({"list"}, &out, &err), 0);
     EXPECT_EQ(out.trimmed().split('\n').size(), 1) << out.toStdString();
+    // A file with entity declarations is refused before any entity is read.
+    const QString hostile = dir.filePath("encje.xml");
+    writeText(hostile, readText(fixture("v3-a.xml"))
+                           .replace("<JPK xmlns",
+                                    "<!DOCTYPE JPK [<!ENTITY e \"" + QString(20000, 'x') + "\">]><JPK xmlns")
+                           .replace("Hurtownia", QString("&e;").repeated(20000)));
+    EXPECT_EQ(home.runCli({"store", hostile}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("DOCTYPE")) << err.left(500).toStdString();
     EXPECT_EQ(home.runCli({"store"}, &out, &err), 2);
     EXPECT_TRUE(err.startsWith(QString::fromUtf8("użycie: taliron-cli"))) << err.toStdString();
 }
