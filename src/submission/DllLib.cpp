@@ -211,7 +211,8 @@ QString TdllLib::OpenTalironDll(const QString &PathXSD, const QString &PathJoinX
         TalironFileName(), QStringLiteral("OpenTalironDll"), kLoadSmall, [&](SlotFunction2 fn) {
             const sysstring::Ptr a1 = toSysString(PathXSD), a2 = toSysString(PathJoinXML);
             BSTR slot = nullptr;
-            return takeSlot(fn(&slot, appHandle, a1.get(), a2.get()), slot);
+            const int status = fn(&slot, appHandle, a1.get(), a2.get());
+            return takeSlot(status, slot);
         });
 }
 
@@ -220,7 +221,8 @@ QString TdllLib::CheckXMLDll(const QString &PathXSD, const QString &XMLFile, voi
         TalironFileName(), QStringLiteral("CheckXMLDll"), kLoadSmall, [&](SlotFunction2 fn) {
             const sysstring::Ptr a1 = toSysString(PathXSD), a2 = toSysString(XMLFile);
             BSTR slot = nullptr;
-            return takeSlot(fn(&slot, appHandle, a1.get(), a2.get()), slot);
+            const int status = fn(&slot, appHandle, a1.get(), a2.get());
+            return takeSlot(status, slot);
         });
 }
 
@@ -229,6 +231,7 @@ QString TdllLib::OpenEpuapDll(const QString &url, void *appHandle) {
                                      [&](SlotFunction1 fn) {
                                          const sysstring::Ptr a1 = toSysString(url);
                                          BSTR slot = nullptr;
-                                         return takeSlot(fn(&slot, appHandle, a1.get()), slot);
+                                         const int status = fn(&slot, appHandle, a1.get());
+                                         return takeSlot(status, slot);
                                      });
 }

@@ -265,7 +265,7 @@ QMap<QString, QString> TfrmShowUPO::FillReport() const {
     for (const auto &[lbl, memo] : kMemos)
         if (const QLabel *l = label(QLatin1String(lbl)))
             memos.insert(QLatin1String(memo), l->text());
-    const auto quoted = [this](const char *lbl) {
+    const auto quoted = [this](const char *lbl) -> QString {
         const QLabel *l = label(QLatin1String(lbl));
         return QLatin1Char('\'') + (l ? l->text() : QString()) + QLatin1Char('\'');
     };
