@@ -80,7 +80,7 @@ TfrmShowUPO::TfrmShowUPO(QSqlDatabase db, QWidget *owner)
     setObjectName(QStringLiteral("frmShowUPO"));
     setWindowTitle(kTitle);
     setModal(true);
-    resize(760, 640);
+    resize(760, 600);
     setMinimumSize(600, 520);
 
     auto *layout = new QVBoxLayout(this);
@@ -118,7 +118,7 @@ TfrmShowUPO::TfrmShowUPO(QSqlDatabase db, QWidget *owner)
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(3);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     int row = 0;
@@ -189,8 +189,10 @@ QLabel *TfrmShowUPO::addField(QGridLayout *grid, int row, int column, const QStr
     // Values come from outside: never read as markup.
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setMinimumHeight(20);
-    value->setContentsMargins(4, 0, 0, 6);
+    value->setMinimumHeight(22);
+    // A framed box per field, as on the printed receipt.
+    value->setStyleSheet(QStringLiteral(
+        "QLabel { background: #ffffff; border: 1px solid #b4c8b6; padding: 2px 5px; margin-bottom: 4px; }"));
     grid->addWidget(title, row, column, 1, span);
     grid->addWidget(value, row + 1, column, 1, span);
     captions_.insert(name, caption);
