@@ -73,7 +73,7 @@ QByteArray TPdfExport::render(const TReport &report, const QList<int> &pages) co
         writer.setTitle(info.title);
         writer.setCreator(info.creator);
         writer.setResolution(600);
-        if (!TReportPainter::paint(report, &writer, pages))
+        if (!TReportPainter::paint(report, &writer, pages, true))
             return {};
     }
     return withInfo(data, info);

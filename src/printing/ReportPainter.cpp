@@ -9,6 +9,8 @@ namespace {
 QFont makeFont(const TReportFont &rf, double size) {
     QFont f(rf.family);
     f.setStyleHint(QFont::SansSerif);
+    // No ligatures: "fi" must stay two letters for search and copy in a PDF.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     f.setPointSizeF(size);
     f.setBold(rf.bold);
     f.setItalic(rf.italic);
@@ -105,7 +107,14 @@ void TReportPainter::paintPage(QPainter &p, const TReport &report, const TReport
     p.restore();
 }
 
-bool TReportPainter::paint(const TReport &report, QPagedPaintDevice *device, const QList<int> &sequence) {
+QPageLayout TReportPainter::sheetOf(const TReportPage &page) {
+    QPageLayout l(QPageSize(page.paper), page.orientation, QMarginsF(), QPageLayout::Millimeter);
+    l.setMode(QPageLayout::FullPageMode);
+    return l;
+}
+
+bool TReportPainter::paint(const TReport &report, QPagedPaintDevice *device, const QList<int> &sequence,
+                           bool sheetPerPage) {
     if (!device || report.pages.isEmpty())
         return false;
     QList<int> order = sequence;
@@ -116,19 +125,40 @@ bool TReportPainter::paint(const TReport &report, QPagedPaintDevice *device, con
         if (n < 1 || n > report.pages.size())
             return false;
 
-    device->setPageLayout(report.pages.at(order.first() - 1).layout());
+    // The painter works on the whole sheet; each page's margins are applied
+    // here, as a printer cannot change margins in the middle of a job.
+    if (!device->setPageLayout(sheetOf(report.pages.at(order.first() - 1))))
+        return false;
     QPainter p;
     if (!p.begin(device))
         return false;
     for (int i = 0; i < order.size(); ++i) {
         const TReportPage &page = report.pages.at(order.at(i) - 1);
         if (i > 0) {
-            device->setPageLayout(page.layout());
+            const QPageLayout sheet = sheetOf(page);
+            if (sheetPerPage && !sheet.isEquivalentTo(device->pageLayout()))
+                device->setPageLayout(sheet);
             device->newPage();
         }
         const double kx = device->logicalDpiX() / 25.4;
         const double ky = device->logicalDpiY() / 25.4;
+        p.save();
+        // A page across a sheet that stands (or the other way round) is
+        // turned to fit, as a printer driver would.
+        const QPageLayout::Orientation sheetOrientation = device->pageLayout().orientation();
+        if (sheetOrientation != page.orientation) {
+            const QSizeF sheet = device->pageLayout().fullRect(QPageLayout::Millimeter).size();
+            if (page.orientation == QPageLayout::Landscape) {
+                p.translate(sheet.width() * kx, 0);
+                p.rotate(90);
+            } else {
+                p.translate(0, sheet.height() * ky);
+                p.rotate(-90);
+            }
+        }
+        p.translate(page.margins.left() * kx, page.margins.top() * ky);
         paintPage(p, report, page, kx, ky);
+        p.restore();
     }
     return p.end();
 }

@@ -3,6 +3,7 @@
 #include "printing/Report.h"
 
 #include <QList>
+#include <QPageLayout>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -12,10 +13,18 @@ class QPainter;
 class TReportPainter {
 public:
     // Paints the pages numbered in `sequence` (from 1, in print order, a page
-    // may come again for copies; empty: every page once). Each sheet gets its
-    // page's paper, orientation and margins. False when the device cannot be
-    // painted on or a number is out of range (nothing is painted then).
-    static bool paint(const TReport &report, QPagedPaintDevice *device, const QList<int> &sequence = {});
+    // may come again for copies; empty: every page once), each inside its
+    // own margins. The sheets take the first page's paper and orientation;
+    // with sheetPerPage (a PDF writer can, a printer cannot change paper in
+    // the middle of a job) every sheet takes its own page's. A page across
+    // a standing sheet is turned. False when the device cannot be painted on
+    // or a number is out of range (nothing is painted then).
+    static bool paint(const TReport &report, QPagedPaintDevice *device, const QList<int> &sequence = {},
+                      bool sheetPerPage = false);
+
+    // The sheet a page is printed on: its paper and orientation, the whole
+    // sheet paintable.
+    static QPageLayout sheetOf(const TReportPage &page);
 
     // Draws one page; the painter's origin is the top-left corner inside the
     // margins and one millimetre is `dotsPerMmX` x `dotsPerMmY` device units.

@@ -38,6 +38,7 @@ void heading(TReportBand &band, double y, const QString &text) {
 void field(TReportBand &band, const QRectF &r, const QString &caption, const QString &memo,
            double captionHeight = 4.5) {
     TReportObject box = TReportObject::box(r);
+    box.name = QStringLiteral("box") + memo.mid(3);
     box.frameColor = kFrame;
     band.objects << box;
     TReportObject cap = TReportObject::memo(QString(), QRectF(r.x(), r.y(), r.width(), captionHeight + 0.8),

@@ -188,8 +188,7 @@ TfrmDeklaracjaNowaDruk::TfrmDeklaracjaNowaDruk(QWidget *AOwner)
     connect(rbPionowa_, &QRadioButton::toggled, this, &TfrmDeklaracjaNowaDruk::UstawObrazekOrientacji);
 
     gbMarginesy_ = group(content_, QStringLiteral("Marginesy"), QStringLiteral("gbMarginesy"), 64);
-    auto *lm = new QVBoxLayout(gbMarginesy_);
-    lm->setContentsMargins(2, 20, 2, 4);
+    gbMarginesy_->installEventFilter(this);
     sbMarginesy_ = new QScrollArea(gbMarginesy_);
     sbMarginesy_->setObjectName(QStringLiteral("sbMarginesy"));
     sbMarginesy_->setFrameShape(QFrame::NoFrame);
@@ -202,7 +201,6 @@ TfrmDeklaracjaNowaDruk::TfrmDeklaracjaNowaDruk(QWidget *AOwner)
     marginesyLayout_->setSpacing(0);
     marginesyLayout_->addStretch(1);
     sbMarginesy_->setWidget(marginesyPanel_);
-    lm->addWidget(sbMarginesy_);
 
     gbOprawa_ = group(content_, QStringLiteral("Margines na oprawę"), QStringLiteral("gbOprawa"), 0);
     auto *lp = new QHBoxLayout(gbOprawa_);
@@ -373,6 +371,14 @@ TDrukPanelStrona *TfrmDeklaracjaNowaDruk::PanelStrony(int raport, int numer) con
         if (p->Tag() == raport && p->Numer() == numer)
             return p;
     return nullptr;
+}
+
+// The margin panels take the group's height less 24 pixels for its title
+// and frame, whatever the style: four panels fit exactly.
+bool TfrmDeklaracjaNowaDruk::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == gbMarginesy_ && event->type() == QEvent::Resize)
+        sbMarginesy_->setGeometry(2, 20, gbMarginesy_->width() - 4, gbMarginesy_->height() - 24);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmDeklaracjaNowaDruk::UstawObrazekOrientacji() {
