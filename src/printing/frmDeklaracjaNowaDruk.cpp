@@ -147,7 +147,9 @@ TfrmDeklaracjaNowaDruk::TfrmDeklaracjaNowaDruk(QWidget *AOwner)
     content_->setObjectName(QStringLiteral("pnlZawartosc"));
     fill(content_, Qt::white);
     contentLayout_ = new QVBoxLayout(content_);
-    contentLayout_->setContentsMargins(8, 8, 8, 8);
+    // Narrow sides: a page's margin edits (at 316, 80 wide) fit beside the
+    // scroll bar of the margins group.
+    contentLayout_->setContentsMargins(3, 8, 3, 8);
     contentLayout_->setSpacing(6);
     scrollBox_->setWidget(content_);
     layout->addWidget(scrollBox_, 1);
@@ -377,7 +379,7 @@ TDrukPanelStrona *TfrmDeklaracjaNowaDruk::PanelStrony(int raport, int numer) con
 // and frame, whatever the style: four panels fit exactly.
 bool TfrmDeklaracjaNowaDruk::eventFilter(QObject *watched, QEvent *event) {
     if (watched == gbMarginesy_ && event->type() == QEvent::Resize)
-        sbMarginesy_->setGeometry(2, 20, gbMarginesy_->width() - 4, gbMarginesy_->height() - 24);
+        sbMarginesy_->setGeometry(1, 20, gbMarginesy_->width() - 2, gbMarginesy_->height() - 24);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -177,6 +178,9 @@ void TfrmDrukPodglad::FillOutline() {
 }
 
 void TfrmDrukPodglad::showEvent(QShowEvent *event) {
+    // Maximised also where no window manager does it.
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     QDialog::showEvent(event);
     CalaStronaClick();
     preview_->setCurrentPage(1);

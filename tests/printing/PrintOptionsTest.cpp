@@ -68,6 +68,10 @@ TEST_F(PrintOptions, OneMarginPanelPerPageAtMostFourWithoutScrolling) {
         }
         EXPECT_EQ(w.ListaMarginesow().at(0)->edLewo()->geometry(), QRect(164, 2, 80, 24));
         EXPECT_EQ(w.ListaMarginesow().at(0)->edGora()->geometry(), QRect(316, 2, 80, 24));
+        // The margin edits show whole, beside the scroll bar too.
+        const QWidget *edGora = w.ListaMarginesow().at(0)->edGora();
+        EXPECT_LE(edGora->mapTo(w.sbMarginesy()->viewport(), QPoint(edGora->width(), 0)).x(),
+                  w.sbMarginesy()->viewport()->width());
         // The whole window fits its content: nothing to scroll in the options themselves.
         EXPECT_FALSE(w.ScrollBox()->verticalScrollBar()->isVisible());
     }
