@@ -54,6 +54,32 @@ void field(TReportBand &band, const QRectF &r, const QString &caption, const QSt
 }
 } // namespace
 
+TUpoReportFields TUpoReportFields::fromMemos(const QMap<QString, QString> &memos) {
+    auto memo = [&memos](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        if (memos.contains(key))
+            return memos.value(key);
+        QString v = memos.value(QLatin1Char('F') + key);
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
+            v = v.mid(1, v.size() - 2);
+        return v;
+    };
+    TUpoReportFields f;
+    f.IdentCRD = memo("memIdentCRD");
+    f.NazwaPodmiotu = memo("memNazwaPodmiotu");
+    f.Skrot = memo("memSkrot");
+    f.Skrot2 = memo("memSkrot2");
+    f.Logika = memo("memLogika");
+    f.DataICzas = memo("memDataICzas");
+    f.StempelCzasu = memo("memStempelCzasu");
+    f.Ident1 = memo("memIdent1");
+    f.Ident2 = memo("memIdent2");
+    f.US = memo("memUS");
+    f.OpisDeklaracji = memo("memOpisDeklaracji");
+    f.Podatnik = memo("memPodatnik");
+    return f;
+}
+
 QImage TUpoReport::banner(double widthMm, double heightMm, double k) {
     QImage img(qRound(widthMm * k), qRound(heightMm * k), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -216,7 +242,8 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
     r.setVariable(QStringLiteral("FmemSkrot"), f.Skrot);
     r.setVariable(QStringLiteral("FmemSkrot2"), f.Skrot2);
 
-    r.setText(QStringLiteral("memPodatnik"), QStringLiteral("Nazwa firmy: ") + f.Firma);
+    r.setText(QStringLiteral("memPodatnik"),
+              f.Podatnik.isEmpty() ? QStringLiteral("Nazwa firmy: ") + f.Firma : f.Podatnik);
     r.setText(QStringLiteral("memOpisDeklaracji"), f.OpisDeklaracji);
     r.setText(QStringLiteral("memDataICzas"), f.DataICzas);
     r.setText(QStringLiteral("memLogika"), f.Logika);

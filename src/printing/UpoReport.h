@@ -2,6 +2,7 @@
 
 #include "printing/Report.h"
 
+#include <QMap>
 #include <QString>
 
 // The texts of a printed receipt (UPO), one per memo of the report, as the
@@ -19,7 +20,13 @@ struct TUpoReportFields {
     QString Ident2;         // memIdent2: NIP2, or PESEL2 when NIP2 is blank
     QString US;             // memUS: the tax office's name for KodUrzedu
     QString OpisDeklaracji; // memOpisDeklaracji: KodFormularza
-    QString Firma;          // the company's name; memPodatnik prints "Nazwa firmy: " + Firma
+    QString Podatnik;       // memPodatnik as the window shows it; empty: "Nazwa firmy: " + Firma
+    QString Firma;          // the company's name
+
+    // From memo texts keyed by memo name (memIdentCRD, ..., memPodatnik);
+    // a memo missing there is taken from its variable (FmemIdentCRD, ...),
+    // whose value is the text in single quotes.
+    static TUpoReportFields fromMemos(const QMap<QString, QString> &memos);
 };
 
 // The receipt report: one A4 page, 10 mm margins, a banner, the headings and

@@ -2,6 +2,8 @@
 // the receipt page itself, plus the receipt as PDF, for reviewing the look
 // (run by scripts/screenshots.sh under Xvfb, or offscreen; not a test):
 //   taliron-printing-screenshots OUTPUT_DIR
+//   taliron-printing-screenshots --live     the options window for a receipt,
+//                                           with the real dialogs, to try by hand
 
 #include "PrintingTestSupport.h"
 
@@ -60,6 +62,12 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    if (argc > 1 && QByteArray(argv[1]) == "--live") {
+        TPathInit paths; // TALIRON_HOME or the program's folder
+        TfrmDeklaracjaNowaDruk w;
+        w.DodajRaport(TUpoReport::build(sampleUpo()));
+        return w.exec() == QDialog::Accepted ? 0 : 1;
+    }
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(outDir);
     QTemporaryDir home;

@@ -92,5 +92,19 @@ TEST(UpoReport, NamedAfterTheReferenceNumberAndFedThroughTheVariables) {
         EXPECT_EQ(o->variable, QStringLiteral("F") + QString::fromLatin1(memo));
     }
     EXPECT_EQ(r.variable(QStringLiteral("FmemSkrot2")), sampleUpo().Skrot2);
+
+    // As the receipt window hands its memos over: label texts, variables quoted.
+    const TUpoReportFields f = TUpoReportFields::fromMemos({
+        {QStringLiteral("memPodatnik"), QStringLiteral("Nazwa firmy: ACME")},
+        {QStringLiteral("FmemSkrot"), QStringLiteral("'q3yT2Lw0='")},
+        {QStringLiteral("memUS"), QStringLiteral("Urząd Skarbowy Warszawa-Śródmieście")},
+    });
+    EXPECT_EQ(f.Skrot, QStringLiteral("q3yT2Lw0="));
+    EXPECT_EQ(f.US, QStringLiteral("Urząd Skarbowy Warszawa-Śródmieście"));
+    const TReport fromWindow = TUpoReport::build(f);
+    EXPECT_EQ(fromWindow.textOf(*fromWindow.findObject(QStringLiteral("memPodatnik"))),
+              QStringLiteral("Nazwa firmy: ACME"));
+    EXPECT_EQ(fromWindow.textOf(*fromWindow.findObject(QStringLiteral("memSkrot"))),
+              QStringLiteral("q3yT2Lw0="));
 }
 } // namespace
