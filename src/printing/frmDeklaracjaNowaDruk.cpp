@@ -341,7 +341,9 @@ void TfrmDeklaracjaNowaDruk::FormShow() {
     CzytajUstawienia();
     if (FRaporty.size() > 1)
         setWindowTitle(QStringLiteral("Wydruk kompletu deklaracji"));
-    centreOn(this, parentWidget());
+    // Centred on the main window, like every print request.
+    QWidget *main = TDialogs::defaultOwner(nullptr);
+    centreOn(this, main ? main : parentWidget());
 }
 
 void TfrmDeklaracjaNowaDruk::ZbudujMarginesy() {
