@@ -1,6 +1,8 @@
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -54,6 +56,9 @@ int main(int argc, char **argv) {
         printHelp(err);
         return ExitUsage;
     }
+    // A library loaded at run time finds the same program folder.
+    if (!home.isEmpty())
+        qputenv("TALIRON_HOME", QFile::encodeName(QDir(home).absolutePath()));
     const QString name = args.takeFirst();
     for (int i = 0; i < cliCommandCount(); ++i) {
         const CliCommand &cmd = cliCommands()[i];
