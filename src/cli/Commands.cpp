@@ -10,6 +10,9 @@ int cmdStore(CliContext &ctx);
 int cmdList(CliContext &ctx);
 int cmdExport(CliContext &ctx);
 int cmdRender(CliContext &ctx);
+int cmdSend(CliContext &ctx);
+int cmdStatus(CliContext &ctx);
+int cmdUpo(CliContext &ctx);
 
 namespace {
 const CliCommand kCommands[] = {
@@ -22,6 +25,9 @@ const CliCommand kCommands[] = {
     {"list", "", cmdList},
     {"export", "ID WYNIK", cmdExport},
     {"render", "ID head|sum|vat7", cmdRender},
+    {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
+    {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
+    {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
 };
 } // namespace
 

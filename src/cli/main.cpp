@@ -1,10 +1,15 @@
 #include "cli/CliCommand.h"
 
+#include "printing/OffscreenApplication.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 int cliUsage(CliContext &ctx, const CliCommand &cmd) {
     ctx.err << "użycie: taliron-cli [--home FOLDER] " << cmd.name;
@@ -24,7 +29,14 @@ void printHelp(QTextStream &s) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // Commands that write printouts (--pdf) paint, offscreen; the rest need
+    // no more than the core application.
+    bool paints = false;
+    for (int i = 1; i < argc; ++i)
+        paints = paints || std::strcmp(argv[i], "--pdf") == 0;
+    const std::unique_ptr<QCoreApplication> application =
+        paints ? makeOffscreenApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("taliron-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
     QTextStream out(stdout);
@@ -45,7 +57,7 @@ int main(int argc, char **argv) {
             printHelp(out);
             return ExitOk;
         } else {
-            err << "nieznana opcja: " << opt << Qt::endl;
+            err << "Nieznana opcja: " << opt << Qt::endl;
             printHelp(err);
             return ExitUsage;
         }
@@ -54,6 +66,9 @@ int main(int argc, char **argv) {
         printHelp(err);
         return ExitUsage;
     }
+    // A library loaded at run time finds the same program folder.
+    if (!home.isEmpty())
+        qputenv("TALIRON_HOME", QFile::encodeName(QDir(home).absolutePath()));
     const QString name = args.takeFirst();
     for (int i = 0; i < cliCommandCount(); ++i) {
         const CliCommand &cmd = cliCommands()[i];
@@ -67,11 +82,11 @@ int main(int argc, char **argv) {
             return rc;
         } catch (const std::exception &e) {
             out.flush();
-            err << "Błąd: " << QString::fromUtf8(e.what()) << Qt::endl;
+            err << e.what() << Qt::endl;
             return ExitFailure;
         }
     }
-    err << "nieznane polecenie: " << name << Qt::endl;
+    err << "Nieznane polecenie: " << name << Qt::endl;
     printHelp(err);
     return ExitUsage;
 }

@@ -105,7 +105,7 @@ TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected) : db_(std::move(db)) {
         UpgradeOK = false;
         return;
     }
-    UpgradeOK = step1() && step2() && step3() && stepStoredDocuments();
+    UpgradeOK = step1() && step2() && step3() && step4() && stepStoredDocuments();
 }
 
 int TUpgradeJPK::count(const QString &sql) {
@@ -234,6 +234,30 @@ bool TUpgradeJPK::step3() {
         if (ok && count(QStringLiteral(" SELECT COUNT(ID) as ile  FROM SLO_US WHERE ID = 500")) == 0)
             exec(QStringLiteral("INSERT INTO SLO_US(ID, NUMER_EDEK) VALUES( 500, '5000')"));
         return ok;
+    } catch (const StepError &) {
+        return false;
+    }
+}
+
+// The UPO of each sent document, kept byte for byte: the document's legal
+// proof, shown and printed again without asking the gateway.
+bool TUpgradeJPK::step4() {
+    try {
+        if (count(QStringLiteral(" SELECT count(RDB$RELATION_NAME) as ILE  FROM RDB$RELATIONS  WHERE "
+                                 "RDB$RELATION_NAME = 'JPK_UPO'")) == 0)
+            exec(QStringLiteral("CREATE TABLE JPK_UPO (\n"
+                                "    ID_DOKUMENTU   INTEGER NOT NULL,\n"
+                                "    NR_REF         VARCHAR(50) CHARACTER SET UTF8 NOT NULL,\n"
+                                "    UPO            BLOB SUB_TYPE 0,\n"
+                                "    DATA_POBRANIA  TIMESTAMP,\n"
+                                "    CONSTRAINT PK_JPK_UPO PRIMARY KEY (ID_DOKUMENTU, NR_REF)\n"
+                                ")"));
+        if (count(QStringLiteral(" SELECT count(RDB$CONSTRAINT_NAME) as ILE  FROM RDB$RELATION_CONSTRAINTS "
+                                 "WHERE RDB$CONSTRAINT_NAME = 'FK_JPK_UPO_DOK'")) == 0)
+            exec(QStringLiteral(
+                "ALTER TABLE JPK_UPO ADD CONSTRAINT FK_JPK_UPO_DOK FOREIGN KEY (ID_DOKUMENTU)\n"
+                "REFERENCES JPKDOKUMENTY (ID) ON UPDATE CASCADE ON DELETE CASCADE"));
+        return true;
     } catch (const StepError &) {
         return false;
     }

@@ -22,6 +22,7 @@ private:
     bool step1();
     bool step2();
     bool step3();
+    bool step4();
     bool stepStoredDocuments();
     void fillSnapshots();
     bool RunSqlScript(const QString &fileName);

@@ -119,8 +119,8 @@ TEST(CliXml, MergeAsksForTheCityThenWrites) {
         << err.toStdString();
     EXPECT_EQ(readText(inputs[0]), input);
     EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("--bez-sensu")}, &out, &err), 2);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("nieznana opcja: --bez-sensu\nużycie: taliron-cli")))
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Nieznana opcja: --bez-sensu\nużycie: taliron-cli")))
         << err.toStdString();
     EXPECT_EQ(home.runCli({QStringLiteral("scal")}, &out, &err), 2);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("nieznane polecenie: scal\nużycie:"))) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Nieznane polecenie: scal\nużycie:"))) << err.toStdString();
 }

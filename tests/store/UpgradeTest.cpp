@@ -285,6 +285,10 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
     }
     expected["JPK_ZAKUPWIERSZE"] = purchase;
     expected["JPK_V_VAT7Z"] = vat7z;
+    expected["JPK_UPO"] = spec({{"ID_DOKUMENTU", "INTEGER"},
+                                {"NR_REF", "VARCHAR(50)"},
+                                {"UPO", "type 261"},
+                                {"DATA_POBRANIA", "TIMESTAMP"}});
     expected["JPK_STYLE_HTML"] = spec({{"ID", "INTEGER"}, {"HTML", "VARCHAR(32000)"}});
     for (const char *t : {"JPK_NAGLOWKI_HTML", "JPK_SUMY_HTML", "JPK_VAT7_HTML"})
         expected[t] = spec({{"ID_DOKUMENTU", "INTEGER"}, {"HTML", "VARCHAR(32000)"}});
