@@ -135,8 +135,13 @@ int cmdExport(CliContext &ctx) {
             ctx.err << Consts::MarkErr << " " << unloader.errorText() << Qt::endl;
             return ExitRefused;
         }
-        ctx.out << Consts::MarkOK << " Zapisano dokument nr " << key << " (" << rows << " wierszy): \"" << out
-                << "\"" << Qt::endl;
+        // Polish plural: 1 wiersz, 2-4 wiersze (not 12-14), else wierszy.
+        const int last = rows % 10, lastTwo = rows % 100;
+        const char *noun = rows == 1                                                  ? "wiersz"
+                           : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "wiersze"
+                                                                                      : "wierszy";
+        ctx.out << Consts::MarkOK << " Zapisano dokument nr " << key << " (" << rows << " " << noun << "): \""
+                << out << "\"" << Qt::endl;
         return ExitOk;
     } catch (const std::exception &e) {
         ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;

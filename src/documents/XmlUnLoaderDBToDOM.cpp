@@ -521,7 +521,9 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         }
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = ? ORDER BY %3")
+        // Rows of equal Lp (the schema allows them) keep the order they were
+        // stored in: the record position breaks the tie.
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = ? ORDER BY %3, RDB$DB_KEY")
                       .arg(select.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(lpColumn)));
         q.addBindValue(idDoc);
         if (!q.exec())
