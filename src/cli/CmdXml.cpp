@@ -1,6 +1,7 @@
 // validate, check and merge: the merge window's checks and join without windows.
 #include "cli/CliCommand.h"
 
+#include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlJoiner.h"
 #include "jpkxml/XmlValidator.h"
 #include "jpkxml/XmlValidatorHeaders.h"
@@ -118,6 +119,9 @@ int cmdMerge(CliContext &ctx) {
 
     TPathInit paths(ctx.home);
     TXmlValidator validator(paths.sPathXSD);
+    // The rows are joined in the same pass that checks the files.
+    TXmlJoinedRows rows(QFileInfo(outFile).absolutePath());
+    validator.setJoinAhead(&rows);
     QStringList report;
     if (!validator.parseXML(files, report, 1)) {
         printLines(ctx.out, {QStringLiteral("╳ Scalenie nie może być wykonane"),
@@ -168,6 +172,7 @@ int cmdMerge(CliContext &ctx) {
     }
 
     TXmlJoiner joiner;
+    joiner.setJoinedRows(&rows);
     QStringList joinLines;
     if (!joiner.JoinXML(files, joinLines, headers.DateOd(), headers.DateDo(), outFile, city, name,
                         skipOptional)) {

@@ -1,5 +1,6 @@
 #include "merge/MergeJob.h"
 
+#include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlJoiner.h"
 #include "jpkxml/XmlValidator.h"
 #include "merge/TempFileName.h"
@@ -31,7 +32,13 @@ bool TMergeJob::validate(QStringList &report) {
     validator.setProgress([this](qint64 done, qint64 total) {
         this->report(QStringLiteral("Scalanie: sprawdzanie pliku %1 z %2: %3"), done, total);
     });
-    return validator.parseXML(files_, report, 1);
+    // One pass: the rows are joined while the files are checked.
+    rows_ = std::make_unique<TXmlJoinedRows>(sPathTMP_);
+    validator.setJoinAhead(rows_.get());
+    const bool valid = validator.parseXML(files_, report, 1);
+    if (!valid)
+        rows_.reset();
+    return valid;
 }
 
 bool TMergeJob::checkHeaders(QStringList &messages) {
@@ -59,8 +66,11 @@ bool TMergeJob::join(const QString &city, const QString &fullName, bool skipOpti
     joiner.setProgress([this](qint64 done, qint64 total) {
         report(QStringLiteral("Scalanie pliku %1 z %2: %3"), done, total);
     });
-    if (joiner.JoinXML(files_, messages, headers_->DateOd(), headers_->DateDo(), joinFile_, city, fullName,
-                       skipOptional))
+    joiner.setJoinedRows(rows_.get());
+    const bool joined = joiner.JoinXML(files_, messages, headers_->DateOd(), headers_->DateDo(), joinFile_,
+                                       city, fullName, skipOptional);
+    rows_.reset();
+    if (joined)
         return true;
     QFile::remove(joinFile_);
     return false;
