@@ -728,6 +728,7 @@ bool TJoinJPK::CheckGroupNode(QStandardItem *group) {
     Busy busy(this, QStringLiteral("Sprawdzanie grupy"));
     QPersistentModelIndex groupIndex(group->index());
     RM->ClearAndShowMessageWindow();
+    validator->checkAhead(files); // the files are checked on every core, reported one by one
     const TGroupBytes bytes(files);
     bool allOk = true;
     qint64 base = 0;
