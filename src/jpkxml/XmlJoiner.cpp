@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -57,12 +58,21 @@ QString TXmlJoiner::NazwaSystemu() {
 void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
     // 1. Blanks and control characters off both ends.
     value = trimView(value);
+    // Most values need none of the steps below: one look at each character.
+    static constexpr auto kMarks = [] {
+        std::array<unsigned char, 256> t{};
+        for (unsigned char c : std::string_view("\t\n\r&;<>'"))
+            t[c] = 1;
+        t[' '] = 2; // only when another blank follows
+        return t;
+    }();
     bool plain = true;
-    for (size_t i = 0; i < value.size() && plain; ++i) {
-        const char c = value[i];
-        if (c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ';' || c == '<' || c == '>' ||
-            c == '\'' || (c == ' ' && i + 1 < value.size() && value[i + 1] == ' '))
+    for (size_t i = 0; i < value.size(); ++i) {
+        const unsigned char mark = kMarks[static_cast<unsigned char>(value[i])];
+        if (mark && (mark == 1 || (i + 1 < value.size() && value[i + 1] == ' '))) {
             plain = false;
+            break;
+        }
     }
     if (plain) {
         out.assign(value);

@@ -100,7 +100,7 @@ struct State {
     void closeRun() {
         if (run == Run::None)
             return;
-        if (sinkOn && !(run == Run::Text && allBlank(runText)))
+        if (sinkOn && pending && !(run == Run::Text && allBlank(runText)))
             childValue(runText); // whitespace-only text counts as absent
         run = Run::None;
         runLength = 0;
@@ -115,7 +115,8 @@ struct State {
             return;
         }
         runLength += size_t(len);
-        if (sinkOn)
+        // Text gives a value only to an element still waiting for one.
+        if (sinkOn && pending)
             runText.append(reinterpret_cast<const char *>(ch), size_t(len));
     }
     // The refusal the tree builder raises for a text node past its limit.
