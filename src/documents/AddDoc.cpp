@@ -4,6 +4,7 @@
 #include "documents/TableColumns.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "jpkxml/XmlDumper.h"
+#include "store/FbStatement.h"
 #include "store/dmJPK.h"
 
 #include <QDate>
@@ -13,36 +14,31 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
+
 namespace {
 
 // Tax office of a code missing from the dictionary.
 constexpr int kUnknownOffice = 500;
-
-// Rolls the transaction back unless it was committed.
-class TransactionGuard {
-public:
-    explicit TransactionGuard(QSqlDatabase db) : db_(std::move(db)) {}
-    ~TransactionGuard() {
-        if (!done_)
-            db_.rollback();
-    }
-    void commit() {
-        if (!db_.commit())
-            throw TDocumentError(QStringLiteral("nie można zatwierdzić zapisu: ") + db_.lastError().text(),
-                                 false);
-        done_ = true;
-    }
-
-private:
-    QSqlDatabase db_;
-    bool done_ = false;
-};
 
 QSqlDatabase connection() {
     TdmJPK *dm = dmJPK();
     if (!dm || !dm->isConnect())
         throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
     return dm->Connection();
+}
+
+// A write in the store's transaction; the key a RETURNING clause gives.
+qint64 write(TFbTransaction &tr, const QString &sql, const QVariantList &values, const QString &what) {
+    try {
+        TFbStatement st(tr, sql);
+        for (int i = 0; i < values.size(); ++i)
+            st.setValue(i, values.at(i));
+        st.execute();
+        return st.returnedInteger(0);
+    } catch (const TFbError &e) {
+        throw TDocumentError(QStringLiteral("%1: %2").arg(what, e.text()), false);
+    }
 }
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what) {
@@ -106,17 +102,25 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         TXmlDumper dumper;
         Header = dumper.DumpHeaderNodes(loader.HeaderDocument().documentElement());
 
-        if (!db.transaction())
-            throw TDocumentError(QStringLiteral("nie można rozpocząć transakcji: ") + db.lastError().text(),
-                                 false);
-        TransactionGuard guard(db);
+        // One transaction through Firebird's API, rolled back unless
+        // committed; Qt's own statements only read.
+        std::optional<TFbTransaction> tr;
+        try {
+            tr.emplace(db);
+        } catch (const TFbError &e) {
+            throw TDocumentError(QStringLiteral("nie można rozpocząć transakcji: ") + e.text(), false);
+        }
         fault(Step::Company);
-        const int idFirma = AddFirm();
+        const int idFirma = AddFirm(*tr);
         fault(Step::Document);
-        const int idDoc = AddDocument(idFirma);
-        loader.LoadDocsToDB(idDoc);
+        const int idDoc = AddDocument(idFirma, *tr);
+        loader.LoadDocsToDB(idDoc, *tr);
         fault(Step::Commit);
-        guard.commit();
+        try {
+            tr->commit();
+        } catch (const TFbError &e) {
+            throw TDocumentError(QStringLiteral("nie można zatwierdzić zapisu: ") + e.text(), false);
+        }
 
         // The database now holds the document; a work file is no longer needed.
         if (deleteAfterStore_) {
@@ -141,7 +145,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     }
 }
 
-int TAddDoc::AddFirm() {
+int TAddDoc::AddFirm(TFbTransaction &tr) {
     QSqlDatabase db = connection();
     auto header = [this](const char *name) {
         return TXmlDumper::lookup(Header, QString::fromLatin1(name)).trimmed();
@@ -192,12 +196,11 @@ int TAddDoc::AddFirm() {
             id = q.value(0).toInt();
     }
     if (id == 0) {
-        QSqlQuery q =
-            run(db, QStringLiteral("INSERT INTO JPKFIRMY (ID, NIP, ID_US) VALUES (-1, ?, ?) RETURNING ID"),
-                {nip, idUs}, QStringLiteral("baza danych odrzuciła nową firmę"));
-        if (!q.next())
+        id = int(write(tr,
+                       QStringLiteral("INSERT INTO JPKFIRMY (ID, NIP, ID_US) VALUES (-1, ?, ?) RETURNING ID"),
+                       {nip, idUs}, QStringLiteral("baza danych odrzuciła nową firmę")));
+        if (id == 0)
             throw TDocumentError(QStringLiteral("baza danych nie podała klucza nowej firmy"), false);
-        id = q.value(0).toInt();
     }
 
     // The short name is the full name cut to what its column takes.
@@ -205,7 +208,8 @@ int TAddDoc::AddFirm() {
     const int skr = cols.indexOf(QStringLiteral("NAZWA_SKR"));
     if (skr >= 0 && cols.at(skr).length > 0 && shortName.size() > cols.at(skr).length)
         shortName = shortName.left(cols.at(skr).length).trimmed();
-    run(db,
+    write(
+        tr,
         QStringLiteral("UPDATE JPKFIRMY SET MIEJSCOWOSC = ?, NAZWA_PEL = ?, NAZWA_SKR = ?, KOD_KRAJU = ?, "
                        "EMAIL = ?, REGON = ?, ID_US = ?, WOJEWODZTWO = ?, POWIAT = ?, GMINA = ?, ULICA = ?, "
                        "NR_DOMU = ?, NR_LOKALU = ?, KOD_POCZTOWY = ?, POCZTA = ? WHERE ID = ?"),
@@ -235,8 +239,7 @@ QVariant TAddDoc::ProvinceKey(const QSqlDatabase &db, const QString &name) {
     return key;
 }
 
-int TAddDoc::AddDocument(int idFirma) {
-    QSqlDatabase db = connection();
+int TAddDoc::AddDocument(int idFirma, TFbTransaction &tr) {
     auto date = [this](const char *name) {
         const QString text = TXmlDumper::lookup(Header, QString::fromLatin1(name)).trimmed();
         const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -253,12 +256,12 @@ int TAddDoc::AddDocument(int idFirma) {
     const QDateTime to = date("DataDo");
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    QSqlQuery q =
-        run(db,
-            QStringLiteral("INSERT INTO JPKDOKUMENTY (ID, CZY_ZAZNACZONO, ID_FIRMA, OKRES_OD, OKRES_DO, "
-                           "TYP, DATA_UTWORZENIA) VALUES (-1, 0, ?, ?, ?, 'vat', ?) RETURNING ID"),
-            {idFirma, od, to, now}, QStringLiteral("baza danych odrzuciła dokument"));
-    if (!q.next())
+    const int id = int(
+        write(tr,
+              QStringLiteral("INSERT INTO JPKDOKUMENTY (ID, CZY_ZAZNACZONO, ID_FIRMA, OKRES_OD, OKRES_DO, "
+                             "TYP, DATA_UTWORZENIA) VALUES (-1, 0, ?, ?, ?, 'vat', ?) RETURNING ID"),
+              {idFirma, od, to, now}, QStringLiteral("baza danych odrzuciła dokument")));
+    if (id == 0)
         throw TDocumentError(QStringLiteral("baza danych nie podała klucza dokumentu"), false);
-    return q.value(0).toInt();
+    return id;
 }

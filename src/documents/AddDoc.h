@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TFbTransaction;
+
 // Makes the database the store of record for a JPK_VAT file: finds or
 // creates the company by its NIP and refreshes it from the header (the
 // register shows the latest data), inserts the document, its header with the
@@ -54,8 +56,8 @@ public:
     static const char *stepName(Step step);
 
 private:
-    int AddFirm();
-    int AddDocument(int idFirma);
+    int AddFirm(TFbTransaction &tr);
+    int AddDocument(int idFirma, TFbTransaction &tr);
     void fault(Step step) const;
 
     FaultHook faultHook_;
