@@ -12,7 +12,7 @@ PACKAGES=(
   libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl
   libssl-dev libcurl4-openssl-dev libzip-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth poppler-utils
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "jpkxml/XmlValidator.h"
+#include "printing/UpoReport.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
@@ -13,6 +14,7 @@
 #include "submission/GetUPO.h"
 #include "submission/SubmissionStore.h"
 #include "submission/UpoCheck.h"
+#include "submission/UpoDocument.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -350,17 +353,46 @@ int cmdStatus(CliContext &ctx) {
     return ExitOk;
 }
 
-// upo ID [--xml OUT]: the stored UPO, byte for byte, to a file or stdout.
+// The receipt's printed fields, as the receipt window shows them.
+TUpoReportFields upoFields(const TUpoDocument &upo, QSqlDatabase db, const QString &company) {
+    TUpoReportFields f;
+    f.IdentCRD = upo.field(QStringLiteral("NumerReferencyjny"));
+    f.NazwaPodmiotu = upo.NazwaPodmiotuPrzyjmujacego();
+    f.Skrot = upo.field(QStringLiteral("SkrotDokumentu"));
+    f.Skrot2 = upo.field(QStringLiteral("SkrotZlozonejStruktury"));
+    f.Logika = upo.field(QStringLiteral("NazwaStrukturyLogicznej"));
+    f.DataICzas = upo.field(QStringLiteral("DataWplyniecia"));
+    f.StempelCzasu = upo.StempelCzasu();
+    f.Ident1 = upo.field(QStringLiteral("NIP1"));
+    f.Ident2 = upo.Identyfikator2();
+    f.OpisDeklaracji = upo.field(QStringLiteral("KodFormularza"));
+    f.Firma = company;
+    const QString office = upo.field(QStringLiteral("KodUrzedu"));
+    if (!office.isEmpty()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT NAZWA_EDEK FROM SLO_US WHERE NUMER_EDEK = ? ORDER BY ID"));
+        q.addBindValue(office);
+        if (q.exec() && q.next())
+            f.US = q.value(0).toString();
+    }
+    return f;
+}
+
+// upo ID [--xml OUT] [--pdf OUT]: the stored UPO, byte for byte, to a file
+// or stdout; with --pdf also (or only) its printout as a PDF file.
 int cmdUpo(CliContext &ctx) {
     int key = 0;
-    QString out;
+    QString out, pdf;
     QStringList args = ctx.args;
-    if (args.size() == 3 && args.at(1) == QLatin1String("--xml"))
-        out = args.at(2);
-    else if (args.size() != 1)
+    if (args.isEmpty() || !parseKey(args.takeFirst(), key))
         return cliUsage(ctx, self("upo"));
-    if (!parseKey(args.first(), key))
-        return cliUsage(ctx, self("upo"));
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        if (args.isEmpty() || (opt != QLatin1String("--xml") && opt != QLatin1String("--pdf")))
+            return cliUsage(ctx, self("upo"));
+        (opt == QLatin1String("--xml") ? out : pdf) = args.takeFirst();
+    }
 
     TPathInit paths(ctx.home);
     TdmJPK dm;
@@ -376,6 +408,24 @@ int cmdUpo(CliContext &ctx) {
     if (upo.isEmpty()) {
         ctx.err << Consts::MarkErr << " Dokument nr " << key << " nie ma zapisanego UPO." << Qt::endl;
         return ExitRefused;
+    }
+    if (!pdf.isEmpty()) {
+        TUpoDocument parsed;
+        if (!parsed.load(upo)) {
+            ctx.err << Consts::MarkErr << " Zapisanego UPO dokumentu nr " << key << " nie można odczytać."
+                    << Qt::endl;
+            return ExitFailure;
+        }
+        const QString path = QFileInfo(pdf).absoluteFilePath();
+        QString error;
+        if (!TUpoReport::writePdf(upoFields(parsed, dm.Connection(), doc.companyName), path, &error)) {
+            ctx.err << Consts::MarkErr << ' ' << error << Qt::endl;
+            return ExitFailure;
+        }
+        ctx.out << Consts::MarkOK << " Zapisano wydruk UPO dokumentu nr " << key << ": \"" << path << "\""
+                << Qt::endl;
+        if (out.isEmpty())
+            return ExitOk;
     }
     if (out.isEmpty()) {
         ctx.out.flush();

@@ -27,7 +27,7 @@ const CliCommand kCommands[] = {
     {"render", "ID head|sum|vat7", cmdRender},
     {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
     {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
-    {"upo", "ID [--xml OUT]", cmdUpo},
+    {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "cli/CliCommand.h"
 
+#include "printing/OffscreenApplication.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 int cliUsage(CliContext &ctx, const CliCommand &cmd) {
     ctx.err << "usage: taliron-cli [--home DIR] " << cmd.name;
@@ -26,7 +29,14 @@ void printHelp(QTextStream &s) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // Commands that write printouts (--pdf) paint, offscreen; the rest need
+    // no more than the core application.
+    bool paints = false;
+    for (int i = 1; i < argc; ++i)
+        paints = paints || std::strcmp(argv[i], "--pdf") == 0;
+    const std::unique_ptr<QCoreApplication> application =
+        paints ? makeOffscreenApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("taliron-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
     QTextStream out(stdout);
