@@ -182,6 +182,7 @@ void TFiltrSend::FillMonthList() {
     }
     fCbMonth->clear();
     fCbMonth->addItems(names);
+    fCbMonth->setCurrentIndex(0);
 }
 
 void TFiltrSend::FilterRefresh() {

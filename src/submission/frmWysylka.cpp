@@ -1014,8 +1014,10 @@ bool TfrmWysylka::RefuseWhileBusy() const {
     return fThread != nullptr;
 }
 
+// The marks are the table's, not the list's: a filter that shows nothing
+// (only marked documents, none marked yet) must not lock them.
 void TfrmWysylka::Mark(int command) {
-    if (RefuseWhileBusy() || !ListHasRows())
+    if (RefuseWhileBusy())
         return;
     TWysylkaDB db(fDm.Connection());
     if (!db.Mark(TWysylkaDB::TMark(command)))
