@@ -12,7 +12,7 @@
 #include <memory>
 
 int cliUsage(CliContext &ctx, const CliCommand &cmd) {
-    ctx.err << "usage: taliron-cli [--home DIR] " << cmd.name;
+    ctx.err << "użycie: taliron-cli [--home FOLDER] " << cmd.name;
     if (*cmd.usage)
         ctx.err << ' ' << cmd.usage;
     ctx.err << Qt::endl;
@@ -21,8 +21,8 @@ int cliUsage(CliContext &ctx, const CliCommand &cmd) {
 
 namespace {
 void printHelp(QTextStream &s) {
-    s << "usage: taliron-cli [--home DIR] [--version] COMMAND [ARGS...]" << Qt::endl
-      << "commands:" << Qt::endl;
+    s << "użycie: taliron-cli [--home FOLDER] [--version] POLECENIE [ARGUMENTY...]" << Qt::endl
+      << "polecenia:" << Qt::endl;
     for (int i = 0; i < cliCommandCount(); ++i)
         s << "  " << cliCommands()[i].name << ' ' << cliCommands()[i].usage << Qt::endl;
 }
@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
             printHelp(out);
             return ExitOk;
         } else {
-            err << "unknown option: " << opt << Qt::endl;
+            err << "Nieznana opcja: " << opt << Qt::endl;
             printHelp(err);
             return ExitUsage;
         }
@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
             return ExitFailure;
         }
     }
-    err << "unknown command: " << name << Qt::endl;
+    err << "Nieznane polecenie: " << name << Qt::endl;
     printHelp(err);
     return ExitUsage;
 }

@@ -198,7 +198,7 @@ TEST(DllLibParsing, CertificateAnswer) {
 }
 
 TEST(DllLibParsing, Utf8PackingTwoBytesPerUnit) {
-    const QString path = "/tmp/Zażółć gęślą/plik.xml";
+    const QString path = "/dane/Zażółć gęślą/plik.xml";
     const QString packed = TdllLib::PackUtf8(path);
     const QByteArray utf8 = path.toUtf8();
     const QByteArray raw(reinterpret_cast<const char *>(packed.utf16()), packed.size() * 2);
