@@ -147,9 +147,13 @@ public:
                 return QString();
             if (name == QLatin1String("D_DATA_UTWORZENIA") || name == QLatin1String("D_DATA_WYSYLKI")) {
                 const QDateTime when = QIdentityProxyModel::data(index, Qt::EditRole).toDateTime();
-                return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QString();
+                // The time is in the detail panel's send information.
+                return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd")) : QString();
             }
             return QIdentityProxyModel::data(index, Qt::EditRole).toString().trimmed();
+        case Qt::ToolTipRole:
+            // A narrow column still tells its whole text.
+            return markColumn ? QVariant() : data(index, Qt::DisplayRole);
         case Qt::CheckStateRole:
             if (markColumn)
                 return QIdentityProxyModel::data(index, Qt::EditRole).toInt() == 1 ? Qt::Checked
@@ -300,7 +304,7 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : 
     });
 
     fS1Procent = 150.0 / kDesignHeight;
-    fS2Procent = 330.0 / kDesignWidth;
+    fS2Procent = 285.0 / kDesignWidth;
     fS3Procent = 70.0 / kDesignHeight;
     ApplyProportions();
     FirstShow = true;
@@ -519,7 +523,7 @@ void TfrmWysylka::buildButtons() {
     bl->addWidget(fPrzyciski);
     auto *pl = new QHBoxLayout(fPrzyciski);
     pl->setContentsMargins(8, 5, 8, 5);
-    pl->setSpacing(6);
+    pl->setSpacing(5);
     const auto add = [&](const QString &name, const QString &caption, int width) {
         TVantelButton *b = makeShellButton(fPrzyciski, caption);
         b->setObjectName(name);
@@ -540,14 +544,14 @@ void TfrmWysylka::buildButtons() {
     tf.setBold(true);
     fTestowa->setFont(tf);
     pl->addWidget(fTestowa);
-    pl->addSpacing(8);
-    add(QStringLiteral("btnUPO"), QStringLiteral("UPO"), 70);
-    add(QStringLiteral("btnPokaz"), QStringLiteral("Pokaż"), 70);
-    add(QStringLiteral("btnZaznacz"), QStringLiteral("Zaznacz"), 76);
-    add(QStringLiteral("btnOdznacz"), QStringLiteral("Odznacz"), 76);
-    add(QStringLiteral("btnUsun"), QStringLiteral("Usuń"), 70);
-    add(QStringLiteral("btnDrukuj"), QStringLiteral("Drukuj"), 70);
-    TVantelButton *eksport = add(QStringLiteral("btnEksportuj"), QStringLiteral("Eksportuj"), 80);
+    pl->addSpacing(4);
+    add(QStringLiteral("btnUPO"), QStringLiteral("UPO"), 58);
+    add(QStringLiteral("btnPokaz"), QStringLiteral("Pokaż"), 66);
+    add(QStringLiteral("btnZaznacz"), QStringLiteral("Zaznacz"), 74);
+    add(QStringLiteral("btnOdznacz"), QStringLiteral("Odznacz"), 74);
+    add(QStringLiteral("btnUsun"), QStringLiteral("Usuń"), 60);
+    add(QStringLiteral("btnDrukuj"), QStringLiteral("Drukuj"), 66);
+    TVantelButton *eksport = add(QStringLiteral("btnEksportuj"), QStringLiteral("Eksportuj"), 76);
     eksport->setHint(QStringLiteral("Zapisuje wybrany dokument jako plik JPK"));
     eksport->hide(); // wired and shown at the first show
 
@@ -604,11 +608,11 @@ void TfrmWysylka::buildMenus() {
         void (TfrmWysylka::*slot)();
         bool work; // refused while work runs
     };
-    const Item upo[] = {
-        {"PobierzUPO", "Pobierz UPO wybranego dokumentu",
-         "Pobiera i pokazuje UPO dokumentu wybranego na liście", &TfrmWysylka::PobierzUPO, true},
-        {"PobierzUPOSelected", "Sprawdź UPO zaznaczonych dokumentów",
-         "Sprawdza stan UPO wszystkich zaznaczonych dokumentów", &TfrmWysylka::PobierzUPOSelected, true}};
+    const Item upo[] = {{"PobierzUPO", "Pobierz UPO wybranego dokumentu",
+                         "Pobiera i pokazuje UPO wybranego dokumentu", &TfrmWysylka::PobierzUPO, true},
+                        {"PobierzUPOSelected", "Sprawdź UPO zaznaczonych dokumentów",
+                         "Sprawdza stan UPO zaznaczonych dokumentów", &TfrmWysylka::PobierzUPOSelected,
+                         true}};
     const Item pokaz[] = {{"PokazSprzedaz", "Pokaż listę dokumentów sprzedaży (dostawy)",
                            "Pokazuje wiersze sprzedaży wybranego dokumentu",
                            &TfrmWysylka::PokazJakoListeDokumentowSprzedazy, false},
@@ -794,11 +798,15 @@ void TfrmWysylka::SetupColumns() {
     GridResize();
 }
 
+// The shares are of the room the rows have: the panel less the record
+// pointer column, and less the scroll bar when there is one.
 void TfrmWysylka::GridResize() {
     const QAbstractItemModel *m = fGrid->model();
     if (!m)
         return;
-    const int w = m->rowCount() < 2 ? fPnlGrid->width() : fPnlGrid->width() - 35;
+    const int w = fGrid->viewport()->width() > 0 ? fGrid->viewport()->width()
+                  : m->rowCount() < 2            ? fPnlGrid->width()
+                                                 : fPnlGrid->width() - 35;
     for (const TColumnSpec &c : kColumns)
         if (const int column = fGrid->IndexOfColumn(QLatin1String(c.field)); column >= 0)
             fGrid->setColumnWidth(column, int(std::lround(w * c.share)));
@@ -831,7 +839,7 @@ bool TfrmWysylka::eventFilter(QObject *watched, QEvent *event) {
         event->ignore();
         return true;
     }
-    if (watched == fPnlGrid && event->type() == QEvent::Resize) {
+    if ((watched == fPnlGrid || watched == fGrid->viewport()) && event->type() == QEvent::Resize) {
         GridResize();
     } else if (watched == fGrid->viewport()) {
         // A drag of the list (onto the bin) starts as soon as the pressed
@@ -1226,7 +1234,7 @@ void TfrmWysylka::StartJob(TBatchJob *job, std::function<void()> done) {
 }
 
 void TfrmWysylka::JobProgress(int number, int count, int id) {
-    ShowProgress(fJobTitle.arg(number).arg(count).arg(id), number - 1, count);
+    ShowProgress(fJobTitle ? fJobTitle(number, count, id) : QString(), number - 1, count);
 }
 
 void TfrmWysylka::JobFinished() {
@@ -1310,8 +1318,10 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         ShowProgress(text + QStringLiteral(" – etap %1/5").arg(stage), fProgressBar->value(),
                      fProgressBar->maximum());
     });
-    fJobTitle = QStringLiteral("Wysyłanie dokumentu %1 z %2 (nr %3)");
-    ShowProgress(fJobTitle.arg(1).arg(ids.size()).arg(ids.first()), 0, int(ids.size()));
+    fJobTitle = [](int number, int count, int id) {
+        return QStringLiteral("Wysyłanie %1 z %2 (dokument nr %3)").arg(number).arg(count).arg(id);
+    };
+    ShowProgress(fJobTitle(1, int(ids.size()), ids.first()), 0, int(ids.size()));
     StartJob(batch, [this, remembered] {
         fKeptId = remembered;
         RefreshList();
@@ -1338,7 +1348,7 @@ void TfrmWysylka::PobierzUPO() {
         *answer = text;
     });
     UpoCode.clear();
-    fJobTitle = QStringLiteral("Sprawdzanie UPO dokumentu %1 z %2 (nr %3)");
+    fJobTitle = [](int, int, int id) { return QStringLiteral("Sprawdzanie UPO (dokument nr %1)").arg(id); };
     const int id = items.first().id;
     StartJob(batch, [this, answer, id] {
         fKeptId = id;
@@ -1374,7 +1384,9 @@ void TfrmWysylka::PobierzUPOSelected() {
     const int remembered = CurrentDocument();
     auto *batch =
         new TUpoBatch(fDm.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
-    fJobTitle = QStringLiteral("Sprawdzanie UPO dokumentu %1 z %2 (nr %3)");
+    fJobTitle = [](int number, int count, int id) {
+        return QStringLiteral("Sprawdzanie UPO %1 z %2 (dokument nr %3)").arg(number).arg(count).arg(id);
+    };
     StartJob(batch, [this, remembered] {
         fKeptId = remembered;
         RefreshList();
@@ -1399,7 +1411,7 @@ void TfrmWysylka::ExportDoPliku() {
     RM->ClearAndShowMessageWindow();
     RM->WriteMessageBox(kBlanks14 + kMsgWorking, false);
     auto *job = new TExportJob(fDm.Connection().connectionName(), id, target);
-    fJobTitle = QStringLiteral("Eksport dokumentu %1 z %2 (nr %3)");
+    fJobTitle = [](int, int, int id) { return QStringLiteral("Eksport (dokument nr %1)").arg(id); };
     // The job is gone when done() runs: its outcome is kept first.
     auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
     connect(

@@ -200,7 +200,7 @@ private:
     QThread *fThread = nullptr;
     TBatchJob *fJob = nullptr;
     std::function<void()> fJobDone;
-    QString fJobTitle;
+    std::function<QString(int number, int count, int id)> fJobTitle;
     bool fCloseRequested = false;
     bool fAdjusting = false;
     int fKeptId = 0;
