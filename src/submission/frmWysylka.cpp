@@ -468,6 +468,8 @@ void TfrmWysylka::buildPanels() {
     fGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fGrid->horizontalHeader()->setHighlightSections(false);
     fGrid->horizontalHeader()->setMouseTracking(true);
+    // The narrow columns (LP, the mark) get their share, not the style's minimum.
+    fGrid->horizontalHeader()->setMinimumSectionSize(8);
     fGrid->setAcceptDrops(true);
     if (TQueryModel *docs = fDm.ViewJPKDokumenty()) {
         auto *columns = new TWysylkaColumns(this);
