@@ -68,7 +68,13 @@ void TSendBatch::work(QSqlDatabase db) {
     const int count = int(ids_.size());
     for (int i = 0; i < count && !stopRequested(); ++i) {
         emit progress(i + 1, count, ids_[i]);
-        emit lines(SendOneDocument(db, ids_[i]));
+        try {
+            emit lines(SendOneDocument(db, ids_[i]));
+        } catch (const std::exception &e) {
+            // One document's trouble with the database never ends the batch.
+            ++failedCount_;
+            emit lines(FailedLines(ids_[i], QString::fromUtf8(e.what())));
+        }
     }
     pipeline_->stopTransaction();
 }

@@ -1227,7 +1227,9 @@ void TfrmWysylka::StartJob(TBatchJob *job, std::function<void()> done) {
     connect(fThread, &QThread::started, job, &TBatchJob::run);
     connect(job, &TBatchJob::progress, this, &TfrmWysylka::JobProgress);
     connect(job, &TBatchJob::lines, this, &TfrmWysylka::WriteLines);
+    fJobError.clear();
     connect(job, &TBatchJob::failed, this, [this](const QString &message) {
+        fJobError = message;
         RM->WriteMessageBoldError(kBlanks14 + Consts::MarkErr + QLatin1Char(' ') + message, false);
     });
     connect(job, &TBatchJob::finished, this, &TfrmWysylka::JobFinished);
@@ -1363,6 +1365,10 @@ void TfrmWysylka::PobierzUPO() {
             RefreshList();
         }
         FocusGrid();
+        // An error of the gateway's library ended the check: said in a
+        // window too, with the list and the cursor already restored.
+        if (!fJobError.isEmpty())
+            GetMessage(fJobError, this);
     });
 }
 
@@ -1395,6 +1401,8 @@ void TfrmWysylka::PobierzUPOSelected() {
         RM->WriteMessageBox(QString(), false);
         RM->WriteMessageBox(kBlanks14 + kMsgDone, false);
         FocusGrid();
+        if (!fJobError.isEmpty())
+            GetMessage(fJobError, this);
     });
 }
 

@@ -201,6 +201,7 @@ private:
     TBatchJob *fJob = nullptr;
     std::function<void()> fJobDone;
     std::function<QString(int number, int count, int id)> fJobTitle;
+    QString fJobError; // what ended the last work early
     bool fCloseRequested = false;
     bool fAdjusting = false;
     int fKeptId = 0;

@@ -9,6 +9,7 @@
 #include "widgets/VantelButton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -194,6 +195,27 @@ TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
     EXPECT_FALSE(view.isBusy());
     EXPECT_FALSE(logText(view).contains("Operacja w toku"));
     EXPECT_EQ(docState(db(), second), before);
+}
+
+// The gateway's library cannot be had: the check ends with its error, said
+// in the log and in a window, and the view is usable again at once.
+TEST_F(WysylkaView, AnErrorInsideAReceiptCheckRestoresTheView) {
+    sendBehindTheViewsBack(db(), first);
+    view.RefreshList();
+    ASSERT_TRUE(view.SelectDocument(first));
+    view.menuItem("PobierzUPO1")->trigger();
+    EXPECT_TRUE(view.isBusy());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(waitForJob(view));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.first().contains("libVantelSignXML.so"))
+        << dialogs.messages.first().toStdString();
+    EXPECT_TRUE(logText(view).contains(dialogs.messages.first()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(view.CurrentDocument(), first);
+    EXPECT_TRUE(view.button("btnWyslij")->isEnabled());
+    EXPECT_TRUE(view.menuItem("PobierzUPO1")->isEnabled());
+    EXPECT_TRUE(dialogs.executed.isEmpty()); // no receipt window
 }
 
 // The bin asks what "Usuń wybrany dokument" asks; a document sent after the
