@@ -624,15 +624,13 @@ void TfrmWysylka::buildMenus() {
     const Item zaznacz[] = {{"ZaznaczAll", "Zaznacz wszystkie dokumenty", "Zaznacza wszystkie dokumenty",
                              &TfrmWysylka::ZaznaczAll, true},
                             {"ZaznaczNiewyslane", "Zaznacz niewysłane dokumenty",
-                             "Zaznacza dokumenty, które nie były wysyłane", &TfrmWysylka::ZaznaczNiewyslane,
-                             true},
+                             "Zaznacza dokumenty niewysłane", &TfrmWysylka::ZaznaczNiewyslane, true},
                             {"ZaznaczWyslane", "Zaznacz wysłane dokumenty", "Zaznacza dokumenty już wysłane",
                              &TfrmWysylka::ZaznaczWyslane, true}};
     const Item odznacz[] = {{"OdznaczAll", "Odznacz wszystkie dokumenty", "Odznacza wszystkie dokumenty",
                              &TfrmWysylka::OdznaczAll, true},
                             {"OdznaczNiewyslane", "Odznacz niewysłane dokumenty",
-                             "Odznacza dokumenty, które nie były wysyłane", &TfrmWysylka::OdznaczNiewyslane,
-                             true},
+                             "Odznacza dokumenty niewysłane", &TfrmWysylka::OdznaczNiewyslane, true},
                             {"OdznaczWyslane", "Odznacz wysłane dokumenty", "Odznacza dokumenty już wysłane",
                              &TfrmWysylka::OdznaczWyslane, true}};
     const Item usun[] = {
@@ -837,7 +835,7 @@ bool TfrmWysylka::eventFilter(QObject *watched, QEvent *event) {
         // The program closes once the document in hand is done.
         fCloseRequested = true;
         fJob->requestStop();
-        ShowProgress(QStringLiteral("Zamykanie programu po zakończeniu bieżącego dokumentu..."), 0, 0);
+        ShowProgress(QStringLiteral("Zamknięcie po bieżącym dokumencie..."), 0, 0);
         event->ignore();
         return true;
     }
@@ -1197,6 +1195,7 @@ void TfrmWysylka::ImageKoszDragDrop(QObject *Source) {
 
 void TfrmWysylka::ShowProgress(const QString &text, int done, int total) {
     fProgressLabel->setText(text);
+    fProgressLabel->setToolTip(text);
     fProgressBar->setRange(0, qMax(0, total));
     fProgressBar->setValue(qMax(0, done));
     fProgressLabel->parentWidget()->show();
@@ -1318,12 +1317,12 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         batch->Pipeline().ChooseCertificate();
     }
     connect(batch, &TSendBatch::stageStarted, this, [this](int stage) {
-        const QString text = fProgressLabel->text().section(QStringLiteral(" – etap"), 0, 0);
-        ShowProgress(text + QStringLiteral(" – etap %1/5").arg(stage), fProgressBar->value(),
+        const QString text = fProgressLabel->text().section(QStringLiteral(", etap"), 0, 0);
+        ShowProgress(text + QStringLiteral(", etap %1/5").arg(stage), fProgressBar->value(),
                      fProgressBar->maximum());
     });
     fJobTitle = [](int number, int count, int id) {
-        return QStringLiteral("Wysyłanie %1 z %2 (dokument nr %3)").arg(number).arg(count).arg(id);
+        return QStringLiteral("Wysyłka %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
     ShowProgress(fJobTitle(1, int(ids.size()), ids.first()), 0, int(ids.size()));
     StartJob(batch, [this, remembered] {
@@ -1352,7 +1351,7 @@ void TfrmWysylka::PobierzUPO() {
         *answer = text;
     });
     UpoCode.clear();
-    fJobTitle = [](int, int, int id) { return QStringLiteral("Sprawdzanie UPO (dokument nr %1)").arg(id); };
+    fJobTitle = [](int, int, int id) { return QStringLiteral("Sprawdzanie UPO (nr %1)").arg(id); };
     const int id = items.first().id;
     StartJob(batch, [this, answer, id] {
         fKeptId = id;
@@ -1393,7 +1392,7 @@ void TfrmWysylka::PobierzUPOSelected() {
     auto *batch =
         new TUpoBatch(fDm.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
     fJobTitle = [](int number, int count, int id) {
-        return QStringLiteral("Sprawdzanie UPO %1 z %2 (dokument nr %3)").arg(number).arg(count).arg(id);
+        return QStringLiteral("UPO %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
     StartJob(batch, [this, remembered] {
         fKeptId = remembered;
@@ -1421,7 +1420,7 @@ void TfrmWysylka::ExportDoPliku() {
     RM->ClearAndShowMessageWindow();
     RM->WriteMessageBox(kBlanks14 + kMsgWorking, false);
     auto *job = new TExportJob(fDm.Connection().connectionName(), id, target);
-    fJobTitle = [](int, int, int id) { return QStringLiteral("Eksport (dokument nr %1)").arg(id); };
+    fJobTitle = [](int, int, int id) { return QStringLiteral("Eksport (nr %1)").arg(id); };
     // The job is gone when done() runs: its outcome is kept first.
     auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
     connect(

@@ -130,7 +130,7 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     EXPECT_TRUE(sendRefused);
     EXPECT_FALSE(progress.isEmpty());
     for (const QString &p : progress)
-        EXPECT_TRUE(p.startsWith("Wysyłanie ") && p.contains(" z 3 (dokument nr ")) << p.toStdString();
+        EXPECT_TRUE(p.startsWith("Wysyłka ") && p.contains(" z 3 (nr ")) << p.toStdString();
     EXPECT_TRUE(view.button("btnWyslij")->isEnabled());
 
     // The log: a line per document, in list order.
