@@ -318,6 +318,7 @@ TfrmWysylka::~TfrmWysylka() {
         fThread->wait();
         delete fJob;
         fJob = nullptr;
+        QApplication::restoreOverrideCursor();
     }
     if (QWidget *w = window(); w && w != this)
         w->removeEventFilter(this);
