@@ -24,6 +24,8 @@ const CliCommand &command(const char *name) {
 
 // The data module of the program folder, or a message and null.
 bool ready(CliContext &ctx, const TdmJPK &dm) {
+    if (!dm.notice().isEmpty())
+        ctx.err << dm.notice() << Qt::endl;
     if (!dm.isConnect()) {
         ctx.err << Consts::MsgNoConnection << Qt::endl;
         if (!dm.lastError().isEmpty())
@@ -32,6 +34,8 @@ bool ready(CliContext &ctx, const TdmJPK &dm) {
     }
     if (!dm.isDBOK()) {
         ctx.err << Consts::MsgUpgradeFailed << Qt::endl;
+        if (!dm.refusal().isEmpty())
+            ctx.err << "Przyczyna: " << dm.refusal() << Qt::endl;
         return false;
     }
     return true;

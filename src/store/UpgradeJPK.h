@@ -7,6 +7,12 @@
 // Brings the database up to the schema the program expects. Runs in the
 // constructor; every change is guarded by a test on the system tables, so
 // an up-to-date database only runs the tests and the clean-up update.
+//
+// Every object is tested on its own and a script passes over the objects
+// that exist, so an upgrade cut short (a killed start) completes on the
+// next one. Processes of one machine run it one at a time (the data
+// module's lock); on a server, where workstations may meet, a failed pass
+// is tried again.
 class TUpgradeJPK {
 public:
     // connected: whether the data module's connection is open.
@@ -22,12 +28,20 @@ private:
     bool step1();
     bool step2();
     bool step3();
+    bool stepSafety();
+    bool runSteps();
     bool RunSqlScript(const QString &fileName);
     bool LoadCommonStyle(const QString &fileName);
     static QString ExtractStyleBlock(const QString &text);
 
     int count(const QString &sql);
     bool columnExists(const QString &table, const QString &column);
+    bool relationExists(const QString &name);
+    bool allExist(std::initializer_list<const char *> relations);
+    bool indexExists(const QString &name);
+    // Whether a script statement creates an object that exists already.
+    bool createsExisting(const QString &statement);
+    void mergeDuplicateCompanies();
     void exec(const QString &sql);
 
     friend class UpgradeJPKTest;

@@ -1,7 +1,10 @@
 #include "store/dmJPK.h"
 
 #include "shell/PathInit.h"
+#include "store/DatabaseSwap.h"
+#include "store/DbLock.h"
 #include "store/DbSettings.h"
+#include "store/DiskSpace.h"
 #include "store/FbEnvironment.h"
 #include "store/UpgradeJPK.h"
 
@@ -17,6 +20,11 @@ const char *const kViewFirmy = "SELECT * FROM JPK_V_FIRMY ORDER BY F_ID";
 const char *const kViewDokumenty = "SELECT * FROM JPK_V_DOKUMENTY ORDER BY D_ID";
 const char *const kTblUS = "SELECT * FROM SLO_US ORDER BY ID";
 const char *const kTblWoj = "SELECT * FROM SLO_WOJ ORDER BY ID";
+
+// How long a start waits for a running compaction, and for another
+// process's upgrade of the database.
+constexpr int kCompactionWaitMs = 15000;
+constexpr int kUpgradeWaitMs = 300000;
 } // namespace
 
 TdmJPK::TdmJPK(QObject *parent) : QObject(parent) {
@@ -41,9 +49,26 @@ TdmJPK::TdmJPK(QObject *parent) : QObject(parent) {
         dbOK = false;
         return;
     }
-    TUpgradeJPK upgrade(Connection(), true);
-    upgradeFailures_ = upgrade.failures();
-    dbOK = upgrade.IsUpgradeOk() && openModels();
+    // One upgrade at a time across processes: a second one starts after the
+    // first is over and finds nothing left to do.
+    if (lock_ && !lock_->lockGuard(kUpgradeWaitMs)) {
+        lastError_ = refusal_ = lock_->error();
+        dbOK = false;
+        return;
+    }
+    bool upgraded = false;
+    {
+        TUpgradeJPK upgrade(Connection(), true);
+        upgradeFailures_ = upgrade.failures();
+        upgraded = upgrade.IsUpgradeOk();
+    }
+    if (lock_)
+        lock_->unlockGuard();
+    dbOK = upgraded && openModels();
+    // The program has started on the database: the original of a finished
+    // compaction may go.
+    if (dbOK && !localFile_.isEmpty())
+        TDatabaseSwap::finish(localFile_);
 }
 
 TdmJPK::~TdmJPK() {
@@ -70,15 +95,14 @@ bool TdmJPK::Connect() {
         lastError_ = QStringLiteral("brak sterownika Firebird (QIBASE)");
         return false;
     }
+    refusal_.clear();
+    notice_.clear();
+    localFile_.clear();
     const TDbSettings settings = TDbSettings::load(sPathINI, sPathEXE);
-    if (settings.host.isEmpty()) {
-        // The embedded engine would create nothing, but say why plainly.
-        if (!QFileInfo::exists(settings.databaseFile)) {
-            lastError_ = QStringLiteral("brak pliku bazy danych: ") + settings.databaseFile;
-            return false;
-        }
-        FbEnvironment::useFolder(sPathFB);
-    }
+    databaseName_ = settings.host.isEmpty() ? settings.databaseFile
+                                            : settings.host + QLatin1Char(':') + settings.databaseFile;
+    if (settings.host.isEmpty() && !prepareLocal(settings.databaseFile))
+        return false;
     QSqlDatabase db = QSqlDatabase::contains(connName_)
                           ? QSqlDatabase::database(connName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connName_);
@@ -89,8 +113,46 @@ bool TdmJPK::Connect() {
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open()) {
         lastError_ = db.lastError().text();
+        lock_.reset();
         return false;
     }
+    return true;
+}
+
+bool TdmJPK::refuse(const QString &why) {
+    lastError_ = refusal_ = why;
+    lock_.reset();
+    return false;
+}
+
+bool TdmJPK::prepareLocal(const QString &file) {
+    // Space first: the engine maps files in its lock folder, and a full disk
+    // would kill the process without a word.
+    const QString shortage = TDiskSpace::shortage({sPathFB, QFileInfo(file).absolutePath()});
+    if (!shortage.isEmpty())
+        return refuse(shortage);
+    const bool leftFromCompaction =
+        QFileInfo::exists(TDatabaseSwap::oldName(file)) || QFileInfo::exists(TDatabaseSwap::newName(file));
+    if (!QFileInfo::exists(file) && !leftFromCompaction) {
+        // The embedded engine would create nothing, but say why plainly.
+        lastError_ = QStringLiteral("brak pliku bazy danych: ") + file;
+        return false;
+    }
+    FbEnvironment::useFolder(sPathFB);
+    lock_ = std::make_unique<TDbLock>(file);
+    if (!lock_->attachShared(FbEnvironment::lockFolder(), kCompactionWaitMs))
+        return refuse(lock_->error());
+    // Under the lock no compaction runs: what one left behind can be mended.
+    notice_ = TDatabaseSwap::recover(file);
+    if (!QFileInfo::exists(file)) {
+        const QString why = TDatabaseSwap::leftovers(file);
+        if (!why.isEmpty())
+            return refuse(why);
+        lastError_ = QStringLiteral("brak pliku bazy danych: ") + file;
+        lock_.reset();
+        return false;
+    }
+    localFile_ = file;
     return true;
 }
 
@@ -99,6 +161,7 @@ void TdmJPK::DisConnect() {
         return;
     QSqlDatabase db = QSqlDatabase::database(connName_, false);
     db.close();
+    lock_.reset();
 }
 
 bool TdmJPK::isConnect() const {

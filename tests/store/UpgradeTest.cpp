@@ -98,7 +98,7 @@ TEST(Upgrade, FreshDatabaseRunsEveryScriptOnceAndUpToDateRunsNone) {
     EXPECT_TRUE(upgrade(home).ok);
 }
 
-TEST(Upgrade, MissingProvincesRunExactlyTheirTwoScripts) {
+TEST(Upgrade, MissingProvincesRunTheirTwoScriptsAndTheViewOverThem) {
     TestHome home(TestHome::Db::Upgraded);
     {
         TestDb db(home);
@@ -107,9 +107,12 @@ TEST(Upgrade, MissingProvincesRunExactlyTheirTwoScripts) {
     }
     Upgraded up = upgrade(home);
     EXPECT_TRUE(up.ok);
-    EXPECT_EQ(up.scripts, (QStringList{"slo_woj.sql", "slo_woj_insert.sql"}));
+    // The province table cannot go without the company view over it, which
+    // comes back too.
+    EXPECT_EQ(up.scripts, (QStringList{"slo_woj.sql", "slo_woj_insert.sql", "view.sql"}));
     TestDb db(home);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM SLO_WOJ").toInt(), 16);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_V_FIRMY").toInt(), 0);
 }
 
 TEST(Upgrade, MissingScriptOfANeededStepFailsTheUpgrade) {
@@ -197,7 +200,10 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                      {"DATA_WYSYLKI", "TIMESTAMP"},
                                      {"REF_WYSYLKI", "VARCHAR(50)"},
                                      {"CZY_TESTOWA", "SMALLINT"},
-                                     {"STATUS_UPO", "VARCHAR(50)"}});
+                                     {"STATUS_UPO", "VARCHAR(50)"},
+                                     {"SKROT_TRESCI", "VARCHAR(64)"},
+                                     {"REZERWACJA", "VARCHAR(100)"},
+                                     {"REZERWACJA_OD", "TIMESTAMP"}});
     expected["JPKFIRMY"] = spec({{"ID", "INTEGER"},
                                  {"NAZWA_SKR", "VARCHAR(100)"},
                                  {"NAZWA_PEL", "VARCHAR(240)"},
