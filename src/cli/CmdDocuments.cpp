@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstring>
+
 namespace {
 
 const CliCommand &command(const char *name) {
@@ -72,6 +74,13 @@ int cmdStore(CliContext &ctx) {
     try {
         int lastPercent = -1;
         const int key = add.AddDocsToDB(file, [&](qint64 done, qint64 total) {
+            // A stop request ends the store here; its transaction rolls back.
+            if (const int sig = ctx.stopSignal())
+                throw TDocumentError(
+                    QStringLiteral("zapis przerwany na żądanie (sygnał SIG%1); w bazie danych "
+                                   "nie zapisano niczego, plik pozostał na miejscu")
+                        .arg(QString::fromLatin1(sigabbrev_np(sig))),
+                    false);
             const int percent = total > 0 ? int(done * 100 / total) : 100;
             if (percent / 10 != lastPercent / 10) {
                 lastPercent = percent;
