@@ -63,14 +63,19 @@ QString orDash(const QString &s) {
 
 // store FILE: stores a merged file; the last line is the new document key.
 int cmdStore(CliContext &ctx) {
-    if (ctx.args.size() != 1)
+    QStringList args = ctx.args;
+    // A document already stored with the same content is stored again only
+    // when asked for.
+    const bool again = args.removeAll(QStringLiteral("--allow-duplicate")) > 0;
+    if (args.size() != 1)
         return cliUsage(ctx, command("store"));
-    const QString file = QFileInfo(ctx.args.first()).absoluteFilePath();
+    const QString file = QFileInfo(args.first()).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!ready(ctx, dm))
         return ExitFailure;
     TAddDoc add;
+    add.setConfirmDuplicate([again](int) { return again; });
     try {
         int lastPercent = -1;
         const int key = add.AddDocsToDB(file, [&](qint64 done, qint64 total) {

@@ -18,7 +18,7 @@ const CliCommand kCommands[] = {
     {"validate", "FILE...", cmdValidate},
     {"check", "FILE...", cmdCheck},
     {"merge", "-o OUT [--city TEXT] [--name TEXT] FILE...", cmdMerge},
-    {"store", "FILE", cmdStore},
+    {"store", "[--allow-duplicate] FILE", cmdStore},
     {"list", "", cmdList},
     {"export", "ID OUT", cmdExport},
     {"render", "ID head|sum|vat7", cmdRender},

@@ -245,7 +245,7 @@ TCompactor::Result TCompactor::run(int waitSeconds) {
 
     say(QStringLiteral("Podmieniam plik bazy..."));
     QFile::setPermissions(fresh, QFile::permissions(dbFile_));
-    if (!TDatabaseSwap::swapIn(dbFile_, &error)) {
+    if (!TDatabaseSwap::swapIn(dbFile_, fresh, &error)) {
         cleanup();
         return fail(error);
     }

@@ -49,8 +49,8 @@ bool TDatabaseSwap::syncFolderOf(const QString &path) {
     return syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
-bool TDatabaseSwap::swapIn(const QString &file, QString *error, const Proceed &proceed) {
-    const QString fresh = newName(file);
+bool TDatabaseSwap::swapIn(const QString &file, const QString &copy, QString *error, const Proceed &proceed) {
+    const QString &fresh = copy;
     const QString old = oldName(file);
     auto step = [&](Step s) { return !proceed || proceed(s); };
     auto fail = [&](const QString &what) {
@@ -91,9 +91,11 @@ bool TDatabaseSwap::swapIn(const QString &file, QString *error, const Proceed &p
 
 QString TDatabaseSwap::recover(const QString &file) {
     const QString fresh = newName(file);
+    const QString upgrading = upgradeName(file);
     const QString old = oldName(file);
     const bool haveFile = exists(file), haveNew = exists(fresh), haveOld = exists(old);
-    if (!haveNew && !haveOld)
+    const bool haveUpgrade = exists(upgrading);
+    if (!haveNew && !haveOld && !haveUpgrade)
         return QString();
 
     if (!haveFile) {
@@ -104,28 +106,26 @@ QString TDatabaseSwap::recover(const QString &file) {
         if (::rename(native(old).constData(), native(file).constData()) != 0)
             return QString();
         syncFolderOf(file);
-        if (haveNew)
-            QFile::remove(fresh);
+        QFile::remove(fresh);
+        QFile::remove(upgrading);
         return QStringLiteral("Poprzednie kompaktowanie bazy danych zostało przerwane w trakcie zamiany "
                               "plików.\r\nPrzywrócono bazę danych sprzed kompaktowania (\"%1\"); żadne "
                               "dane nie zginęły.")
             .arg(file);
     }
 
-    if (!haveNew) {
-        // The swap either completed (FILE.old is the original, kept until this
-        // start succeeds: finish()) or stopped right after the second name
-        // was made (both names are one file).
-        if (sameFile(file, old))
-            QFile::remove(old);
-        return QString();
-    }
-
-    // A copy that was never swapped in: the compaction stopped before the
-    // rename, so FILE is the original.
-    QFile::remove(fresh);
+    // FILE.old is either the original of a completed swap, kept until this
+    // start succeeds (finish()), or a second name made just before a swap
+    // that stopped: then both names are one file.
     if (haveOld && sameFile(file, old))
         QFile::remove(old);
+    // A copy never swapped in: FILE is the original. An upgrade cut short
+    // simply runs again.
+    if (haveUpgrade)
+        QFile::remove(upgrading);
+    if (!haveNew)
+        return QString();
+    QFile::remove(fresh);
     return QStringLiteral("Poprzednie kompaktowanie bazy danych zostało przerwane przed zamianą plików.\r\n"
                           "Baza danych pozostała bez zmian; usunięto jej niedokończoną kopię.");
 }
@@ -133,7 +133,7 @@ QString TDatabaseSwap::recover(const QString &file) {
 QString TDatabaseSwap::leftovers(const QString &file) {
     if (exists(file))
         return QString();
-    for (const QString &f : {newName(file), oldName(file)})
+    for (const QString &f : {newName(file), oldName(file), upgradeName(file)})
         if (exists(f))
             return QStringLiteral("Brak pliku bazy danych \"%1\", jest natomiast plik \"%2\" z przerwanego "
                                   "kompaktowania.\r\nNowej bazy nie utworzono; przenieś ten plik w "
@@ -144,6 +144,6 @@ QString TDatabaseSwap::leftovers(const QString &file) {
 
 void TDatabaseSwap::finish(const QString &file) {
     const QString old = oldName(file);
-    if (exists(old) && exists(file) && !exists(newName(file)))
+    if (exists(old) && exists(file) && !exists(newName(file)) && !exists(upgradeName(file)))
         QFile::remove(old);
 }

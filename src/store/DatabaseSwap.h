@@ -4,14 +4,16 @@
 
 #include <functional>
 
-// Puts a compacted copy of the database in place of the original so that a
-// valid database answers to the database's name at every moment, and mends
-// a swap cut short at any point:
-//   FILE.new  the compacted copy, synced to disk before the swap;
-//   FILE.old  the original, a second name of it made before the swap and
-//             kept until a process has started on the new file.
-// Everything here runs under the database lock (TDbLock): the compaction
-// holds it exclusively, a starting process shares it.
+// Puts a new copy of the database in place of the original so that a valid
+// database answers to the database's name at every moment, and mends a swap
+// cut short at any point:
+//   FILE.new      the compacted copy, synced to disk before the swap;
+//   FILE.upgrade  a copy being upgraded (the schema changes of a start run
+//                 on a copy, so a start killed half-way leaves the original);
+//   FILE.old      the original, a second name of it made before the swap and
+//                 kept until a process has started on the new file.
+// Everything here runs under the database lock (TDbLock) held exclusively
+// or with its guard, so no two swaps or recoveries meet.
 class TDatabaseSwap {
 public:
     // The steps of swapIn, in order.
@@ -21,11 +23,12 @@ public:
 
     static QString newName(const QString &file) { return file + QStringLiteral(".new"); }
     static QString oldName(const QString &file) { return file + QStringLiteral(".old"); }
+    static QString upgradeName(const QString &file) { return file + QStringLiteral(".upgrade"); }
 
-    // Swaps FILE.new in; the original stays as FILE.old. False with a Polish
-    // error when a step fails (the original is then still FILE) or when
-    // proceed stopped it.
-    static bool swapIn(const QString &file, QString *error, const Proceed &proceed = {});
+    // Swaps the copy (FILE.new or FILE.upgrade) in; the original stays as
+    // FILE.old. False with a Polish error when a step fails (the original is
+    // then still FILE) or when proceed stopped it.
+    static bool swapIn(const QString &file, const QString &copy, QString *error, const Proceed &proceed = {});
 
     // Mends what a swap cut short left behind. Returns a message for the
     // user when it changed something, otherwise an empty text. Never

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +16,9 @@ namespace {
 constexpr int kGuard = 0;
 constexpr int kSession = 1;
 constexpr int kPollMs = 50;
+// Holders of the guard create or upgrade the database, which may take a
+// while on a large one.
+constexpr int kGuardWaitMs = 600000;
 
 QString folderKey(const QString &folder) {
     const QFileInfo info(folder);
@@ -121,7 +123,16 @@ void TDbLock::writeEngineFolder(const QString &folder) {
     // the attachment itself is still sound.
 }
 
-bool TDbLock::attachShared(const QString &engineFolder, int waitMs, const Waiting &waiting) {
+bool TDbLock::tryExclusive() {
+    return fd_ >= 0 && tryLock(kSession, F_WRLCK);
+}
+
+void TDbLock::shared() {
+    if (fd_ >= 0)
+        tryLock(kSession, F_RDLCK);
+}
+
+bool TDbLock::attachShared(const QString &engineFolder, int waitMs, const Waiting &waiting, bool keepGuard) {
     error_.clear();
     if (!open())
         return false;
@@ -131,20 +142,24 @@ bool TDbLock::attachShared(const QString &engineFolder, int waitMs, const Waitin
     while (true) {
         // The guard makes taking the session lock and reading or writing the
         // record one step for every process.
-        if (!lockGuard(int(std::max<qint64>(deadline.remainingTime(), 0)), waiting))
+        if (!lockGuard(kGuardWaitMs, waiting))
             return false;
         if (tryLock(kSession, F_WRLCK)) {
             // Nobody is attached: this process's engine folder is the one.
             writeEngineFolder(engine);
             tryLock(kSession, F_RDLCK); // an atomic downgrade
-            unlockGuard();
+            if (!keepGuard)
+                unlockGuard();
             return true;
         }
         if (tryLock(kSession, F_RDLCK)) {
             const QString other = readEngineFolder();
-            unlockGuard();
-            if (other.isEmpty() || other == engine)
+            if (other.isEmpty() || other == engine) {
+                if (!keepGuard)
+                    unlockGuard();
                 return true;
+            }
+            unlockGuard();
             tryLock(kSession, F_UNLCK);
             error_ = QStringLiteral("Z bazy danych \"%1\" korzysta już program uruchomiony z innego folderu "
                                     "(pliki silnika bazy w \"%2\"). Jednej bazy nie mogą otwierać programy "
@@ -177,7 +192,7 @@ bool TDbLock::attachExclusive(int waitMs, const Waiting &waiting) {
     QDeadlineTimer deadline(waitMs);
     bool told = false;
     while (true) {
-        if (!lockGuard(int(std::max<qint64>(deadline.remainingTime(), 0)), waiting))
+        if (!lockGuard(kGuardWaitMs, waiting))
             return false;
         const bool alone = tryLock(kSession, F_WRLCK);
         unlockGuard();

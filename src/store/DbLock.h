@@ -29,7 +29,14 @@ public:
     // Shared lock of an attached process whose engine keeps its lock files
     // in engineFolder. Waits up to waitMs while a compaction holds the
     // database; refuses a database attached through another engine folder.
-    bool attachShared(const QString &engineFolder, int waitMs, const Waiting &waiting = {});
+    // With keepGuard it returns holding the guard too (for an upgrade).
+    bool attachShared(const QString &engineFolder, int waitMs, const Waiting &waiting = {},
+                      bool keepGuard = false);
+    // Whether this process is the only one attached: the shared lock turns
+    // exclusive (keeping the shared one when others hold it); shared()
+    // turns it back.
+    bool tryExclusive();
+    void shared();
     // Exclusive lock of the compaction: waits up to waitMs for every other
     // process to detach.
     bool attachExclusive(int waitMs, const Waiting &waiting = {});

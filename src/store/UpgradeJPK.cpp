@@ -18,9 +18,12 @@ namespace {
 struct StepError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// A probe met a schema change (not a StepError: it passes the steps by).
+struct WorkDue {};
 } // namespace
 
-TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected) : db_(std::move(db)) {
+TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected, Mode mode)
+    : db_(std::move(db)), probe_(mode == Mode::Probe) {
     if (TPathInit *p = TPathInit::instance()) {
         sPathXSD = p->sPathXSD;
         sPathJPK = p->sPathJPK;
@@ -35,7 +38,26 @@ TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected) : db_(std::move(db)) {
         UpgradeOK = false;
         return;
     }
-    UpgradeOK = runSteps();
+    if (!probe_) {
+        UpgradeOK = runSteps();
+        return;
+    }
+    // The probe's statements run in one transaction: kept when the schema is
+    // up to date (the clean-up), dropped when a change is due.
+    db_.transaction();
+    try {
+        UpgradeOK = step1() && step2() && step3() && stepSafety();
+        db_.commit();
+    } catch (const WorkDue &) {
+        db_.rollback();
+        needsWork_ = true;
+        UpgradeOK = false;
+    }
+}
+
+void TUpgradeJPK::due() const {
+    if (probe_)
+        throw WorkDue();
 }
 
 bool TUpgradeJPK::runSteps() {
@@ -154,6 +176,13 @@ bool TUpgradeJPK::createsExisting(const QString &statement) {
 }
 
 void TUpgradeJPK::exec(const QString &sql) {
+    // Data statements (the clean-up) run in a probe as well; a schema
+    // statement is the change the probe looks for.
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|DECLARE|COMMENT)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(sql).hasMatch())
+        due();
     QSqlQuery q(db_);
     if (!q.exec(sql)) {
         failures_ << sql.simplified() + QStringLiteral(": ") + q.lastError().text();
@@ -299,6 +328,7 @@ bool TUpgradeJPK::stepSafety() {
 // the oldest row (the one every store has been finding and refreshing), the
 // others go, and a unique key keeps it so. One transaction: all or nothing.
 void TUpgradeJPK::mergeDuplicateCompanies() {
+    due();
     if (!db_.transaction())
         throw StepError(db_.lastError().text().toStdString());
     try {
@@ -341,6 +371,7 @@ void TUpgradeJPK::mergeDuplicateCompanies() {
 }
 
 bool TUpgradeJPK::RunSqlScript(const QString &fileName) {
+    due();
     const QString path = sPathSQL + fileName;
     if (!QFileInfo::exists(path)) {
         failures_ << fileName + QStringLiteral(": brak pliku skryptu");
@@ -360,6 +391,7 @@ QString TUpgradeJPK::ExtractStyleBlock(const QString &text) {
 }
 
 bool TUpgradeJPK::LoadCommonStyle(const QString &fileName) {
+    due();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         failures_ << QFileInfo(fileName).fileName() + QStringLiteral(": ") + f.errorString();

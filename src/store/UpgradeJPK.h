@@ -15,10 +15,17 @@
 // is tried again.
 class TUpgradeJPK {
 public:
+    // Run: bring the database up to date. Probe: only find out whether the
+    // schema needs a change; the every-start clean-up runs, nothing else is
+    // changed (the data module then upgrades a copy and swaps it in).
+    enum class Mode { Run, Probe };
+
     // connected: whether the data module's connection is open.
-    TUpgradeJPK(QSqlDatabase db, bool connected);
+    TUpgradeJPK(QSqlDatabase db, bool connected, Mode mode = Mode::Run);
 
     bool IsUpgradeOk() const { return UpgradeOK; }
+    // Probe: a schema change is due.
+    bool needsWork() const { return needsWork_; }
     // Names of the scripts run, in order (for diagnostics and tests).
     const QStringList &scriptsRun() const { return scriptsRun_; }
     // Statements that failed inside the scripts or steps.
@@ -46,7 +53,11 @@ private:
 
     friend class UpgradeJPKTest;
 
+    void due() const;
+
     QSqlDatabase db_;
+    bool probe_ = false;
+    bool needsWork_ = false;
     bool UpgradeOK = false;
     QString sPathXSD, sPathJPK, sPathSQL, sPathINI, sPathXSL, sPathFB, sPathEXE, sPathTMP;
     QStringList scriptsRun_;

@@ -9,6 +9,7 @@
 #include "store/UpgradeJPK.h"
 
 #include "store/QueryModel.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,10 +22,8 @@ const char *const kViewDokumenty = "SELECT * FROM JPK_V_DOKUMENTY ORDER BY D_ID"
 const char *const kTblUS = "SELECT * FROM SLO_US ORDER BY ID";
 const char *const kTblWoj = "SELECT * FROM SLO_WOJ ORDER BY ID";
 
-// How long a start waits for a running compaction, and for another
-// process's upgrade of the database.
+// How long a start waits for a running compaction.
 constexpr int kCompactionWaitMs = 15000;
-constexpr int kUpgradeWaitMs = 300000;
 } // namespace
 
 TdmJPK::TdmJPK(QObject *parent) : QObject(parent) {
@@ -49,19 +48,9 @@ TdmJPK::TdmJPK(QObject *parent) : QObject(parent) {
         dbOK = false;
         return;
     }
-    // One upgrade at a time across processes: a second one starts after the
-    // first is over and finds nothing left to do.
-    if (lock_ && !lock_->lockGuard(kUpgradeWaitMs)) {
-        lastError_ = refusal_ = lock_->error();
-        dbOK = false;
-        return;
-    }
-    bool upgraded = false;
-    {
-        TUpgradeJPK upgrade(Connection(), true);
-        upgradeFailures_ = upgrade.failures();
-        upgraded = upgrade.IsUpgradeOk();
-    }
+    const bool upgraded = upgrade();
+    // The next process may start (it waited for the guard while this one
+    // connected and upgraded).
     if (lock_)
         lock_->unlockGuard();
     dbOK = upgraded && openModels();
@@ -69,6 +58,71 @@ TdmJPK::TdmJPK(QObject *parent) : QObject(parent) {
     // compaction may go.
     if (dbOK && !localFile_.isEmpty())
         TDatabaseSwap::finish(localFile_);
+}
+
+bool TdmJPK::upgrade() {
+    if (lock_) {
+        // Most starts find the schema up to date and change nothing else.
+        TUpgradeJPK probe(Connection(), true, TUpgradeJPK::Mode::Probe);
+        if (probe.IsUpgradeOk())
+            return true;
+        // Alone with the file, the changes go to a copy that replaces the
+        // database whole: a start killed half-way leaves the original.
+        if (lock_->tryExclusive()) {
+            const bool ok = upgradeCopy();
+            lock_->shared();
+            return ok;
+        }
+    }
+    TUpgradeJPK upgrade(Connection(), true);
+    upgradeFailures_ = upgrade.failures();
+    return upgrade.IsUpgradeOk();
+}
+
+bool TdmJPK::upgradeCopy() {
+    const QString copy = TDatabaseSwap::upgradeName(localFile_);
+    QSqlDatabase db = Connection();
+    const bool room = TDiskSpace::shortage({QFileInfo(localFile_).absolutePath()},
+                                           TDiskSpace::kMinFree + QFileInfo(localFile_).size())
+                          .isEmpty();
+    db.close();
+    QFile::remove(copy);
+    if (!room || !QFile::copy(localFile_, copy)) {
+        // No room for a copy: the changes go to the file itself.
+        QFile::remove(copy);
+        if (!db.open())
+            return false;
+        TUpgradeJPK upgrade(db, true);
+        upgradeFailures_ = upgrade.failures();
+        return upgrade.IsUpgradeOk();
+    }
+    bool ok = false;
+    const QString name = connName_ + QStringLiteral("-upgrade");
+    {
+        QSqlDatabase work = QSqlDatabase::cloneDatabase(db, name);
+        work.setDatabaseName(copy);
+        if (work.open()) {
+            TUpgradeJPK upgrade(work, true);
+            upgradeFailures_ = upgrade.failures();
+            ok = upgrade.IsUpgradeOk();
+            work.close();
+        } else {
+            upgradeFailures_ << work.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    QString error;
+    if (ok && !TDatabaseSwap::swapIn(localFile_, copy, &error)) {
+        upgradeFailures_ << error;
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(copy);
+    if (!db.open()) {
+        lastError_ = db.lastError().text();
+        return false;
+    }
+    return ok;
 }
 
 TdmJPK::~TdmJPK() {
@@ -140,7 +194,8 @@ bool TdmJPK::prepareLocal(const QString &file) {
     }
     FbEnvironment::useFolder(sPathFB);
     lock_ = std::make_unique<TDbLock>(file);
-    if (!lock_->attachShared(FbEnvironment::lockFolder(), kCompactionWaitMs))
+    // With the guard: one start at a time connects and upgrades.
+    if (!lock_->attachShared(FbEnvironment::lockFolder(), kCompactionWaitMs, {}, true))
         return refuse(lock_->error());
     // Under the lock no compaction runs: what one left behind can be mended.
     notice_ = TDatabaseSwap::recover(file);

@@ -74,6 +74,8 @@ private:
     bool openModels();
     void closeModels();
     bool prepareLocal(const QString &file);
+    bool upgrade();
+    bool upgradeCopy();
     bool refuse(const QString &why);
 
     bool dbOK = false;
