@@ -186,6 +186,7 @@ TEST(Compactor, NeverSwapsTheFileUnderARunningStore) {
 
     QProcess store;
     store.start(TestHome::binDir() + "taliron-cli", {"--home", home.path(), "store", file});
+    store.setReadChannel(QProcess::StandardError);
     QByteArray progress;
     while (!progress.contains("Zapisywanie") && store.waitForReadyRead(30000))
         progress += store.readAllStandardError();

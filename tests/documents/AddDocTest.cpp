@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace doctest;
@@ -263,9 +264,9 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
         loader.LoadDocsToDB(id);
         db().rollback();
         return std::make_pair(QString(textOf(loader.ControlDocument(), "PodatekNalezny") + "|" +
-                                  textOf(loader.ControlDocument(), "LiczbaWierszySprzedazy") + "|" +
-                                  textOf(loader.ControlDocument(), "PodatekNaliczony") + "|" +
-                                  textOf(loader.ControlDocument(), "LiczbaWierszyZakupow")),
+                                      textOf(loader.ControlDocument(), "LiczbaWierszySprzedazy") + "|" +
+                                      textOf(loader.ControlDocument(), "PodatekNaliczony") + "|" +
+                                      textOf(loader.ControlDocument(), "LiczbaWierszyZakupow")),
                               loader.Vat7Document().toXml());
     };
     // A small document first: the next one's totals must not include it.
@@ -290,4 +291,56 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     const auto [control2, vat7xml2] = load(saleOnly);
     EXPECT_TRUE(control2.endsWith("|5||")) << control2.toStdString();
     EXPECT_FALSE(vat7xml2.contains("K_45"));
+}
+
+// The same group merged again (a crash came between the store and the
+// removal of the group) is recognised by its content, whatever its creation
+// time or the full name and town chosen, and stored again only when the
+// user says so.
+TEST_F(AddDoc, ADocumentMergedAgainIsStoredAgainOnlyWhenConfirmed) {
+    const int first =
+        TAddDoc().AddDocsToDB(merge({"v3-a.xml", "v3-b.xml"}, "2018-03-01", "2018-03-31", "first.xml"));
+    const QString again = merge({"v3-a.xml", "v3-b.xml"}, "2018-03-01", "2018-03-31", "again.xml");
+    {
+        QString text = readText(again);
+        text.replace(QRegularExpression("<DataWytworzeniaJPK>[^<]*<"),
+                     "<DataWytworzeniaJPK>2030-01-01T00:00:00<");
+        text.replace(QRegularExpression("<PelnaNazwa>[^<]*<"), "<PelnaNazwa>Inna nazwa<");
+        writeText(again, text);
+    }
+    const int documents = scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt();
+
+    QList<int> asked;
+    TAddDoc declined;
+    declined.setConfirmDuplicate([&](int existing) {
+        asked << existing;
+        return false;
+    });
+    auto refused = [&](TAddDoc &add) {
+        try {
+            add.AddDocsToDB(again);
+            return false;
+        } catch (const TDocumentError &e) {
+            return e.refused() && e.message().contains("tej samej treści");
+        }
+    };
+    EXPECT_TRUE(refused(declined));
+    TAddDoc cannotAsk;
+    EXPECT_TRUE(refused(cannotAsk));
+    EXPECT_EQ(asked, QList<int>{first});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), documents);
+    EXPECT_TRUE(QFile::exists(again));
+
+    TAddDoc confirmed;
+    confirmed.setConfirmDuplicate([](int) { return true; });
+    EXPECT_GT(confirmed.AddDocsToDB(again), first);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), documents + 1);
+
+    // Other rows of the same company and period are another document.
+    TAddDoc other;
+    other.setConfirmDuplicate([](int) {
+        ADD_FAILURE() << "asked about another document";
+        return false;
+    });
+    EXPECT_GT(other.AddDocsToDB(merge({"v3-a.xml"}, "2018-03-01", "2018-03-31", "other.xml")), first);
 }
