@@ -245,3 +245,16 @@ TEST(Compactor, WindowShowsTheStepsAndTheOutcome) {
     EXPECT_EQ(answers.messages, QStringList{"Baza danych została skompaktowana."});
     EXPECT_EQ(window.stepText(), "Baza danych została skompaktowana.");
 }
+
+// An attachment outside the program's lock (another tool on the file) is
+// still seen by the engine: the compaction refuses and leaves the file.
+TEST(Compactor, RefusesWhileTheEngineReportsOtherAttachments) {
+    TestHome home(TestHome::Db::Upgraded);
+    TestDb other(home, "other-tool");
+    TCompactor compactor(home.file("Taliron"));
+    compactor.setCounterProgram(TestHome::binDir() + "VivazizAZU");
+    EXPECT_EQ(compactor.run(1), TCompactor::Result::Refused);
+    EXPECT_TRUE(compactor.message().contains("inne połączenia")) << compactor.message().toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.new")));
+    EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.old")));
+}
