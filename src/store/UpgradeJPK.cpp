@@ -46,7 +46,7 @@ TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected, Mode mode)
     // up to date (the clean-up), dropped when a change is due.
     db_.transaction();
     try {
-        UpgradeOK = step1() && step2() && step3() && stepSafety();
+        UpgradeOK = steps();
         db_.commit();
     } catch (const WorkDue &) {
         db_.rollback();
@@ -60,13 +60,18 @@ void TUpgradeJPK::due() const {
         throw WorkDue();
 }
 
+// Every step in order, stopping at the first that fails.
+bool TUpgradeJPK::steps() {
+    return step1() && step2() && step3() && stepSafety();
+}
+
 bool TUpgradeJPK::runSteps() {
     // Locally the upgrades of several processes never meet (the lock); on a
     // server a pass may stumble over another workstation's, and the next
     // pass finds its objects.
     const int passes = db_.hostName().isEmpty() ? 1 : 3;
     for (int pass = 1;; ++pass) {
-        const bool ok = step1() && step2() && step3() && stepSafety();
+        const bool ok = steps();
         if (ok || pass == passes)
             return ok;
         QThread::msleep(300 * pass);

@@ -36,6 +36,7 @@ private:
     bool step2();
     bool step3();
     bool stepSafety();
+    bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);
     bool LoadCommonStyle(const QString &fileName);

@@ -68,7 +68,7 @@ bool TdmJPK::upgrade() {
             return true;
         // Alone with the file, the changes go to a copy that replaces the
         // database whole: a start killed half-way leaves the original.
-        if (lock_->tryExclusive()) {
+        if (lock_->tryExclusive() && !othersAttached()) {
             const bool ok = upgradeCopy();
             lock_->shared();
             return ok;
@@ -77,6 +77,14 @@ bool TdmJPK::upgrade() {
     TUpgradeJPK upgrade(Connection(), true);
     upgradeFailures_ = upgrade.failures();
     return upgrade.IsUpgradeOk();
+}
+
+bool TdmJPK::othersAttached() {
+    // Attachments outside the program's lock (another tool on the file).
+    QSqlQuery q(Connection());
+    return !q.exec(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                  "CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0")) ||
+           !q.next() || q.value(0).toInt() > 0;
 }
 
 bool TdmJPK::upgradeCopy() {

@@ -76,6 +76,7 @@ private:
     bool prepareLocal(const QString &file);
     bool upgrade();
     bool upgradeCopy();
+    bool othersAttached();
     bool refuse(const QString &why);
 
     bool dbOK = false;

@@ -12,11 +12,13 @@
 #include <QSqlQuery>
 
 #include <exception>
-#include <memory>
 
 namespace {
-std::unique_ptr<TPathInit> g_paths;
-std::unique_ptr<TdmJPK> g_dm;
+// Kept to the very end of the process on purpose: destroyed by exit(),
+// after the client library has shut itself down, they would detach from a
+// dead engine.
+TPathInit *g_paths = nullptr;
+TdmJPK *g_dm = nullptr;
 int g_document = 0;
 
 void copyFolder(const QString &from, const QString &to) {
@@ -30,10 +32,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
     const QString home = fuzz::folder() + QStringLiteral("home/");
     for (const char *sub : {"sql", "xsd"})
-        copyFolder(QStringLiteral(TALIRON_SOURCE_DIR "/data/") + QLatin1String(sub), home + QLatin1String(sub));
-    g_paths = std::make_unique<TPathInit>(home);
+        copyFolder(QStringLiteral(TALIRON_SOURCE_DIR "/data/") + QLatin1String(sub),
+                   home + QLatin1String(sub));
+    g_paths = new TPathInit(home);
     TDatabaseCreator(g_paths->sPathSQL, g_paths->sPathFB, g_paths->sPathINI, g_paths->sPathEXE).create();
-    g_dm = std::make_unique<TdmJPK>();
+    g_dm = new TdmJPK;
     if (!g_dm->isDBOK())
         qFatal("fuzz_loader: no database");
     QSqlQuery q(g_dm->Connection());
