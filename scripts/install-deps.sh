@@ -12,10 +12,10 @@ PACKAGES=(
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev
   firebird3.0-server
   libxml2-dev libxml2-utils libxslt1-dev
-  libxmlsec1-dev libxmlsec1-openssl
-  libssl-dev libcurl4-openssl-dev libzip-dev
+  libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl
+  libssl-dev libcurl4-openssl-dev libzip-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth poppler-utils
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev llvm)

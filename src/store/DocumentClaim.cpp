@@ -28,7 +28,7 @@ bool TDocumentClaim::claim(int id) {
             QSqlQuery q(db_);
             q.prepare(
                 QStringLiteral("UPDATE JPKDOKUMENTY SET REZERWACJA = ?, REZERWACJA_OD = CURRENT_TIMESTAMP "
-                               "WHERE ID = ? AND DATA_WYSYLKI IS NULL AND REF_WYSYLKI IS NULL AND "
+                               "WHERE ID = ? AND (REF_WYSYLKI IS NULL OR TRIM(REF_WYSYLKI) = '') AND "
                                "(REZERWACJA IS NULL OR REZERWACJA = ? OR REZERWACJA_OD < "
                                "DATEADD(-%1 MINUTE TO CURRENT_TIMESTAMP))")
                     .arg(kStaleMinutes));

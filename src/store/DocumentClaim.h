@@ -21,7 +21,8 @@ public:
     TDocumentClaim &operator=(const TDocumentClaim &) = delete;
 
     // The documents of ids this batch now holds, in order: those sent
-    // already or held by another batch are left out.
+    // already (with a reference number) or held by another batch are left
+    // out.
     QList<int> claim(const QList<int> &ids);
     bool claim(int id);
     void release(int id);

@@ -35,6 +35,9 @@ private:
     bool step1();
     bool step2();
     bool step3();
+    bool step4();
+    bool stepStoredDocuments();
+    void fillSnapshots();
     bool stepSafety();
     bool steps();
     bool runSteps();

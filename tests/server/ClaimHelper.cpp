@@ -2,12 +2,13 @@
 // program's own classes, in a process of its own.
 //
 //   tal-claim-helper HOME claim ID...         prints each document it claimed
-//   tal-claim-helper HOME mark ROUNDS ID...   ticks and unticks the documents
+//   tal-claim-helper HOME mark ROUNDS ID...   the send view's marking: all
+//                                             ticked, unticked, each toggled
 
 #include "shell/PathInit.h"
 #include "store/DocumentClaim.h"
-#include "store/DocumentMarks.h"
 #include "store/dmJPK.h"
+#include "submission/WysylkaDB.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -45,10 +46,13 @@ int main(int argc, char **argv) {
         QList<int> ids;
         for (const QString &id : args)
             ids << id.toInt();
+        TWysylkaDB marks(dm.Connection());
         for (int r = 0; r < rounds; ++r) {
-            QString error;
-            if (!TDocumentMarks::setMarks(dm.Connection(), ids, r % 2 == 0, &error)) {
-                err << error << Qt::endl;
+            bool ok = marks.Mark(r % 2 == 0 ? TWysylkaDB::ZaznaczAll : TWysylkaDB::OdznaczAll);
+            for (int i = 0; ok && i < ids.size(); ++i)
+                ok = marks.ToggleMark(ids[i]);
+            if (!ok) {
+                err << marks.errorText() << Qt::endl;
                 return 3;
             }
         }

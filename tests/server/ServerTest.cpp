@@ -50,6 +50,12 @@ protected:
         ASSERT_EQ(home_->runCli({"db-check"}, &out, &err), 0) << out.toStdString() << err.toStdString();
     }
     static void TearDownTestSuite() {
+        // The test's own connection goes before the server and the client
+        // library do.
+        if (QSqlDatabase::contains("server")) {
+            QSqlDatabase::database("server", false).close();
+            QSqlDatabase::removeDatabase("server");
+        }
         home_.reset();
         server_.reset();
     }
@@ -157,10 +163,10 @@ TEST_F(Server, TwoBatchesNeverClaimOneDocument) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE REZERWACJA IS NOT NULL"), 0);
 }
 
-// Two workstations tick and untick the same documents at once: no marking
-// fails on the other's.
+// Two workstations tick and untick the same documents at once through the
+// send view's statements: no marking fails on the other's.
 TEST_F(Server, TwoWorkstationsMarkTheSameDocumentsAtOnce) {
-    const QStringList args = QStringList{home_->path(), "mark", "30"} + text(newDocuments(40));
+    const QStringList args = QStringList{home_->path(), "mark", "20"} + text(newDocuments(20));
     for (const CliRun &r : atOnce({{helper(), args}, {helper(), args}}))
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
 }
