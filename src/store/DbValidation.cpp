@@ -20,7 +20,12 @@ bool TDbValidation::runTool(const QString &program, const QStringList &args, QSt
     }
     p.waitForFinished(-1);
     *output = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit;
+    if (p.exitStatus() != QProcess::NormalExit) {
+        error_ =
+            QStringLiteral("program %1 przerwał pracę: %2").arg(program, output->simplified().right(300));
+        return false;
+    }
+    return true;
 }
 
 bool TDbValidation::run() {
@@ -48,8 +53,12 @@ bool TDbValidation::run() {
     method_ = QStringLiteral("walidacja online menedżera usług");
     const QString service =
         host_.isEmpty() ? QStringLiteral("service_mgr") : host_ + QStringLiteral(":service_mgr");
-    if (!runTool(QStringLiteral("fbsvcmgr"),
-                 {service, QStringLiteral("action_validate"), QStringLiteral("dbname"), file_}, &out))
+    // The embedded fbsvcmgr may die while its engine shuts down, after the
+    // check has finished and said so: the finished report counts.
+    const bool ran =
+        runTool(QStringLiteral("fbsvcmgr"),
+                {service, QStringLiteral("action_validate"), QStringLiteral("dbname"), file_}, &out);
+    if (!ran && out.isEmpty())
         return false;
     if (!out.contains(QLatin1String("Validation finished"))) {
         error_ = QStringLiteral("Sprawdzenie nie zakończyło się: ") + out.simplified();

@@ -199,7 +199,8 @@ TEST(DataModule, RefusesADatabaseInUseFromAnotherProgramFolder) {
     const auto [refused, why] = dbCheck(second.file("fb/"));
     EXPECT_EQ(refused, 3);
     EXPECT_TRUE(why.contains("z innego folderu") && why.contains("serwerze Firebird")) << why.toStdString();
-    EXPECT_EQ(dbCheck(FbEnvironment::lockFolder()).first, 0);
+    const auto [shared, sharedWhy] = dbCheck(FbEnvironment::lockFolder());
+    EXPECT_EQ(shared, 0) << sharedWhy.toStdString();
 }
 
 // db-check names the file it checked, even one named by [Baza] Plik, and
