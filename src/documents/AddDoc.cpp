@@ -1,9 +1,11 @@
 #include "documents/AddDoc.h"
 
+#include "documents/ContentDigest.h"
 #include "documents/DocumentError.h"
 #include "documents/TableColumns.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "jpkxml/XmlDumper.h"
+#include "store/DbConflict.h"
 #include "store/FbStatement.h"
 #include "store/dmJPK.h"
 
@@ -20,6 +22,13 @@ namespace {
 
 // Tax office of a code missing from the dictionary.
 constexpr int kUnknownOffice = 500;
+// Tries of the company step when another store of the same company meets it.
+constexpr int kCompanyAttempts = 10;
+
+// What another store's work at the same moment made a statement fail with.
+struct ConflictError : TDocumentError {
+    using TDocumentError::TDocumentError;
+};
 
 QSqlDatabase connection() {
     TdmJPK *dm = dmJPK();
@@ -37,7 +46,10 @@ qint64 write(TFbTransaction &tr, const QString &sql, const QVariantList &values,
         st.execute();
         return st.returnedInteger(0);
     } catch (const TFbError &e) {
-        throw TDocumentError(QStringLiteral("%1: %2").arg(what, e.text()), false);
+        const QString message = QStringLiteral("%1: %2").arg(what, e.text());
+        if (e.conflict())
+            throw ConflictError(message, false);
+        throw TDocumentError(message, false);
     }
 }
 
@@ -48,8 +60,12 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
         throw TDocumentError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), false);
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec())
-        throw TDocumentError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), false);
+    if (!q.exec()) {
+        const QString message = QStringLiteral("%1: %2").arg(what, q.lastError().text());
+        if (TDbConflict::is(q.lastError()))
+            throw ConflictError(message, false);
+        throw TDocumentError(message, false);
+    }
     return q;
 }
 
@@ -101,19 +117,37 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         loader.OpenFile(sJoinFile);
         TXmlDumper dumper;
         Header = dumper.DumpHeaderNodes(loader.HeaderDocument().documentElement());
+        const QString digest = TContentDigest::of(sJoinFile, Header);
+        checkDuplicate(digest);
 
-        // One transaction through Firebird's API, rolled back unless
-        // committed; Qt's own statements only read.
+        // Another workstation storing the same company at the same moment
+        // makes the company step wait and then fail; a new transaction sees
+        // its work and goes on.
+        // The writes go through Firebird's API in one transaction, rolled
+        // back unless committed; Qt's own statements only read.
         std::optional<TFbTransaction> tr;
-        try {
-            tr.emplace(db);
-        } catch (const TFbError &e) {
-            throw TDocumentError(QStringLiteral("nie można rozpocząć transakcji: ") + e.text(), false);
+        int idFirma = 0;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                tr.emplace(db);
+            } catch (const TFbError &e) {
+                throw TDocumentError(QStringLiteral("nie można rozpocząć transakcji: ") + e.text(), false);
+            }
+            try {
+                fault(Step::Company);
+                idFirma = AddFirm(*tr);
+                break;
+            } catch (const ConflictError &) {
+                tr.reset();
+                if (attempt >= kCompanyAttempts)
+                    throw;
+                TDbConflict::pause(attempt + 1);
+            }
         }
-        fault(Step::Company);
-        const int idFirma = AddFirm(*tr);
         fault(Step::Document);
         const int idDoc = AddDocument(idFirma, *tr);
+        write(*tr, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
+              QStringLiteral("baza danych odrzuciła skrót dokumentu"));
         loader.LoadDocsToDB(idDoc, *tr);
         fault(Step::Commit);
         try {
@@ -143,6 +177,24 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
                                  .arg(sJoinFile, QString::fromUtf8(e.what())),
                              false);
     }
+}
+
+void TAddDoc::checkDuplicate(const QString &digest) {
+    if (digest.isEmpty())
+        return;
+    QSqlQuery q = run(connection(),
+                      QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE SKROT_TRESCI = ? ORDER BY ID ROWS 1"),
+                      {digest}, QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
+    if (!q.next())
+        return;
+    const int existing = q.value(0).toInt();
+    q.finish();
+    if (!confirmDuplicate_ || !confirmDuplicate_(existing))
+        throw TDocumentError(
+            QStringLiteral("dokument o tej samej treści jest już zapisany w bazie danych (nr %1); "
+                           "drugiej kopii nie zapisano")
+                .arg(existing),
+            true);
 }
 
 int TAddDoc::AddFirm(TFbTransaction &tr) {

@@ -1,9 +1,11 @@
 #include "jpkxml/XmlJoinOutput.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -51,7 +53,15 @@ bool TXmlJoinOutput::open() {
 }
 
 QString TXmlJoinOutput::errorString() const {
+    if (noSpace_)
+        return QStringLiteral("Brak miejsca na dysku w folderze \"%1\".")
+            .arg(QDir::toNativeSeparators(QFileInfo(file_->fileName()).absolutePath()));
     return file_->errorString();
+}
+
+void TXmlJoinOutput::fail() {
+    failed_ = true;
+    noSpace_ = noSpace_ || errno == ENOSPC || errno == EDQUOT;
 }
 
 void TXmlJoinOutput::escapedElement(int indent, std::string_view name, std::string_view value) {
@@ -71,18 +81,28 @@ bool TXmlJoinOutput::flush() {
         return false;
     if (!file_->isOpen())
         return true; // the header is composed before the target is opened
+    // Through the device's own buffer to the system, so that a full disk
+    // shows here and not as a short file reported whole.
+    errno = 0;
     if (!buf_.empty()) {
         if (file_->write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
-            failed_ = true;
+            fail();
         written_ += qint64(buf_.size());
     }
+    if (!failed_ && !file_->flush())
+        fail();
     buf_.clear();
     return !failed_;
 }
 
 bool TXmlJoinOutput::commit() {
     auto *save = qobject_cast<QSaveFile *>(file_.get());
-    return flush() && save && save->commit();
+    if (!flush() || !save)
+        return false;
+    errno = 0;
+    if (!save->commit())
+        fail();
+    return !failed_;
 }
 
 qint64 TXmlJoinOutput::size() const {

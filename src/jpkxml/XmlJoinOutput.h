@@ -24,6 +24,7 @@ public:
     TXmlJoinOutput &operator=(const TXmlJoinOutput &) = delete;
 
     bool open();
+    // A full disk in the user's words; Qt's own text otherwise.
     QString errorString() const;
 
     std::string &buf() { return buf_; }
@@ -70,8 +71,11 @@ private:
 
     std::unique_ptr<QFileDevice> file_;
     std::string buf_;
+    void fail();
+
     qint64 written_ = 0;
     bool failed_ = false;
+    bool noSpace_ = false;
 };
 
 // Markup characters of a value taken as the document gives it.

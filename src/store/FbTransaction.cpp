@@ -17,7 +17,7 @@ QString TFbError::textOf(const ISC_STATUS *status, const QString &fallback) {
 
 void TFbError::check(const ISC_STATUS *status, const QString &what) {
     if (status[0] == 1 && status[1] != 0)
-        throw TFbError(textOf(status, what));
+        throw TFbError(textOf(status, what), int(isc_sqlcode(status)));
 }
 
 TFbTransaction::TFbTransaction(const QSqlDatabase &db) {

@@ -36,8 +36,16 @@ private:
 // An error of the Firebird client: the engine's own text.
 class TFbError : public std::runtime_error {
 public:
-    explicit TFbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit TFbError(const QString &text, int sqlcode = 0)
+        : std::runtime_error(text.toStdString()), text_(text), sqlcode_(sqlcode) {}
     const QString &text() const { return text_; }
+    // What another attachment's work at the same moment fails a statement
+    // with (update conflict, deadlock, lock conflict, a key it took): tried
+    // again in a new transaction, the work sees it.
+    bool conflict() const {
+        return sqlcode_ == -913 || sqlcode_ == -803 ||
+               (sqlcode_ == -901 && text_.contains(QLatin1String("lock conflict")));
+    }
     // The text of a status vector, or fallback when it holds none.
     static QString textOf(const ISC_STATUS *status, const QString &fallback);
     // Throws when the status vector holds an error.
@@ -45,4 +53,5 @@ public:
 
 private:
     QString text_;
+    int sqlcode_ = 0;
 };
