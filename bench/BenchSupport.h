@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,14 @@ inline Run run(const std::vector<std::string> &args, const std::vector<std::stri
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return r;
+}
+
+// A size from the environment (TALIRON_BENCH_ROWS, TALIRON_BENCH_ROUNDS),
+// so that the run_<name> targets can be sized; fallback when unset.
+inline int envSize(const char *name, int fallback) {
+    const char *v = std::getenv(name);
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : fallback;
 }
 
 inline double median(std::vector<double> v) {

@@ -27,9 +27,9 @@
 namespace {
 
 struct Options {
-    int rows = 100000;
+    int rows = bench::envSize("TALIRON_BENCH_ROWS", 100000);
     int rssRows = 500000;
-    int rounds = 5;
+    int rounds = bench::envSize("TALIRON_BENCH_ROUNDS", 5);
     QString cli;
     bool keep = false;
 };

@@ -127,7 +127,8 @@ int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--read") == 0)
         return readOnly(argc, argv);
     QCoreApplication app(argc, argv);
-    int rows = 60000, files = 4, rounds = 5;
+    int rows = bench::envSize("TALIRON_BENCH_ROWS", 60000), files = 4,
+        rounds = bench::envSize("TALIRON_BENCH_ROUNDS", 5);
     QString xsdGiven, dirGiven, cli = QCoreApplication::applicationDirPath() + QStringLiteral("/taliron-cli");
     bool keep = false;
     const QStringList args = app.arguments();

@@ -17,15 +17,6 @@ public:
         int scale = 0;         // decimals, for amounts
         qint64 maxInteger = 0; // the largest value, for integers
         bool required = false;
-
-        // The type of an EXECUTE BLOCK parameter that carries a value of this
-        // column; amounts travel as BIGINT units of the column's scale (see
-        // valueExpression).
-        QString paramType() const;
-        // Bytes the parameter takes in the statement's message.
-        int paramBytes() const;
-        // The expression that turns the parameter into the column's value.
-        QString valueExpression(const QString &param) const;
     };
 
     // Empty when the table does not exist.
