@@ -38,13 +38,6 @@ private:
     bool done_ = false;
 };
 
-QSqlDatabase connection() {
-    TdmJPK *dm = dmJPK();
-    if (!dm || !dm->isConnect())
-        throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
-    return dm->Connection();
-}
-
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -59,8 +52,22 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 
 } // namespace
 
-TAddDoc::TAddDoc() = default;
+TAddDoc::TAddDoc() {
+    if (TdmJPK *dm = dmJPK()) {
+        db_ = dm->Connection();
+        memory_ = dm->memory();
+    }
+}
+
+TAddDoc::TAddDoc(const QSqlDatabase &db, const QSqlDatabase &memory) : db_(db), memory_(memory) {}
+
 TAddDoc::~TAddDoc() = default;
+
+QSqlDatabase TAddDoc::connection() const {
+    if (!db_.isOpen())
+        throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
+    return db_;
+}
 
 const char *TAddDoc::stepName(Step step) {
     switch (step) {
@@ -95,8 +102,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     Header.clear();
     try {
         QSqlDatabase db = connection();
-        TdmJPK *dm = dmJPK();
-        TXmlLoaderDOMToDB loader(db, dm->memory());
+        TXmlLoaderDOMToDB loader(db, memory_);
         loader.setProgress(std::move(progress));
         loader.setStepHook([this](const char *name) {
             for (Step s : {Step::Header, Step::Rows, Step::HeaderHtml, Step::SumsHtml, Step::Vat7Html})

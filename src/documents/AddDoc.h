@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,10 @@ public:
     // that throws makes the store fail there. For tests.
     using FaultHook = std::function<void(Step step)>;
 
+    // Stores through the data module's connections.
     TAddDoc();
+    // Stores through the given connections (a worker thread's own).
+    TAddDoc(const QSqlDatabase &db, const QSqlDatabase &memory);
     virtual ~TAddDoc();
     TAddDoc(const TAddDoc &) = delete;
     TAddDoc &operator=(const TAddDoc &) = delete;
@@ -40,10 +44,13 @@ public:
     static const char *stepName(Step step);
 
 private:
+    QSqlDatabase connection() const;
     int AddFirm();
     int AddDocument(int idFirma);
     void fault(Step step) const;
 
+    QSqlDatabase db_;
+    QSqlDatabase memory_;
     FaultHook faultHook_;
     QString sJoinFile_;
     QString warning_;

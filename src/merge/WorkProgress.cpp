@@ -1,8 +1,9 @@
 #include "merge/WorkProgress.h"
 
 #include "shell/Look.h"
+#include "shell/ShellButton.h"
+#include "widgets/VantelButton.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,17 +29,26 @@ TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
     QPalette pal = bar_->palette();
     pal.setColor(QPalette::Highlight, Look::Green);
     bar_->setPalette(pal);
+    cancel_ = makeShellButton(this, QStringLiteral("Przerwij"));
+    cancel_->setObjectName(QStringLiteral("WorkProgressCancel"));
+    cancel_->setFixedSize(72, 22);
+    cancel_->hide();
+    connect(cancel_, &TVantelButton::OnClick, this, &TWorkProgress::cancelRequested);
     l->addWidget(label_, 1);
     l->addWidget(bar_);
+    l->addWidget(cancel_);
     hide();
 }
 
-void TWorkProgress::begin(const QString &text) {
+void TWorkProgress::begin(const QString &text, bool cancellable) {
     label_->setText(text);
     bar_->setRange(0, 0);
+    cancel_->setVisible(cancellable);
     show();
-    sincePump_.invalidate();
-    pumpIfDue();
+}
+
+void TWorkProgress::setCancellable(bool cancellable) {
+    cancel_->setVisible(cancellable);
 }
 
 void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
@@ -52,25 +62,14 @@ void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
     }
     if (!isVisible())
         show();
-    pumpIfDue();
 }
 
 void TWorkProgress::end() {
     hide();
+    cancel_->hide();
     label_->clear();
     bar_->setRange(0, 100);
     bar_->setValue(0);
-}
-
-void TWorkProgress::pump() {
-    QCoreApplication::processEvents();
-}
-
-void TWorkProgress::pumpIfDue() {
-    if (sincePump_.isValid() && sincePump_.elapsed() < 40)
-        return;
-    pump();
-    sincePump_.start();
 }
 
 QString TWorkProgress::text() const {

@@ -303,8 +303,12 @@ void TfrmMain::imgScalInActiveClick() {
     UstawMenu(bvtScal);
     // The first click (from the creation handler) makes all three views;
     // a view that exists is never made again.
-    if (!joinJpk_)
+    if (!joinJpk_) {
         joinJpk_ = CreateContentForm(views_.JoinJPK);
+        // The merge view asks to go on to sending through its signal.
+        if (joinJpk_ && joinJpk_->metaObject()->indexOfSignal("sendViewRequested()") >= 0)
+            connect(joinJpk_, SIGNAL(sendViewRequested()), this, SLOT(requestSendView()));
+    }
     if (!frmWysylka_)
         frmWysylka_ = CreateContentForm(views_.Wysylka);
     if (!frmFirmyBrow_)
@@ -355,7 +359,6 @@ void TfrmMain::requestSendView() {
 }
 
 void TfrmMain::sendViewRequested() {
-    QCoreApplication::processEvents();
     imgWysylkaInActiveClick();
     if (frmWysylka_ && views_.selectLastDocument)
         views_.selectLastDocument(frmWysylka_);

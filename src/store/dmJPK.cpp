@@ -136,3 +136,7 @@ void TdmJPK::closeModels() {
         *m = nullptr;
     }
 }
+
+TDbSettings TdmJPK::settings() const {
+    return TDbSettings::load(sPathINI, sPathEXE);
+}
