@@ -4,6 +4,7 @@
 #include "shell/ShellButton.h"
 #include "widgets/VantelButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,12 +19,15 @@ TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     label_->setFont(f);
-    label_->setMinimumWidth(120);
+    label_->setMinimumWidth(40);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label_->setTextFormat(Qt::PlainText);
+    label_->installEventFilter(this);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("WorkProgressBar"));
     bar_->setRange(0, 100);
-    bar_->setFixedWidth(160);
+    bar_->setMinimumWidth(60);
+    bar_->setMaximumWidth(160);
     bar_->setFixedHeight(14);
     bar_->setTextVisible(false);
     QPalette pal = bar_->palette();
@@ -34,14 +38,32 @@ TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
     cancel_->setFixedSize(72, 22);
     cancel_->hide();
     connect(cancel_, &TVantelButton::OnClick, this, &TWorkProgress::cancelRequested);
-    l->addWidget(label_, 1);
-    l->addWidget(bar_);
+    l->addWidget(label_, 3);
+    l->addWidget(bar_, 2);
     l->addWidget(cancel_);
     hide();
 }
 
+void TWorkProgress::setText(const QString &text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    label_->setToolTip(text);
+    elide();
+}
+
+void TWorkProgress::elide() {
+    label_->setText(label_->fontMetrics().elidedText(text_, Qt::ElideLeft, label_->width()));
+}
+
+bool TWorkProgress::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == label_ && event->type() == QEvent::Resize)
+        elide();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TWorkProgress::begin(const QString &text, bool cancellable) {
-    label_->setText(text);
+    setText(text);
     bar_->setRange(0, 0);
     cancel_->setVisible(cancellable);
     show();
@@ -52,8 +74,7 @@ void TWorkProgress::setCancellable(bool cancellable) {
 }
 
 void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
-    if (label_->text() != text)
-        label_->setText(text);
+    setText(text);
     if (total <= 0) {
         bar_->setRange(0, 0);
     } else {
@@ -67,13 +88,13 @@ void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
 void TWorkProgress::end() {
     hide();
     cancel_->hide();
-    label_->clear();
+    setText(QString());
     bar_->setRange(0, 100);
     bar_->setValue(0);
 }
 
 QString TWorkProgress::text() const {
-    return label_->text();
+    return text_;
 }
 
 int TWorkProgress::percent() const {

@@ -7,9 +7,9 @@ class QProgressBar;
 class TVantelButton;
 
 // The progress of long work, shown at the right of the button bar: what is
-// being done (which file), how far, and "Przerwij" where the work may be
-// stopped. The work runs off the GUI thread and reports here through queued
-// signals, so the window stays responsive.
+// being done (which file; its start cut with "…" where the bar is narrow, whole
+// in its tooltip), how far, and "Przerwij" where the work may be stopped. The work runs off the GUI thread
+// and reports here through queued signals, so the window stays responsive.
 class TWorkProgress : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +31,14 @@ public slots:
 signals:
     void cancelRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void setText(const QString &text);
+    void elide();
+
+    QString text_;
     QLabel *label_;
     QProgressBar *bar_;
     TVantelButton *cancel_;

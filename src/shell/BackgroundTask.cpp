@@ -73,9 +73,9 @@ void TBackgroundTask::report(const QString &text, qint64 done, qint64 total) {
         lastPercent_ = percent;
         lastText_ = text;
     }
-    // Emitted on the worker thread: the receivers on the GUI thread get it
-    // queued.
-    emit progressed(text, done, total);
+    // Sent from the task's own thread, whoever listens and however.
+    QMetaObject::invokeMethod(
+        this, [this, text, done, total] { emit progressed(text, done, total); }, Qt::QueuedConnection);
 }
 
 void TBackgroundTask::post(std::function<void()> f) {

@@ -62,6 +62,7 @@ public:
     void waitForFinished();
 
 signals:
+    // Always on the task's thread.
     void progressed(const QString &text, qint64 done, qint64 total);
 
 private:
