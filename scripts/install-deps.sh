@@ -9,10 +9,10 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev
   libxml2-dev libxml2-utils libxslt1-dev
-  libxmlsec1-dev libxmlsec1-openssl
-  libssl-dev libcurl4-openssl-dev libzip-dev
+  libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl
+  libssl-dev libcurl4-openssl-dev libzip-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth poppler-utils
 )
 
 missing=()

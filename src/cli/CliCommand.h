@@ -27,5 +27,5 @@ struct CliCommand {
 const CliCommand *cliCommands();
 int cliCommandCount();
 
-// Prints "usage: taliron-cli COMMAND USAGE" to err and returns ExitUsage.
+// Prints "użycie: taliron-cli COMMAND USAGE" to err and returns ExitUsage.
 int cliUsage(CliContext &ctx, const CliCommand &cmd);

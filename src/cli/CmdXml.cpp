@@ -101,7 +101,7 @@ int cmdMerge(CliContext &ctx) {
             files << args;
             args.clear();
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            ctx.err << "unknown option: " << a << Qt::endl;
+            ctx.err << "Nieznana opcja: " << a << Qt::endl;
             return cliUsage(ctx, self("merge"));
         } else {
             files << a;
@@ -112,7 +112,7 @@ int cmdMerge(CliContext &ctx) {
     files = absolutePaths(files);
     outFile = QFileInfo(outFile).absoluteFilePath();
     if (files.contains(outFile)) {
-        ctx.err << "the output file must not be one of the input files" << Qt::endl;
+        ctx.err << "Plik wynikowy nie może być jednym z plików scalanych" << Qt::endl;
         return ExitUsage;
     }
 

@@ -10,18 +10,24 @@ int cmdStore(CliContext &ctx);
 int cmdList(CliContext &ctx);
 int cmdExport(CliContext &ctx);
 int cmdRender(CliContext &ctx);
+int cmdSend(CliContext &ctx);
+int cmdStatus(CliContext &ctx);
+int cmdUpo(CliContext &ctx);
 
 namespace {
 const CliCommand kCommands[] = {
     {"initdb", "", cmdInitDb},
     {"db-check", "", cmdDbCheck},
-    {"validate", "FILE...", cmdValidate},
-    {"check", "FILE...", cmdCheck},
-    {"merge", "-o OUT [--city TEXT] [--name TEXT] FILE...", cmdMerge},
-    {"store", "FILE", cmdStore},
+    {"validate", "PLIK...", cmdValidate},
+    {"check", "PLIK...", cmdCheck},
+    {"merge", "-o WYNIK [--city TEKST] [--name TEKST] PLIK...", cmdMerge},
+    {"store", "PLIK", cmdStore},
     {"list", "", cmdList},
-    {"export", "ID OUT", cmdExport},
+    {"export", "ID WYNIK", cmdExport},
     {"render", "ID head|sum|vat7", cmdRender},
+    {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
+    {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
+    {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
 };
 } // namespace
 

@@ -1,13 +1,18 @@
 #include "cli/CliCommand.h"
 
+#include "printing/OffscreenApplication.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 int cliUsage(CliContext &ctx, const CliCommand &cmd) {
-    ctx.err << "usage: taliron-cli [--home DIR] " << cmd.name;
+    ctx.err << "użycie: taliron-cli [--home FOLDER] " << cmd.name;
     if (*cmd.usage)
         ctx.err << ' ' << cmd.usage;
     ctx.err << Qt::endl;
@@ -16,15 +21,22 @@ int cliUsage(CliContext &ctx, const CliCommand &cmd) {
 
 namespace {
 void printHelp(QTextStream &s) {
-    s << "usage: taliron-cli [--home DIR] [--version] COMMAND [ARGS...]" << Qt::endl
-      << "commands:" << Qt::endl;
+    s << "użycie: taliron-cli [--home FOLDER] [--version] POLECENIE [ARGUMENTY...]" << Qt::endl
+      << "polecenia:" << Qt::endl;
     for (int i = 0; i < cliCommandCount(); ++i)
         s << "  " << cliCommands()[i].name << ' ' << cliCommands()[i].usage << Qt::endl;
 }
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // Commands that write printouts (--pdf) paint, offscreen; the rest need
+    // no more than the core application.
+    bool paints = false;
+    for (int i = 1; i < argc; ++i)
+        paints = paints || std::strcmp(argv[i], "--pdf") == 0;
+    const std::unique_ptr<QCoreApplication> application =
+        paints ? makeOffscreenApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("taliron-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
     QTextStream out(stdout);
@@ -45,7 +57,7 @@ int main(int argc, char **argv) {
             printHelp(out);
             return ExitOk;
         } else {
-            err << "unknown option: " << opt << Qt::endl;
+            err << "Nieznana opcja: " << opt << Qt::endl;
             printHelp(err);
             return ExitUsage;
         }
@@ -54,6 +66,9 @@ int main(int argc, char **argv) {
         printHelp(err);
         return ExitUsage;
     }
+    // A library loaded at run time finds the same program folder.
+    if (!home.isEmpty())
+        qputenv("TALIRON_HOME", QFile::encodeName(QDir(home).absolutePath()));
     const QString name = args.takeFirst();
     for (int i = 0; i < cliCommandCount(); ++i) {
         const CliCommand &cmd = cliCommands()[i];
@@ -71,7 +86,7 @@ int main(int argc, char **argv) {
             return ExitFailure;
         }
     }
-    err << "unknown command: " << name << Qt::endl;
+    err << "Nieznane polecenie: " << name << Qt::endl;
     printHelp(err);
     return ExitUsage;
 }

@@ -67,8 +67,8 @@ TMergeRunner::StoreDoc TMergeRunner::defaultStore(QString *warning) {
         std::optional<TDbConnection> connection;
         if (database)
             connection.emplace(*database);
-        TAddDoc add(connection ? connection->database() : QSqlDatabase(),
-                    connection ? connection->memory() : QSqlDatabase());
+        TAddDoc add(connection ? connection->database() : QSqlDatabase());
+        add.setDeleteAfterStore(true); // the merged work file is ours
         const int id = add.AddDocsToDB(file, std::move(progress));
         *warning = add.warning();
         return id;

@@ -4,10 +4,12 @@
 #include "shell/Potwierdzenie.h"
 #include "shell/frmMain.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QUrl>
 
 TDialogs *TDialogs::installed_ = nullptr;
 
@@ -58,6 +60,20 @@ QString TDialogs::saveFile(QWidget *owner, const QString &caption, const QString
 bool TDialogs::print(QWidget *owner, QPrinter *printer) {
     QPrintDialog dlg(printer, defaultOwner(owner));
     return exec(&dlg) == QDialog::Accepted;
+}
+
+bool TDialogs::printRange(QWidget *owner, QPrinter *printer, int minPage, int maxPage) {
+    QPrintDialog dlg(printer, defaultOwner(owner));
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, maxPage > 0);
+    if (maxPage > 0) {
+        dlg.setMinMax(minPage, maxPage);
+        printer->setFromTo(minPage, maxPage);
+    }
+    return exec(&dlg) == QDialog::Accepted;
+}
+
+bool TDialogs::openDocument(QWidget *, const QString &fileName) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 void TDialogs::printPreview(QWidget *owner, QPrinter *printer, const std::function<void(QPrinter *)> &paint) {

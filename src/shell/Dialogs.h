@@ -16,6 +16,8 @@ class QWidget;
 //   GetDecision(text)         the question window TPotwierdzenie; true only for "Tak"
 //   TDialogs::current().openFile(...) / openFiles / chooseFolder / saveFile
 //   TDialogs::current().print(owner, &printer)       the print dialog
+//   TDialogs::current().printRange(owner, &printer, 1, pages)   ... with a page range
+//   TDialogs::current().openDocument(owner, file)     a file in its default application
 //   TDialogs::current().printPreview(owner, &printer, paint)
 //   TDialogs::current().exec(&dialog)                 any other modal window
 //
@@ -49,6 +51,13 @@ public:
 
     // Lets the user choose and set up the printer; true to go on printing.
     virtual bool print(QWidget *owner, QPrinter *printer);
+    // The print dialog offering the pages minPage..maxPage to narrow (the
+    // choice lands in the printer's printRange, fromPage and toPage); with
+    // maxPage 0 no range is offered. True to go on printing.
+    virtual bool printRange(QWidget *owner, QPrinter *printer, int minPage, int maxPage);
+    // Opens a file with the system's default application (a PDF in the
+    // user's viewer); false when none could be started.
+    virtual bool openDocument(QWidget *owner, const QString &fileName);
     // Shows a preview; paint draws the whole document onto the printer given
     // (the preview's, or the real one when the user prints from it).
     virtual void printPreview(QWidget *owner, QPrinter *printer,

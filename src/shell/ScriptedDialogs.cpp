@@ -33,9 +33,19 @@ QString TScriptedDialogs::saveFile(QWidget *, const QString &caption, const QStr
     return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
 }
 
-bool TScriptedDialogs::print(QWidget *, QPrinter *) {
+bool TScriptedDialogs::print(QWidget *, QPrinter *printer) {
     ++printCount;
-    return printAnswer;
+    return onPrint ? onPrint(printer) : printAnswer;
+}
+
+bool TScriptedDialogs::printRange(QWidget *owner, QPrinter *printer, int minPage, int maxPage) {
+    printRanges << qMakePair(minPage, maxPage);
+    return print(owner, printer);
+}
+
+bool TScriptedDialogs::openDocument(QWidget *, const QString &fileName) {
+    openedDocuments << fileName;
+    return true;
 }
 
 void TScriptedDialogs::printPreview(QWidget *, QPrinter *printer,

@@ -3,6 +3,7 @@
 #include "shell/Dialogs.h"
 
 #include <QList>
+#include <QPair>
 
 #include <functional>
 
@@ -24,6 +25,11 @@ public:
     bool printAnswer = false; // the print dialog's answer
     int printCount = 0;       // print dialogs shown
     int previewCount = 0;     // previews shown
+    // Answers print dialogs when set (it may set up the printer: a PDF file,
+    // a page range, copies); else printAnswer.
+    std::function<bool(QPrinter *)> onPrint;
+    QList<QPair<int, int>> printRanges; // minPage, maxPage of each printRange
+    QStringList openedDocuments;        // files given to openDocument
     // Called with the preview's painter routine; default: paint nothing.
     std::function<void(QPrinter *, const std::function<void(QPrinter *)> &)> onPreview;
 
@@ -41,6 +47,8 @@ public:
     QString saveFile(QWidget *owner, const QString &caption, const QString &dir,
                      const QString &filter) override;
     bool print(QWidget *owner, QPrinter *printer) override;
+    bool printRange(QWidget *owner, QPrinter *printer, int minPage, int maxPage) override;
+    bool openDocument(QWidget *owner, const QString &fileName) override;
     void printPreview(QWidget *owner, QPrinter *printer,
                       const std::function<void(QPrinter *)> &paint) override;
     int exec(QDialog *dialog) override;

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -102,7 +104,11 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
         splash->repaint();
         QApplication::processEvents();
 
-        TPathInit paths(TPathInit::homeFromArgs(argc, argv));
+        const QString home = TPathInit::homeFromArgs(argc, argv);
+        // A library loaded at run time finds the same program folder.
+        if (!home.isEmpty())
+            qputenv("TALIRON_HOME", QFile::encodeName(QDir(home).absolutePath()));
+        TPathInit paths(home);
         quitOnSignal.listen();
         TdmJPK dm;
         auto mainWindow = std::make_unique<TfrmMain>(views);

@@ -9,8 +9,7 @@
 // thread: a QSqlDatabase belongs to the thread that made it, so a worker
 // makes this one where it runs and drops it before it ends. It opens the
 // database the data module has open (TdmJPK::settings()) with the same
-// options; the engine's environment is the data module's. It also brings an
-// in-memory SQLite connection of that thread for local SQL.
+// options; the engine's environment is the data module's.
 class TDbConnection {
 public:
     explicit TDbConnection(const TDbSettings &settings);
@@ -22,13 +21,11 @@ public:
     // Why the connection did not open (engine text; never the password).
     QString lastError() const { return lastError_; }
     QSqlDatabase database() const;
-    QSqlDatabase memory() const;
 
     // Sets the options every connection of the program opens with.
     static void configure(QSqlDatabase &db, const TDbSettings &settings);
 
 private:
     QString name_;
-    QString memName_;
     QString lastError_;
 };

@@ -7,20 +7,74 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <dlfcn.h>
 
 namespace {
 
-const QString kBrevikLoad = QStringLiteral("Błąd ładowania biblioteki \"%1\"");
-const QString kBrevikMissing = QStringLiteral("Brak funkcji \"%1\" w bibliotece \"%2\"");
-const QString kBrevikCall = QStringLiteral("Nie można wywołać funkcji \"%1\" z biblioteki \"%2\"");
+const QString kLoad = QStringLiteral("Błąd ładowania biblioteki \"%1\"");
+// The two outside libraries that are not ours begin with a small letter.
+const QString kLoadSmall = QStringLiteral("błąd ładowania biblioteki \"%1\"");
+const QString kMissing = QStringLiteral("Brak funkcji \"%1\" w bibliotece \"%2\"");
+const QString kCall = QStringLiteral("Nie można wywołać funkcji \"%1\" z biblioteki \"%2\"");
 
 // brevik's calling form: result slot first, then the texts; 0 is success.
 using EDeklFunction = int (*)(BSTR *, BSTR, BSTR, BSTR);
+using SlotFunction2 = int (*)(BSTR *, void *, BSTR, BSTR);
+using SlotFunction1 = int (*)(BSTR *, void *, BSTR);
+
+using TextFunction0 = const char16_t *(*)();
+using TextFunction1 = const char16_t *(*)(const char16_t *);
+using TextFunction2 = const char16_t *(*)(const char16_t *, const char16_t *);
+using IntFunction2 = int (*)(const char16_t *, const char16_t *);
+using IntFunction3 = int (*)(const char16_t *, const char16_t *, const char16_t *);
+using IntFunction6 = int (*)(const char16_t *, const char16_t *, const char16_t *, const char16_t *,
+                             const char16_t *, const char16_t *);
 
 sysstring::Ptr toSysString(const QString &s) {
     return sysstring::Ptr(sysstring::alloc(
         std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()))));
+}
+
+// A text pointer owned by the library, copied; null reads as empty.
+QString copyText(const char16_t *text) {
+    if (!text)
+        return QString();
+    return QString::fromUtf16(text);
+}
+
+// Loads file, looks func up and runs call(address) under a guard; raises
+// the library's messages. The library is released on every path.
+template <typename Fn, typename Call>
+auto callExport(const QString &file, const QString &func, const QString &loadMessage, Call &&call) {
+    TRuntimeLibrary lib(file);
+    if (!lib.isLoaded())
+        throw EDllLibError(loadMessage.arg(file));
+    const auto fn = reinterpret_cast<Fn>(lib.symbol(func));
+    if (!fn)
+        throw EDllLibError(kMissing.arg(func, file));
+    // Whatever goes wrong inside the call, the caller learns only that the
+    // call failed; the result is copied while the library is still loaded.
+    try {
+        return call(fn);
+    } catch (...) {
+        throw EDllLibError(kCall.arg(func, file));
+    }
+}
+
+// The result slot of a brevik-style export: ours after the call whatever
+// the status; a status other than 0 is a failed call.
+QString takeSlot(int status, BSTR slot) {
+    const sysstring::Ptr owned(slot);
+    if (status != 0)
+        throw EDllLibError(QString());
+    const std::u16string_view text = sysstring::view(owned.get());
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+const char16_t *arg(const sysstring::Ptr &p) {
+    return p.get();
 }
 
 } // namespace
@@ -56,33 +110,128 @@ QString TRuntimeLibrary::programFolder() {
 QString TdllLib::BrevikFileName() {
     return QStringLiteral("libbrevik.so");
 }
+QString TdllLib::VantelSignFileName() {
+    return QStringLiteral("libVantelSignXML.so");
+}
+QString TdllLib::TalironFileName() {
+    return QStringLiteral("libTaliron.so");
+}
+QString TdllLib::EpuapFileName() {
+    return QStringLiteral("libepuap.so");
+}
+
+QString TdllLib::PackUtf8(const QString &text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.append('\0');
+    if (bytes.size() % 2)
+        bytes.append('\0');
+    QString packed(bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(packed.data(), bytes.constData(), size_t(bytes.size()));
+    return packed;
+}
 
 QString TdllLib::GetEDeklDLLFunction(const QString &AFuncName, const QString &P1, const QString &P2,
                                      const QString &P3) {
-    const QString file = BrevikFileName();
-    QString result;
-    TRuntimeLibrary lib(file);
-    if (!lib.isLoaded())
-        throw EDllLibError(kBrevikLoad.arg(file));
-    const auto fn = reinterpret_cast<EDeklFunction>(lib.symbol(AFuncName));
-    if (!fn)
-        throw EDllLibError(kBrevikMissing.arg(AFuncName, file));
-
-    // Whatever goes wrong inside the call, the caller learns only that the
-    // call failed.
-    try {
+    return callExport<EDeklFunction>(BrevikFileName(), AFuncName, kLoad, [&](EDeklFunction fn) {
         const sysstring::Ptr a1 = toSysString(P1);
         const sysstring::Ptr a2 = toSysString(P2);
         const sysstring::Ptr a3 = toSysString(P3);
         BSTR slot = nullptr;
         const int status = fn(&slot, a1.get(), a2.get(), a3.get());
-        const sysstring::Ptr owned(slot); // ours now, whatever the status
-        if (status != 0)
-            throw EDllLibError(QString());
-        const std::u16string_view text = sysstring::view(owned.get());
-        result = QString::fromUtf16(text.data(), qsizetype(text.size()));
-    } catch (...) {
-        throw EDllLibError(kBrevikCall.arg(AFuncName, file));
-    }
-    return result;
+        return takeSlot(status, slot);
+    });
+}
+
+QString TdllLib::HttpsGetUni(const QString &P1) {
+    return callExport<TextFunction1>(VantelSignFileName(), QStringLiteral("HttpsGetUni"), kLoad,
+                                     [&](TextFunction1 fn) {
+                                         const sysstring::Ptr a1 = toSysString(P1);
+                                         return copyText(fn(arg(a1)));
+                                     });
+}
+
+int TdllLib::DoJpkInitUploadFile(const QString &P1, const QString &P2, const QString &P3, const QString &P4,
+                                 const QString &P5, const QString &P6) {
+    return callExport<IntFunction6>(
+        VantelSignFileName(), QStringLiteral("DoJpkInitUploadFile"), kLoad, [&](IntFunction6 fn) {
+            const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2), a3 = toSysString(P3),
+                                 a4 = toSysString(P4), a5 = toSysString(P5), a6 = toSysString(P6);
+            return fn(arg(a1), arg(a2), arg(a3), arg(a4), arg(a5), arg(a6));
+        });
+}
+
+QString TdllLib::SendStreamHttpsUni(const QString &P1, const QString &P2) {
+    return callExport<TextFunction2>(VantelSignFileName(), QStringLiteral("SendStreamHttpsUni"), kLoad,
+                                     [&](TextFunction2 fn) {
+                                         const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2);
+                                         return copyText(fn(arg(a1), arg(a2)));
+                                     });
+}
+
+int TdllLib::DoSignXMLFile(const QString &P1, const QString &P2) {
+    return callExport<IntFunction2>(VantelSignFileName(), QStringLiteral("DoSignXMLFile"), kLoad,
+                                    [&](IntFunction2 fn) {
+                                        const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2);
+                                        return fn(arg(a1), arg(a2));
+                                    });
+}
+
+int TdllLib::DoSignXMLFile2(const QString &P1, const QString &P2, const QString &P3) {
+    return callExport<IntFunction3>(
+        VantelSignFileName(), QStringLiteral("DoSignXMLFile_WithSerial"), kLoad, [&](IntFunction3 fn) {
+            const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2), a3 = toSysString(P3);
+            return fn(arg(a1), arg(a2), arg(a3));
+        });
+}
+
+int TdllLib::SendJpkBlobToAzure(const QString &P1, const QString &P2) {
+    return callExport<IntFunction2>(VantelSignFileName(), QStringLiteral("SendJpkBlobToAzure"), kLoad,
+                                    [&](IntFunction2 fn) {
+                                        const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2);
+                                        return fn(arg(a1), arg(a2));
+                                    });
+}
+
+QStringList TdllLib::GetCert() {
+    const QString answer =
+        callExport<TextFunction0>(VantelSignFileName(), QStringLiteral("SelectX509Certificate"), kLoad,
+                                  [](TextFunction0 fn) { return copyText(fn()); });
+    return ParseCertificateAnswer(answer);
+}
+
+QStringList TdllLib::ParseCertificateAnswer(const QString &answer) {
+    const QStringList fields = answer.split(QLatin1Char('#'));
+    if (fields.size() != 3)
+        return {};
+    return {fields.at(1) + QStringLiteral(" - ") + fields.at(2) + QLatin1Char('$') + fields.at(0)};
+}
+
+QString TdllLib::OpenTalironDll(const QString &PathXSD, const QString &PathJoinXML, void *appHandle) {
+    return callExport<SlotFunction2>(
+        TalironFileName(), QStringLiteral("OpenTalironDll"), kLoadSmall, [&](SlotFunction2 fn) {
+            const sysstring::Ptr a1 = toSysString(PathXSD), a2 = toSysString(PathJoinXML);
+            BSTR slot = nullptr;
+            const int status = fn(&slot, appHandle, a1.get(), a2.get());
+            return takeSlot(status, slot);
+        });
+}
+
+QString TdllLib::CheckXMLDll(const QString &PathXSD, const QString &XMLFile, void *appHandle) {
+    return callExport<SlotFunction2>(
+        TalironFileName(), QStringLiteral("CheckXMLDll"), kLoadSmall, [&](SlotFunction2 fn) {
+            const sysstring::Ptr a1 = toSysString(PathXSD), a2 = toSysString(XMLFile);
+            BSTR slot = nullptr;
+            const int status = fn(&slot, appHandle, a1.get(), a2.get());
+            return takeSlot(status, slot);
+        });
+}
+
+QString TdllLib::OpenEpuapDll(const QString &url, void *appHandle) {
+    return callExport<SlotFunction1>(EpuapFileName(), QStringLiteral("OpenURL"), kLoadSmall,
+                                     [&](SlotFunction1 fn) {
+                                         const sysstring::Ptr a1 = toSysString(url);
+                                         BSTR slot = nullptr;
+                                         const int status = fn(&slot, appHandle, a1.get());
+                                         return takeSlot(status, slot);
+                                     });
 }

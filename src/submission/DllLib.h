@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -41,17 +42,68 @@ private:
 };
 
 // Bindings to the libraries loaded at run time. Each call loads its library,
-// calls one function and releases the library again, on every path.
+// calls one function and releases the library again, on every path. A
+// failure raises EDllLibError with the library's load, missing-function or
+// call-failure message; an integer result other than 0 is no failure and
+// goes back to the caller.
+//
+// The signing library (libVantelSignXML.so) reads its text arguments as
+// zero-terminated UTF-8: callers pack them with PackUtf8 first and the
+// bindings pass them on unchanged. Its text results are zero-terminated
+// UTF-16 owned by the library; they are copied before it is released.
+//
+// Calling forms on this platform (C linkage):
+//   const char16_t *HttpsGetUni(const char16_t *url)
+//   int DoJpkInitUploadFile(const char16_t *folder, const char16_t *xml, const char16_t *metadata,
+//                           const char16_t *zip, const char16_t *aes, const char16_t *keyFile)
+//   const char16_t *SendStreamHttpsUni(const char16_t *url, const char16_t *file)
+//   int DoSignXMLFile(const char16_t *p1, const char16_t *p2)
+//   int DoSignXMLFile_WithSerial(const char16_t *in, const char16_t *out, const char16_t *certId)
+//   const char16_t *SelectX509Certificate(void)
+//   int SendJpkBlobToAzure(const char16_t *url, const char16_t *file)
+//   int OpenTalironDll(BSTR *result, void *appHandle, BSTR pathXsd, BSTR pathJoinXml)
+//   int CheckXMLDll(BSTR *result, void *appHandle, BSTR pathXsd, BSTR xmlFile)
+//   int OpenURL(BSTR *result, void *appHandle, BSTR url)
+// (the last three as brevik's exports: result slot first, 0 = success).
 class TdllLib {
 public:
     TdllLib() = delete;
 
-    // The file name of brevik on this platform.
+    // The file names of the libraries on this platform.
     static QString BrevikFileName();
+    static QString VantelSignFileName();
+    static QString TalironFileName();
+    static QString EpuapFileName();
+
+    // The UTF-8 bytes of text, a zero byte, and zero padding to a whole
+    // number of UTF-16 units, laid into a text as they are: two bytes of
+    // UTF-8 per unit.
+    static QString PackUtf8(const QString &text);
 
     // Calls the brevik export AFuncName with three texts and returns the
-    // text of its result slot. Raises EDllLibError with brevik's load,
-    // missing-function or call-failure message.
+    // text of its result slot.
     static QString GetEDeklDLLFunction(const QString &AFuncName, const QString &P1, const QString &P2,
                                        const QString &P3);
+
+    // libVantelSignXML.so; arguments already packed.
+    static QString HttpsGetUni(const QString &P1);
+    static int DoJpkInitUploadFile(const QString &P1, const QString &P2, const QString &P3, const QString &P4,
+                                   const QString &P5, const QString &P6);
+    static QString SendStreamHttpsUni(const QString &P1, const QString &P2);
+    static int DoSignXMLFile(const QString &P1, const QString &P2);
+    // DoSignXMLFile_WithSerial: 0 signed, 1 no certificate chosen, other
+    // failure.
+    static int DoSignXMLFile2(const QString &P1, const QString &P2, const QString &P3);
+    static int SendJpkBlobToAzure(const QString &P1, const QString &P2);
+    // SelectX509Certificate's answer "id#f1#f2" as one line
+    // "f1 - f2$id"; any other shape gives an empty list.
+    static QStringList GetCert();
+    // The parsing of GetCert on its own.
+    static QStringList ParseCertificateAnswer(const QString &answer);
+
+    // libTaliron.so and libepuap.so: bound, called by no operation.
+    static QString OpenTalironDll(const QString &PathXSD, const QString &PathJoinXML,
+                                  void *appHandle = nullptr);
+    static QString CheckXMLDll(const QString &PathXSD, const QString &XMLFile, void *appHandle = nullptr);
+    static QString OpenEpuapDll(const QString &url, void *appHandle = nullptr);
 };

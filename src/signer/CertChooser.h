@@ -1,0 +1,61 @@
+#pragma once
+
+#include "signer/CertSource.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+// The certificate chooser: the certificates of a source with subject,
+// issuer, serial number and validity, expired ones marked; the user picks
+// one and types its password. "Wybierz" unlocks the certificate and checks
+// it; a refusal is shown in the dialog, which stays open.
+//
+// Child names for tests: "certyfikaty" (the list), "haslo", "blad" (the
+// refusal text), "wybierz", "anuluj".
+class TCertChooser : public QDialog {
+public:
+    TCertChooser(const TCertSource &source, const QString &storeFolder, QWidget *parent = nullptr);
+    ~TCertChooser() override;
+
+    // After acceptance: the unlocked certificate and the password typed.
+    std::optional<TSigningKey> &chosen() { return chosen_; }
+    QByteArray &password() { return password_; }
+
+private:
+    void fill();
+    void choose();
+    void updateButtons();
+
+    const TCertSource &source_;
+    QList<TCertInfo> certs_;
+    QTreeWidget *list_;
+    QLineEdit *passwordEdit_;
+    QLabel *error_;
+    QPushButton *chooseButton_;
+    std::optional<TSigningKey> chosen_;
+    QByteArray password_;
+};
+
+// Asks for the password of one certificate at signing time, checking it
+// at once; a wrong one is said and asked again. Empty optional: cancelled.
+class TPasswordPrompt : public QDialog {
+public:
+    TPasswordPrompt(const TCertSource &source, const TCertInfo &cert, QWidget *parent = nullptr);
+
+    std::optional<TSigningKey> &unlocked() { return unlocked_; }
+
+private:
+    void tryPassword();
+
+    const TCertSource &source_;
+    TCertInfo cert_;
+    QLineEdit *passwordEdit_;
+    QLabel *error_;
+    std::optional<TSigningKey> unlocked_;
+};

@@ -1,0 +1,78 @@
+#include "signer/SignerSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+namespace {
+
+QString envText(const char *name) {
+    return qEnvironmentVariable(name);
+}
+
+QString folderOfThisLibrary() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&folderOfThisLibrary), &info) || !info.dli_fname)
+        return QString();
+    const QFileInfo file(QFile::decodeName(info.dli_fname));
+    const QString dir = file.canonicalPath();
+    return dir.isEmpty() ? file.absolutePath() : dir;
+}
+
+// QSettings reads an unquoted value with commas as a list; a path may
+// hold commas.
+QString settingText(const QSettings &ini, const QString &key) {
+    const QVariant v = ini.value(key);
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString().trimmed();
+}
+
+QString withSlash(QString dir) {
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+} // namespace
+
+TSignerSettings TSignerSettings::load() {
+    TSignerSettings s;
+    const QString home = envText("TALIRON_HOME");
+    s.programFolder = withSlash(QDir::cleanPath(home.isEmpty() ? folderOfThisLibrary() : home));
+
+    const QString iniPath = s.programFolder + QStringLiteral("ini/taliron.ini");
+    if (QFileInfo::exists(iniPath)) {
+        const QSettings ini(iniPath, QSettings::IniFormat);
+        s.caBundle = settingText(ini, QStringLiteral("Bramka/CA"));
+        s.certStore = settingText(ini, QStringLiteral("Certyfikat/Magazyn"));
+        s.certFile = settingText(ini, QStringLiteral("Certyfikat/Plik"));
+        s.certPasswordFile = settingText(ini, QStringLiteral("Certyfikat/PlikHasla"));
+    }
+    for (const auto &[var, field] :
+         {std::pair{"TALIRON_GATEWAY_CA", &s.caBundle}, std::pair{"TALIRON_CERT_FILE", &s.certFile},
+          std::pair{"TALIRON_CERT_PASSWORD_FILE", &s.certPasswordFile}}) {
+        const QString v = envText(var);
+        if (!v.isEmpty())
+            *field = v;
+    }
+    if (s.certStore.isEmpty())
+        s.certStore = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                      QStringLiteral("/certyfikaty");
+    s.caBundle = s.resolve(s.caBundle);
+    s.certStore = s.resolve(s.certStore);
+    s.certFile = s.resolve(s.certFile);
+    s.certPasswordFile = s.resolve(s.certPasswordFile);
+    return s;
+}
+
+QString TSignerSettings::resolve(const QString &path) const {
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(programFolder + path);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Where the library finds its program folder and what the settings name.
+// Read afresh on every call: the library keeps nothing between loads.
+class TSignerSettings {
+public:
+    // $TALIRON_HOME when set, else the folder of this library file; then
+    // ini/taliron.ini there, then the environment's overrides.
+    static TSignerSettings load();
+
+    QString programFolder;    // ends with "/"
+    QString caBundle;         // PEM CA bundle trusted besides the system's; empty: none
+    QString certStore;        // folder of PKCS#12 signing certificates
+    QString certFile;         // PKCS#12 file chosen without a dialog; empty: none
+    QString certPasswordFile; // file holding that file's password
+
+    // A relative path against the program folder; empty stays empty.
+    QString resolve(const QString &path) const;
+};

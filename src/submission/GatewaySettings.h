@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Where the gateways are and which keys and CA go with them: the section
+// [Bramka] of ini/taliron.ini, overridden by TALIRON_GATEWAY_URL,
+// TALIRON_GATEWAY_TEST_URL and TALIRON_GATEWAY_CA. Relative paths resolve
+// against the program folder. The Ministry's hosts and the key files beside
+// the program are the defaults.
+class TGatewaySettings {
+public:
+    // programFolder ends with "/".
+    static TGatewaySettings load(const QString &programFolder);
+
+    static QString DefaultProductionUrl();
+    static QString DefaultTestUrl();
+    static QString SettingsFileName(); // "taliron.ini"
+
+    // Base URL (scheme://host[:port], no trailing "/") of a gateway.
+    QString baseUrl(bool test) const { return test ? testUrl : productionUrl; }
+    // The Ministry's encryption certificate for a gateway (absolute path).
+    QString keyFile(bool test) const { return test ? testKey : productionKey; }
+
+    QString productionUrl;
+    QString testUrl;
+    QString caFile; // PEM bundle trusted besides the system's; empty: none
+    QString productionKey;
+    QString testKey;
+};

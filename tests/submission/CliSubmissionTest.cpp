@@ -1,0 +1,177 @@
+#include "SubmissionTestSupport.h"
+
+#include "submission/GatewaySettings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <httplib.h>
+
+#include <atomic>
+
+using namespace subtest;
+
+namespace {
+
+// The command line on a program folder whose settings name the test gateway.
+class CliSubmissionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings ini(fake.path() + "ini/taliron.ini", QSettings::IniFormat);
+        ini.setValue("Bramka/Produkcja", gateway.baseUrl());
+        ini.setValue("Bramka/Test", QString(gateway.baseUrl() + "/"));
+        ini.setValue("Bramka/CA", tlsFiles().cert);
+    }
+
+    int cli(const QStringList &args) { return fake.home().runCli(args, &out, &err); }
+
+    int store(const QString &fixture) {
+        const QString file = dir.filePath("doc.xml");
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(TestHome::fixturesDir() + fixture, file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(cli({"store", file}), 0) << err.toStdString();
+        return out.trimmed().split('\n').last().trimmed().toInt();
+    }
+
+    FakeHome fake{TestHome::Db::Upgraded};
+    TestGateway gateway;
+    QTemporaryDir dir;
+    QString out, err;
+};
+
+QString lastLine(const QString &text) {
+    return text.trimmed().split('\n').last().trimmed();
+}
+
+} // namespace
+
+TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
+    const int id = store("documents/v3-a.xml");
+    ASSERT_GT(id, 0);
+    const QString key = QString::number(id);
+
+    ASSERT_EQ(cli({"send", key, "--test"}), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(
+        out.contains("              √ Wysłano  - Dokument: " + key + " - Numer Referencyjny: [REF-0001]"))
+        << out.toStdString();
+    EXPECT_EQ(lastLine(out), "REF-0001");
+    EXPECT_TRUE(err.contains("Etap 5/5")) << err.toStdString();
+    EXPECT_EQ(gateway.seen().front().target,
+              "/api/Storage/InitUploadSigned?enableValidateQualifiedSignature=false");
+
+    ASSERT_EQ(cli({"list"}), 0);
+    EXPECT_TRUE(out.contains("\tREF-0001\t")) << out.toStdString();
+
+    // Sent once: not again.
+    EXPECT_EQ(cli({"send", key}), 1);
+    EXPECT_TRUE(out.contains("posiada już numer referencyjny")) << out.toStdString();
+
+    // Pending first, then the UPO; --wait polls until a final code.
+    std::atomic<int> polls = 0;
+    const std::string upo = upoXml();
+    gateway.onStatus = [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(++polls < 2 ? statusJson(120, "Trwa weryfikacja") : statusJson(200, "ok", upo),
+                        "application/json");
+    };
+    ASSERT_EQ(cli({"status", key}), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(". Uwaga ! UPO niedostępne")) << out.toStdString();
+    EXPECT_EQ(lastLine(out), "Kod: 120 - Sesja zamknięta poprawnie, dokument jest weryfikowany");
+    EXPECT_EQ(cli({"upo", key}), 1);
+
+    polls = 0;
+    ASSERT_EQ(cli({"status", key, "--wait", "30"}), 0) << err.toStdString();
+    EXPECT_EQ(polls, 2);
+    EXPECT_TRUE(err.contains("Kod: 120")) << err.toStdString();
+    EXPECT_TRUE(out.contains("√ UPO dostępne  - Dokument: " + key + " - Numer Referencyjny: [REF-0001]"))
+        << out.toStdString();
+    EXPECT_EQ(lastLine(out), "Kod: 200 - Przetwarzanie zakończone poprawnie, UPO dostępne");
+
+    const QString xml = dir.filePath("upo.xml");
+    ASSERT_EQ(cli({"upo", key, "--xml", xml}), 0) << err.toStdString();
+    QFile f(xml);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::fromStdString(upo));
+    ASSERT_EQ(cli({"upo", key}), 0);
+    EXPECT_EQ(out.toUtf8(), QByteArray::fromStdString(upo));
+
+    // By reference number the document is found and its test flag used.
+    ASSERT_EQ(cli({"status", "REF-0001"}), 0) << err.toStdString();
+    EXPECT_EQ(gateway.seen().back().target, "/api/Storage/Status/REF-0001");
+}
+
+TEST_F(CliSubmissionTest, RefusalsFailuresAndUsage) {
+    // A merge's working file has no control totals.
+    const QString merged = dir.filePath("scalony.xml");
+    QString mergeOut;
+    ASSERT_EQ(fake.home().runCli({"merge", "-o", merged, TestHome::fixturesDir() + "documents/v3-a.xml",
+                                  TestHome::fixturesDir() + "documents/v3-b.xml"},
+                                 &mergeOut),
+              0)
+        << mergeOut.toStdString();
+    EXPECT_EQ(cli({"send", merged, "--test"}), 1);
+    EXPECT_TRUE(out.contains("taliron-cli store")) << out.toStdString();
+    EXPECT_EQ(gateway.count("/"), 0);
+
+    // A valid file goes by itself; a stage failure prints its message.
+    const QString file = dir.filePath("JPK plik źródłowy.xml");
+    ASSERT_TRUE(QFile::copy(TestHome::fixturesDir() + "documents/v1-a.xml", file));
+    ASSERT_EQ(cli({"send", file, "--test"}), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("√ Wysłano  - Plik: JPK plik źródłowy.xml")) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+    {
+        EnvScope fail("FAKE_VANTEL_SIGN", "fail");
+        EXPECT_EQ(cli({"send", file}), 3);
+        EXPECT_TRUE(out.contains("╳ Błąd przesłania dokumentu:  - Plik: JPK plik źródłowy.xml - Numer "
+                                 "Referencyjny: []\n" +
+                                 QString(24, ' ') + "Błąd na etapie 2/5 (podpisywanie metadanych)\n"))
+            << out.toStdString();
+    }
+
+    EXPECT_EQ(cli({"send"}), 2);
+    EXPECT_EQ(cli({"send", file, "--cert", file}), 2);
+    EXPECT_EQ(cli({"send", file, "--cert", dir.filePath("brak.p12"), "--pass-file", file}), 1);
+    EXPECT_EQ(cli({"send", "4242"}), 1);
+    EXPECT_EQ(cli({"status"}), 2);
+    EXPECT_EQ(cli({"status", "4242"}), 1);
+    EXPECT_EQ(cli({"upo", "x"}), 2);
+    // An unknown number at the gateway is a refusal.
+    EXPECT_EQ(cli({"status", "NIEZNANY", "--test"}), 1);
+    EXPECT_TRUE(out.contains("Kod: 300")) << out.toStdString();
+}
+
+TEST(GatewaySettings, FileEnvironmentAndDefaults) {
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/";
+    TGatewaySettings d = TGatewaySettings::load(home);
+    EXPECT_EQ(d.productionUrl, "https://e-dokumenty.mf.gov.pl");
+    EXPECT_EQ(d.testUrl, "https://test-e-dokumenty.mf.gov.pl");
+    EXPECT_EQ(d.caFile, QString());
+    EXPECT_EQ(d.keyFile(false), home + "rsa.pem");
+    EXPECT_EQ(d.keyFile(true), home + "rsa_test.pem");
+
+    QDir().mkpath(home + "ini");
+    {
+        QSettings ini(home + "ini/taliron.ini", QSettings::IniFormat);
+        ini.setValue("Bramka/Produkcja", "https://bramka.example:8443/");
+        ini.setValue("Bramka/Test", "https://test.example");
+        ini.setValue("Bramka/CA", "ca.pem");
+        ini.setValue("Bramka/KluczProdukcja", "/klucze/mf.pem");
+        ini.setValue("Bramka/KluczTest", "klucze/test.pem");
+    }
+    TGatewaySettings s = TGatewaySettings::load(home);
+    EXPECT_EQ(s.productionUrl, "https://bramka.example:8443");
+    EXPECT_EQ(s.testUrl, "https://test.example");
+    EXPECT_EQ(s.caFile, home + "ca.pem");
+    EXPECT_EQ(s.keyFile(false), "/klucze/mf.pem");
+    EXPECT_EQ(s.keyFile(true), home + "klucze/test.pem");
+
+    EnvScope a("TALIRON_GATEWAY_URL", "https://127.0.0.1:1");
+    EnvScope b("TALIRON_GATEWAY_TEST_URL", "https://127.0.0.1:2");
+    EnvScope c("TALIRON_GATEWAY_CA", "/inny/ca.pem");
+    s = TGatewaySettings::load(home);
+    EXPECT_EQ(s.productionUrl, "https://127.0.0.1:1");
+    EXPECT_EQ(s.testUrl, "https://127.0.0.1:2");
+    EXPECT_EQ(s.caFile, "/inny/ca.pem");
+}

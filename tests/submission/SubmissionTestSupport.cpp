@@ -1,0 +1,233 @@
+#include "SubmissionTestSupport.h"
+
+#include "submission/DllLib.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <httplib.h>
+
+namespace subtest {
+
+const TlsFiles &tlsFiles() {
+    static QTemporaryDir dir;
+    static TlsFiles files = [] {
+        TlsFiles f{dir.filePath(QStringLiteral("tls-cert.pem")), dir.filePath(QStringLiteral("tls-key.pem"))};
+        QProcess p;
+        p.start(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                 QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                 QStringLiteral("-keyout"), f.key, QStringLiteral("-out"), f.cert, QStringLiteral("-days"),
+                 QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+        p.waitForFinished(30000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return f;
+    }();
+    return files;
+}
+
+QString fakesDir() {
+    return QStringLiteral(TALIRON_FAKES_DIR) + QLatin1Char('/');
+}
+
+TestGateway::TestGateway() {
+    const TlsFiles &tls = tlsFiles();
+    server_ = std::make_unique<httplib::SSLServer>(QFile::encodeName(tls.cert).constData(),
+                                                   QFile::encodeName(tls.key).constData());
+    reset();
+    server_->Post("/api/Storage/InitUploadSigned",
+                  [this](const httplib::Request &req, httplib::Response &res) {
+                      record(req);
+                      onInit(req, res);
+                  });
+    server_->Put(R"(/blob/(.*))", [this](const httplib::Request &req, httplib::Response &res) {
+        record(req);
+        onBlob(req, res);
+    });
+    server_->Post("/api/Storage/FinishUpload", [this](const httplib::Request &req, httplib::Response &res) {
+        record(req);
+        onFinish(req, res);
+    });
+    server_->Get(R"(/api/Storage/Status/(.*))", [this](const httplib::Request &req, httplib::Response &res) {
+        record(req);
+        onStatus(req, res);
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running())
+        std::this_thread::yield();
+}
+
+void TestGateway::reset() {
+    clearSeen();
+    reference = "REF-0001";
+    blobName = "blob-0001";
+    onInit = [this](const httplib::Request &, httplib::Response &res) {
+        const std::string url = baseUrl().toStdString() + "/blob/upload-1?token=t0k%2Ben";
+        res.set_content("{\"ReferenceNumber\":\"" + reference +
+                            "\",\"TimeoutInSec\":900,\"RequestToUploadFileList\":[{\"BlobName\":\"" +
+                            blobName + "\",\"FileName\":\"plik.zip.aes\",\"Url\":\"" + url +
+                            "\",\"Method\":\"PUT\",\"HeaderList\":[{\"Key\":\"x-ms-blob-type\",\"Value\":"
+                            "\"BlockBlob\"}]}]}",
+                        "application/json");
+    };
+    onBlob = [](const httplib::Request &, httplib::Response &res) { res.status = 201; };
+    onFinish = [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("{}", "application/json");
+    };
+    onStatus = [this](const httplib::Request &req, httplib::Response &res) {
+        const std::string ref = req.matches[1];
+        std::lock_guard lock(mutex_);
+        const auto it = status.find(ref);
+        if (it == status.end()) {
+            res.status = 400;
+            res.set_content(statusJson(300, "Nieprawidłowy numer referencyjny"), "application/json");
+        } else {
+            res.set_content(it->second, "application/json");
+        }
+    };
+}
+
+TestGateway::~TestGateway() {
+    server_->stop();
+    thread_.join();
+}
+
+QString TestGateway::baseUrl() const {
+    return QStringLiteral("https://127.0.0.1:%1").arg(port_);
+}
+
+TGatewaySettings TestGateway::settings(const QString &programFolder) const {
+    TGatewaySettings s;
+    s.productionUrl = baseUrl();
+    s.testUrl = baseUrl();
+    s.caFile = tlsFiles().cert;
+    s.productionKey = programFolder + QStringLiteral("rsa.pem");
+    s.testKey = programFolder + QStringLiteral("rsa_test.pem");
+    return s;
+}
+
+void TestGateway::record(const httplib::Request &req) {
+    std::lock_guard lock(mutex_);
+    Seen s{req.method,
+           req.path,
+           req.target,
+           req.body,
+           req.get_header_value("Content-Type"),
+           req.get_header_value("Content-Length")};
+    seen_.push_back(std::move(s));
+}
+
+std::vector<Seen> TestGateway::seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+}
+
+int TestGateway::count(const std::string &pathPrefix) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const Seen &s : seen_)
+        n += s.path.rfind(pathPrefix, 0) == 0;
+    return n;
+}
+
+void TestGateway::clearSeen() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+}
+
+FakeHome::FakeHome(TestHome::Db db) : home_(std::make_unique<TestHome>(db)) {
+    log_ = home_->file(QStringLiteral("fake-calls.log"));
+    qputenv("FAKE_VANTEL_LOG", QFile::encodeName(log_));
+    qputenv("TALIRON_GATEWAY_CA", QFile::encodeName(tlsFiles().cert));
+    installBrevik();
+    installFake(QStringLiteral("full"), TdllLib::VantelSignFileName());
+}
+
+FakeHome::~FakeHome() {
+    qunsetenv("FAKE_VANTEL_LOG");
+    qunsetenv("TALIRON_GATEWAY_CA");
+}
+
+void FakeHome::installBrevik() {
+    const QString target = home_->file(TdllLib::BrevikFileName());
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(TestHome::binDir() + TdllLib::BrevikFileName(), target)) << "build brevik first";
+}
+
+void FakeHome::installFake(const QString &variant, const QString &fileName) {
+    const QString target = home_->file(fileName);
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(fakesDir() + variant + QLatin1Char('/') + fileName, target))
+        << "missing stand-in " << variant.toStdString() << "/" << fileName.toStdString();
+}
+
+void FakeHome::remove(const QString &fileName) {
+    QFile::remove(home_->file(fileName));
+}
+
+QStringList FakeHome::calls() const {
+    QFile f(log_);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    return lines;
+}
+
+void FakeHome::clearCalls() {
+    QFile::remove(log_);
+}
+
+EnvScope::EnvScope(const char *name, const QByteArray &value)
+    : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    qputenv(name, value);
+}
+
+EnvScope::~EnvScope() {
+    if (had_)
+        qputenv(name_, old_);
+    else
+        qunsetenv(name_);
+}
+
+std::string upoXml(const QString &nip, const QString &kodUrzedu) {
+    const QString xml =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<Potwierdzenie wersjaSchemy=\"6-0\">\r\n"
+            "<NazwaPodmiotuPrzyjmujacego>Ministerstwo Finans&#xF3;w</NazwaPodmiotuPrzyjmujacego>\r\n"
+            "<NumerReferencyjny>REF-0001</NumerReferencyjny>\r\n"
+            "<SkrotDokumentu>ZZEMD0SHu8b3AeRIOU30OcT9+nrxFTWHaXNdqnif9FQ=</SkrotDokumentu>\r\n"
+            "<SkrotZlozonejStruktury>d41d8cd98f00b204e9800998ecf8427e</SkrotZlozonejStruktury>\r\n"
+            "<NazwaStrukturyLogicznej>Schemat_JPK_VAT(3)_v1-1.xsd</NazwaStrukturyLogicznej>\r\n"
+            "<DataWplyniecia>2018-07-02T08:01:21.000+02:00</DataWplyniecia>\r\n"
+            "<StempelCzasu>MjAxOC0wNy0wMlQwODowMToyMS4wMDArMDI6MDA=</StempelCzasu>\r\n"
+            "<NIP1>%1</NIP1>\r\n"
+            "<NIP2> </NIP2><PESEL2>44051401458</PESEL2>\r\n"
+            "<KodUrzedu>%2</KodUrzedu>\r\n"
+            "<KodFormularza kodSystemowy=\"JPK_VAT (3)\">JPK_VAT</KodFormularza>\r\n"
+            "<Przyjeto>true</Przyjeto>\r\n"
+            "</Potwierdzenie>")
+            .arg(nip, kodUrzedu);
+    return xml.toStdString();
+}
+
+std::string statusJson(int code, const std::string &description, const std::string &upo) {
+    QJsonObject o;
+    o.insert(QStringLiteral("Code"), code);
+    o.insert(QStringLiteral("Description"), QString::fromStdString(description));
+    o.insert(QStringLiteral("Details"), QString());
+    if (!upo.empty())
+        o.insert(QStringLiteral("Upo"), QString::fromStdString(upo));
+    o.insert(QStringLiteral("Timestamp"), QStringLiteral("2018-07-02T08:01:21+02:00"));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace subtest
