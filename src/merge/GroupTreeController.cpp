@@ -1,8 +1,7 @@
 #include "merge/GroupTreeController.h"
 
 #include "jpkxml/XmlValidator.h"
-#include "jpkxml/XmlValidatorHeaders.h"
-#include "merge/GroupBytes.h"
+#include "merge/GroupCheck.h"
 #include "merge/GroupTreeModel.h"
 #include "merge/GroupTreeView.h"
 #include "merge/TreeViewToXML.h"
@@ -29,25 +28,7 @@ QStringList localPaths(const QMimeData *mime) {
     return paths;
 }
 
-qint64 sizeOf(const QString &path) {
-    return qMax<qint64>(0, QFileInfo(path).size());
-}
-
-// What the check of one file found.
-struct FileVerdict {
-    bool ok = false;
-    bool exists = false;
-    QStringList lines;
-};
-
-FileVerdict checkOne(TXmlValidator &validator, const QString &path, int n) {
-    FileVerdict v;
-    v.ok = validator.parseXML(QStringList{path}, v.lines, n);
-    v.exists = QFileInfo::exists(path);
-    return v;
-}
-
-int stateOf(const FileVerdict &v) {
+int stateOf(const TGroupCheck::FileVerdict &v) {
     if (v.ok)
         return TGroupTreeModel::nsCorrect;
     return v.exists ? TGroupTreeModel::nsIncorrect : TGroupTreeModel::nsMissing;
@@ -321,15 +302,13 @@ void TGroupTreeController::checkFile(QStandardItem *file, bool show, TBackground
     const QPersistentModelIndex index(file->index());
     if (show)
         log_->ClearAndShowMessageWindow();
-    auto verdict = std::make_shared<FileVerdict>();
+    auto verdict = std::make_shared<TGroupCheck::FileVerdict>();
     const QString xsd = sPathXSD;
     task->start(
         [task, verdict, path, n, xsd] {
-            const QString text = QStringLiteral("Sprawdzanie pliku: ") + QFileInfo(path).fileName();
-            task->report(text, 0, sizeOf(path));
-            TXmlValidator validator(xsd);
-            validator.setProgress([&](qint64 d, qint64 t) { task->report(text, d, t); });
-            *verdict = checkOne(validator, path, n);
+            TGroupCheck check(xsd);
+            check.setProgress([task](const QString &text, qint64 d, qint64 t) { task->report(text, d, t); });
+            *verdict = check.checkFile(path, n);
         },
         [this, task, verdict, index, path, show, done = std::move(done)] {
             if (task->wasCancelled())
@@ -358,74 +337,36 @@ void TGroupTreeController::checkGroup(QStandardItem *group, TBackgroundTask *tas
         fileIndexes << QPersistentModelIndex(group->child(i)->index());
     log_->ClearAndShowMessageWindow();
 
-    struct Outcome {
-        bool filesOk = false;
-        bool headersOk = false;
-        QStringList headerLines;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto verdict = std::make_shared<TGroupCheck::GroupVerdict>();
     const QString xsd = sPathXSD;
     // Each file's verdict shows as soon as it is known.
-    auto fileDone = [this, fileIndexes](int i, const FileVerdict &v) {
+    auto fileDone = [this, fileIndexes](int i, const TGroupCheck::FileVerdict &v) {
         const QPersistentModelIndex &index = fileIndexes.at(i);
         if (index.isValid())
             model_->setState(model_->itemFromIndex(index), stateOf(v));
         log_->WriteMessageBox(v.lines, false);
     };
     task->start(
-        [task, outcome, files, xsd, fileDone] {
+        [task, verdict, files, xsd, fileDone] {
             task->report(QStringLiteral("Sprawdzanie grupy"), 0, 0);
-            TXmlValidator validator(xsd);
-            const TGroupBytes bytes(files);
-            bool allOk = true;
-            qint64 base = 0;
-            for (int i = 0; i < files.size(); ++i) {
-                const QString text = files.size() > 1
-                                         ? QStringLiteral("Sprawdzanie pliku %1 z %2: %3")
-                                               .arg(i + 1)
-                                               .arg(files.size())
-                                               .arg(bytes.fileName(i))
-                                         : QStringLiteral("Sprawdzanie pliku: ") + bytes.fileName(i);
-                validator.setProgress([&](qint64 d, qint64) { task->report(text, base + d, bytes.total()); });
-                task->report(text, base, bytes.total());
-                const FileVerdict v = checkOne(validator, files[i], i + 1);
-                allOk = v.ok && allOk;
+            TGroupCheck check(xsd);
+            check.setProgress([task](const QString &text, qint64 d, qint64 t) { task->report(text, d, t); });
+            *verdict = check.checkGroup(files, [&](int i, const TGroupCheck::FileVerdict &v) {
                 task->post([fileDone, i, v] { fileDone(i, v); });
-                base += sizeOf(files[i]);
-            }
-            outcome->filesOk = allOk;
-            if (!allOk)
-                return;
-            task->report(QStringLiteral("Sprawdzanie nagłówków grupy"), bytes.total(), bytes.total());
-            TxmlValidatorHeaders headers;
-            try {
-                outcome->headersOk = headers.CheckHeaderXMLFiles(files, outcome->headerLines);
-            } catch (const std::exception &e) {
-                outcome->headerLines = QStringList{QString::fromUtf8(e.what()),
-                                                   Consts::MarkErr + QStringLiteral(" Grupa niepoprawna")};
-            }
+            });
         },
-        [this, task, outcome, groupIndex, done = std::move(done)] {
+        [this, task, verdict, groupIndex, done = std::move(done)] {
             if (task->wasCancelled())
                 return done(QString());
             if (!task->error().isEmpty()) {
                 log_->ClsWriteErr(task->error());
                 return done(QString());
             }
-            QStandardItem *group = groupIndex.isValid() ? model_->itemFromIndex(groupIndex) : nullptr;
-            if (!outcome->filesOk) {
-                log_->WriteMessageBox(QStringList{QStringLiteral("Nie wszystkie pliki w grupie są poprawne"),
-                                                  Consts::MarkErr + QStringLiteral(" Grupa niepoprawna")},
-                                      true);
-                return done(QString());
-            }
-            QStringList lines = outcome->headerLines;
-            if (outcome->headersOk)
-                lines << Consts::MarkOK + QStringLiteral(" Grupa poprawna");
-            if (group)
-                model_->setState(group, outcome->headersOk ? TGroupTreeModel::nsCorrect
-                                                           : TGroupTreeModel::nsIncorrect);
-            log_->WriteMessageBox(lines, true);
+            if (verdict->filesOk && groupIndex.isValid())
+                model_->setState(model_->itemFromIndex(groupIndex), verdict->headersOk
+                                                                        ? TGroupTreeModel::nsCorrect
+                                                                        : TGroupTreeModel::nsIncorrect);
+            log_->WriteMessageBox(verdict->lines, true);
             done(QString());
         });
 }
