@@ -1,5 +1,6 @@
 #include "documents/ShowSaleList.h"
 
+#include "documents/DocumentQueries.h"
 #include "documents/HTMLViewerIECh.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
@@ -126,11 +127,6 @@ QPixmap navPicture(TShowSaleList::TNavigateBtn b, int look) {
     }
     }
     return pm;
-}
-
-QString quoted(const QString &name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
 }
 } // namespace
 
@@ -316,16 +312,7 @@ int TShowSaleList::DocumentRows(int idDok) {
 
 int TShowSaleList::DocumentRows(const TListKind &kind, int idDok) {
     TdmJPK *dm = TdmJPK::instance();
-    if (!dm)
-        return -1;
-    QSqlQuery q(dm->Connection());
-    q.setForwardOnly(true);
-    // The table comes from the fixed kinds above, never from outside.
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_DOKUMENTU = :id").arg(kind.table));
-    q.bindValue(QStringLiteral(":id"), idDok);
-    if (!q.exec() || !q.next())
-        return -1;
-    return q.value(0).toInt();
+    return dm ? TDocumentQueries(dm->Connection()).rowCount(kind.table, idDok) : -1;
 }
 
 bool TShowSaleList::CheckRows(const TListKind &kind, int idDok, QWidget *owner) {
@@ -511,41 +498,10 @@ void TShowSaleList::LoadRows() {
         fError = kMsgNoData;
         return;
     }
-    const QSqlDatabase db = dm->Connection();
-    // Every column of the row table in its order; amounts as exact text.
-    QStringList select;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_SCALE, f.RDB$FIELD_TYPE"
-                                 " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f"
-                                 " ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
-                                 " WHERE rf.RDB$RELATION_NAME = :t ORDER BY rf.RDB$FIELD_POSITION"));
-        q.bindValue(QStringLiteral(":t"), fKind.table);
-        if (q.exec()) {
-            while (q.next()) {
-                const QString name = q.value(0).toString();
-                const int scale = q.value(1).toInt();
-                const int type = q.value(2).toInt();
-                // Scaled numbers and floating point would pass through a double.
-                const bool inexact = scale < 0 || type == 10 || type == 27;
-                select << (inexact ? QStringLiteral("CAST(%1 AS VARCHAR(32)) AS %1").arg(quoted(name))
-                                   : quoted(name));
-            }
-        }
-    }
-    if (select.isEmpty()) {
-        fError = kMsgNoData;
-        return;
-    }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = :id ORDER BY %3")
-                            .arg(select.join(QStringLiteral(", ")), fKind.table, fKind.lpColumn);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    q.bindValue(QStringLiteral(":id"), fId);
-    if (!q.exec())
-        fError = kMsgNoData + QStringLiteral("\r\n") + q.lastError().text();
+    TDocumentQueries queries(dm->Connection());
+    QSqlQuery q;
+    if (!queries.rows(fKind.table, fKind.lpColumn, fId, q))
+        fError = kMsgNoData + QStringLiteral("\r\n") + queries.lastError();
     else if (!fRows->load(q))
         fError = kMsgNoData + QStringLiteral("\r\n") + fRows->errorText();
 }

@@ -312,6 +312,7 @@ private:
                 fail(lp, field, QStringLiteral("data \"%1\" nie ma postaci rrrr-mm-dd").arg(qs(text)));
             return d;
         }
+        case TTableColumns::Kind::Real:
         case TTableColumns::Kind::Text:
             break;
         }
