@@ -9,6 +9,7 @@
 #include "shell/Look.h"
 #include "shell/PathInit.h"
 #include "shell/Pictures.h"
+#include "shell/Placeholder.h"
 #include "shell/ShellButton.h"
 #include "store/QueryModel.h"
 #include "store/dmJPK.h"
@@ -83,18 +84,6 @@ public:
 private:
     QString sourceName(int section) const {
         return sourceModel() ? sourceModel()->headerData(section, Qt::Horizontal).toString() : QString();
-    }
-};
-
-// A picture drawn to the size of its place: the product mark, faint.
-class TPlaceholder : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.drawPixmap(0, 0, Pictures::logBackground(width(), height()));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "shell/PathInit.h"
 #include "shell/PictureLabel.h"
 #include "shell/Pictures.h"
+#include "shell/Placeholder.h"
 #include "shell/TitleStrip.h"
 #include "store/dmJPK.h"
 #include "widgets/VantelDBGrid.h"
@@ -73,18 +74,6 @@ private:
         return nullptr;
     }
     const TListKind &fKind;
-};
-
-// Shows through where the grid or the page is hidden.
-class TPlaceholder : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.drawPixmap(0, 0, Pictures::logBackground(width(), height()));
-    }
 };
 
 // The navigator's pictures: bars and triangles, or a circular arrow.

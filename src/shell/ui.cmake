@@ -3,6 +3,7 @@ set(SHELL_UI_SOURCES
   Dialogs.cpp Dialogs.h ScriptedDialogs.cpp ScriptedDialogs.h
   MessageDialog.cpp MessageDialog.h Komunikat.cpp Komunikat.h Potwierdzenie.cpp Potwierdzenie.h
   ShellButton.cpp ShellButton.h TitleStrip.cpp TitleStrip.h PictureLabel.cpp PictureLabel.h
+  Placeholder.cpp Placeholder.h
   Pictures.cpp Pictures.h Look.h
   RitchEditMessages.cpp RitchEditMessages.h
   Misscellaneus.cpp Misscellaneus.h FrameHitTest.cpp FrameHitTest.h SingleInstance.cpp SingleInstance.h
