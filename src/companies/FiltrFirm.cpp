@@ -1,8 +1,8 @@
 #include "companies/FiltrFirm.h"
 
 #include "companies/FirmyDB.h"
-#include "companies/ListToXML.h"
-#include "companies/XMLToList.h"
+#include "jpkxml/ListToXML.h"
+#include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"

@@ -9,6 +9,7 @@
 #include "shell/Look.h"
 #include "shell/MessageDialog.h"
 #include "shell/PathInit.h"
+#include "shell/PictureButton.h"
 #include "shell/PictureLabel.h"
 #include "shell/Pictures.h"
 #include "shell/Placeholder.h"

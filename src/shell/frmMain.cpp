@@ -47,6 +47,7 @@ TfrmMain *TfrmMain::instance() {
 TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), views_(views), launcher_(SpawnDetached) {
     g_frmMain = this;
+    TDialogs::setMainWindow(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Taliron"));
     setMinimumSize(1024, 700);
@@ -252,6 +253,7 @@ TPictureLabel *TfrmMain::picture(const QString &name) const {
 
 bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     g_frmMain = this;
+    TDialogs::setMainWindow(this);
     if (!isConnect) {
         GetMessage(Consts::MsgNoConnection);
         return false;

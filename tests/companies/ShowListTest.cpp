@@ -4,6 +4,7 @@
 #include "documents/ShowPurchaseList.h"
 #include "documents/ShowSaleList.h"
 #include "documents/filtrListDoc.h"
+#include "shell/PictureButton.h"
 #include "shell/TitleStrip.h"
 #include "store/QueryModel.h"
 #include "widgets/VantelDBGrid.h"

@@ -9,6 +9,7 @@
 #include "merge/GroupTreeView.h"
 #include "merge/JoinJPK.h"
 #include "merge/NameCityParam.h"
+#include "merge/StringGrid.h"
 #include "merge/WorkProgress.h"
 #include "shell/PathInit.h"
 #include "shell/RitchEditMessages.h"

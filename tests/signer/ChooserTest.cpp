@@ -3,6 +3,7 @@
 #include "SignerTestSupport.h"
 
 #include "signer/CertChooser.h"
+#include "signer/PasswordPrompt.h"
 #include "signer/CertSelection.h"
 #include "signer/Pkcs12Source.h"
 #include "signer/ProcessState.h"
