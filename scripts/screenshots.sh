@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Saves a PNG of each shell window and of the print windows under a virtual X display, for reviewing
+# Saves a PNG of each shell window, the print windows and the send view under a virtual X display, for reviewing
 # the look. Not a test. Usage: scripts/screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,3 +13,6 @@ xvfb-run -a -s "-screen 0 1280x800x24" build/tests/bin/taliron-screenshots "$out
 # The print windows and the receipt: PNGs and upo.pdf in the same folder.
 cmake --build build --target taliron-printing-screenshots -j2
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/bin/taliron-printing-screenshots "$out"
+# The send view with a few documents, the receipt window and its print options.
+cmake --build build --target taliron-wysylka-screenshots -j2
+xvfb-run -a -s "-screen 0 1680x1050x24" build/tests/bin/taliron-wysylka-screenshots "$out"

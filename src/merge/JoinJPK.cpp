@@ -90,7 +90,7 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     merger_ = new TMergeRunner(RM, progress_, task_, this);
     merger_->setPaths(sPathXSD, sPathTMP);
     if (const TdmJPK *dm = dmJPK(); dm && dm->isConnect())
-        merger_->setDatabase(dm->settings());
+        merger_->setDatabase(dm->Connection().connectionName());
     connect(merger_, &TMergeRunner::groupStored, this, [this] {
         // The tree took no changes since the merge began.
         if (mergedGroup_.isValid())

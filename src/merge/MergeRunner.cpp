@@ -7,11 +7,12 @@
 #include "shell/Consts.h"
 #include "shell/Dialogs.h"
 #include "shell/RitchEditMessages.h"
-#include "store/DbConnection.h"
+#include "store/ThreadConnection.h"
 
 #include <QFile>
 
 #include <exception>
+#include <optional>
 
 namespace {
 const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać");
@@ -62,11 +63,11 @@ void TMergeRunner::setPaths(const QString &pathXSD, const QString &pathTMP) {
 // The default store: TAddDoc on a connection of the worker thread's own.
 // warning: where a store that could not remove the work file says so.
 TMergeRunner::StoreDoc TMergeRunner::defaultStore(QString *warning) {
-    const std::optional<TDbSettings> database = database_;
-    return [database, warning](const QString &file, std::function<void(qint64, qint64)> progress) {
-        std::optional<TDbConnection> connection;
-        if (database)
-            connection.emplace(*database);
+    const QString source = connectionName_;
+    return [source, warning](const QString &file, std::function<void(qint64, qint64)> progress) {
+        std::optional<TThreadConnection> connection;
+        if (!source.isEmpty())
+            connection.emplace(source);
         TAddDoc add(connection ? connection->database() : QSqlDatabase());
         add.setDeleteAfterStore(true); // the merged work file is ours
         const int id = add.AddDocsToDB(file, std::move(progress));

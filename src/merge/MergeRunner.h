@@ -1,7 +1,6 @@
 #pragma once
 
 #include "merge/MergeJob.h"
-#include "store/DbSettings.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QWidget;
 class TBackgroundTask;
@@ -35,9 +33,10 @@ public:
     ~TMergeRunner() override;
 
     void setPaths(const QString &sPathXSD, const QString &sPathTMP);
-    // The database the default store writes to (the data module's); none:
-    // the store fails with "brak połączenia z bazą danych".
-    void setDatabase(std::optional<TDbSettings> settings) { database_ = std::move(settings); }
+    // The connection whose database the default store writes to, through
+    // a copy made on the worker thread (the data module's); none: the store
+    // fails with "brak połączenia z bazą danych".
+    void setDatabase(const QString &connectionName) { connectionName_ = connectionName; }
     void setStoreDoc(StoreDoc store) { storeDoc_ = std::move(store); }
     // The pause between the success lines and the removal of the group.
     void setRemovalPause(int ms) { removalPauseMs_ = ms; }
@@ -79,7 +78,7 @@ private:
     QWidget *owner_;
     QString sPathXSD;
     QString sPathTMP;
-    std::optional<TDbSettings> database_;
+    QString connectionName_;
     StoreDoc storeDoc_;
     int removalPauseMs_ = 5000;
 

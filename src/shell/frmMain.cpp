@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -139,6 +140,8 @@ void TfrmMain::buildTitleBar() {
     // again) shows its hovered picture.
     for (Tab *tab : {&scal_, &wysylka_, &firmy_}) {
         auto hover = [this, tab] {
+            if (drawingTabs_)
+                return;
             tab->hovered->show();
             tab->idle->hide();
             tab->current->hide();
@@ -340,6 +343,11 @@ void TfrmMain::imgPomocInActiveClick() {
 
 void TfrmMain::UstawMenu(int ActiveButtonViewType) {
     active_ = ActiveButtonViewType;
+    // Pictures shown or hidden under a resting pointer report entering and
+    // leaving at once; those reports must not draw the tabs again meanwhile.
+    if (drawingTabs_)
+        return;
+    const QScopedValueRollback<bool> drawing(drawingTabs_, true);
     for (Tab *tab : {&pomoc_, &scal_, &wysylka_, &firmy_}) {
         tab->idle->show();
         tab->hovered->hide();

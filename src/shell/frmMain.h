@@ -131,6 +131,7 @@ private:
     QMenu *mnuPomoc_ = nullptr;
     TVantelDrawMenu *drawMenu_ = nullptr;
     bool frameCursor_ = false;
+    bool drawingTabs_ = false;
     bool filterInstalled_ = false;
 };
 

@@ -136,7 +136,3 @@ void TdmJPK::closeModels() {
         *m = nullptr;
     }
 }
-
-TDbSettings TdmJPK::settings() const {
-    return TDbSettings::load(sPathINI, sPathEXE);
-}

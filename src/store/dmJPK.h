@@ -1,7 +1,5 @@
 #pragma once
 
-#include "store/DbSettings.h"
-
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -39,8 +37,6 @@ public:
     QSqlDatabase Connection() const;
     // The in-memory SQLite connection (local SQL over in-memory tables).
     QSqlDatabase memory() const;
-    // What a worker thread opens its own connection with (TDbConnection).
-    TDbSettings settings() const;
 
     // The shared read models (snapshots; call refresh() on them to re-read).
     TQueryModel *ViewJPKFirmy() const { return viewJPKFirmy_; }

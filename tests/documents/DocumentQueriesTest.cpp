@@ -5,7 +5,7 @@
 
 #include "documents/AddDoc.h"
 #include "documents/DocumentQueries.h"
-#include "store/DbConnection.h"
+#include "store/ThreadConnection.h"
 #include "store/dmJPK.h"
 
 #include <QSqlQuery>
@@ -21,9 +21,9 @@ TEST_F(DocumentQueries, RowsListAndFragmentsOfAStoredDocument) {
     const QString file = copy("v3-a.xml");
     int id = 0;
     QString error;
-    const TDbSettings settings = dm_->settings();
+    const QString source = db().connectionName();
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        TDbConnection connection(settings);
+        TThreadConnection connection(source);
         try {
             id = TAddDoc(connection.database()).AddDocsToDB(file);
         } catch (const std::exception &e) {
