@@ -66,7 +66,7 @@ int cmdStore(CliContext &ctx) {
     TdmJPK dm;
     if (!ready(ctx, dm))
         return ExitFailure;
-    TAddDoc add;
+    TAddDoc add(dm.Connection(), paths.sPathXSD, paths.sPathXSL);
     try {
         int lastPercent = -1;
         const int key = add.AddDocsToDB(file, [&](qint64 done, qint64 total) {
@@ -126,7 +126,7 @@ int cmdExport(CliContext &ctx) {
     if (!ready(ctx, dm))
         return ExitFailure;
     try {
-        TXmlUnLoaderDBToDOM unloader(key);
+        TXmlUnLoaderDBToDOM unloader(key, dm.Connection());
         const int rows = unloader.SaveDocToXML(key, out);
         if (rows == 0) {
             ctx.err << Consts::MarkErr << " " << unloader.errorText() << Qt::endl;

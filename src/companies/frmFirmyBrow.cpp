@@ -318,7 +318,7 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     fGrid->viewport()->installEventFilter(this);
     SetupColumns();
 
-    XmlTransormer = std::make_unique<TXmlTransormer>();
+    XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + QStringLiteral("jpk-subject.xsl"));
     fViewer = new THTMLViewerIECh(this, fPanelParser);
     parser->addWidget(fViewer);
@@ -536,7 +536,7 @@ void TfrmFirmyBrow::RefreshCard() {
 
     TdmJPK *dm = TdmJPK::instance();
     const int idDok = dm ? TFirmyDB(dm->Connection()).FirstDocument(CurrentCompany()) : 0;
-    TXmlUnLoaderDBToDOM unloader(idDok);
+    TXmlUnLoaderDBToDOM unloader(idDok, dm ? dm->Connection() : QSqlDatabase());
     const TXmlDocument doc = unloader.GetDomSubject(record);
     fCardHTML = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
     fViewer->ViewHTML(fCardHTML);

@@ -4,7 +4,6 @@
 #include "documents/TableColumns.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "jpkxml/XmlDumper.h"
-#include "store/dmJPK.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -52,12 +51,8 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 
 } // namespace
 
-TAddDoc::TAddDoc() {
-    if (TdmJPK *dm = dmJPK())
-        db_ = dm->Connection();
-}
-
-TAddDoc::TAddDoc(const QSqlDatabase &db) : db_(db) {}
+TAddDoc::TAddDoc(const QSqlDatabase &db, const QString &pathXSD, const QString &pathXSL)
+    : db_(db), sPathXSD(pathXSD), sPathXSL(pathXSL) {}
 
 TAddDoc::~TAddDoc() = default;
 
@@ -100,7 +95,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     Header.clear();
     try {
         QSqlDatabase db = connection();
-        TXmlLoaderDOMToDB loader(db);
+        TXmlLoaderDOMToDB loader(db, sPathXSD, sPathXSL);
         loader.setProgress(std::move(progress));
         loader.setStepHook([this](const char *name) {
             for (Step s : {Step::Header, Step::Rows, Step::HeaderHtml, Step::SumsHtml, Step::Vat7Html})

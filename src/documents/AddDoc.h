@@ -26,10 +26,10 @@ public:
     // that throws makes the store fail there. For tests.
     using FaultHook = std::function<void(Step step)>;
 
-    // Stores through the data module's connections.
-    TAddDoc();
-    // Stores through the given connection (a worker thread's own).
-    explicit TAddDoc(const QSqlDatabase &db);
+    // db: the connection to store through (the data module's, or a worker
+    // thread's own); sPathXSD: the schemas the file is validated against;
+    // sPathXSL: the style sheets of the fragments.
+    TAddDoc(const QSqlDatabase &db, const QString &sPathXSD, const QString &sPathXSL);
     virtual ~TAddDoc();
     TAddDoc(const TAddDoc &) = delete;
     TAddDoc &operator=(const TAddDoc &) = delete;
@@ -63,6 +63,8 @@ private:
     void fault(Step step) const;
 
     QSqlDatabase db_;
+    QString sPathXSD;
+    QString sPathXSL;
     FaultHook faultHook_;
     bool deleteAfterStore_ = false;
     QString sJoinFile_;

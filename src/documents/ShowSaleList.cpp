@@ -461,8 +461,9 @@ void TShowSaleList::FormCreate() {
         UpdateButtons();
     });
 
-    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(fId);
-    XmlTransormer = std::make_unique<TXmlTransormer>();
+    TdmJPK *dm = TdmJPK::instance();
+    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(fId, dm ? dm->Connection() : QSqlDatabase());
+    XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + fKind.styleSheet);
 
     fViewer = new THTMLViewerIECh(this, fHTMLPanel);

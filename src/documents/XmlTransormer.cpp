@@ -4,7 +4,6 @@
 
 #include "common/Money.h"
 #include "jpkxml/XmlPtr.h"
-#include "shell/PathInit.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,7 +202,7 @@ void trimWorkingSet() {
 
 } // namespace
 
-TXmlTransormer::TXmlTransormer() {
+TXmlTransormer::TXmlTransormer(const QString &pathXSL) : sPathXSL(pathXSL) {
     registerExtensions();
 }
 
@@ -238,8 +237,8 @@ void TXmlTransormer::ensureStyle(const QString &path) {
     QString folder = folderOf(path);
     if (folder.isEmpty())
         folder = lastFolder_;
-    if (folder.isEmpty() && PathInit())
-        folder = PathInit()->sPathXSL;
+    if (folder.isEmpty())
+        folder = sPathXSL;
     Style = ReadCommonStyle(folder);
 }
 

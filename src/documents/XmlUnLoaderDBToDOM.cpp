@@ -4,7 +4,6 @@
 #include "documents/TableColumns.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlEscape.h"
-#include "store/dmJPK.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -190,9 +189,6 @@ const CtrlRule kSaleCtrl = {
 const CtrlRule kPurchaseCtrl = {{"K_44", "K_46", "K_47", "K_48", "K_49", "K_50"}, {}};
 
 } // namespace
-
-TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc)
-    : TXmlUnLoaderDBToDOM(idDoc, dmJPK() ? dmJPK()->Connection() : QSqlDatabase()) {}
 
 TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc, QSqlDatabase db) : db_(std::move(db)) {
     static const FieldMap kDictionary[] = {{"LPZAKUPU", "LpZakupu"},

@@ -88,7 +88,7 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     connect(preview_, &TPreviewPane::choiceClicked, this, &TJoinJPK::previewFirstSelectedFile);
 
     merger_ = new TMergeRunner(RM, progress_, task_, this);
-    merger_->setPaths(sPathXSD, sPathTMP);
+    merger_->setPaths(sPathXSD, sPathXSL, sPathTMP);
     if (const TdmJPK *dm = dmJPK(); dm && dm->isConnect())
         merger_->setDatabase(dm->Connection().connectionName());
     connect(merger_, &TMergeRunner::groupStored, this, [this] {

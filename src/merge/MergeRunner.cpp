@@ -55,20 +55,21 @@ TMergeRunner::TMergeRunner(TRitchEditMessages *log, TWorkProgress *progress, TBa
 
 TMergeRunner::~TMergeRunner() = default;
 
-void TMergeRunner::setPaths(const QString &pathXSD, const QString &pathTMP) {
+void TMergeRunner::setPaths(const QString &pathXSD, const QString &pathXSL, const QString &pathTMP) {
     sPathXSD = pathXSD;
+    sPathXSL = pathXSL;
     sPathTMP = pathTMP;
 }
 
 // The default store: TAddDoc on a connection of the worker thread's own.
 // warning: where a store that could not remove the work file says so.
 TMergeRunner::StoreDoc TMergeRunner::defaultStore(QString *warning) {
-    const QString source = connectionName_;
-    return [source, warning](const QString &file, std::function<void(qint64, qint64)> progress) {
+    const QString source = connectionName_, xsd = sPathXSD, xsl = sPathXSL;
+    return [source, xsd, xsl, warning](const QString &file, std::function<void(qint64, qint64)> progress) {
         std::optional<TThreadConnection> connection;
         if (!source.isEmpty())
             connection.emplace(source);
-        TAddDoc add(connection ? connection->database() : QSqlDatabase());
+        TAddDoc add(connection ? connection->database() : QSqlDatabase(), xsd, xsl);
         add.setDeleteAfterStore(true); // the merged work file is ours
         const int id = add.AddDocsToDB(file, std::move(progress));
         *warning = add.warning();

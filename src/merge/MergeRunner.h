@@ -32,7 +32,7 @@ public:
     TMergeRunner(TRitchEditMessages *log, TWorkProgress *progress, TBackgroundTask *task, QWidget *owner);
     ~TMergeRunner() override;
 
-    void setPaths(const QString &sPathXSD, const QString &sPathTMP);
+    void setPaths(const QString &sPathXSD, const QString &sPathXSL, const QString &sPathTMP);
     // The connection whose database the default store writes to, through
     // a copy made on the worker thread (the data module's); none: the store
     // fails with "brak połączenia z bazą danych".
@@ -77,6 +77,7 @@ private:
     TBackgroundTask *task_;
     QWidget *owner_;
     QString sPathXSD;
+    QString sPathXSL;
     QString sPathTMP;
     QString connectionName_;
     StoreDoc storeDoc_;

@@ -101,14 +101,14 @@ void TPreviewPane::showFile(const QString &path, TBackgroundTask *task, std::fun
     viewer_->WebBrowser1()->clear(); // the page of another file would mislead meanwhile
     auto html = std::make_shared<QString>();
     task->start(
-        [task, html, path, sheets, what] {
+        [task, html, path, sheets, what, xsl = sPathXSL] {
             // Hands memory freed by a large file back to the system.
             malloc_trim(0);
             const QString text = QStringLiteral("Tworzenie podglądu: ") + QFileInfo(path).fileName();
             task->report(text, 0, 0);
             TXmlDocument doc;
             QString error;
-            TXmlTransormer transformer;
+            TXmlTransormer transformer(xsl);
             if (!TJpkExtract::build(path, doc, what, nullptr, &error,
                                     [&](qint64 d, qint64 t) { task->report(text, d, t); }))
                 *html = transformer.ErrorPage(QStringLiteral("Niepoprawny Plik JPK"));
@@ -120,8 +120,8 @@ void TPreviewPane::showFile(const QString &path, TBackgroundTask *task, std::fun
         },
         [this, task, html, done = std::move(done)] {
             if (!task->wasCancelled())
-                viewer_->ViewHTML(task->error().isEmpty() ? *html
-                                                          : TXmlTransormer().ErrorPage(task->error()));
+                viewer_->ViewHTML(
+                    task->error().isEmpty() ? *html : TXmlTransormer(sPathXSL).ErrorPage(task->error()));
             done();
         });
 }

@@ -120,7 +120,8 @@ TShowDocList::Page TShowDocList::BuildPage(const QString &sJoinFile, const QStri
         return page;
     }
     page.html = true;
-    TXmlTransormer transformer;
+    // The common style lies beside the sheet.
+    TXmlTransormer transformer(QFileInfo(sXslFile).absolutePath() + QLatin1Char('/'));
     if (source == Source::WholeFile) {
         page.text = transformer.TransformXMLToHTML(sJoinFile, sXslFile);
         return page;

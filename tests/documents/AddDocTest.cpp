@@ -47,7 +47,7 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFi
     const QString merged = merge({"v3-a.xml", "v3-b.xml"}, "2018-01-01", "2018-01-31");
     const QByteArray original = readText(merged).toUtf8();
     const QList<int> before = counts();
-    TAddDoc add;
+    TAddDoc add = addDoc();
     qint64 lastDone = -1, lastTotal = 0;
     const int id = add.AddDocsToDB(merged, [&](qint64 done, qint64 total) {
         EXPECT_GE(done, lastDone);
@@ -101,7 +101,7 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFi
     EXPECT_FALSE(
         scalar("SELECT HTML FROM JPK_NAGLOWKI_HTML WHERE ID_DOKUMENTU = ?", {id}).toString().isEmpty());
 
-    TAddDoc work;
+    TAddDoc work = addDoc();
     work.setDeleteAfterStore(true);
     work.AddDocsToDB(merged);
     EXPECT_FALSE(QFile::exists(merged));
@@ -110,7 +110,7 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFi
 TEST_F(AddDoc, AFailureAtAnyStepStoresNothingAndKeepsTheFile) {
     // A company of this NIP exists already: its refresh must be undone too.
     const QString first = copy("v3-a.xml", "first.xml");
-    TAddDoc().AddDocsToDB(first);
+    addDoc().AddDocsToDB(first);
     exec("UPDATE JPKFIRMY SET NAZWA_PEL = 'Stara nazwa', EMAIL = 'a@b.pl' WHERE NIP = '5261040828'");
 
     // Enough rows for several batches, so that "rows" fails after some went in.
@@ -123,7 +123,7 @@ TEST_F(AddDoc, AFailureAtAnyStepStoresNothingAndKeepsTheFile) {
                                TAddDoc::Step::Vat7Html, TAddDoc::Step::Commit}) {
         SCOPED_TRACE(TAddDoc::stepName(step));
         const QList<int> before = counts();
-        TAddDoc add;
+        TAddDoc add = addDoc();
         int seen = 0;
         add.setFaultHook([&](TAddDoc::Step s) {
             // Rows: the third batch, after two went into the database.
@@ -143,7 +143,7 @@ TEST_F(AddDoc, AFailureAtAnyStepStoresNothingAndKeepsTheFile) {
     }
     // Without a fault the same file goes in whole.
     const QList<int> before = counts();
-    TAddDoc().AddDocsToDB(file);
+    addDoc().AddDocsToDB(file);
     EXPECT_EQ(counts()[3] - before[3], 70);
     EXPECT_EQ(counts()[4] - before[4], 45);
 }
@@ -152,7 +152,7 @@ TEST_F(AddDoc, ARowTheDatabaseRefusesFailsTheWholeStore) {
     exec("ALTER TABLE JPK_ZAKUPWIERSZE ADD CONSTRAINT CHK_TEST_K47 CHECK (K_47 IS NULL OR K_47 > -10)");
     const QString file = merge({"v3-a.xml", "v3-b.xml"}, "2018-01-01", "2018-01-31");
     const QList<int> before = counts();
-    TAddDoc add;
+    TAddDoc add = addDoc();
     const Failure f = storeExpectingFailure(add, file);
     exec("ALTER TABLE JPK_ZAKUPWIERSZE DROP CONSTRAINT CHK_TEST_K47");
     EXPECT_TRUE(f.thrown);
@@ -207,7 +207,7 @@ TEST_F(AddDoc, BadInputIsRefusedNamingFileRowAndField) {
         SCOPED_TRACE(c.name);
         const QString file = variant("v3-a.xml", c.replace, QStringLiteral("bad-%1.xml").arg(c.name));
         const QList<int> before = counts();
-        TAddDoc add;
+        TAddDoc add = addDoc();
         const Failure f = storeExpectingFailure(add, file);
         EXPECT_TRUE(f.thrown);
         EXPECT_TRUE(f.refused);
@@ -217,7 +217,8 @@ TEST_F(AddDoc, BadInputIsRefusedNamingFileRowAndField) {
         EXPECT_EQ(counts(), before);
         EXPECT_TRUE(QFile::exists(file));
     }
-    const Failure missing = storeExpectingFailure(*std::make_unique<TAddDoc>(), temp("nie-ma.xml"));
+    const Failure missing = storeExpectingFailure(
+        *std::make_unique<TAddDoc>(db(), paths_->sPathXSD, paths_->sPathXSL), temp("nie-ma.xml"));
     EXPECT_TRUE(missing.thrown && missing.refused);
 }
 
@@ -226,12 +227,12 @@ TEST_F(AddDoc, DocumentWithoutRowsKeepsCompanyDocumentAndHeaderOnly) {
     QFile::copy(TestHome::fixturesDir() + "jpkxml/v3-jan.xml", file);
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QList<int> before = counts();
-    const int id = TAddDoc().AddDocsToDB(file);
+    const int id = addDoc().AddDocsToDB(file);
     const QList<int> after = counts();
     const QList<int> added = {-1, 1, 0, 0, 0, 1, 0, 0}; // company: new or known, checked apart
     for (int i = 1; i < added.size(); ++i)
         EXPECT_EQ(after[i] - before[i], added[i]) << countedTables()[i].toStdString();
-    TXmlUnLoaderDBToDOM unloader(id);
+    TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
     EXPECT_EQ(unloader.WariantFormularza(), 0);
     EXPECT_EQ(unloader.SaveDocToXML(id, temp("out.xml")), 0);
     EXPECT_FALSE(QFile::exists(temp("out.xml")));
@@ -239,7 +240,7 @@ TEST_F(AddDoc, DocumentWithoutRowsKeepsCompanyDocumentAndHeaderOnly) {
 }
 
 TEST_F(AddDoc, KnownCompanyIsRefreshedFromTheHeaderNotDuplicated) {
-    TAddDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "v2.xml"));
+    addDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "v2.xml"));
     const QString nip = "7251801126";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT ID_US FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 1471);
@@ -247,13 +248,13 @@ TEST_F(AddDoc, KnownCompanyIsRefreshedFromTheHeaderNotDuplicated) {
               QString::fromUtf8("Zakład Usług Różnych"));
 
     // JPK_VAT(1) names the province: found in the dictionary without regard to case.
-    TAddDoc().AddDocsToDB(
+    addDoc().AddDocsToDB(
         variant("v1-a.xml", {{"1132853869", nip}, {"mazowieckie", QString::fromUtf8("łódzkie")}}, "v1.xml"));
     EXPECT_EQ(scalar("SELECT WOJEWODZTWO FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 10);
     EXPECT_EQ(scalar("SELECT REGON FROM JPKFIRMY WHERE NIP = ?", {nip}).toString(), "012345678");
 
     // A JPK_VAT(3) header has no REGON, address or office: those are cleared.
-    TAddDoc().AddDocsToDB(variant("v3-a.xml", {{"5261040828", nip}}, "v3.xml"));
+    addDoc().AddDocsToDB(variant("v3-a.xml", {{"5261040828", nip}}, "v3.xml"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT REGON FROM JPKFIRMY WHERE NIP = ?", {nip}).toString(), "");
     EXPECT_EQ(scalar("SELECT POWIAT FROM JPKFIRMY WHERE NIP = ?", {nip}).toString(), "");
@@ -271,7 +272,7 @@ TEST_F(AddDoc, KnownCompanyIsRefreshedFromTheHeaderNotDuplicated) {
 // The totals behind the control and VAT-7 fragments, straight from the loader.
 TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     auto load = [&](const QString &file) {
-        TXmlLoaderDOMToDB loader(db());
+        TXmlLoaderDOMToDB loader(db(), paths_->sPathXSD, paths_->sPathXSL);
         loader.OpenFile(file);
         EXPECT_TRUE(db().transaction());
         QSqlQuery q(db());
@@ -344,7 +345,7 @@ TEST_F(AddDoc, TheDoorAdmitsWhatTheSchemasAcceptWithoutTheControlElements) {
     for (const File &f : files) {
         SCOPED_TRACE(f.name.toStdString());
         const QList<int> before = counts();
-        TAddDoc add;
+        TAddDoc add = addDoc();
         const Failure failure = storeExpectingFailure(add, f.path);
         EXPECT_EQ(!failure.thrown, f.valid) << failure.message.toStdString();
         if (failure.thrown) {
@@ -364,7 +365,7 @@ TEST_F(AddDoc, AFailedViewFailsTheWholeStore) {
                      "</xsl:template></xsl:stylesheet>");
     const QString file = copy("v3-a.xml");
     const QList<int> before = counts();
-    TAddDoc add;
+    TAddDoc add = addDoc();
     const Failure f = storeExpectingFailure(add, file);
     writeText(sheet, saved);
     EXPECT_TRUE(f.thrown);

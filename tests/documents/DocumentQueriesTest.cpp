@@ -5,6 +5,7 @@
 
 #include "documents/AddDoc.h"
 #include "documents/DocumentQueries.h"
+#include "shell/PathInit.h"
 #include "store/ThreadConnection.h"
 #include "store/dmJPK.h"
 
@@ -25,7 +26,7 @@ TEST_F(DocumentQueries, RowsListAndFragmentsOfAStoredDocument) {
     std::unique_ptr<QThread> worker(QThread::create([&] {
         TThreadConnection connection(source);
         try {
-            id = TAddDoc(connection.database()).AddDocsToDB(file);
+            id = TAddDoc(connection.database(), paths_->sPathXSD, paths_->sPathXSL).AddDocsToDB(file);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
