@@ -3,6 +3,7 @@
 #include "store/StyleBlock.h"
 
 #include "common/Money.h"
+#include "common/XmlEscape.h"
 #include "jpkxml/XmlPtr.h"
 
 #include <QDir>
@@ -164,19 +165,9 @@ void registerExtensions() {
 }
 
 QString escapeText(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('&'))
-            out += QStringLiteral("&amp;");
-        else if (c == QLatin1Char('<'))
-            out += QStringLiteral("&lt;");
-        else if (c == QLatin1Char('>'))
-            out += QStringLiteral("&gt;");
-        else
-            out += c;
-    }
-    return out;
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromStdString(XmlEscape::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                                     XmlEscape::Context::Text));
 }
 
 QString folderOf(const QString &path) {
