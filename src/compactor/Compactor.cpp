@@ -100,8 +100,8 @@ bool TCompactor::printRowCounts(const QString &file, QString *out, QString *erro
             for (const QString &t : tables) {
                 QSqlQuery q(db);
                 // Names come from the database's own catalogue, quoted as identifiers.
-                if (!q.exec(
-                        QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")))) ||
+                if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"")
+                                .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")))) ||
                     !q.next()) {
                     *error = q.lastError().text();
                     ok = false;

@@ -3,8 +3,8 @@
 #include "SignerTestSupport.h"
 
 #include "signer/CertChooser.h"
-#include "signer/PasswordPrompt.h"
 #include "signer/CertSelection.h"
+#include "signer/PasswordPrompt.h"
 #include "signer/Pkcs12Source.h"
 #include "signer/ProcessState.h"
 #include "signer/VantelSignXML.h"
