@@ -2,6 +2,7 @@
 set(DOCUMENTS_UI_SOURCES
   HTMLViewerIECh.cpp HTMLViewerIECh.h
   filtrListDoc.cpp filtrListDoc.h
+  ListKind.h
   ShowSaleList.cpp ShowSaleList.h
   ShowPurchaseList.cpp ShowPurchaseList.h)
 list(TRANSFORM DOCUMENTS_UI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

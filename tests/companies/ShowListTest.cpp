@@ -1,6 +1,7 @@
 #include "CompaniesTestUtil.h"
 
 #include "documents/HTMLViewerIECh.h"
+#include "documents/MemTable.h"
 #include "documents/ShowPurchaseList.h"
 #include "documents/ShowSaleList.h"
 #include "documents/filtrListDoc.h"
