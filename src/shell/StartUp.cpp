@@ -1,10 +1,8 @@
 #include "shell/StartUp.h"
 
-#include "shell/PathInit.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"
-#include "store/dmJPK.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -87,6 +85,13 @@ private:
 };
 } // namespace
 
+TStartUp::TStartUp(const QString &home, const TViewFactory &views)
+    : paths_(home), mainWindow_(std::make_unique<TfrmMain>(views)) {
+    ok_ = mainWindow_->FormCreate(dm_.isConnect(), dm_.isDBOK());
+}
+
+TStartUp::~TStartUp() = default;
+
 int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
     TQuitOnSignal quitOnSignal;
     QApplication app(argc, argv);
@@ -108,15 +113,12 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
         // A library loaded at run time finds the same program folder.
         if (!home.isEmpty())
             qputenv("TALIRON_HOME", QFile::encodeName(QDir(home).absolutePath()));
-        TPathInit paths(home);
         quitOnSignal.listen();
-        TdmJPK dm;
-        auto mainWindow = std::make_unique<TfrmMain>(views);
-        const bool ok = mainWindow->FormCreate(dm.isConnect(), dm.isDBOK());
+        TStartUp started(home, views);
         splash.reset();
-        if (!ok)
+        if (!started.ok())
             return 1;
-        mainWindow->show();
+        started.mainWindow().show();
         return QApplication::exec();
     } catch (const std::exception &e) {
         qCritical("Taliron: %s", e.what());
