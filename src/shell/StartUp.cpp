@@ -85,13 +85,6 @@ private:
 };
 } // namespace
 
-TStartUp::TStartUp(const QString &home, const TViewFactory &views)
-    : paths_(home), mainWindow_(std::make_unique<TfrmMain>(views)) {
-    ok_ = mainWindow_->FormCreate(dm_.isConnect(), dm_.isDBOK());
-}
-
-TStartUp::~TStartUp() = default;
-
 int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
     TQuitOnSignal quitOnSignal;
     QApplication app(argc, argv);
@@ -125,3 +118,10 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
         return 3;
     }
 }
+
+TStartUp::TStartUp(const QString &home, const TViewFactory &views)
+    : paths_(home), mainWindow_(std::make_unique<TfrmMain>(views)) {
+    ok_ = mainWindow_->FormCreate(dm_.isConnect(), dm_.isDBOK());
+}
+
+TStartUp::~TStartUp() = default;

@@ -1,7 +1,9 @@
 #include "shell/StartUp.h"
 #include "shell/Consts.h"
+#include "shell/PathInit.h"
 #include "shell/ScriptedDialogs.h"
 #include "shell/frmMain.h"
+#include "store/dmJPK.h"
 
 #include "common/TestHome.h"
 
