@@ -77,9 +77,7 @@ public:
     TFileBrowser *FileBrowser() const;
     int Splitter1Pos() const { return splitter1Position_; }
     int Splitter2Pos() const { return splitter2Position_; }
-    double s1Procent() const { return s1Procent_; }
     double s2Procent() const { return s2Procent_; }
-    double s3Procent() const { return s3Procent_; }
 
 signals:
     // A merge finished and the user chose to go on to sending; the main

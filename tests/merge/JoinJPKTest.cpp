@@ -49,8 +49,12 @@ const QString QuestionOneFile =
     QStringLiteral("”Scalasz” pojedynczy plik JPK.\r\nCzy chcesz go przekazać do Wysyłki?");
 const QString QuestionDone = QStringLiteral("Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?");
 
+TRitchEditMessages *messages(const TJoinJPK &v) {
+    return v.findChild<TRitchEditMessages *>(QStringLiteral("RM"));
+}
+
 bool logHas(const TJoinJPK &v, const QString &text) {
-    for (const QString &l : v.messageBox()->lines())
+    for (const QString &l : messages(v)->lines())
         if (l.contains(text))
             return true;
     return false;
@@ -235,8 +239,9 @@ TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
 
 TEST_F(JoinView, FileBrowserKeepsTheLogPanelTall) {
     view->DodajPlikiClick();
-    ASSERT_NE(view->FileBrowser(), nullptr);
-    EXPECT_FALSE(view->FileBrowser()->isHidden());
+    auto *browser = view->findChild<TFileBrowser *>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->isHidden());
     QWidget *komunikaty = widget("Komunikaty"), *panelPrawy = widget("PanelPrawy");
     EXPECT_GE(komunikaty->height(), 350);
     EXPECT_LE(panelPrawy->width(), 250);
@@ -247,8 +252,8 @@ TEST_F(JoinView, FileBrowserKeepsTheLogPanelTall) {
         EXPECT_LE(panelPrawy->width(), 250);
     }
     // "Zamknij": the sizes from before come back.
-    view->FileBrowser()->cancel()->Click();
-    EXPECT_TRUE(view->FileBrowser()->isHidden());
+    browser->cancel()->Click();
+    EXPECT_TRUE(browser->isHidden());
     EXPECT_EQ(komunikaty->height(), view->Splitter1Pos());
     EXPECT_EQ(panelPrawy->width(), view->Splitter2Pos());
 }
@@ -472,7 +477,7 @@ TEST_F(JoinView, PreviewRemovingAndPrinting) {
     view->UsunWszystkoClick();
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_TRUE(nodes->isHidden());
-    EXPECT_FALSE(view->messageBox()->isMessageWindowVisible());
+    EXPECT_FALSE(messages(*view)->isMessageWindowVisible());
     EXPECT_TRUE(QFile::exists(a)); // files on disk are never touched
 }
 
