@@ -11,7 +11,9 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <exception>
+#include <future>
 #include <optional>
 
 namespace {
@@ -19,6 +21,18 @@ const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać"
 
 QString blanks(int n) {
     return QString(n, QLatin1Char(' '));
+}
+
+// From the worker: asks on the task's (the GUI) thread and waits for the
+// answer. A cancel while it waits (the view closing) answers no.
+bool askOnGuiThread(TBackgroundTask *task, std::function<bool()> ask) {
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    task->post([answer, ask = std::move(ask)] { answer->set_value(ask()); });
+    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (task->isCancelled())
+            return false;
+    return answered.get();
 }
 } // namespace
 
@@ -65,12 +79,24 @@ void TMergeRunner::setPaths(const QString &pathXSD, const QString &pathXSL, cons
 // warning: where a store that could not remove the work file says so.
 TMergeRunner::StoreDoc TMergeRunner::defaultStore(QString *warning) {
     const QString source = connectionName_, xsd = sPathXSD, xsl = sPathXSL;
-    return [source, xsd, xsl, warning](const QString &file, std::function<void(qint64, qint64)> progress) {
+    TBackgroundTask *task = task_;
+    QWidget *owner = owner_;
+    return [source, xsd, xsl, warning, task, owner](const QString &file,
+                                                    std::function<void(qint64, qint64)> progress) {
         std::optional<TThreadConnection> connection;
         if (!source.isEmpty())
             connection.emplace(source);
         TAddDoc add(connection ? connection->database() : QSqlDatabase(), xsd, xsl);
         add.setDeleteAfterStore(true); // the merged work file is ours
+        add.setConfirmDuplicate([task, owner](int existing) {
+            return askOnGuiThread(task, [owner, existing] {
+                return GetDecision(
+                    QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych "
+                                   "(nr %1).\r\nCzy zapisać go ponownie?")
+                        .arg(existing),
+                    owner);
+            });
+        });
         const int id = add.AddDocsToDB(file, std::move(progress));
         *warning = add.warning();
         return id;

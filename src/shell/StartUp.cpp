@@ -1,5 +1,6 @@
 #include "shell/StartUp.h"
 
+#include "shell/Dialogs.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"
@@ -121,6 +122,13 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
 
 TStartUp::TStartUp(const QString &home, const TViewFactory &views)
     : paths_(home), mainWindow_(std::make_unique<TfrmMain>(views)) {
+    // What the start mended (a compaction cut short), and why the database
+    // was refused (a full disk, a compaction running, another program
+    // folder's database), before the program's own message.
+    if (!dm_.notice().isEmpty())
+        GetMessage(dm_.notice(), mainWindow_.get());
+    if (!dm_.refusal().isEmpty() && !(dm_.isConnect() && dm_.isDBOK()))
+        GetMessage(dm_.refusal(), mainWindow_.get());
     ok_ = mainWindow_->FormCreate(dm_.isConnect(), dm_.isDBOK());
 }
 
