@@ -37,7 +37,7 @@ status=0
 for t in "${targets[@]}"; do
   corpus=build-fuzz/fuzz/corpus/$t
   mkdir -p "$corpus"
-  IFS=';' read -ra seeds < "build-fuzz/fuzz/$t.seeds"
+  IFS=';' read -ra seeds < "build-fuzz/fuzz/$t.seeds" || true # no newline at its end
   log=build-fuzz/fuzz/$t.log
   rc=0
   "build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 \
