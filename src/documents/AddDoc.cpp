@@ -7,7 +7,6 @@
 #include "jpkxml/XmlDumper.h"
 #include "store/DbConflict.h"
 #include "store/FbStatement.h"
-#include "store/dmJPK.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,13 +28,6 @@ constexpr int kCompanyAttempts = 10;
 struct ConflictError : TDocumentError {
     using TDocumentError::TDocumentError;
 };
-
-QSqlDatabase connection() {
-    TdmJPK *dm = dmJPK();
-    if (!dm || !dm->isConnect())
-        throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
-    return dm->Connection();
-}
 
 // A write in the store's transaction; the key a RETURNING clause gives.
 qint64 write(TFbTransaction &tr, const QString &sql, const QVariantList &values, const QString &what) {
@@ -71,8 +63,16 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 
 } // namespace
 
-TAddDoc::TAddDoc() = default;
+TAddDoc::TAddDoc(const QSqlDatabase &db, const QString &pathXSD, const QString &pathXSL)
+    : db_(db), sPathXSD(pathXSD), sPathXSL(pathXSL) {}
+
 TAddDoc::~TAddDoc() = default;
+
+QSqlDatabase TAddDoc::connection() const {
+    if (!db_.isOpen())
+        throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
+    return db_;
+}
 
 const char *TAddDoc::stepName(Step step) {
     switch (step) {
@@ -107,7 +107,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     Header.clear();
     try {
         QSqlDatabase db = connection();
-        TXmlLoaderDOMToDB loader(db);
+        TXmlLoaderDOMToDB loader(db, sPathXSD, sPathXSL);
         loader.setProgress(std::move(progress));
         loader.setStepHook([this](const char *name) {
             for (Step s : {Step::Header, Step::Rows, Step::HeaderHtml, Step::SumsHtml, Step::Vat7Html})

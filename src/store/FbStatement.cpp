@@ -81,6 +81,16 @@ void TFbStatement::describe(XSQLDA *da, std::vector<Param> &params, std::vector<
             p.capacity = v.sqllen;
             bytes = sizeof(short) + size_t(v.sqllen);
             break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            // Sent and read as text: the engine converts it.
+            p.type = SQL_VARYING;
+            p.capacity = 32;
+            v.sqllen = 32;
+            v.sqlscale = 0;
+            bytes = sizeof(short) + 32;
+            break;
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64:

@@ -1,3 +1,4 @@
+#include "shell/StartUp.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "shell/ScriptedDialogs.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-// The main window's creation against a real data module.
+// The program's start sequence against a real data module.
 struct Started {
     TScriptedDialogs dialogs;
     TDialogsScope scope{&dialogs};
@@ -20,11 +21,9 @@ struct Started {
     bool viewsMade = false;
 
     explicit Started(const TestHome &home) {
-        TPathInit paths(home.path());
-        TdmJPK dm;
-        TfrmMain w;
-        ok = w.FormCreate(dm.isConnect(), dm.isDBOK());
-        viewsMade = w.JoinJpk() != nullptr;
+        TStartUp started(home.path(), TViewFactory{});
+        ok = started.ok();
+        viewsMade = started.mainWindow().JoinJpk() != nullptr;
     }
 };
 
