@@ -21,11 +21,13 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 void copyDir(const QString &from, const QString &to) {
     QDir().mkpath(to);
     for (const QString &f : QDir(from).entryList(QDir::Files))
-        QFile::copy(from + '/' + f, to + '/' + f);
+        QFile::copy(from + u'/' + f, to + u'/' + f);
 }
 
 bool run(const QString &program, const QStringList &args) {
@@ -44,49 +46,49 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
     QTemporaryDir tmp;
-    const QString home = tmp.path() + '/';
-    copyDir(QStringLiteral(TALIRON_SOURCE_DIR "/data/sql"), home + "sql");
-    copyDir(QStringLiteral(TALIRON_SOURCE_DIR "/data/xsd"), home + "xsd");
-    const QString cli = QCoreApplication::applicationDirPath() + "/taliron-cli";
-    if (!run(cli, {"--home", home, "initdb"}) || !run(cli, {"--home", home, "db-check"})) {
+    const QString home = tmp.path() + u'/';
+    copyDir(QStringLiteral(TALIRON_SOURCE_DIR "/data/sql"), home + u"sql"_s);
+    copyDir(QStringLiteral(TALIRON_SOURCE_DIR "/data/xsd"), home + u"xsd"_s);
+    const QString cli = QCoreApplication::applicationDirPath() + u"/taliron-cli"_s;
+    if (!run(cli, {u"--home"_s, home, u"initdb"_s}) || !run(cli, {u"--home"_s, home, u"db-check"_s})) {
         std::fprintf(stderr, "cannot set up the database\n");
         return 1;
     }
     TPathInit paths(home);
     FbEnvironment::useFolder(paths.sPathFB);
 
-    const QString file = home + "TALIRON.GDB";
+    const QString file = home + u"TALIRON.GDB"_s;
     auto open = [&](const QString &name) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QIBASE"_s, name);
         db.setDatabaseName(file);
-        db.setUserName("SYSDBA");
-        db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+        db.setUserName(u"SYSDBA"_s);
+        db.setConnectOptions(u"ISC_DPB_LC_CTYPE=UTF8"_s);
         return db.open();
     };
     {
-        if (!open("fill"))
+        if (!open(u"fill"_s))
             return 1;
-        QSqlDatabase db = QSqlDatabase::database("fill");
-        QSqlQuery(db).exec("INSERT INTO JPKFIRMY (ID, NIP) VALUES (1, '5260001246')");
-        QSqlQuery(db).exec("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) VALUES (1, 1)");
+        QSqlDatabase db = QSqlDatabase::database(u"fill"_s);
+        QSqlQuery(db).exec(u"INSERT INTO JPKFIRMY (ID, NIP) VALUES (1, '5260001246')"_s);
+        QSqlQuery(db).exec(u"INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) VALUES (1, 1)"_s);
         db.transaction();
         QSqlQuery q(db);
         q.prepare(
-            "INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NAZWAKONTRAHENTA, DOWODSPRZEDAZY, "
-            "DATAWYSTAWIENIA, K_19, K_20) VALUES (1, ?, ?, ?, '2018-03-01', ?, ?)");
+            u"INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NAZWAKONTRAHENTA, DOWODSPRZEDAZY, "_s
+            u"DATAWYSTAWIENIA, K_19, K_20) VALUES (1, ?, ?, ?, '2018-03-01', ?, ?)"_s);
         for (int i = 1; i <= rows; ++i) {
             q.addBindValue(i);
-            q.addBindValue(QString("Kontrahent %1").arg(i));
-            q.addBindValue(QString("FV/%1/03/2018").arg(i));
-            q.addBindValue(QString("%1.00").arg(i % 1000));
-            q.addBindValue(QString("%1.23").arg(i % 230));
+            q.addBindValue(QString(u"Kontrahent %1"_s).arg(i));
+            q.addBindValue(QString(u"FV/%1/03/2018"_s).arg(i));
+            q.addBindValue(QString(u"%1.00"_s).arg(i % 1000));
+            q.addBindValue(QString(u"%1.23"_s).arg(i % 230));
             q.exec();
         }
         db.commit();
         q.finish();
         db.close();
     }
-    QSqlDatabase::removeDatabase("fill");
+    QSqlDatabase::removeDatabase(u"fill"_s);
 
     const int rounds = 7;
     std::vector<double> bare, startup;
@@ -94,11 +96,11 @@ int main(int argc, char **argv) {
         QElapsedTimer t;
         t.start();
         {
-            if (!open("bare"))
+            if (!open(u"bare"_s))
                 return 1;
-            QSqlDatabase::database("bare").close();
+            QSqlDatabase::database(u"bare"_s).close();
         }
-        QSqlDatabase::removeDatabase("bare");
+        QSqlDatabase::removeDatabase(u"bare"_s);
         bare.push_back(t.nsecsElapsed() / 1e6);
 
         t.restart();
