@@ -47,8 +47,10 @@ int main(int argc, char **argv) {
         TfrmMain w;
         w.FormCreate(true, true);
         save(&w, QStringLiteral("frmMain"));
-        emit w.picture(QStringLiteral("imgWysylkaNoActive"))->mouseEntered();
-        emit w.picture(QStringLiteral("imgClose2"))->mouseEntered();
+        for (const char *name : {"imgWysylka", "imgClose"}) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(w.picture(QLatin1String(name)), &enter);
+        }
         save(&w, QStringLiteral("frmMain-hover"));
         w.MnuPomoc()->popup(w.mapToGlobal(QPoint(73, 37)));
         save(w.MnuPomoc(), QStringLiteral("MnuPomoc"));
