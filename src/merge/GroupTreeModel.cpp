@@ -1,5 +1,6 @@
 #include "merge/GroupTreeModel.h"
 
+#include "merge/TreeViewToXML.h"
 #include "shell/Consts.h"
 
 #include <QBrush>
@@ -8,9 +9,44 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMimeData>
+#include <QTimer>
 
 TGroupTreeModel::TGroupTreeModel(QObject *parent) : QStandardItemModel(parent) {
     setColumnCount(1);
+}
+
+TGroupTreeModel::~TGroupTreeModel() {
+    flushSave();
+}
+
+void TGroupTreeModel::saveOnChange(const QString &file) {
+    if (!saveFile_.isEmpty() || file.isEmpty())
+        return;
+    saveFile_ = file;
+    const auto changed = [this] { scheduleSave(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(this, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(this, &QAbstractItemModel::modelReset, this, changed);
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                    scheduleSave();
+            });
+}
+
+void TGroupTreeModel::scheduleSave() {
+    if (savePending_)
+        return;
+    savePending_ = true;
+    QTimer::singleShot(0, this, &TGroupTreeModel::flushSave);
+}
+
+void TGroupTreeModel::flushSave() {
+    if (!savePending_)
+        return;
+    savePending_ = false;
+    TTreeViewToXML(this).SaveToFile(saveFile_); // a failed write keeps the last good file
 }
 
 void TGroupTreeModel::setImages(const QList<QIcon> &images) {

@@ -20,6 +20,15 @@ public:
     static inline const QString NodeMimeType = QStringLiteral("application/x-taliron-group-nodes");
 
     explicit TGroupTreeModel(QObject *parent = nullptr);
+    ~TGroupTreeModel() override;
+
+    // From now on the tree is written to `file` (grupy.xml, replaced whole)
+    // after every change of its groups, files or names, so that an abrupt
+    // end loses nothing; picture states do not count. Changes made in one
+    // go are written once, when control returns to the event loop.
+    void saveOnChange(const QString &file);
+    // Writes a change not written yet.
+    void flushSave();
 
     // The eight pictures, index 4 × level + state.
     void setImages(const QList<QIcon> &images);
@@ -69,5 +78,9 @@ public:
     QList<QStandardItem *> itemsFromMime(const QMimeData *mime) const;
 
 private:
+    void scheduleSave();
+
     QList<QIcon> images_;
+    QString saveFile_;
+    bool savePending_ = false;
 };

@@ -180,6 +180,9 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     MoveSplitter(splitter2_, 430);
     MoveSplitter(splitter3_, 70);
     loadGroups();
+    // Every change of the groups is on disk at once, not only at exit.
+    if (!sPathINI.isEmpty())
+        model_->saveOnChange(sPathINI + Consts::GrupyXml);
     recordShares();
 }
 

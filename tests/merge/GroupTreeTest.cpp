@@ -8,7 +8,9 @@
 #include "merge/XMLToTreeView.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QTemporaryDir>
 
@@ -135,4 +137,39 @@ TEST(GroupTree, BrokenFileLeavesTheTreeAlone) {
     EXPECT_FALSE(TXMLToTreeView().XMLToTree(&m, file));
     EXPECT_FALSE(TXMLToTreeView().XMLToTree(&m, dir.filePath(QStringLiteral("none.xml"))));
     EXPECT_EQ(topTexts(m), QStringList{"keep"});
+}
+
+// The tree is on disk after every change of its groups, files or names, so a
+// crash loses nothing; checking (picture states) writes nothing.
+TEST(GroupTree, EveryChangeIsSavedAtOnce) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("grupy.xml"));
+    TGroupTreeModel m;
+    m.saveOnChange(file);
+    auto onDisk = [&] {
+        QCoreApplication::processEvents();
+        TGroupTreeModel back;
+        TXMLToTreeView().XMLToTree(&back, file);
+        QStringList lines;
+        for (int g = 0; g < back.rowCount(); ++g)
+            lines << back.item(g)->text() + QLatin1Char(':') +
+                         TGroupTreeModel::filesOf(back.item(g)).join(u',');
+        return lines;
+    };
+    QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
+    m.AddFileToNode(g, QStringLiteral("/d/b.xml"));
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Grupa JPK:/d/a.xml,/d/b.xml"}));
+    g->setText(QStringLiteral("Kowalski, marzec"));
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/a.xml,/d/b.xml"}));
+    m.AddGroup();
+    g->removeRow(0);
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/b.xml", "Grupa JPK:"}));
+
+    QFile::remove(file);
+    m.setState(g->child(0), TGroupTreeModel::nsIncorrect);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    m.removeRows(0, m.rowCount());
+    EXPECT_EQ(onDisk(), QStringList{});
+    EXPECT_TRUE(QFileInfo::exists(file));
 }
