@@ -13,6 +13,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libzip-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core xvfb xauth poppler-utils
+  qt6-translations-l10n
 )
 
 missing=()

@@ -10,8 +10,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <csignal>
 #include <exception>
@@ -87,11 +90,30 @@ private:
 };
 } // namespace
 
+QTranslator *InstallPolishTranslations() {
+    QLocale polish(QLocale::Polish, QLocale::Poland);
+    polish.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(polish);
+    auto *qt = new QTranslator(QCoreApplication::instance());
+    for (const QString &dir :
+         QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (qt->load(polish, QStringLiteral("qt"), QStringLiteral("_"), dir)) {
+            QCoreApplication::installTranslator(qt);
+            return qt;
+        }
+    }
+    delete qt;
+    qWarning("Taliron: Qt's Polish translations not found; Qt's own texts stay in English");
+    return nullptr;
+}
+
 int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
     TQuitOnSignal quitOnSignal;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
+    InstallPolishTranslations();
 
     TSingleInstance single(QApplication::applicationFilePath());
     if (!single.acquire())
