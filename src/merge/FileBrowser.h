@@ -7,14 +7,20 @@
 #include <functional>
 
 class QFileSystemModel;
+class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTreeView;
 class TVantelButton;
 
-// The file browser the merge view docks into its message panel: a folder
-// tree and the list of the JPK files ("*.XML", any letter case) of the
-// chosen folder, several files selectable, both following changes on disk.
-// The folder shown last is kept in "LastPath.xml" of the settings folder.
+// The file browser the merge view docks into its message panel: a path
+// field that takes a typed or pasted folder, shortcuts to the home folder,
+// the folders files were last taken from and the mounted drives, a folder
+// tree (hidden folders left out) and the list of the JPK files ("*.XML",
+// any letter case) of the chosen folder, several files selectable, both
+// following changes on disk. The folder shown last is kept in
+// "LastPath.xml" of the settings folder, the folders last used in
+// "OstatnieFoldery.xml" (the same name=value format).
 class TFileBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +38,16 @@ public:
     // The selected entries of the file list, full paths without trailing
     // separators.
     QStringList selectedPaths() const;
+    // The folders files were last chosen from, latest first.
+    QStringList recentFolders() const { return recent_; }
+    // Mounted drives worth offering: the root and what is mounted under
+    // /media, /mnt or /run/media; "name (path)" and path pairs.
+    static QList<QPair<QString, QString>> mountedDrives();
+
+    // What the path field does on Enter: shows the folder (a file's folder,
+    // with the file selected); false, and the field marked, when there is
+    // no such folder.
+    bool goToPath(const QString &typed);
 
     // Told by the merge view: what "Wybierz" hands over (the selected
     // paths, possibly none) and what "Zamknij" does.
@@ -49,6 +65,10 @@ public:
     QSplitter *Splitter11() const { return splitter_; }
     TVantelButton *ok() const { return ok_; }
     TVantelButton *cancel() const { return cancel_; }
+    QLineEdit *PathEdit() const { return pathEdit_; }
+    TVantelButton *btnHome() const { return home_; }
+    QMenu *RecentMenu() const { return recentMenu_; }
+    QMenu *DrivesMenu() const { return drivesMenu_; }
     double s1Procent() const { return s1Procent_; }
 
 public slots:
@@ -63,9 +83,14 @@ protected:
 private:
     void showFolder(const QString &folder);
     void saveLastPath() const;
+    void rememberFolder(const QString &folder);
+    void fillRecentMenu();
+    void fillDrivesMenu();
+    void markPath(bool bad);
 
     QString sPathINI;
     QString sSelectedPath;
+    QStringList recent_;
     double s1Procent_ = 0.0;
     bool firstShow_ = true;
     bool resizing_ = false;
@@ -80,4 +105,11 @@ private:
     QFileSystemModel *fileModel_;
     TVantelButton *ok_;
     TVantelButton *cancel_;
+    QWidget *pathPanel_;
+    QLineEdit *pathEdit_;
+    TVantelButton *home_;
+    TVantelButton *recentButton_;
+    TVantelButton *drivesButton_;
+    QMenu *recentMenu_;
+    QMenu *drivesMenu_;
 };
