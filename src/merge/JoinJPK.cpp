@@ -434,7 +434,7 @@ void TJoinJPK::buildMenus() {
     addItem(drukuj, QStringLiteral("DrukujKomunikaty1"), QStringLiteral("Drukuj komunikaty"),
             QStringLiteral("Drukuje zawartość okna komunikatów"), &TJoinJPK::PrintMessages);
     addItem(drukuj, QStringLiteral("DrukujNaglowki1"), QStringLiteral("Drukuj dane nagłówkowe"),
-            QStringLiteral("Drukuje dane angłówkowe"), &TJoinJPK::PrintHeaders);
+            QStringLiteral("Drukuje dane nagłówkowe"), &TJoinJPK::PrintHeaders);
 
     QMenu *usun = dropDown(QStringLiteral("VantelButton3"), QStringLiteral("UsunMenu"));
     addItem(usun, QStringLiteral("UsunWybrany1"), QStringLiteral("Usuń wybrany element"),

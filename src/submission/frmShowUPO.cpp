@@ -24,8 +24,6 @@ const QString kHeadCaption = QStringLiteral("NAZWA PEŁNA PODMIOTU, KTÓREMU DOR
 const QString kInfoCaption = QStringLiteral("INFORMACJE O DOKUMENCIE");
 const QString kRegistered =
     QStringLiteral("Dokument został zarejestrowany w systemie teleinformatycznym Ministerstwa Finansów");
-const QString kReportRegistered =
-    QStringLiteral("Dokument został zarejestrowany w systemie teleinformatycznym Ministerstwa Finanasów");
 const QString kMinistryEntity = QStringLiteral("Ministerstwo Finans&#xF3;w");
 
 // Label -> the report memo it feeds.
@@ -293,7 +291,7 @@ QString TfrmShowUPO::ReportHtml() const {
                    m.value(QStringLiteral("memNazwaPodmiotu")).toHtmlEscaped() +
                    QStringLiteral("</p><p style=\"text-align:center; font-weight:bold\">") +
                    kInfoCaption.toHtmlEscaped() + QStringLiteral("</p><p style=\"text-align:center\">") +
-                   kReportRegistered.toHtmlEscaped() +
+                   kRegistered.toHtmlEscaped() +
                    QStringLiteral("</p><table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">");
     html += QStringLiteral("<tr>") + box(QStringLiteral("Podatnik"), "memPodatnik") + QStringLiteral("</tr>");
     html += QStringLiteral("<tr>") + box(QStringLiteral("Opis deklaracji "), "memOpisDeklaracji") +
