@@ -12,11 +12,16 @@
 //    time with the store's.
 // 3. Peak RSS of "taliron-cli store" on RSS_ROWS rows, beside the same
 //    command on a 10-row file.
+// 4. What validating at the door costs the store: a streaming read of the
+//    file with its schema plugged in (as the loader reads it) against the
+//    same read without the schema, beside the store's time.
 //
 // usage: bench_store_bench [--rows N] [--rss-rows N] [--rounds N] [--keep]
 #include "common/Money.h"
 #include "documents/AddDoc.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "jpkxml/XmlStream.h"
+#include "jpkxml/XmlValidator.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
 
@@ -132,7 +137,7 @@ bool runCli(const QString &cli, const QString &home, const QStringList &args) {
     QProcess p;
     p.start(cli, QStringList{QStringLiteral("--home"), home} + args);
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(args.join(' ')),
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(args.join(QLatin1Char(' '))),
                      p.readAllStandardError().constData());
         return false;
     }
@@ -253,6 +258,24 @@ Child runChild(const std::vector<std::string> &args) {
     }
     posix_spawn_file_actions_destroy(&actions);
     return c;
+}
+
+// Reads the file through to its end, validating against schema when given.
+bool readThrough(const QString &file, xmlSchemaPtr schema) {
+    TXmlErrorScope errors;
+    XmlSchemaValidCtxtPtr vctxt;
+    XmlTextReaderPtr reader(TXmlStream::openReader(file));
+    if (!reader)
+        return false;
+    if (schema) {
+        vctxt.reset(xmlSchemaNewValidCtxt(schema));
+        if (xmlTextReaderSchemaValidateCtxt(reader.get(), vctxt.get(), 0) != 0)
+            return false;
+    }
+    int ret;
+    while ((ret = xmlTextReaderRead(reader.get())) == 1) {
+    }
+    return ret == 0 && errors.schemaErrorCount() == 0 && !errors.parseError().failed();
 }
 
 } // namespace
@@ -384,6 +407,29 @@ int main(int argc, char **argv) {
                 base.seconds / store.seconds, base.cpu / store.cpu);
     std::printf("  export (TXmlUnLoaderDBToDOM):    %7.2f s  cpu %7.2f s  export/store %.2f (target <= 1)\n",
                 exportTime.seconds, exportTime.cpu, exportTime.seconds / store.seconds);
+
+    TXmlValidator validator(home + QStringLiteral("xsd/"));
+    xmlSchemaPtr schema =
+        validator.compiledSchema(QStringLiteral("http://jpk.mf.gov.pl/wzor/2017/11/13/1113/"), true, nullptr);
+    Measure plain, validated;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool withSchema : {false, true}) {
+            QElapsedTimer t;
+            t.start();
+            const double c0 = cpuNow();
+            if (!readThrough(source, withSchema ? schema : nullptr)) {
+                std::fprintf(stderr, "reading the file failed\n");
+                return 3;
+            }
+            (withSchema ? validated : plain).keepBest(t.nsecsElapsed() / 1e9, cpuNow() - c0);
+        }
+    }
+    std::printf("  read without schema:             %7.2f s  cpu %7.2f s\n", plain.seconds, plain.cpu);
+    std::printf("  read with schema (the door):     %7.2f s  cpu %7.2f s\n", validated.seconds,
+                validated.cpu);
+    std::printf("  validation at the door: %.2f s, %.0f%% of the store (cpu %.0f%%)\n",
+                validated.seconds - plain.seconds, 100 * (validated.seconds - plain.seconds) / store.seconds,
+                100 * (validated.cpu - plain.cpu) / store.cpu);
 
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <charconv>
@@ -31,6 +32,38 @@ struct DocFree {
 struct XmlCharFree {
     void operator()(xmlChar *s) const { xmlFree(s); }
 };
+
+// A SOAP message carries no document type declaration; the parse stops at
+// one, before any entity it declares is read.
+void stopAtDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlStopParser(ctxt);
+    ctxt->wellFormed = 0;
+}
+
+struct CtxtFree {
+    void operator()(xmlParserCtxt *c) const {
+        if (c->myDoc)
+            xmlFreeDoc(c->myDoc);
+        c->myDoc = nullptr;
+        xmlFreeParserCtxt(c);
+    }
+};
+
+xmlDoc *readAnswer(std::string_view body) {
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlCreateMemoryParserCtxt(body.data(), int(body.size())));
+    if (!ctxt)
+        return nullptr;
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ctxt->sax->internalSubset = stopAtDoctype;
+    ctxt->sax->externalSubset = stopAtDoctype;
+    xmlParseDocument(ctxt.get());
+    if (!ctxt->wellFormed)
+        return nullptr;
+    xmlDoc *doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    return doc;
+}
 
 void initOnce() {
     static std::once_flag once;
@@ -150,9 +183,7 @@ SoapReply parseSoapReply(long httpStatus, std::string_view body, std::string_vie
     initOnce();
     std::unique_ptr<xmlDoc, DocFree> doc;
     if (!body.empty() && body.size() < size_t(INT32_MAX))
-        doc.reset(xmlReadMemory(body.data(), int(body.size()), "answer.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    // A SOAP message carries no DTD; one that does is refused unread.
+        doc.reset(readAnswer(body));
     const xmlNode *root = doc && !doc->intSubset ? xmlDocGetRootElement(doc.get()) : nullptr;
     const xmlNode *bodyNode = nullptr;
     if (root && named(root, "Envelope") && isSoapEnvelopeNs(root))

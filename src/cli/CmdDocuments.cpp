@@ -55,7 +55,8 @@ QString orDash(const QString &s) {
 
 } // namespace
 
-// store FILE: stores a merged file; the last line is the new document key.
+// store FILE: stores a JPK_VAT file (validated first; the file itself is
+// left as it is); the last line is the new document key.
 int cmdStore(CliContext &ctx) {
     if (ctx.args.size() != 1)
         return cliUsage(ctx, command("store"));
@@ -102,7 +103,7 @@ int cmdList(CliContext &ctx) {
     if (!q.exec(QStringLiteral(
             "SELECT D_ID, F_NIP, F_NAZWA_SKR, D_OKRES_OD, D_OKRES_DO, D_DATA_UTWORZENIA, "
             "D_DATA_WYSYLKI, D_REF_WYSYLKI, D_STATUS_STR FROM JPK_V_DOKUMENTY ORDER BY D_ID"))) {
-        ctx.err << q.lastError().text() << Qt::endl;
+        ctx.err << "Błąd bazy danych: " << q.lastError().text() << Qt::endl;
         return ExitFailure;
     }
     while (q.next()) {
@@ -134,8 +135,13 @@ int cmdExport(CliContext &ctx) {
             ctx.err << Consts::MarkErr << " " << unloader.errorText() << Qt::endl;
             return ExitRefused;
         }
-        ctx.out << Consts::MarkOK << " Zapisano dokument nr " << key << " (" << rows << " wierszy): \"" << out
-                << "\"" << Qt::endl;
+        // Polish plural: 1 wiersz, 2-4 wiersze (not 12-14), else wierszy.
+        const int last = rows % 10, lastTwo = rows % 100;
+        const char *noun = rows == 1                                                  ? "wiersz"
+                           : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "wiersze"
+                                                                                      : "wierszy";
+        ctx.out << Consts::MarkOK << " Zapisano dokument nr " << key << " (" << rows << " " << noun << "): \""
+                << out << "\"" << Qt::endl;
         return ExitOk;
     } catch (const std::exception &e) {
         ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;
@@ -165,7 +171,7 @@ int cmdRender(CliContext &ctx) {
     d.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?"));
     d.addBindValue(key);
     if (!d.exec() || !d.next()) {
-        ctx.err << d.lastError().text() << Qt::endl;
+        ctx.err << "Błąd bazy danych: " << d.lastError().text() << Qt::endl;
         return ExitFailure;
     }
     if (d.value(0).toInt() == 0) {
@@ -182,7 +188,7 @@ int cmdRender(CliContext &ctx) {
     f.prepare(QStringLiteral("SELECT HTML FROM %1 WHERE ID_DOKUMENTU = ?").arg(QLatin1String(table)));
     f.addBindValue(key);
     if (!f.exec()) {
-        ctx.err << f.lastError().text() << Qt::endl;
+        ctx.err << "Błąd bazy danych: " << f.lastError().text() << Qt::endl;
         return ExitFailure;
     }
     if (f.next())

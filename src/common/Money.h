@@ -1,33 +1,44 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// An exact amount: a 64-bit count of millionths, the scale of the
-// database's NUMERIC(18,6). Parsed from and formatted to decimal text with
-// "." as separator; never passes through a binary floating-point number.
+// An exact amount: a 128-bit count of millionths. Parsed from and formatted
+// to decimal text with "." as separator; never passes through a binary
+// floating-point number. Every amount the JPK schemas allow (18 digits) and
+// every sum of such amounts a document can hold fits; arithmetic is checked
+// all the same, and a result out of range throws std::overflow_error.
 class TMoney {
 public:
+    __extension__ using Scaled = __int128;
     static constexpr int kScale = 6;
     static constexpr std::int64_t kUnit = 1000000;
 
     constexpr TMoney() = default;
-    static constexpr TMoney fromScaled(std::int64_t scaled) {
+    static constexpr TMoney fromScaled(Scaled scaled) {
         TMoney m;
         m.v_ = scaled;
         return m;
     }
+    // units counts 10^-decimals (0..6): fromUnits(123, 2) is 1.23.
+    static constexpr TMoney fromUnits(std::int64_t units, int decimals) {
+        Scaled v = units;
+        for (int d = decimals; d < kScale; ++d)
+            v *= 10;
+        return fromScaled(v);
+    }
 
     // "123", "-0.5", "+1.25", "1." ; at most 6 decimals; blanks around are
-    // allowed. Empty or anything else: nullopt.
+    // allowed. Empty, anything else, or a number out of range: nullopt.
     static std::optional<TMoney> parse(std::string_view text) {
-        while (!text.empty() &&
-               (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (!text.empty() && blank(text.front()))
             text.remove_prefix(1);
-        while (!text.empty() &&
-               (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        while (!text.empty() && blank(text.back()))
             text.remove_suffix(1);
         if (text.empty())
             return std::nullopt;
@@ -36,33 +47,64 @@ public:
             negative = text.front() == '-';
             text.remove_prefix(1);
         }
-        std::int64_t whole = 0;
-        int wholeDigits = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++wholeDigits) {
-            if (whole > (INT64_MAX / kUnit) / 10)
-                return std::nullopt;
-            whole = whole * 10 + (text[i] - '0');
-        }
-        std::int64_t frac = 0;
+        Scaled v = 0;
+        int digits = 0;
         int fracDigits = 0;
-        if (i < text.size() && text[i] == '.') {
-            for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-                if (++fracDigits > kScale)
-                    return std::nullopt;
-                frac = frac * 10 + (text[i] - '0');
+        bool dot = false;
+        for (char c : text) {
+            if (c == '.' && !dot) {
+                dot = true;
+                continue;
             }
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            if (dot && ++fracDigits > kScale)
+                return std::nullopt;
+            if (__builtin_mul_overflow(v, Scaled(10), &v) || __builtin_add_overflow(v, Scaled(c - '0'), &v))
+                return std::nullopt;
+            ++digits;
         }
-        if (i != text.size() || wholeDigits + fracDigits == 0)
+        if (digits == 0)
             return std::nullopt;
         for (int d = fracDigits; d < kScale; ++d)
-            frac *= 10;
-        const std::int64_t v = whole * kUnit + frac;
+            if (__builtin_mul_overflow(v, Scaled(10), &v))
+                return std::nullopt;
         return fromScaled(negative ? -v : v);
     }
 
-    constexpr std::int64_t scaled() const { return v_; }
+    constexpr Scaled scaled() const { return v_; }
     constexpr bool isZero() const { return v_ == 0; }
+    constexpr bool isNegative() const { return v_ < 0; }
+
+    // The amount in units of 10^-decimals (0..6) when that is exact and fits
+    // a 64-bit integer; nullopt otherwise.
+    std::optional<std::int64_t> toUnits(int decimals) const {
+        Scaled step = 1;
+        for (int d = decimals; d < kScale; ++d)
+            step *= 10;
+        if (v_ % step != 0)
+            return std::nullopt;
+        const Scaled units = v_ / step;
+        if (units > Scaled(INT64_MAX) || units < Scaled(INT64_MIN))
+            return std::nullopt;
+        return std::int64_t(units);
+    }
+
+    // Significant digits as an XML Schema decimal counts them (leading zeros
+    // of the whole part and trailing zeros of the fraction do not count).
+    int totalDigits() const {
+        unsigned __int128 mag = magnitude();
+        int fraction = kScale;
+        while (fraction > 0 && mag % 10 == 0) {
+            mag /= 10;
+            --fraction;
+        }
+        int n = 0;
+        for (; mag != 0; mag /= 10)
+            ++n;
+        // Zeros between the point and the first digit count; zero itself is one digit.
+        return std::max(std::max(n, fraction), 1);
+    }
 
     // Fixed decimals (0..6), rounded half away from zero, no grouping.
     std::string format(int decimals = 2) const {
@@ -70,41 +112,81 @@ public:
             decimals = 0;
         if (decimals > kScale)
             decimals = kScale;
-        std::int64_t step = 1;
+        unsigned __int128 step = 1;
         for (int d = decimals; d < kScale; ++d)
             step *= 10;
-        const bool negative = v_ < 0;
-        // Work on the magnitude as unsigned so INT64_MIN cannot overflow.
-        std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(v_) : std::uint64_t(v_);
-        mag = (mag + std::uint64_t(step) / 2) / std::uint64_t(step);
-        std::uint64_t pow = 1;
+        unsigned __int128 mag = (magnitude() + step / 2) / step;
+        unsigned __int128 pow = 1;
         for (int d = 0; d < decimals; ++d)
             pow *= 10;
-        std::string out = std::to_string(mag / pow);
+        std::string out = digitsOf(mag / pow);
         if (decimals > 0) {
-            std::string f = std::to_string(mag % pow);
+            const std::string f = digitsOf(mag % pow);
             out += '.';
             out += std::string(std::size_t(decimals) - f.size(), '0') + f;
         }
-        if (negative && mag != 0)
+        if (v_ < 0 && mag != 0)
             out.insert(out.begin(), '-');
         return out;
     }
 
-    constexpr TMoney operator+(TMoney o) const { return fromScaled(v_ + o.v_); }
-    constexpr TMoney operator-(TMoney o) const { return fromScaled(v_ - o.v_); }
-    constexpr TMoney operator-() const { return fromScaled(-v_); }
-    constexpr TMoney &operator+=(TMoney o) {
-        v_ += o.v_;
+    // False (and no change) when the result would leave the range.
+    [[nodiscard]] bool add(TMoney o) {
+        Scaled r;
+        if (__builtin_add_overflow(v_, o.v_, &r))
+            return false;
+        v_ = r;
+        return true;
+    }
+    [[nodiscard]] bool subtract(TMoney o) {
+        Scaled r;
+        if (__builtin_sub_overflow(v_, o.v_, &r))
+            return false;
+        v_ = r;
+        return true;
+    }
+
+    TMoney operator+(TMoney o) const {
+        TMoney r = *this;
+        r += o;
+        return r;
+    }
+    TMoney operator-(TMoney o) const {
+        TMoney r = *this;
+        r -= o;
+        return r;
+    }
+    TMoney operator-() const { return TMoney() - *this; }
+    TMoney &operator+=(TMoney o) {
+        Scaled r;
+        if (__builtin_add_overflow(v_, o.v_, &r))
+            throw std::overflow_error("przekroczony zakres kwoty");
+        v_ = r;
         return *this;
     }
-    constexpr TMoney &operator-=(TMoney o) {
-        v_ -= o.v_;
+    TMoney &operator-=(TMoney o) {
+        Scaled r;
+        if (__builtin_sub_overflow(v_, o.v_, &r))
+            throw std::overflow_error("przekroczony zakres kwoty");
+        v_ = r;
         return *this;
     }
     constexpr bool operator==(const TMoney &o) const = default;
     constexpr auto operator<=>(const TMoney &o) const = default;
 
 private:
-    std::int64_t v_ = 0;
+    unsigned __int128 magnitude() const {
+        // Unsigned negation, so the most negative value cannot overflow.
+        return v_ < 0 ? (unsigned __int128)0 - (unsigned __int128)v_ : (unsigned __int128)v_;
+    }
+    static std::string digitsOf(unsigned __int128 n) {
+        std::string s;
+        do {
+            s.insert(s.begin(), char('0' + int(n % 10)));
+            n /= 10;
+        } while (n != 0);
+        return s;
+    }
+
+    Scaled v_ = 0;
 };

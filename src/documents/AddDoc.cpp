@@ -95,8 +95,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     Header.clear();
     try {
         QSqlDatabase db = connection();
-        TdmJPK *dm = dmJPK();
-        TXmlLoaderDOMToDB loader(db, dm->memory());
+        TXmlLoaderDOMToDB loader(db);
         loader.setProgress(std::move(progress));
         loader.setStepHook([this](const char *name) {
             for (Step s : {Step::Header, Step::Rows, Step::HeaderHtml, Step::SumsHtml, Step::Vat7Html})
@@ -119,11 +118,13 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         fault(Step::Commit);
         guard.commit();
 
-        // The database now holds the document; the file is no longer needed.
-        QFile file(sJoinFile);
-        if (!file.remove())
-            warning_ = QStringLiteral("Dokument zapisano, ale nie można usunąć pliku \"%1\": %2")
-                           .arg(sJoinFile, file.errorString());
+        // The database now holds the document; a work file is no longer needed.
+        if (deleteAfterStore_) {
+            QFile file(sJoinFile);
+            if (!file.remove())
+                warning_ = QStringLiteral("Dokument zapisano, ale nie można usunąć pliku \"%1\": %2")
+                               .arg(sJoinFile, file.errorString());
+        }
         return idDoc;
     } catch (const TDocumentError &e) {
         throw TDocumentError(
@@ -179,14 +180,9 @@ int TAddDoc::AddFirm() {
         if (q.next())
             idUs = q.value(0).toInt();
     }
-    QVariant wojewodztwo(QMetaType::fromType<int>());
-    {
-        QSqlQuery q =
-            run(db, QStringLiteral("SELECT ID FROM SLO_WOJ WHERE NAZWA = ? ORDER BY ID ROWS 1"),
-                {header("Wojewodztwo").toUpper()}, QStringLiteral("nie można odczytać słownika województw"));
-        if (q.next())
-            wojewodztwo = q.value(0).toInt();
-    }
+    // The register shows the dictionary's province; the document keeps the
+    // text as the file gives it.
+    const QVariant wojewodztwo = ProvinceKey(db, header("Wojewodztwo"));
 
     int id = 0;
     {
@@ -218,6 +214,25 @@ int TAddDoc::AddFirm() {
          header("NrDomu"), header("NrLokalu"), header("KodPocztowy"), header("Poczta"), id},
         QStringLiteral("baza danych odrzuciła dane firmy"));
     return id;
+}
+
+QVariant TAddDoc::ProvinceKey(const QSqlDatabase &db, const QString &name) {
+    QString wanted = name.simplified().toUpper();
+    for (const QString &prefix : {QStringLiteral("WOJEWÓDZTWO "), QStringLiteral("WOJEWODZTWO "),
+                                  QStringLiteral("WOJ. "), QStringLiteral("WOJ.")})
+        if (wanted.startsWith(prefix)) {
+            wanted = wanted.mid(prefix.size()).trimmed();
+            break;
+        }
+    QVariant key(QMetaType::fromType<int>());
+    if (wanted.isEmpty())
+        return key;
+    QSqlQuery q = run(db, QStringLiteral("SELECT ID, NAZWA FROM SLO_WOJ ORDER BY ID"), {},
+                      QStringLiteral("nie można odczytać słownika województw"));
+    while (q.next())
+        if (q.value(1).toString().simplified().toUpper() == wanted)
+            return q.value(0).toInt();
+    return key;
 }
 
 int TAddDoc::AddDocument(int idFirma) {

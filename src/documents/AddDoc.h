@@ -1,15 +1,22 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
-// Makes the database the store of record for a merged JPK_VAT file: finds or
-// creates the company by its NIP and refreshes it from the header, inserts
-// the document, its header, every sale and purchase row and the three HTML
-// fragments, all in one transaction, and deletes the file after the commit.
-// The file is read as a stream, so memory stays flat whatever its size.
+// Makes the database the store of record for a JPK_VAT file: finds or
+// creates the company by its NIP and refreshes it from the header (the
+// register shows the latest data), inserts the document, its header with the
+// subject data it keeps for good, every sale and purchase row and the three
+// HTML fragments, all in one transaction. The file is validated in the same
+// pass; an invalid file stores nothing. The file is read as a stream, so
+// memory stays flat whatever its size.
+//
+// The file stays where it is unless the caller hands it over: the merge
+// workspace's own work file is deleted after the commit, a user's file never.
 class TAddDoc {
 public:
     // The steps of a store, in the order they run.
@@ -24,13 +31,20 @@ public:
     TAddDoc(const TAddDoc &) = delete;
     TAddDoc &operator=(const TAddDoc &) = delete;
 
-    // Stores the file and deletes it; returns the new document key. Throws
+    // Stores the file; returns the new document key. Throws
     // std::runtime_error with a Polish message naming the file (and the row
     // and field where it applies) on any failure: then nothing is stored and
     // the file stays. progress: bytes of the file read so far, of total.
     int AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 done, qint64 total)> progress = {});
 
     void setFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
+    // The file is the caller's own work file: delete it after the commit.
+    void setDeleteAfterStore(bool remove) { deleteAfterStore_ = remove; }
+
+    // The key of the province a header names, found case- and
+    // prefix-tolerantly ("mazowieckie", "woj. Mazowieckie"); null when it
+    // names none of the sixteen.
+    static QVariant ProvinceKey(const QSqlDatabase &db, const QString &name);
 
     // The header dump of the last stored file (name=value lines).
     QStringList Header;
@@ -45,6 +59,7 @@ private:
     void fault(Step step) const;
 
     FaultHook faultHook_;
+    bool deleteAfterStore_ = false;
     QString sJoinFile_;
     QString warning_;
 };

@@ -47,10 +47,11 @@ int TTableColumns::Column::paramBytes() const {
 }
 
 QString TTableColumns::Column::valueExpression(const QString &param) const {
-    // Integer millionths times an exact 10^-6 give an exact NUMERIC with six
-    // decimals: no binary fraction on the way.
-    if (kind == Kind::Amount)
-        return QLatin1Char(':') + param + QStringLiteral("*0.000001");
+    // Whole units times an exact 10^-scale give an exact NUMERIC of the
+    // column's scale: no binary fraction on the way.
+    if (kind == Kind::Amount && scale > 0)
+        return QLatin1Char(':') + param + QStringLiteral("*0.") + QString(scale - 1, QLatin1Char('0')) +
+               QLatin1Char('1');
     return QLatin1Char(':') + param;
 }
 
@@ -85,6 +86,7 @@ TTableColumns TTableColumns::read(const QSqlDatabase &db, const QString &table) 
             c.kind = Kind::Integer;
         else
             c.kind = Kind::Text;
+        c.maxInteger = type == kSmallint ? INT16_MAX : type == kInteger ? INT32_MAX : INT64_MAX;
         result.columns_.append(c);
     }
     return result;

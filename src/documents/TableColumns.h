@@ -13,12 +13,14 @@ public:
     struct Column {
         QString name;
         Kind kind = Kind::Text;
-        int length = 0; // characters, for text
-        int scale = 0;  // decimals, for amounts
+        int length = 0;        // characters, for text
+        int scale = 0;         // decimals, for amounts
+        qint64 maxInteger = 0; // the largest value, for integers
         bool required = false;
 
         // The type of an EXECUTE BLOCK parameter that carries a value of this
-        // column; amounts travel as BIGINT millionths (see valueExpression).
+        // column; amounts travel as BIGINT units of the column's scale (see
+        // valueExpression).
         QString paramType() const;
         // Bytes the parameter takes in the statement's message.
         int paramBytes() const;

@@ -6,6 +6,7 @@
 #include "documents/XmlTransormer.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlStream.h"
+#include "jpkxml/XmlValidator.h"
 #include "shell/PathInit.h"
 
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +30,11 @@ constexpr int kBatchBytes = 60000;
 constexpr int kMaxBatchRows = 64;
 // Fragments are kept in VARCHAR(32000) columns of 8-bit text.
 constexpr int kMaxHtmlBytes = 32000;
+// Digits of an amount the JPK_VAT schemas allow (TKwotowy): a control total
+// that needs more could never be sent.
+constexpr int kAmountDigits = 18;
+// Schema errors quoted in a refusal.
+constexpr int kShownSchemaErrors = 3;
 
 std::string_view view(const xmlChar *p) {
     return p ? std::string_view(reinterpret_cast<const char *>(p)) : std::string_view();
@@ -79,16 +86,17 @@ bool parseInt(std::string_view v, qint64 &out) {
         negative = v.front() == '-';
         v.remove_prefix(1);
     }
-    if (v.empty() || v.size() > 10)
+    if (v.empty())
         return false;
     qint64 n = 0;
     for (char c : v) {
         if (c < '0' || c > '9')
             return false;
-        n = n * 10 + (c - '0');
+        if (__builtin_mul_overflow(n, qint64(10), &n) || __builtin_add_overflow(n, qint64(c - '0'), &n))
+            return false;
     }
     out = negative ? -n : n;
-    return out >= INT32_MIN && out <= INT32_MAX;
+    return true;
 }
 
 // JPK_VAT(1) rows name their fields differently and number the purchase
@@ -128,9 +136,9 @@ QString rowLabel(const QString &element, int ordinal, const QString &lpName, con
 class TXmlLoaderDOMToDB::RowTable {
 public:
     RowTable(const TXmlLoaderDOMToDB &owner, const char *table, const char *element, const char *lpName,
-             const char *memTable, int variant)
+             int variant)
         : owner_(owner), table_(QString::fromLatin1(table)), element_(QString::fromLatin1(element)),
-          lpName_(QString::fromLatin1(lpName)), memTable_(QString::fromLatin1(memTable)) {
+          lpName_(QString::fromLatin1(lpName)) {
         columns_ = TTableColumns::read(owner.db_, table_);
         if (columns_.isEmpty())
             throw TDocumentError(QStringLiteral("brak tabeli %1 w bazie danych").arg(table_), false);
@@ -158,42 +166,28 @@ public:
         batchRows_ = std::clamp(kBatchBytes / std::max(rowBytes, 1), 1, kMaxBatchRows);
         values_.reserve(size_t(batchRows_ * columns_.size()));
         seen_.assign(size_t(columns_.size()), 0);
+        sums_.assign(size_t(columns_.size()), TMoney());
         if (lpColumn_ >= 0)
             lpKey_ = columns_.at(lpColumn_).name.toStdString();
     }
 
-    // Fresh in-memory table for the amounts (scaled integers, millionths).
-    void createMemoryTable() {
-        QSqlQuery q(owner_.memory_);
-        q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(memTable_));
-        QStringList cols;
-        for (int i : amountColumns_)
-            cols << columns_.at(i).name + QStringLiteral(" INTEGER");
-        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(memTable_, cols.join(QStringLiteral(", ")))))
-            throw TDocumentError(QStringLiteral("nie można utworzyć tabeli roboczej %1: %2")
-                                     .arg(memTable_, q.lastError().text()),
-                                 false);
-        memCreated_ = true;
-    }
-
-    void dropMemoryTable() {
-        if (!memCreated_ || !owner_.memory_.isOpen())
-            return;
-        QSqlQuery q(owner_.memory_);
-        q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(memTable_));
-        memCreated_ = false;
-    }
-
-    const QString &memTable() const { return memTable_; }
     const TTableColumns &columns() const { return columns_; }
     const std::vector<int> &amountColumns() const { return amountColumns_; }
     int count() const { return count_; }
+    // The exact sum of a column over the rows so far; null when no row has
+    // a value in it.
+    std::optional<TMoney> sum(int col) const {
+        if (col < 0 || !seen_[size_t(col)])
+            return std::nullopt;
+        return sums_[size_t(col)];
+    }
+    std::optional<TMoney> sum(const char *column) const {
+        return sum(columns_.indexOf(QString::fromLatin1(column)));
+    }
 
     // Reads one row element into the batch; throws naming the row and the
     // field when a value does not fit its column.
     void addRow(xmlNodePtr row, int idDoc) {
-        if (!memCreated_)
-            createMemoryTable();
         ++count_;
         const size_t base = values_.size();
         values_.resize(base + size_t(columns_.size()));
@@ -233,8 +227,7 @@ public:
             flush();
     }
 
-    // Writes the collected rows: one statement to the database, one to the
-    // in-memory table.
+    // Writes the collected rows in one statement.
     void flush() {
         const int rows = int(values_.size() / size_t(columns_.size()));
         if (rows == 0)
@@ -260,27 +253,6 @@ public:
                                      .arg(q.lastError().text()),
                                  false);
         }
-        std::vector<int> amounts;
-        for (int i : amountColumns_)
-            if (seen_[size_t(i)])
-                amounts.push_back(i);
-        // Every row goes in, also one without amounts: the totals count rows.
-        if (amounts.empty() && !amountColumns_.empty())
-            amounts.push_back(amountColumns_.front());
-        if (!amounts.empty()) {
-            QSqlQuery &m = memStatementFor(rows, amounts);
-            for (int r = 0; r < rows; ++r) {
-                const size_t base = size_t(r) * size_t(columns_.size());
-                for (int i : amounts) {
-                    const QVariant &v = values_[base + size_t(i)];
-                    m.addBindValue(v.isNull() ? QVariant(QMetaType::fromType<qlonglong>()) : v);
-                }
-            }
-            if (!m.exec())
-                throw TDocumentError(QStringLiteral("nie można zapisać kwot w tabeli roboczej %1: %2")
-                                         .arg(memTable_, m.lastError().text()),
-                                     false);
-        }
         values_.clear();
     }
 
@@ -295,16 +267,21 @@ private:
         throw TDocumentError(msg + QStringLiteral(": ") + why, true);
     }
 
-    // Amounts are kept as millionths (qint64): exact, and what both the
-    // database statement and the in-memory table take.
-    QVariant convert(int col, std::string_view text, const QString &lp, std::string_view field) const {
+    // Amounts travel as whole units of the column's scale (qint64): exact,
+    // and added up on the way for the totals.
+    QVariant convert(int col, std::string_view text, const QString &lp, std::string_view field) {
         const TTableColumns::Column &c = columns_.at(col);
         switch (c.kind) {
         case TTableColumns::Kind::Integer: {
             qint64 n = 0;
             if (!parseInt(text, n))
                 fail(lp, field, QStringLiteral("\"%1\" nie jest liczbą całkowitą").arg(qs(text)));
-            return int(n);
+            if (n > c.maxInteger || n < -c.maxInteger)
+                fail(lp, field,
+                     QStringLiteral("liczba %1 przekracza zakres bazy danych (najwyżej %2)")
+                         .arg(qs(trimmed(text)))
+                         .arg(c.maxInteger));
+            return qlonglong(n);
         }
         case TTableColumns::Kind::Amount: {
             const auto m = TMoney::parse(text);
@@ -312,7 +289,21 @@ private:
                 fail(lp, field,
                      QStringLiteral("kwota \"%1\" nie jest liczbą (oczekiwano cyfr i kropki dziesiętnej)")
                          .arg(qs(text)));
-            return qlonglong(m->scaled());
+            const auto units = m->toUnits(c.scale);
+            if (!units) {
+                // More decimals than the column keeps, or too large for it.
+                if (TMoney::parse(m->format(c.scale)) != m)
+                    fail(lp, field,
+                         QStringLiteral("kwota \"%1\" ma więcej niż %2 cyfry po kropce")
+                             .arg(qs(trimmed(text)))
+                             .arg(c.scale));
+                fail(lp, field,
+                     QStringLiteral("kwota %1 przekracza zakres bazy danych (największa kwota: %2)")
+                         .arg(qs(trimmed(text)),
+                              QString::fromStdString(TMoney::fromUnits(INT64_MAX, c.scale).format(c.scale))));
+            }
+            sums_[size_t(col)] += *m;
+            return qlonglong(*units);
         }
         case TTableColumns::Kind::Date:
         case TTableColumns::Kind::Timestamp: {
@@ -377,37 +368,10 @@ private:
         return *p.query;
     }
 
-    // Likewise for the in-memory table: only the amount columns used so far.
-    QSqlQuery &memStatementFor(int rows, const std::vector<int> &bound) {
-        Prepared &p = rows == batchRows_ ? memFull_ : memPartial_;
-        if (p.query && p.rows == rows && p.columns == bound)
-            return *p.query;
-        QStringList names;
-        QString one = QStringLiteral("(");
-        for (size_t i = 0; i < bound.size(); ++i) {
-            names << columns_.at(bound[i]).name;
-            one += i ? QStringLiteral(",?") : QStringLiteral("?");
-        }
-        one += QLatin1Char(')');
-        QStringList all;
-        for (int r = 0; r < rows; ++r)
-            all << one;
-        p.query = std::make_unique<QSqlQuery>(owner_.memory_);
-        if (!p.query->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                  .arg(memTable_, names.join(QLatin1Char(',')), all.join(QLatin1Char(',')))))
-            throw TDocumentError(QStringLiteral("nie można przygotować tabeli roboczej %1: %2")
-                                     .arg(memTable_, p.query->lastError().text()),
-                                 false);
-        p.rows = rows;
-        p.columns = bound;
-        return *p.query;
-    }
-
     const TXmlLoaderDOMToDB &owner_;
     QString table_;
     QString element_;
     QString lpName_;
-    QString memTable_;
     TTableColumns columns_;
     std::unordered_map<std::string, int> byName_;
     std::unordered_map<std::string, int> aliases_;
@@ -417,8 +381,8 @@ private:
     int batchRows_ = 1;
     int lpColumn_ = -1;
     int count_ = 0;
-    bool memCreated_ = false;
     std::vector<QVariant> values_;
+    std::vector<TMoney> sums_; // per amount column, over every row
     struct Prepared {
         std::unique_ptr<QSqlQuery> query;
         int rows = 0;
@@ -428,27 +392,21 @@ private:
     Prepared partial_;
     std::vector<char> seen_; // columns with a value in some row so far
     std::string lpKey_;
-    Prepared memFull_;
-    Prepared memPartial_;
 };
 
-TXmlLoaderDOMToDB::TXmlLoaderDOMToDB(const QSqlDatabase &db, const QSqlDatabase &memory)
-    : db_(db), memory_(memory) {
-    if (TPathInit *paths = PathInit())
+TXmlLoaderDOMToDB::TXmlLoaderDOMToDB(const QSqlDatabase &db) : db_(db) {
+    if (TPathInit *paths = PathInit()) {
         sPathXSL = paths->sPathXSL;
+        sPathXSD = paths->sPathXSD;
+    }
 }
 
 TXmlLoaderDOMToDB::~TXmlLoaderDOMToDB() {
-    // The memory tables hold one document's amounts only.
-    if (sale_)
-        sale_->dropMemoryTable();
-    if (purchase_)
-        purchase_->dropMemoryTable();
     sale_.reset();
     purchase_.reset();
-    if (memTransaction_)
-        memory_.commit();
     reader_.reset();
+    vctxt_.reset();
+    validator_.reset();
     errors_.reset();
 }
 
@@ -461,6 +419,16 @@ void TXmlLoaderDOMToDB::failParse() const {
     TXmlParseError e = errors_ ? errors_->parseError() : TXmlParseError();
     QString why = e.failed() ? e.positionMessage() : QStringLiteral("nie można odczytać pliku");
     throw TDocumentError(QStringLiteral("plik nie jest poprawnym dokumentem XML: ") + why, true);
+}
+
+void TXmlLoaderDOMToDB::checkSchema() const {
+    if (!errors_ || errors_->schemaErrorCount() == 0)
+        return;
+    const QStringList shown = errors_->schemaErrors().mid(0, kShownSchemaErrors);
+    QString msg = QStringLiteral("JPK niezgodny ze schematem XSD: ") + shown.join(QStringLiteral("; "));
+    if (errors_->schemaErrorCount() > shown.size())
+        msg += QStringLiteral(" (łącznie błędów: %1)").arg(errors_->schemaErrorCount());
+    throw TDocumentError(msg, true);
 }
 
 void TXmlLoaderDOMToDB::reportProgress(bool force) {
@@ -480,10 +448,38 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
         throw TDocumentError(QStringLiteral("plik nie istnieje"), true);
     fileSize_ = info.size();
     errors_ = std::make_unique<TXmlErrorScope>();
+
+    // Validation at the door: the file is checked against its variant's
+    // schema in the same pass that reads it, and nothing it holds is kept
+    // unless the whole file passes. The control elements may be absent (a
+    // merged file carries none); the totals come from the rows.
+    QString rootNs, rootName;
+    TXmlParseError early;
+    if (!TXmlStream::rootElement(xmlFile, &rootNs, &rootName, &early)) {
+        errors_->setParseError(early);
+        failParse();
+    }
+    if (rootName != QLatin1String("JPK"))
+        throw TDocumentError(QStringLiteral("to nie jest plik JPK (element główny %1)").arg(rootName), true);
+    try {
+        validator_ = std::make_unique<TXmlValidator>(sPathXSD);
+    } catch (const std::exception &e) {
+        throw TDocumentError(QString::fromUtf8(e.what()), false);
+    }
+    QStringList why;
+    xmlSchemaPtr schema = validator_->compiledSchema(rootNs, true, &why);
+    if (!schema)
+        throw TDocumentError(
+            QStringLiteral("JPK niezgodny ze schematem XSD: ") + why.join(QStringLiteral("; ")), true);
+
     reader_.reset(TXmlStream::openReader(xmlFile));
     if (!reader_)
         failParse();
     xmlTextReaderPtr r = reader_.get();
+    vctxt_.reset(xmlSchemaNewValidCtxt(schema));
+    if (!vctxt_ || xmlTextReaderSchemaValidateCtxt(r, vctxt_.get(), 0) != 0)
+        throw TDocumentError(QStringLiteral("nie można rozpocząć sprawdzania zgodności ze schematem XSD"),
+                             false);
 
     // The root element.
     readState_ = xmlTextReaderRead(r);
@@ -491,10 +487,6 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
         readState_ = xmlTextReaderRead(r);
     if (readState_ != 1)
         failParse();
-    if (view(xmlTextReaderConstLocalName(r)) != "JPK")
-        throw TDocumentError(QStringLiteral("to nie jest plik JPK (element główny %1)")
-                                 .arg(qs(view(xmlTextReaderConstLocalName(r)))),
-                             true);
     NS = qs(view(xmlTextReaderConstNamespaceUri(r)));
     {
         XmlCharPtr etd(xmlTextReaderGetAttribute(r, BAD_CAST "xmlns:etd"));
@@ -533,6 +525,7 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
     }
     if (readState_ < 0)
         failParse();
+    checkSchema();
 
     // The variant decides nothing for the header, but a file of an unknown
     // one has no schema and could never be sent.
@@ -554,6 +547,7 @@ int TXmlLoaderDOMToDB::LoadDocsToDB(int idDoc) {
     if (!reader_)
         throw TDocumentError(QStringLiteral("nie otwarto pliku"), false);
     loadRows(idDoc);
+    checkTotals();
     if (saleCount_ + purchaseCount_ > 0)
         LoadHeaderToDB(idDoc);
     SaveHeaderHTML(idDoc);
@@ -567,12 +561,9 @@ int TXmlLoaderDOMToDB::LoadDocsToDB(int idDoc) {
 
 void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     xmlTextReaderPtr r = reader_.get();
-    sale_ = std::make_unique<RowTable>(*this, "JPK_SPRZEDAZWIERSZE", "SprzedazWiersz", "LpSprzedazy", "Sale",
-                                       variant_);
-    purchase_ = std::make_unique<RowTable>(*this, "JPK_ZAKUPWIERSZE", "ZakupWiersz", "LpZakupu", "Purchase",
-                                           variant_);
-    // The amounts of one document go in as one SQLite transaction.
-    memTransaction_ = memory_.transaction();
+    sale_ =
+        std::make_unique<RowTable>(*this, "JPK_SPRZEDAZWIERSZE", "SprzedazWiersz", "LpSprzedazy", variant_);
+    purchase_ = std::make_unique<RowTable>(*this, "JPK_ZAKUPWIERSZE", "ZakupWiersz", "LpZakupu", variant_);
     int sinceProgress = 0;
     while (readState_ == 1) {
         if (xmlTextReaderDepth(r) == 1 && xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
@@ -584,6 +575,7 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
                 xmlNodePtr node = xmlTextReaderExpand(r);
                 if (!node)
                     failParse();
+                checkSchema(); // the row as the schema sees it, before its values are read
                 table->addRow(node, idDoc);
                 if (++sinceProgress >= 1000) {
                     sinceProgress = 0;
@@ -598,10 +590,46 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     }
     if (readState_ < 0)
         failParse();
+    checkSchema();
+    if (xmlTextReaderIsValid(r) != 1)
+        throw TDocumentError(QStringLiteral("JPK niezgodny ze schematem XSD"), true);
     sale_->flush();
     purchase_->flush();
     saleCount_ = sale_->count();
     purchaseCount_ = purchase_->count();
+}
+
+TMoney TXmlLoaderDOMToDB::podatekNalezny() const {
+    TMoney tax;
+    for (const char *k :
+         {"K_16", "K_18", "K_20", "K_24", "K_26", "K_28", "K_30", "K_33", "K_35", "K_36", "K_37"})
+        tax += sale_->sum(k).value_or(TMoney());
+    for (const char *k : {"K_38", "K_39"})
+        tax -= sale_->sum(k).value_or(TMoney());
+    return tax;
+}
+
+TMoney TXmlLoaderDOMToDB::podatekNaliczony() const {
+    TMoney tax;
+    for (const char *k : {"K_44", "K_46", "K_47", "K_48", "K_49", "K_50"})
+        tax += purchase_->sum(k).value_or(TMoney());
+    return tax;
+}
+
+// A control total the rebuilt file could not carry is refused now, not
+// when the document is sent.
+void TXmlLoaderDOMToDB::checkTotals() const {
+    const std::pair<const char *, TMoney> totals[] = {
+        {"PodatekNalezny", saleCount_ > 0 ? podatekNalezny() : TMoney()},
+        {"PodatekNaliczony", purchaseCount_ > 0 ? podatekNaliczony() : TMoney()}};
+    for (const auto &[name, total] : totals)
+        if (total.totalDigits() > kAmountDigits)
+            throw TDocumentError(QStringLiteral("suma kontrolna %1 = %2 ma %3 cyfr, a plik JPK_VAT przyjmuje "
+                                                "najwyżej %4")
+                                     .arg(QLatin1String(name), QString::fromStdString(total.format(2)))
+                                     .arg(total.totalDigits())
+                                     .arg(kAmountDigits),
+                                 true);
 }
 
 void TXmlLoaderDOMToDB::LoadHeaderToDB(int idDoc) {
@@ -624,27 +652,41 @@ void TXmlLoaderDOMToDB::LoadHeaderToDB(int idDoc) {
         const char *element;
         QString value;
     };
+    // The header, and the subject data the document keeps as it was stored.
     const Field fields[] = {{"KODFORMULARZA", "KodFormularza", value("KodFormularza")},
                             {"WERSJASCHEMY", "wersjaSchemy", attr("wersjaSchemy")},
                             {"KODSYSTEMOWY", "kodSystemowy", attr("kodSystemowy")},
                             {"CELZLOZENIA", "CelZlozenia", value("CelZlozenia")},
                             {"DOMYSLNYKODWALUTY", "DomyslnyKodWaluty", value("DomyslnyKodWaluty")},
-                            {"NAZWASYSTEMU", "NazwaSystemu", value("NazwaSystemu")}};
-    for (const Field &f : fields)
+                            {"NAZWASYSTEMU", "NazwaSystemu", value("NazwaSystemu")},
+                            {"DATAWYTWORZENIAJPK", "DataWytworzeniaJPK", value("DataWytworzeniaJPK")},
+                            {"NIP", "NIP", value("NIP")},
+                            {"PELNANAZWA", "PelnaNazwa", value("PelnaNazwa")},
+                            {"REGON", "REGON", value("REGON")},
+                            {"KODKRAJU", "KodKraju", value("KodKraju")},
+                            {"WOJEWODZTWO", "Wojewodztwo", value("Wojewodztwo")},
+                            {"POWIAT", "Powiat", value("Powiat")},
+                            {"GMINA", "Gmina", value("Gmina")},
+                            {"ULICA", "Ulica", value("Ulica")},
+                            {"NRDOMU", "NrDomu", value("NrDomu")},
+                            {"NRLOKALU", "NrLokalu", value("NrLokalu")},
+                            {"MIEJSCOWOSC", "Miejscowosc", value("Miejscowosc")},
+                            {"KODPOCZTOWY", "KodPocztowy", value("KodPocztowy")},
+                            {"POCZTA", "Poczta", value("Poczta")},
+                            {"EMAIL", "Email", value("Email")},
+                            {"KODURZEDU", "KodUrzedu", value("KodUrzedu")}};
+    QStringList names;
+    for (const Field &f : fields) {
         cols.checkLength(QString::fromLatin1(f.column), f.value, QString::fromLatin1(f.element));
+        names << QString::fromLatin1(f.column);
+    }
     QSqlQuery q(db_);
-    q.prepare(
-        QStringLiteral("INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, KODFORMULARZA, WERSJASCHEMY, KODSYSTEMOWY, "
-                       "WARIANTFORMULARZA, CELZLOZENIA, DOMYSLNYKODWALUTY, NAZWASYSTEMU) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, WARIANTFORMULARZA, %1) VALUES (?, ?%2)")
+                  .arg(names.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(names.size())));
     q.addBindValue(idDoc);
-    q.addBindValue(fields[0].value);
-    q.addBindValue(fields[1].value);
-    q.addBindValue(fields[2].value);
     q.addBindValue(variant_);
-    q.addBindValue(fields[3].value);
-    q.addBindValue(fields[4].value);
-    q.addBindValue(fields[5].value);
+    for (const Field &f : fields)
+        q.addBindValue(f.value);
     if (!q.exec())
         throw TDocumentError(
             QStringLiteral("baza danych odrzuciła nagłówek dokumentu: ") + q.lastError().text(), false);
@@ -666,9 +708,28 @@ TXmlDocument TXmlLoaderDOMToDB::GetHeaderDocument() const {
     return doc;
 }
 
+// The body of a style sheet's page. A sheet that cannot be loaded or fails
+// fails the store: an error page is never kept as a document's view.
 QString TXmlLoaderDOMToDB::transform(const TXmlDocument &doc, const QString &xslFile) const {
     TXmlTransormer transormer;
-    return TXmlTransormer::ExtractBody(transormer.TransformXMLToHTML(doc, sPathXSL + xslFile));
+    std::unique_ptr<TXslStylesheet> sheet = transormer.GetXSLDocument(sPathXSL + xslFile);
+    if (!sheet)
+        throw TDocumentError(QStringLiteral("nie można utworzyć podglądu: %1").arg(transormer.LoadError()),
+                             false);
+    const QByteArray out = sheet->transform(doc);
+    if (out.isNull())
+        throw TDocumentError(QStringLiteral("nie można utworzyć podglądu arkuszem \"%1\": %2")
+                                 .arg(xslFile, sheet->errorText().trimmed().isEmpty()
+                                                   ? QStringLiteral("przekształcenie XSLT nie powiodło się")
+                                                   : sheet->errorText().trimmed()),
+                             false);
+    const QString html = QString::fromUtf8(out);
+    if (!html.contains(QStringLiteral("<body>"), Qt::CaseInsensitive) ||
+        !html.contains(QStringLiteral("</body>"), Qt::CaseInsensitive))
+        throw TDocumentError(
+            QStringLiteral("arkusz \"%1\" nie utworzył strony (brak <body> ... </body>)").arg(xslFile),
+            false);
+    return TXmlTransormer::ExtractBody(html);
 }
 
 void TXmlLoaderDOMToDB::insertHtml(const char *table, int idDoc, const QString &html) {
@@ -694,44 +755,23 @@ void TXmlLoaderDOMToDB::SaveHeaderHTML(int idDoc) {
     insertHtml("JPK_NAGLOWKI_HTML", idDoc, transform(GetHeaderDocument(), QStringLiteral("jpk-Head.xsl")));
 }
 
-void TXmlLoaderDOMToDB::totals(const char *table, const QString &select, std::vector<QVariant> &out) const {
-    QSqlQuery q(memory_);
-    if (!q.exec(select) || !q.next())
-        throw TDocumentError(QStringLiteral("nie można policzyć sum tabeli %1: %2")
-                                 .arg(QLatin1String(table), q.lastError().text()),
-                             false);
-    out.clear();
-    for (int i = 0; i < q.record().count(); ++i)
-        out.push_back(q.value(i));
-}
-
 void TXmlLoaderDOMToDB::SaveSumControlHTML(int idDoc) {
     step("html-sum");
     TXmlDocument doc = CreateJPKDocument();
     xmlNodePtr root = doc.documentElement();
-    std::vector<QVariant> v;
-    auto money = [](const QVariant &x) {
-        return QString::fromStdString(TMoney::fromScaled(x.toLongLong()).format(2));
-    };
     if (saleCount_ > 0) {
-        totals("Sale",
-               QStringLiteral("SELECT COUNT(*), SUM((coalesce(K_16,0)+coalesce(K_18,0)+coalesce(K_20,0)+"
-                              "coalesce(K_24,0)+coalesce(K_26,0)+coalesce(K_28,0)+coalesce(K_30,0)+"
-                              "coalesce(K_33,0)+coalesce(K_35,0)+coalesce(K_36,0)+coalesce(K_37,0)) - "
-                              "(coalesce(K_38,0)+coalesce(K_39,0))) FROM Sale"),
-               v);
         xmlNodePtr ctrl = TXmlDocument::appendElement(root, QStringLiteral("SprzedazCtrl"));
-        TXmlDocument::appendElement(ctrl, QStringLiteral("LiczbaWierszySprzedazy"), v[0].toString());
-        TXmlDocument::appendElement(ctrl, QStringLiteral("PodatekNalezny"), money(v[1]));
+        TXmlDocument::appendElement(ctrl, QStringLiteral("LiczbaWierszySprzedazy"),
+                                    QString::number(saleCount_));
+        TXmlDocument::appendElement(ctrl, QStringLiteral("PodatekNalezny"),
+                                    QString::fromStdString(podatekNalezny().format(2)));
     }
     if (purchaseCount_ > 0) {
-        totals("Purchase",
-               QStringLiteral("SELECT COUNT(*), SUM(coalesce(K_44,0)+coalesce(K_46,0)+coalesce(K_47,0)+"
-                              "coalesce(K_48,0)+coalesce(K_49,0)+coalesce(K_50,0)) FROM Purchase"),
-               v);
         xmlNodePtr ctrl = TXmlDocument::appendElement(root, QStringLiteral("ZakupCtrl"));
-        TXmlDocument::appendElement(ctrl, QStringLiteral("LiczbaWierszyZakupow"), v[0].toString());
-        TXmlDocument::appendElement(ctrl, QStringLiteral("PodatekNaliczony"), money(v[1]));
+        TXmlDocument::appendElement(ctrl, QStringLiteral("LiczbaWierszyZakupow"),
+                                    QString::number(purchaseCount_));
+        TXmlDocument::appendElement(ctrl, QStringLiteral("PodatekNaliczony"),
+                                    QString::fromStdString(podatekNaliczony().format(2)));
     }
     insertHtml("JPK_SUMY_HTML", idDoc, transform(doc, QStringLiteral("jpk-sum-control.xsl")));
     controlDoc_ = std::move(doc);
@@ -741,22 +781,13 @@ void TXmlLoaderDOMToDB::SaveVat7HTML(int idDoc) {
     step("html-vat7");
     TXmlDocument doc = GetHeaderDocument();
     xmlNodePtr root = doc.documentElement();
-    std::vector<QVariant> v;
     for (RowTable *t : {sale_.get(), purchase_.get()}) {
-        if (t->count() == 0 || t->amountColumns().empty())
+        if (t->count() == 0)
             continue;
-        QStringList sums;
-        for (int i : t->amountColumns())
-            sums << QStringLiteral("SUM(%1)").arg(t->columns().at(i).name);
-        totals(t->memTable().toLatin1().constData(),
-               QStringLiteral("SELECT %1 FROM %2").arg(sums.join(QStringLiteral(", ")), t->memTable()), v);
-        for (size_t k = 0; k < t->amountColumns().size(); ++k) {
-            if (v[k].isNull())
-                continue;
-            TXmlDocument::appendElement(
-                root, t->columns().at(t->amountColumns()[k]).name,
-                QString::fromStdString(TMoney::fromScaled(v[k].toLongLong()).format(2)));
-        }
+        for (int col : t->amountColumns())
+            if (const auto total = t->sum(col))
+                TXmlDocument::appendElement(root, t->columns().at(col).name,
+                                            QString::fromStdString(total->format(2)));
     }
     insertHtml("JPK_VAT7_HTML", idDoc, transform(doc, QStringLiteral("vat7.xsl")));
     vat7Doc_ = std::move(doc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Money.h"
 #include "jpkxml/XmlDocument.h"
 #include "jpkxml/XmlParseError.h"
 #include "jpkxml/XmlPtr.h"
@@ -11,12 +12,15 @@
 #include <memory>
 #include <vector>
 
+class TXmlValidator;
+
 // Loads one merged JPK_VAT file into the database under a document key: the
-// header row, every sale and purchase row (in batches), and the three HTML
-// fragments (header, control totals, VAT-7 totals). The file is read once,
-// as a stream: the header elements are kept, the rows pass through. The
-// amounts also go, as scaled integers, into in-memory SQLite tables "Sale"
-// and "Purchase", whose exact sums make the totals.
+// header row (with the subject data the document keeps), every sale and
+// purchase row (in batches), and the three HTML fragments (header, control
+// totals, VAT-7 totals). The file is read once, as a stream, and validated
+// against its variant's schema in the same pass (the control elements may
+// be absent); the header elements are kept, the rows pass through. The
+// amounts are added up exactly on the way (TMoney) for the totals.
 //
 // The loader does not branch on the variant for the header; JPK_VAT(1) rows,
 // whose elements have other names, are mapped onto the same columns.
@@ -30,9 +34,8 @@ public:
     // "html-head", "html-sum", "html-vat7"); a hook that throws fails it.
     using StepHook = std::function<void(const char *step)>;
 
-    // db: the Firebird connection (inside the caller's transaction);
-    // memory: the in-memory SQLite connection.
-    TXmlLoaderDOMToDB(const QSqlDatabase &db, const QSqlDatabase &memory);
+    // db: the Firebird connection (inside the caller's transaction).
+    explicit TXmlLoaderDOMToDB(const QSqlDatabase &db);
     virtual ~TXmlLoaderDOMToDB();
     TXmlLoaderDOMToDB(const TXmlLoaderDOMToDB &) = delete;
     TXmlLoaderDOMToDB &operator=(const TXmlLoaderDOMToDB &) = delete;
@@ -42,7 +45,8 @@ public:
 
     // Opens the file and reads it up to the first row: the root's
     // namespaces, Naglowek and Podmiot1. Throws when the file cannot be read,
-    // is not well-formed there, or its WariantFormularza is not 1, 2 or 3.
+    // is not well-formed or not valid there, or its WariantFormularza is not
+    // 1, 2 or 3.
     void OpenFile(const QString &xmlFile);
 
     // The header document: root JPK in NS (with xmlns:etd when the file has
@@ -53,7 +57,9 @@ public:
     int jpkVariant() const { return variant_; }
 
     // Reads the rest of the file into the database under idDoc: rows, the
-    // header row (only when there are rows), then the fragments. Returns
+    // header row (only when there are rows), then the fragments. Throws a
+    // refusal when the file turns out invalid or a value does not fit; the
+    // caller's transaction then takes back what was written. Returns
     // saleCount + purchaseCount.
     int LoadDocsToDB(int idDoc);
 
@@ -69,8 +75,11 @@ private:
     class RowTable;
     void step(const char *name) const;
     [[noreturn]] void failParse() const;
+    void checkSchema() const;
     void loadRows(int idDoc);
-    void totals(const char *table, const QString &select, std::vector<QVariant> &out) const;
+    void checkTotals() const;
+    TMoney podatekNalezny() const;
+    TMoney podatekNaliczony() const;
     void LoadHeaderToDB(int idDoc);
     void SaveHeaderHTML(int idDoc);
     void SaveSumControlHTML(int idDoc);
@@ -84,17 +93,19 @@ private:
     std::unique_ptr<TXmlErrorScope> errors_;
     int readState_ = 0; // last result of the reader: 1 on a node, 0 at the end, -1 failed
     QSqlDatabase db_;
-    QSqlDatabase memory_;
     QString file_;
     QString sPathXSL;
+    QString sPathXSD;
     QString NS;
     QString ETDNS;
     int variant_ = 0;
-    bool memTransaction_ = false;
     int saleCount_ = 0;
     int purchaseCount_ = 0;
     qint64 fileSize_ = 0;
     qint64 lastProgress_ = -1;
+    // The validation context must outlive the reader plugged into it.
+    std::unique_ptr<TXmlValidator> validator_;
+    XmlSchemaValidCtxtPtr vctxt_;
     XmlTextReaderPtr reader_;
     TXmlDocument headerDoc_;
     TXmlDocument controlDoc_;

@@ -35,13 +35,7 @@ const QString kCommonStyle = QStringLiteral("common-style.xsl");
 // leaves the range of TMoney.
 bool addText(TMoney &acc, const xmlChar *text) {
     const auto value = TMoney::parse(text ? reinterpret_cast<const char *>(text) : "");
-    if (!value)
-        return false;
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(acc.scaled(), value->scaled(), &sum))
-        return false;
-    acc = TMoney::fromScaled(sum);
-    return true;
+    return value && acc.add(*value);
 }
 
 // Sum of one XPath value: every node of a node-set, or the value's text.
@@ -76,12 +70,8 @@ std::optional<TMoney> popSum(xmlXPathParserContextPtr ctxt, int nargs, bool last
         XmlXPathObjectPtr obj(valuePop(ctxt));
         TMoney part;
         ok = addObject(part, obj.get()) && ok;
-        std::int64_t sum = 0;
-        const std::int64_t add = (lastNegative && i == nargs - 1) ? -part.scaled() : part.scaled();
-        if (__builtin_add_overflow(total.scaled(), add, &sum))
+        if (!((lastNegative && i == nargs - 1) ? total.subtract(part) : total.add(part)))
             ok = false;
-        else
-            total = TMoney::fromScaled(sum);
     }
     if (!ok)
         return std::nullopt;

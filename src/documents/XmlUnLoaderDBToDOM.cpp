@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "documents/TableColumns.h"
 #include "jpkxml/JpkVariant.h"
+#include "jpkxml/XmlEscape.h"
 #include "store/dmJPK.h"
 
 #include <QDateTime>
@@ -171,9 +172,22 @@ enum class ValueKind { Text, Date, Amount, Number };
 
 struct OutField {
     int column = 0; // in the select
+    QString name;   // of the table's column
     QByteArray element;
     ValueKind kind = ValueKind::Text;
 };
+
+// The control totals of a register, in the columns' numbering (JPK_VAT(1)
+// files number the purchase amounts one lower): taxes added, corrections
+// taken off.
+struct CtrlRule {
+    const char *plus[11];
+    const char *minus[2];
+};
+const CtrlRule kSaleCtrl = {
+    {"K_16", "K_18", "K_20", "K_24", "K_26", "K_28", "K_30", "K_33", "K_35", "K_36", "K_37"},
+    {"K_38", "K_39"}};
+const CtrlRule kPurchaseCtrl = {{"K_44", "K_46", "K_47", "K_48", "K_49", "K_50"}, {}};
 
 } // namespace
 
@@ -228,8 +242,7 @@ QString TXmlUnLoaderDBToDOM::CleanText(const QString &text) {
     s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
     while (s.contains(QStringLiteral("&amp;")))
         s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    for (const char *left : {"quot;", "apos;", "lt;", "gt;", "amp;"})
-        s.replace(QLatin1String(left), QStringLiteral(" "));
+    blankEscapeLeftovers(s);
     while (s.contains(QStringLiteral("  ")))
         s.replace(QStringLiteral("  "), QStringLiteral(" "));
     return s.trimmed();
@@ -317,13 +330,18 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         }
     } endRead{db_, ownTransaction};
 
+    // The header with the subject data the document was stored with; the
+    // company row may have changed since.
     QSqlQuery h(db_);
     h.setForwardOnly(true);
     h.prepare(QStringLiteral(
-        "SELECT KODFORMULARZA, WERSJASCHEMY, KODSYSTEMOWY, WARIANTFORMULARZA, CELZLOZENIA, "
-        "DATAWYTWORZENIAJPK, "
-        "DATAOD, DATADO, DOMYSLNYKODWALUTY, KODURZEDU, NIP, PELNANAZWA, KODKRAJU, MIEJSCOWOSC, NAZWASYSTEMU "
-        "FROM JPK_V_NAGLOWKI WHERE ID = ?"));
+        "SELECT n.KODFORMULARZA, n.WERSJASCHEMY, n.KODSYSTEMOWY, n.WARIANTFORMULARZA, n.CELZLOZENIA, "
+        "n.DATAWYTWORZENIAJPK, d.DATA_UTWORZENIA, CAST(d.OKRES_OD AS DATE) AS DATAOD, CAST(d.OKRES_DO AS "
+        "DATE) "
+        "AS DATADO, n.DOMYSLNYKODWALUTY, n.KODURZEDU, n.NAZWASYSTEMU, n.NIP, n.PELNANAZWA, n.REGON, "
+        "n.KODKRAJU, n.WOJEWODZTWO, n.POWIAT, n.GMINA, n.ULICA, n.NRDOMU, n.NRLOKALU, n.MIEJSCOWOSC, "
+        "n.KODPOCZTOWY, n.POCZTA, n.EMAIL FROM JPK_NAGLOWKI n JOIN JPKDOKUMENTY d ON d.ID = n.ID_DOKUMENTU "
+        "WHERE n.ID_DOKUMENTU = ?"));
     h.addBindValue(idDoc);
     if (!h.exec())
         fail(QStringLiteral("Nie można odczytać nagłówka dokumentu"), h);
@@ -338,6 +356,7 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     }
     auto hv = [&](const char *name) { return h.value(QString::fromLatin1(name)); };
     auto hs = [&](const char *name) { return hv(name).toString().trimmed(); };
+    auto subject = [&](const char *name) { return CleanText(hs(name)); };
     const int wariant = hv("WARIANTFORMULARZA").toInt();
     const TJpkVariant variant = TJpkVariant::find(wariant);
     if (variant.isNull()) {
@@ -347,62 +366,24 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     }
     const bool etd = wariant < 3;
 
-    // The full Polish address that JPK_VAT(1) requires, from the company.
-    struct Address {
-        QString regon, kodKraju, wojewodztwo, powiat, gmina, ulica, nrDomu, nrLokalu, miejscowosc,
-            kodPocztowy, poczta;
-    } adr;
-    if (wariant == 1) {
-        QSqlQuery a(db_);
-        a.setForwardOnly(true);
-        a.prepare(
-            QStringLiteral("SELECT f.REGON, f.KOD_KRAJU, w.NAZWA, f.POWIAT, f.GMINA, f.ULICA, f.NR_DOMU, "
-                           "f.NR_LOKALU, f.MIEJSCOWOSC, f.KOD_POCZTOWY, f.POCZTA FROM JPKDOKUMENTY d "
-                           "JOIN JPKFIRMY f ON f.ID = d.ID_FIRMA LEFT JOIN SLO_WOJ w ON w.ID = f.WOJEWODZTWO "
-                           "WHERE d.ID = ?"));
-        a.addBindValue(idDoc);
-        if (!a.exec())
-            fail(QStringLiteral("Nie można odczytać adresu firmy"), a);
-        if (a.next()) {
-            QString *targets[] = {&adr.regon,       &adr.kodKraju,    &adr.wojewodztwo, &adr.powiat,
-                                  &adr.gmina,       &adr.ulica,       &adr.nrDomu,      &adr.nrLokalu,
-                                  &adr.miejscowosc, &adr.kodPocztowy, &adr.poczta};
-            for (int i = 0; i < 11; ++i)
-                *targets[i] = CleanText(a.value(i).toString());
-        }
-        QStringList missing;
-        const std::pair<const QString *, const char *> required[] = {{&adr.wojewodztwo, "Wojewodztwo"},
-                                                                     {&adr.powiat, "Powiat"},
-                                                                     {&adr.gmina, "Gmina"},
-                                                                     {&adr.nrDomu, "NrDomu"},
-                                                                     {&adr.miejscowosc, "Miejscowosc"},
-                                                                     {&adr.kodPocztowy, "KodPocztowy"},
-                                                                     {&adr.poczta, "Poczta"}};
-        for (const auto &[value, name] : required)
-            if (value->isEmpty())
-                missing << QString::fromLatin1(name);
-        if (!missing.isEmpty()) {
-            error_ =
-                QStringLiteral("Dokumentu nr %1 nie można odtworzyć jako JPK_VAT(1): w adresie firmy brakuje "
-                               "pól %2.")
-                    .arg(idDoc)
-                    .arg(missing.join(QStringLiteral(", ")));
-            return 0;
-        }
-    }
-
-    // The company data the header is made of comes from the company as it is
-    // now; a later JPK_VAT(3) store of the same NIP clears its address.
     {
         QStringList missing;
-        if (CleanText(hs("NIP")).isEmpty())
-            missing << QStringLiteral("NIP");
-        if (CleanText(hs("PELNANAZWA")).isEmpty())
-            missing << QStringLiteral("PelnaNazwa");
-        if (wariant == 2 && CleanText(hs("MIEJSCOWOSC")).isEmpty())
-            missing << QStringLiteral("Miejscowosc");
+        const std::pair<const char *, const char *> required[] = {{"NIP", "NIP"},
+                                                                  {"PELNANAZWA", "PelnaNazwa"},
+                                                                  {"MIEJSCOWOSC", "Miejscowosc"},
+                                                                  {"WOJEWODZTWO", "Wojewodztwo"},
+                                                                  {"POWIAT", "Powiat"},
+                                                                  {"GMINA", "Gmina"},
+                                                                  {"NRDOMU", "NrDomu"},
+                                                                  {"KODPOCZTOWY", "KodPocztowy"},
+                                                                  {"POCZTA", "Poczta"}};
+        // JPK_VAT(1) needs the whole Polish address, JPK_VAT(2) the town.
+        const int needed = wariant == 1 ? 9 : wariant == 2 ? 3 : 2;
+        for (int i = 0; i < needed; ++i)
+            if (subject(required[i].first).isEmpty())
+                missing << QString::fromLatin1(required[i].second);
         if (!missing.isEmpty()) {
-            error_ = QStringLiteral("Dokumentu nr %1 nie można odtworzyć: w danych firmy brakuje pól %2.")
+            error_ = QStringLiteral("Dokumentu nr %1 nie można odtworzyć: w danych podmiotu brakuje pól %2.")
                          .arg(idDoc)
                          .arg(missing.join(QStringLiteral(", ")));
             return 0;
@@ -439,14 +420,18 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     w.element(2, "WariantFormularza", QString::number(wariant));
     w.element(2, "CelZlozenia", hs("CELZLOZENIA"));
     {
-        // Stored as the local time of storing; the file carries UTC.
-        QDateTime made = hv("DATAWYTWORZENIAJPK").toDateTime();
-        if (made.isValid())
-            made.setTimeZone(QTimeZone::systemTimeZone());
-        else
-            made = QDateTime::currentDateTimeUtc();
-        w.element(2, "DataWytworzeniaJPK",
-                  made.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z'));
+        // As the stored file gave it. Documents stored before it was kept
+        // have the local time of storing, which the upgrade turned into UTC.
+        QString made = hs("DATAWYTWORZENIAJPK");
+        if (made.isEmpty()) {
+            QDateTime local = hv("DATA_UTWORZENIA").toDateTime();
+            if (local.isValid())
+                local.setTimeZone(QTimeZone::systemTimeZone());
+            else
+                local = QDateTime::currentDateTimeUtc();
+            made = local.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
+        }
+        w.element(2, "DataWytworzeniaJPK", made);
     }
     w.element(2, "DataOd", dateText(hv("DATAOD")));
     w.element(2, "DataDo", dateText(hv("DATADO")));
@@ -461,41 +446,46 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     // Podmiot1.
     w.open(1, "Podmiot1");
     if (wariant == 3) {
-        w.element(2, "NIP", CleanText(hs("NIP")));
-        w.element(2, "PelnaNazwa", CleanText(hs("PELNANAZWA")));
+        w.element(2, "NIP", subject("NIP"));
+        w.element(2, "PelnaNazwa", subject("PELNANAZWA"));
+        if (!subject("EMAIL").isEmpty())
+            w.element(2, "Email", subject("EMAIL"));
     } else {
         w.open(2, "IdentyfikatorPodmiotu");
-        w.element(3, "etd:NIP", CleanText(hs("NIP")));
-        w.element(3, "etd:PelnaNazwa", CleanText(hs("PELNANAZWA")));
-        if (wariant == 1 && !adr.regon.isEmpty())
-            w.element(3, "etd:REGON", adr.regon);
+        w.element(3, "etd:NIP", subject("NIP"));
+        w.element(3, "etd:PelnaNazwa", subject("PELNANAZWA"));
+        if (!subject("REGON").isEmpty())
+            w.element(3, "etd:REGON", subject("REGON"));
         w.close(2, "IdentyfikatorPodmiotu");
+        // JPK_VAT(1): the Polish address of the common definitions, every
+        // field but Ulica and NrLokalu required; JPK_VAT(2): its own, in the
+        // document's namespace, only KodKraju and Miejscowosc required.
+        const QByteArray p = wariant == 1 ? "etd:" : "";
+        auto field = [&](const char *column, const char *element, bool required) {
+            const QString v = subject(column);
+            if (required || !v.isEmpty())
+                w.element(3, p + element, v);
+        };
         w.open(2, "AdresPodmiotu");
-        if (wariant == 1) {
-            w.element(3, "etd:KodKraju", adr.kodKraju.isEmpty() ? QStringLiteral("PL") : adr.kodKraju);
-            w.element(3, "etd:Wojewodztwo", adr.wojewodztwo);
-            w.element(3, "etd:Powiat", adr.powiat);
-            w.element(3, "etd:Gmina", adr.gmina);
-            if (!adr.ulica.isEmpty())
-                w.element(3, "etd:Ulica", adr.ulica);
-            w.element(3, "etd:NrDomu", adr.nrDomu);
-            if (!adr.nrLokalu.isEmpty())
-                w.element(3, "etd:NrLokalu", adr.nrLokalu);
-            w.element(3, "etd:Miejscowosc", adr.miejscowosc);
-            w.element(3, "etd:KodPocztowy", adr.kodPocztowy);
-            w.element(3, "etd:Poczta", adr.poczta);
-        } else {
-            const QString kraj = CleanText(hs("KODKRAJU"));
-            w.element(3, "KodKraju", kraj.isEmpty() ? QStringLiteral("PL") : kraj);
-            w.element(3, "Miejscowosc", CleanText(hs("MIEJSCOWOSC")));
-        }
+        const QString kraj = subject("KODKRAJU");
+        w.element(3, p + "KodKraju", kraj.isEmpty() ? QStringLiteral("PL") : kraj);
+        const bool v1 = wariant == 1;
+        field("WOJEWODZTWO", "Wojewodztwo", v1);
+        field("POWIAT", "Powiat", v1);
+        field("GMINA", "Gmina", v1);
+        field("ULICA", "Ulica", false);
+        field("NRDOMU", "NrDomu", v1);
+        field("NRLOKALU", "NrLokalu", false);
+        field("MIEJSCOWOSC", "Miejscowosc", true);
+        field("KODPOCZTOWY", "KodPocztowy", v1);
+        field("POCZTA", "Poczta", v1);
         w.close(2, "AdresPodmiotu");
     }
     w.close(1, "Podmiot1");
 
     // Rows of one register, then its control totals.
     auto writeRows = [&](const char *table, const char *lpColumn, const char *rowName,
-                         const FieldMap *v1Begin, const FieldMap *v1End, const char *ctrlView,
+                         const FieldMap *v1Begin, const FieldMap *v1End, const CtrlRule &ctrl,
                          const char *ctrlName, const char *countName, const char *taxName) {
         const TTableColumns cols = TTableColumns::read(db_, QString::fromLatin1(table));
         QStringList select;
@@ -504,6 +494,7 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
             const TTableColumns::Column &col = cols.at(c);
             OutField f;
             f.column = int(select.size());
+            f.name = col.name;
             f.element = element.toLatin1();
             if (col.kind == TTableColumns::Kind::Amount) {
                 f.kind = ValueKind::Amount;
@@ -530,22 +521,50 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         }
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = ? ORDER BY %3")
+        // Rows of equal Lp (the schema allows them) keep the order they were
+        // stored in: the record position breaks the tie.
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = ? ORDER BY %3, RDB$DB_KEY")
                       .arg(select.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(lpColumn)));
         q.addBindValue(idDoc);
         if (!q.exec())
             fail(QStringLiteral("Nie można odczytać wierszy %1").arg(QLatin1String(rowName)), q);
         int rows = 0;
+        // The control total is the exact sum of the rows written.
+        TMoney tax;
+        auto sign = [&](const QString &column) {
+            for (const char *k : ctrl.plus)
+                if (k && column == QLatin1String(k))
+                    return 1;
+            for (const char *k : ctrl.minus)
+                if (k && column == QLatin1String(k))
+                    return -1;
+            return 0;
+        };
+        std::vector<int> signs;
+        for (const OutField &f : out)
+            signs.push_back(f.kind == ValueKind::Amount ? sign(f.name) : 0);
         while (q.next()) {
             ++rows;
             w.indent(1);
             w.raw("<");
             w.raw(rowName);
             w.raw(etd ? " typ=\"G\">" : ">");
-            for (const OutField &f : out) {
+            for (size_t i = 0; i < out.size(); ++i) {
+                const OutField &f = out[i];
                 const QVariant v = q.value(f.column);
                 if (v.isNull())
                     continue;
+                if (signs[i] != 0) {
+                    const auto amount = TMoney::parse(v.toString().toStdString());
+                    if (!amount)
+                        throw std::runtime_error(QStringLiteral("Kwota %1 w bazie danych nie jest liczbą: %2")
+                                                     .arg(f.name, v.toString())
+                                                     .toStdString());
+                    if (signs[i] > 0)
+                        tax += *amount;
+                    else
+                        tax -= *amount;
+                }
                 QString text;
                 switch (f.kind) {
                 case ValueKind::Date:
@@ -569,28 +588,19 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         }
         if (rows == 0)
             return 0;
-        QSqlQuery c(db_);
-        c.prepare(QStringLiteral("SELECT %1, CAST(%2 AS VARCHAR(32)) FROM %3 WHERE ID = ?")
-                      .arg(QString::fromLatin1(countName).toUpper(), QString::fromLatin1(taxName).toUpper(),
-                           QLatin1String(ctrlView)));
-        c.addBindValue(idDoc);
-        if (!c.exec())
-            fail(QStringLiteral("Nie można odczytać sum kontrolnych"), c);
-        if (c.next()) {
-            w.open(1, ctrlName);
-            w.element(2, countName, c.value(0).toString());
-            w.element(2, taxName, amountText(c.value(1)));
-            w.close(1, ctrlName);
-        }
+        w.open(1, ctrlName);
+        w.element(2, countName, QString::number(rows));
+        w.element(2, taxName, QString::fromStdString(tax.format(2)));
+        w.close(1, ctrlName);
         return rows;
     };
 
-    const int sales = writeRows("JPK_SPRZEDAZWIERSZE", "LPSPRZEDAZY", "SprzedazWiersz", std::begin(kSaleV1),
-                                std::end(kSaleV1), "JPK_V_SPRZEDAZCTRL", "SprzedazCtrl",
-                                "LiczbaWierszySprzedazy", "PodatekNalezny");
+    const int sales =
+        writeRows("JPK_SPRZEDAZWIERSZE", "LPSPRZEDAZY", "SprzedazWiersz", std::begin(kSaleV1),
+                  std::end(kSaleV1), kSaleCtrl, "SprzedazCtrl", "LiczbaWierszySprzedazy", "PodatekNalezny");
     const int purchases = writeRows("JPK_ZAKUPWIERSZE", "LPZAKUPU", "ZakupWiersz", std::begin(kPurchaseV1),
-                                    std::end(kPurchaseV1), "JPK_V_ZAKUPCTRL", "ZakupCtrl",
-                                    "LiczbaWierszyZakupow", "PodatekNaliczony");
+                                    std::end(kPurchaseV1), kPurchaseCtrl, "ZakupCtrl", "LiczbaWierszyZakupow",
+                                    "PodatekNaliczony");
     if (sales + purchases == 0) {
         file.cancelWriting();
         error_ = QStringLiteral("Dokument nr %1 nie ma wierszy sprzedaży ani zakupu.").arg(idDoc);

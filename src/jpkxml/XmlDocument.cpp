@@ -1,8 +1,10 @@
 #include "jpkxml/XmlDocument.h"
 
 #include "jpkxml/XmlEntityLoader.h"
+#include "jpkxml/XmlParseGuard.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <libxml/xmlsave.h>
@@ -32,29 +34,32 @@ int TXmlDocument::parseOptions() {
 
 bool TXmlDocument::load(const QString &path) {
     TXmlEntityLoader::install();
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        doc_.reset();
+        parseError_ =
+            TXmlParseError::make(TXmlParseError::kEmptyFile, QStringLiteral("Document is empty"), 1, 1);
+        return false;
+    }
     TXmlErrorScope errors;
-    doc_.reset(xmlReadFile(QFile::encodeName(path).constData(), nullptr, parseOptions()));
+    doc_.reset(TXmlParseGuard::readFile(path, parseOptions()));
     parseError_ = errors.parseError();
     if (doc_ && parseError_.failed())
         doc_.reset(); // a namespace error leaves a tree, but the file is not sound
-    if (!doc_ && !parseError_.failed()) {
-        parseError_.errorCode = -1;
-        parseError_.reason = QStringLiteral("failed to load \"%1\"").arg(path);
-    }
+    if (!doc_ && !parseError_.failed())
+        parseError_ = TXmlParseError::make(TXmlParseError::kCannotRead,
+                                           QStringLiteral("failed to load \"%1\"").arg(path));
     return bool(doc_);
 }
 
 bool TXmlDocument::loadXML(const QByteArray &xml) {
     TXmlEntityLoader::install();
     TXmlErrorScope errors;
-    doc_.reset(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, parseOptions()));
+    doc_.reset(TXmlParseGuard::readMemory(xml, nullptr, parseOptions()));
     parseError_ = errors.parseError();
     if (doc_ && parseError_.failed())
         doc_.reset();
-    if (!doc_ && !parseError_.failed()) {
-        parseError_.errorCode = -1;
-        parseError_.reason = QStringLiteral("Document is empty");
-    }
+    if (!doc_ && !parseError_.failed())
+        parseError_ = TXmlParseError::make(TXmlParseError::kEmptyFile, QStringLiteral("Document is empty"));
     return bool(doc_);
 }
 

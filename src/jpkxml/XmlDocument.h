@@ -10,8 +10,8 @@
 
 // One XML document in memory (DOM): load with a parse error, XPath 1.0 with
 // the prefix "ns" bound to one namespace, node walking, building and saving.
-// Loading never touches the network, never loads a DTD and never expands
-// external entities; whitespace-only text between elements is dropped.
+// Loading never touches the network and refuses a document type declaration
+// (TXmlParseGuard); whitespace-only text between elements is dropped.
 class TXmlDocument {
 public:
     TXmlDocument();

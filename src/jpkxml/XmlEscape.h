@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 // An attribute value as it must read back: markup characters escaped, and
 // the whitespace that attribute normalisation would turn into blanks written
 // as character references.
@@ -36,4 +38,41 @@ inline QString escapeXmlAttribute(const QString &value) {
         }
     }
     return out;
+}
+
+namespace xmlescape_detail {
+inline constexpr const char *kLeftovers[] = {"quot;", "apos;", "lt;", "gt;", "amp;"};
+
+template <class Text, class At, class Blank>
+void blankLeftovers(Text &s, qsizetype size, At at, Blank blank) {
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i > 0 && at(s, i - 1) != ' ' && at(s, i - 1) != '&')
+            continue;
+        for (const char *token : kLeftovers) {
+            qsizetype n = 0;
+            while (token[n] && i + n < size && at(s, i + n) == int(token[n]))
+                ++n;
+            if (token[n] != 0)
+                continue;
+            blank(s, i, n);
+            size -= n - 1;
+            break;
+        }
+    }
+}
+} // namespace xmlescape_detail
+
+// The leftovers of a broken escape ("quot;", "apos;", "lt;", "gt;", "amp;"
+// whose "&" was lost) become a blank where they stand as such: at the start
+// of the value or after a blank or "&". Elsewhere they are the text itself
+// ("Volt;Camp;", "Salt;Pepper").
+inline void blankEscapeLeftovers(std::string &s) {
+    xmlescape_detail::blankLeftovers(
+        s, qsizetype(s.size()), [](const std::string &t, qsizetype i) { return int(t[size_t(i)]); },
+        [](std::string &t, qsizetype i, qsizetype n) { t.replace(size_t(i), size_t(n), 1, ' '); });
+}
+inline void blankEscapeLeftovers(QString &s) {
+    xmlescape_detail::blankLeftovers(
+        s, s.size(), [](const QString &t, qsizetype i) { return int(t.at(i).unicode()); },
+        [](QString &t, qsizetype i, qsizetype n) { t.replace(i, n, QLatin1Char(' ')); });
 }

@@ -1,6 +1,7 @@
 #include "jpkxml/XmlJoiner.h"
 
 #include "jpkxml/JpkVariant.h"
+#include "jpkxml/XmlEscape.h"
 #include "jpkxml/XmlStream.h"
 
 #include <QDateTime>
@@ -262,12 +263,8 @@ void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
     // 4. Nested &amp;.
     while (out.find("&amp;") != std::string::npos)
         replaceAll(out, "&amp;", "&");
-    // 5. Entity fragments.
-    replaceAll(out, "quot;", " ");
-    replaceAll(out, "apos;", " ");
-    replaceAll(out, "lt;", " ");
-    replaceAll(out, "gt;", " ");
-    replaceAll(out, "amp;", " ");
+    // 5. Fragments of a broken escape, where they stand as one.
+    blankEscapeLeftovers(out);
     // 6. No two blanks in a row.
     while (out.find("  ") != std::string::npos)
         replaceAll(out, "  ", " ");
@@ -480,6 +477,7 @@ struct TJoinLine {
     std::string value;
     int depth = 0;
     bool attribute = false;
+    bool namespaceDecl = false;
 };
 
 // Copies the rows of one section (sale or purchase) of every file, numbered
@@ -543,7 +541,7 @@ public:
             }
             return true;
         }
-        if (l.name != lpName_ && l.value.find("http://") != std::string::npos)
+        if (l.namespaceDecl)
             return true; // a namespace declaration on a row
         if (tagOpen_) {  // a row without typ: the start tag must still be closed
             b_ += '>';
@@ -658,6 +656,7 @@ bool TXmlJoiner::WriteRows(Output &sales, Output &purchases) {
                 CleanValue(item.value, next.value);
                 next.depth = item.depth;
                 next.attribute = item.attribute;
+                next.namespaceDecl = item.namespaceDecl;
                 if (haveCur) {
                     if (!process(&next))
                         return false;

@@ -1,6 +1,7 @@
 #include "jpkxml/XmlStream.h"
 
 #include "jpkxml/XmlEntityLoader.h"
+#include "jpkxml/XmlParseGuard.h"
 #include "jpkxml/XmlPtr.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@ bool allBlank(std::string_view v) {
 struct Attr {
     std::string_view name; // from the reader's dictionary: lives as long as the reader
     std::string value;
+    bool namespaceDecl = false;
 };
 
 constexpr int kProgressEvery = 16384;
@@ -31,6 +33,8 @@ constexpr int kProgressEvery = 16384;
 
 xmlTextReaderPtr TXmlStream::openReader(const QString &path, bool keepBlanks) {
     TXmlEntityLoader::install();
+    if (!TXmlParseGuard::prologAllowed(path))
+        return nullptr;
     return xmlReaderForFile(QFile::encodeName(path).constData(), nullptr,
                             XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT |
                                 (keepBlanks ? 0 : XML_PARSE_NOBLANKS));
@@ -43,10 +47,9 @@ bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlPars
     auto fail = [&]() {
         if (error) {
             *error = errors.parseError();
-            if (!error->failed()) {
-                error->errorCode = -1;
-                error->reason = QStringLiteral("failed to load \"%1\"").arg(path);
-            }
+            if (!error->failed())
+                *error = TXmlParseError::make(TXmlParseError::kCannotRead,
+                                              QStringLiteral("failed to load \"%1\"").arg(path));
         }
         return false;
     };
@@ -71,8 +74,8 @@ bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlPars
         if (!sink(TXmlDumpItem{pendingName, value, pendingDepth, false}))
             return false;
         for (size_t i = 0; i < attrCount; ++i)
-            if (!attrs[i].value.empty() &&
-                !sink(TXmlDumpItem{attrs[i].name, attrs[i].value, pendingDepth, true}))
+            if (!attrs[i].value.empty() && !sink(TXmlDumpItem{attrs[i].name, attrs[i].value, pendingDepth,
+                                                              true, attrs[i].namespaceDecl}))
                 return false;
         return true;
     };
@@ -141,6 +144,7 @@ bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlPars
                         attrs.emplace_back();
                     attrs[attrCount].name = view(xmlTextReaderConstLocalName(r));
                     attrs[attrCount].value.assign(view(xmlTextReaderConstValue(r)));
+                    attrs[attrCount].namespaceDecl = xmlTextReaderIsNamespaceDecl(r) == 1;
                     ++attrCount;
                 }
                 xmlTextReaderMoveToElement(r);
@@ -180,13 +184,9 @@ bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlPars
 bool TXmlStream::rootElement(const QString &path, QString *nsUri, QString *localName, TXmlParseError *error) {
     if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
         // The push parser behind the reader words this case obscurely.
-        if (error) {
-            *error = TXmlParseError();
-            error->errorCode = XML_ERR_DOCUMENT_EMPTY;
-            error->reason = QStringLiteral("Document is empty");
-            error->line = 1;
-            error->linepos = 1;
-        }
+        if (error)
+            *error =
+                TXmlParseError::make(TXmlParseError::kEmptyFile, QStringLiteral("Document is empty"), 1, 1);
         return false;
     }
     TXmlErrorScope errors;
@@ -205,11 +205,11 @@ bool TXmlStream::rootElement(const QString &path, QString *nsUri, QString *local
     }
     if (error) {
         *error = errors.parseError();
-        if (!error->failed()) {
-            error->errorCode = -1;
-            error->reason = ret == 0 ? QStringLiteral("Document is empty")
-                                     : QStringLiteral("failed to load \"%1\"").arg(path);
-        }
+        if (!error->failed())
+            *error = ret == 0
+                         ? TXmlParseError::make(XML_ERR_DOCUMENT_EMPTY, QStringLiteral("Document is empty"))
+                         : TXmlParseError::make(TXmlParseError::kCannotRead,
+                                                QStringLiteral("failed to load \"%1\"").arg(path));
     }
     return false;
 }

@@ -15,8 +15,9 @@
 struct TXmlDumpItem {
     std::string_view name;
     std::string_view value;
-    int depth = 0;          // of the element (an attribute: of its element)
-    bool attribute = false; // attribute or namespace declaration
+    int depth = 0;              // of the element (an attribute: of its element)
+    bool attribute = false;     // attribute or namespace declaration
+    bool namespaceDecl = false; // a namespace declaration (xmlns, xmlns:p)
 };
 
 // Streaming walks over a file with libxml2's reader: memory stays flat
@@ -44,6 +45,7 @@ public:
 
     // Opens a reader with the options of this folder (no network, no DTD,
     // no entity expansion; whitespace-only text dropped unless keepBlanks).
-    // The caller frees it.
+    // A file with a document type declaration gets no reader: the refusal
+    // is raised into the active TXmlErrorScope. The caller frees it.
     static xmlTextReaderPtr openReader(const QString &path, bool keepBlanks = false);
 };

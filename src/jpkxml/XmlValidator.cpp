@@ -1,6 +1,7 @@
 #include "jpkxml/XmlValidator.h"
 
 #include "jpkxml/XmlEntityLoader.h"
+#include "jpkxml/XmlParseGuard.h"
 #include "jpkxml/XmlStream.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ TXmlValidator::TXmlValidator(const QString &sPathXSD) {
     for (const QFileInfo &fi : files) {
         const QString path = fi.absoluteFilePath();
         TXmlErrorScope errors;
-        XmlDocPtr doc(xmlReadFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET));
+        XmlDocPtr doc(TXmlParseGuard::readFile(path, XML_PARSE_NONET));
         if (!doc || errors.parseError().failed()) {
             throw std::runtime_error(QStringLiteral("Nie można wczytać pliku schematu \"%1\": %2")
                                          .arg(fi.fileName(), errors.parseError().positionMessage())
@@ -57,21 +58,61 @@ QString TXmlValidator::schemaFileFor(const QString &ns) const {
     return it == schemaCollection_.constEnd() ? QString() : (*it)->file;
 }
 
-TXmlValidator::Schema *TXmlValidator::schemaFor(const QString &ns) {
+const QStringList &TXmlValidator::ControlElements() {
+    static const QStringList names = {QStringLiteral("SprzedazCtrl"), QStringLiteral("ZakupCtrl")};
+    return names;
+}
+
+namespace {
+// minOccurs="0" on every element declaration named like a control element.
+void relaxControls(xmlNodePtr node) {
+    static const xmlChar *const xsNs = BAD_CAST "http://www.w3.org/2001/XMLSchema";
+    for (xmlNodePtr n = node; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n->ns && xmlStrEqual(n->ns->href, xsNs) && xmlStrEqual(n->name, BAD_CAST "element")) {
+            XmlCharPtr name(xmlGetProp(n, BAD_CAST "name"));
+            if (name && TXmlValidator::ControlElements().contains(
+                            QString::fromUtf8(reinterpret_cast<const char *>(name.get()))))
+                xmlSetProp(n, BAD_CAST "minOccurs", BAD_CAST "0");
+        }
+        relaxControls(n->children);
+    }
+}
+} // namespace
+
+TXmlValidator::Schema *TXmlValidator::schemaFor(const QString &ns, bool controlOptional) {
     const auto it = schemaCollection_.find(ns);
     if (it == schemaCollection_.end())
         return nullptr;
     Schema *s = it->get();
+    if (controlOptional) {
+        std::shared_ptr<Schema> &relaxed = relaxedCollection_[ns];
+        if (!relaxed) {
+            relaxed = std::make_shared<Schema>();
+            relaxed->file = s->file;
+        }
+        s = relaxed.get();
+    }
     if (!s->compiled) {
         s->compiled = true;
         TXmlSchemaFolderScope folder(folder_);
         TXmlErrorScope errors;
-        XmlSchemaParserCtxtPtr ctxt(xmlSchemaNewParserCtxt(QFile::encodeName(s->file).constData()));
+        XmlSchemaParserCtxtPtr ctxt;
+        if (controlOptional) {
+            s->doc.reset(TXmlParseGuard::readFile(s->file, XML_PARSE_NONET));
+            if (s->doc) {
+                relaxControls(xmlDocGetRootElement(s->doc.get()));
+                ctxt.reset(xmlSchemaNewDocParserCtxt(s->doc.get()));
+            }
+        } else {
+            ctxt.reset(xmlSchemaNewParserCtxt(QFile::encodeName(s->file).constData()));
+        }
         if (ctxt)
             s->schema.reset(xmlSchemaParse(ctxt.get()));
         if (!s->schema) {
             if (errors.parseError().failed())
-                s->errors.append(errors.parseError().reason);
+                s->errors.append(errors.parseError().positionMessage());
             s->errors.append(errors.otherErrors());
             if (s->errors.isEmpty())
                 s->errors.append(QStringLiteral("Nie można skompilować schematu \"%1\"")
@@ -79,6 +120,19 @@ TXmlValidator::Schema *TXmlValidator::schemaFor(const QString &ns) {
         }
     }
     return s;
+}
+
+xmlSchemaPtr TXmlValidator::compiledSchema(const QString &ns, bool controlOptional, QStringList *why) {
+    Schema *s = schemaFor(ns, controlOptional);
+    if (!s) {
+        if (why)
+            why->append(
+                QStringLiteral("Brak schematu XSD dla przestrzeni nazw \"%1\" w folderze schematów").arg(ns));
+        return nullptr;
+    }
+    if (!s->schema && why)
+        why->append(s->errors);
+    return s->schema.get();
 }
 
 QString TXmlValidator::GetValidationResultText() const {
@@ -112,16 +166,15 @@ TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError 
     XmlTextReaderPtr reader(TXmlStream::openReader(file, true));
     if (!reader) {
         parseError = errors.parseError();
-        if (!parseError.failed()) {
-            parseError.errorCode = -1;
-            parseError.reason = QStringLiteral("failed to load \"%1\"").arg(file);
-        }
+        if (!parseError.failed())
+            parseError = TXmlParseError::make(TXmlParseError::kCannotRead,
+                                              QStringLiteral("failed to load \"%1\"").arg(file));
         return Outcome::BadStructure;
     }
     if (schema && schema->schema) {
         vctxt.reset(xmlSchemaNewValidCtxt(schema->schema.get()));
         if (!vctxt || xmlTextReaderSchemaValidateCtxt(reader.get(), vctxt.get(), 0) != 0)
-            throw std::runtime_error("cannot start schema validation");
+            throw std::runtime_error("nie można rozpocząć sprawdzania zgodności ze schematem XSD");
     }
     int ret;
     long nodes = 0;
@@ -131,18 +184,18 @@ TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError 
     }
     if (ret != 0 || errors.parseError().failed()) {
         parseError = errors.parseError();
-        if (!parseError.failed()) {
-            parseError.errorCode = -1;
-            parseError.reason = QStringLiteral("failed to read \"%1\"").arg(file);
-        }
+        if (!parseError.failed())
+            parseError = TXmlParseError::make(TXmlParseError::kCannotRead,
+                                              QStringLiteral("failed to read \"%1\"").arg(file));
         return Outcome::BadStructure;
     }
 
     if (!schema) {
         // libxml2's own words for a root that no schema declares.
-        result.append(
-            QStringLiteral("Element '%1': No matching global declaration available for the validation root.")
-                .arg(elementName(ns, local)));
+        result.append(QStringLiteral("element %1: element główny nie należy do żadnego znanego schematu "
+                                     "(sprawdź przestrzeń nazw pliku). Szczegóły: Element '%2': No matching "
+                                     "global declaration available for the validation root.")
+                          .arg(local, elementName(ns, local)));
     } else if (!schema->schema) {
         result.append(schema->errors);
     } else {
@@ -150,8 +203,9 @@ TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError 
         if (errors.schemaErrorCount() > errors.schemaErrors().size())
             result.append(QStringLiteral("... (łącznie błędów: %1)").arg(errors.schemaErrorCount()));
         if (result.isEmpty() && xmlTextReaderIsValid(reader.get()) != 1)
-            result.append(
-                QStringLiteral("Element '%1': This element is not valid.").arg(elementName(ns, local)));
+            result.append(QStringLiteral("element %1: plik jest niezgodny ze schematem. Szczegóły: Element "
+                                         "'%2': This element is not valid.")
+                              .arg(local, elementName(ns, local)));
     }
     return GetValidationResultText().trimmed().isEmpty() ? Outcome::Valid : Outcome::BadSchema;
 }
@@ -171,10 +225,9 @@ bool TXmlValidator::IsStructureXMLValid(const QString &XmlFile, QString &ErrorMs
     if (ret == 0 && !errors.parseError().failed())
         return true;
     TXmlParseError pe = errors.parseError();
-    if (!pe.failed()) {
-        pe.errorCode = -1;
-        pe.reason = QStringLiteral("failed to load \"%1\"").arg(XmlFile);
-    }
+    if (!pe.failed())
+        pe = TXmlParseError::make(TXmlParseError::kCannotRead,
+                                  QStringLiteral("failed to load \"%1\"").arg(XmlFile));
     ErrorMsg = pe.positionMessage();
     return false;
 }

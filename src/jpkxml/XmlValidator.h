@@ -51,21 +51,35 @@ public:
     // The schema file registered for a namespace; empty when none.
     QString schemaFileFor(const QString &ns) const;
 
+    // The compiled schema registered for a namespace. With controlOptional
+    // the control elements (SprzedazCtrl, ZakupCtrl) may be absent: a merged
+    // file carries none, and they are derived from the rows. The relaxed
+    // schema is made in memory from the same file, so any schema file the
+    // folder holds (ours or the Ministry's) gets the same treatment. Null
+    // when no schema is registered or it does not compile; why then gets
+    // the reason in libxml2's words (the same as a validation reports).
+    xmlSchemaPtr compiledSchema(const QString &ns, bool controlOptional, QStringList *why);
+
+    // The element names whose declarations controlOptional relaxes.
+    static const QStringList &ControlElements();
+
 private:
     struct Schema {
         QString file;
         bool compiled = false;
+        XmlDocPtr doc; // the relaxed schema's source; must outlive it
         XmlSchemaPtr schema;
         QStringList errors;
     };
     enum class Outcome { Valid, BadStructure, BadSchema };
 
-    Schema *schemaFor(const QString &ns);
+    Schema *schemaFor(const QString &ns, bool controlOptional = false);
     Outcome check(const QString &file, TXmlParseError &parseError, qint64 base, qint64 total);
 
     QString folder_;
     QStringList xsdListFiles_;
     QHash<QString, std::shared_ptr<Schema>> schemaCollection_;
+    QHash<QString, std::shared_ptr<Schema>> relaxedCollection_;
     std::unique_ptr<QStringList> FValidationResultStrings;
     Progress progress_;
 };

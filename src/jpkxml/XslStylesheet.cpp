@@ -1,6 +1,7 @@
 #include "jpkxml/XslStylesheet.h"
 
 #include "jpkxml/XmlEntityLoader.h"
+#include "jpkxml/XmlParseGuard.h"
 
 #include <QFile>
 
@@ -24,6 +25,7 @@ void initXslt() {
     static std::once_flag once;
     std::call_once(once, [] {
         TXmlEntityLoader::install();
+        TXmlParseGuard::installXsltLoader();
         exsltRegisterAll();
     });
 }
@@ -76,10 +78,10 @@ bool TXslStylesheet::load(const QString &path) {
     TXmlErrorScope errors;
     XsltErrorScope xsltErrors(&error_);
     // Style sheets are read with external resources allowed (local only).
-    XmlDocPtr doc(xmlReadFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET));
+    XmlDocPtr doc(TXmlParseGuard::readFile(path, XML_PARSE_NONET));
     if (!doc) {
         error_ = errors.parseError().failed() ? errors.parseError().positionMessage()
-                                              : QStringLiteral("failed to load \"%1\"").arg(path);
+                                              : QStringLiteral("nie można odczytać pliku \"%1\"").arg(path);
         return false;
     }
     xsltStylesheetPtr sheet = xsltParseStylesheetDoc(doc.get());
@@ -97,7 +99,7 @@ QByteArray TXslStylesheet::transform(const TXmlDocument &doc,
                                      const QList<QPair<QByteArray, QByteArray>> &params) {
     error_.clear();
     if (!sheet_ || doc.isNull()) {
-        error_ = QStringLiteral("no style sheet or document");
+        error_ = QStringLiteral("brak arkusza stylów lub dokumentu");
         return QByteArray();
     }
     TXmlErrorScope errors;

@@ -165,6 +165,7 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     }
     storeDoc_ = [this](const QString &file, std::function<void(qint64, qint64)> progress) {
         TAddDoc add;
+        add.setDeleteAfterStore(true); // the merged work file is ours
         const int id = add.AddDocsToDB(file, std::move(progress));
         storeWarning_ = add.warning();
         return id;

@@ -4,10 +4,13 @@
 #include "store/SqlScript.h"
 #include "store/StyleBlock.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -16,6 +19,75 @@ namespace {
 struct StepError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// RDB$FIELD_TYPE codes.
+constexpr int kInteger = 8;
+constexpr int kVarchar = 37;
+
+struct ColumnType {
+    int type = 0;
+    int length = 0; // characters
+    int scale = 0;  // decimals
+};
+
+// The columns of a table or view as the system tables describe them.
+QHash<QString, ColumnType> columnTypes(const QSqlDatabase &db, const QString &relation) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, COALESCE(f.RDB$CHARACTER_LENGTH, 0), "
+        "COALESCE(f.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON "
+        "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = ?"));
+    q.addBindValue(relation);
+    if (!q.exec())
+        throw StepError(q.lastError().text().toStdString());
+    QHash<QString, ColumnType> cols;
+    while (q.next())
+        cols.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toInt(), -q.value(3).toInt()});
+    return cols;
+}
+
+// The subject data each document keeps with its header, as wide as the
+// schemas allow.
+const std::pair<const char *, const char *> kSnapshotColumns[] = {
+    {"DATAWYTWORZENIAJPK", "VARCHAR(50)"},
+    {"NIP", "VARCHAR(13)"},
+    {"PELNANAZWA", "VARCHAR(240)"},
+    {"REGON", "VARCHAR(14)"},
+    {"KODKRAJU", "VARCHAR(2)"},
+    {"WOJEWODZTWO", "VARCHAR(36)"},
+    {"POWIAT", "VARCHAR(36)"},
+    {"GMINA", "VARCHAR(36)"},
+    {"ULICA", "VARCHAR(65)"},
+    {"NRDOMU", "VARCHAR(9)"},
+    {"NRLOKALU", "VARCHAR(10)"},
+    {"MIEJSCOWOSC", "VARCHAR(56)"},
+    {"KODPOCZTOWY", "VARCHAR(8)"},
+    {"POCZTA", "VARCHAR(56)"},
+    {"EMAIL", "VARCHAR(250)"},
+    {"KODURZEDU", "VARCHAR(5)"},
+};
+
+// What a register table's columns must hold: Lp up to 14 digits, texts of
+// 256 characters, amounts of 16 digits before the point.
+struct Widening {
+    const char *table;
+    const char *lp;
+    const char *texts[3];
+    int firstAmount;
+    int lastAmount;
+};
+const Widening kRegisters[] = {
+    {"JPK_SPRZEDAZWIERSZE",
+     "LPSPRZEDAZY",
+     {"NAZWAKONTRAHENTA", "ADRESKONTRAHENTA", "DOWODSPRZEDAZY"},
+     10,
+     39},
+    {"JPK_ZAKUPWIERSZE", "LPZAKUPU", {"NAZWADOSTAWCY", "ADRESDOSTAWCY", "DOWODZAKUPU"}, 43, 50},
+};
+constexpr int kTextWidth = 256;
+constexpr int kAmountScale = 2;
+constexpr int kCelZlozeniaWidth = 20;
 } // namespace
 
 TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected) : db_(std::move(db)) {
@@ -33,7 +105,7 @@ TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected) : db_(std::move(db)) {
         UpgradeOK = false;
         return;
     }
-    UpgradeOK = step1() && step2() && step3() && step4();
+    UpgradeOK = step1() && step2() && step3() && step4() && stepStoredDocuments();
 }
 
 int TUpgradeJPK::count(const QString &sql) {
@@ -189,6 +261,133 @@ bool TUpgradeJPK::step4() {
     } catch (const StepError &) {
         return false;
     }
+}
+
+// Each document keeps the subject data it was stored with, and the columns
+// take every value the JPK_VAT schemas allow. Each object is tested before
+// it changes, and each table changes in one statement (one new format).
+bool TUpgradeJPK::stepStoredDocuments() {
+    try {
+        const QHash<QString, ColumnType> header = columnTypes(db_, QStringLiteral("JPK_NAGLOWKI"));
+        QStringList headerChanges;
+        for (const auto &[column, type] : kSnapshotColumns)
+            if (!header.contains(QLatin1String(column)))
+                headerChanges << QStringLiteral("ADD %1 %2 CHARACTER SET UTF8")
+                                     .arg(QLatin1String(column), QLatin1String(type));
+        if (header.value(QStringLiteral("CELZLOZENIA")).length < kCelZlozeniaWidth)
+            headerChanges << QStringLiteral("ALTER COLUMN CELZLOZENIA TYPE VARCHAR(%1) CHARACTER SET UTF8")
+                                 .arg(kCelZlozeniaWidth);
+        if (!headerChanges.isEmpty())
+            exec(QStringLiteral("ALTER TABLE JPK_NAGLOWKI ") + headerChanges.join(QStringLiteral(", ")));
+
+        bool registersChanged = false;
+        for (const Widening &w : kRegisters) {
+            const QHash<QString, ColumnType> cols = columnTypes(db_, QLatin1String(w.table));
+            QStringList changes;
+            if (cols.value(QLatin1String(w.lp)).type == kInteger)
+                changes << QStringLiteral("ALTER COLUMN %1 TYPE BIGINT").arg(QLatin1String(w.lp));
+            for (const char *text : w.texts) {
+                const ColumnType c = cols.value(QLatin1String(text));
+                if (c.type == kVarchar && c.length < kTextWidth)
+                    changes << QStringLiteral("ALTER COLUMN %1 TYPE VARCHAR(%2) CHARACTER SET UTF8")
+                                   .arg(QLatin1String(text))
+                                   .arg(kTextWidth);
+            }
+            for (int k = w.firstAmount; k <= w.lastAmount; ++k) {
+                const QString name = QStringLiteral("K_%1").arg(k);
+                if (cols.contains(name) && cols.value(name).scale != kAmountScale)
+                    changes
+                        << QStringLiteral("ALTER COLUMN %1 TYPE NUMERIC(18,%2)").arg(name).arg(kAmountScale);
+            }
+            if (!changes.isEmpty()) {
+                exec(QStringLiteral("ALTER TABLE %1 ").arg(QLatin1String(w.table)) +
+                     changes.join(QStringLiteral(", ")));
+                registersChanged = true;
+            }
+        }
+
+        // The views follow the tables: the header view reads the document's
+        // own subject data, the totals views the new amount type.
+        bool ok = true;
+        const bool headerViewCurrent =
+            count(QStringLiteral(
+                "SELECT COUNT(*) FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_NAME = 'JPK_V_NAGLOWKI' "
+                "AND RDB$DEPENDED_ON_NAME = 'JPK_NAGLOWKI' AND RDB$FIELD_NAME = 'PELNANAZWA'")) > 0;
+        if (!headerViewCurrent || !headerChanges.isEmpty() || registersChanged ||
+            columnTypes(db_, QStringLiteral("JPK_V_SPRZEDAZCTRL"))
+                    .value(QStringLiteral("PODATEKNALEZNY"))
+                    .scale != kAmountScale)
+            ok = RunSqlScript(QStringLiteral("sumy.sql"));
+        if (ok && (registersChanged ||
+                   columnTypes(db_, QStringLiteral("JPK_V_VAT7S")).value(QStringLiteral("K_10")).scale !=
+                       kAmountScale))
+            ok = RunSqlScript(QStringLiteral("vat7.sql"));
+        if (ok)
+            fillSnapshots();
+        return ok;
+    } catch (const StepError &) {
+        return false;
+    }
+}
+
+// Documents stored before they kept their subject data get it from their
+// company as it is now (the best there is): what their rebuild used so far,
+// so they rebuild as before. Their creation stamp becomes the UTC text the
+// rebuild wrote from the local time of storing.
+void TUpgradeJPK::fillSnapshots() {
+    if (count(QStringLiteral("SELECT COUNT(*) FROM JPK_NAGLOWKI WHERE NIP IS NULL")) > 0)
+        exec(QStringLiteral(
+            "MERGE INTO JPK_NAGLOWKI n USING (SELECT h.ID_DOKUMENTU, h.WARIANTFORMULARZA AS W, f.NIP, "
+            "f.NAZWA_PEL, f.REGON, f.KOD_KRAJU, w.NAZWA AS WOJ, f.POWIAT, f.GMINA, f.ULICA, f.NR_DOMU, "
+            "f.NR_LOKALU, f.MIEJSCOWOSC, f.KOD_POCZTOWY, f.POCZTA, u.NUMER_EDEK FROM JPK_NAGLOWKI h "
+            "JOIN JPKDOKUMENTY d ON d.ID = h.ID_DOKUMENTU LEFT JOIN JPKFIRMY f ON f.ID = d.ID_FIRMA "
+            "LEFT JOIN SLO_WOJ w ON w.ID = f.WOJEWODZTWO LEFT JOIN SLO_US u ON u.ID = f.ID_US "
+            "WHERE h.NIP IS NULL) s ON n.ID_DOKUMENTU = s.ID_DOKUMENTU WHEN MATCHED THEN UPDATE SET "
+            "NIP = COALESCE(s.NIP, ''), PELNANAZWA = COALESCE(s.NAZWA_PEL, ''), "
+            "KODKRAJU = COALESCE(s.KOD_KRAJU, ''), MIEJSCOWOSC = COALESCE(s.MIEJSCOWOSC, ''), "
+            "KODURZEDU = COALESCE(s.NUMER_EDEK, ''), EMAIL = '', "
+            "REGON = IIF(s.W = 1, COALESCE(s.REGON, ''), ''), "
+            "WOJEWODZTWO = IIF(s.W = 1, COALESCE(s.WOJ, ''), ''), "
+            "POWIAT = IIF(s.W = 1, COALESCE(s.POWIAT, ''), ''), "
+            "GMINA = IIF(s.W = 1, COALESCE(s.GMINA, ''), ''), "
+            "ULICA = IIF(s.W = 1, COALESCE(s.ULICA, ''), ''), "
+            "NRDOMU = IIF(s.W = 1, COALESCE(s.NR_DOMU, ''), ''), "
+            "NRLOKALU = IIF(s.W = 1, COALESCE(s.NR_LOKALU, ''), ''), "
+            "KODPOCZTOWY = IIF(s.W = 1, COALESCE(s.KOD_POCZTOWY, ''), ''), "
+            "POCZTA = IIF(s.W = 1, COALESCE(s.POCZTA, ''), '')"));
+
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("SELECT n.ID_DOKUMENTU, d.DATA_UTWORZENIA FROM JPK_NAGLOWKI n JOIN JPKDOKUMENTY d "
+                           "ON d.ID = n.ID_DOKUMENTU WHERE n.DATAWYTWORZENIAJPK IS NULL AND "
+                           "d.DATA_UTWORZENIA IS NOT NULL")))
+        throw StepError(q.lastError().text().toStdString());
+    QList<std::pair<int, QString>> stamps;
+    while (q.next()) {
+        QDateTime local = q.value(1).toDateTime();
+        local.setTimeZone(QTimeZone::systemTimeZone());
+        stamps.append({q.value(0).toInt(),
+                       local.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z')});
+    }
+    q.finish();
+    if (stamps.isEmpty())
+        return;
+    if (!db_.transaction())
+        throw StepError(db_.lastError().text().toStdString());
+    QSqlQuery u(db_);
+    u.prepare(QStringLiteral("UPDATE JPK_NAGLOWKI SET DATAWYTWORZENIAJPK = ? WHERE ID_DOKUMENTU = ?"));
+    for (const auto &[id, stamp] : stamps) {
+        u.addBindValue(stamp);
+        u.addBindValue(id);
+        if (!u.exec()) {
+            failures_ << QStringLiteral("JPK_NAGLOWKI: ") + u.lastError().text();
+            db_.rollback();
+            throw StepError(u.lastError().text().toStdString());
+        }
+    }
+    if (!db_.commit())
+        throw StepError(db_.lastError().text().toStdString());
 }
 
 bool TUpgradeJPK::RunSqlScript(const QString &fileName) {

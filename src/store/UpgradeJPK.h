@@ -23,6 +23,8 @@ private:
     bool step2();
     bool step3();
     bool step4();
+    bool stepStoredDocuments();
+    void fillSnapshots();
     bool RunSqlScript(const QString &fileName);
     bool LoadCommonStyle(const QString &fileName);
     static QString ExtractStyleBlock(const QString &text);

@@ -21,6 +21,11 @@ TEST(Money, ParsesAndFormatsExactly) {
         {"2.675", 2, "2.68"},
         {"1.123456", 6, "1.123456"},
         {"999999999999.99", 2, "999999999999.99"},
+        // Past the 64-bit millionths the type once had: exact all the same.
+        {"9223372036859", 2, "9223372036859.00"},
+        {"9999999999999999.99", 2, "9999999999999999.99"},
+        {"-9999999999999999.99", 2, "-9999999999999999.99"},
+        {"999999999999999999", 0, "999999999999999999"},
     };
     for (const Case &c : cases) {
         auto m = TMoney::parse(c.text);
@@ -30,7 +35,8 @@ TEST(Money, ParsesAndFormatsExactly) {
 }
 
 TEST(Money, RejectsWhatIsNotAnAmount) {
-    for (const char *bad : {"", " ", "-", ".", "1,50", "1.2.3", "1e5", "abc", "1.1234567", "12 3", "--1"})
+    for (const char *bad : {"", " ", "-", ".", "1,50", "1.2.3", "1e5", "abc", "1.1234567", "12 3", "--1",
+                            "1000000000000000000000000000000000000000"})
         EXPECT_FALSE(TMoney::parse(bad).has_value()) << bad;
 }
 
@@ -41,4 +47,29 @@ TEST(Money, SumsOfManySmallAmountsStayExact) {
         sum += cent;
     EXPECT_EQ(sum.format(2), "1000.00");
     EXPECT_EQ((sum - *TMoney::parse("1000")).isZero(), true);
+}
+
+TEST(Money, ArithmeticIsCheckedAndUnitsAndDigitsAreExact) {
+    const TMoney max = *TMoney::parse("9999999999999999.99");
+    TMoney sum;
+    for (int i = 0; i < 100000; ++i)
+        sum += max;
+    EXPECT_EQ(sum.format(2), "999999999999999999000.00");
+    EXPECT_EQ(sum.totalDigits(), 21);
+
+    TMoney huge = TMoney::fromScaled(TMoney::Scaled(1) << 126);
+    EXPECT_THROW(huge += huge, std::overflow_error);
+    EXPECT_FALSE(huge.add(huge));
+    EXPECT_EQ(huge, TMoney::fromScaled(TMoney::Scaled(1) << 126)); // unchanged after a refused add
+
+    EXPECT_EQ(max.toUnits(2), 999999999999999999LL);
+    EXPECT_FALSE(TMoney::parse("1.005")->toUnits(2).has_value());                // more decimals
+    EXPECT_FALSE(TMoney::parse("92233720368547758.08")->toUnits(2).has_value()); // past 64 bits
+    EXPECT_EQ(TMoney::fromUnits(-12345, 2).format(2), "-123.45");
+
+    // As XML Schema counts them: trailing zeros of the fraction do not count.
+    const std::pair<const char *, int> digits[] = {
+        {"0", 1}, {"0.05", 2}, {"1.10", 2}, {"-12.5", 3}, {"100", 3}};
+    for (const auto &[text, n] : digits)
+        EXPECT_EQ(TMoney::parse(text)->totalDigits(), n) << text;
 }

@@ -55,7 +55,7 @@ TEST_F(ShowList, CopiesTheRowsInLpOrderWithExactAmounts) {
     EXPECT_EQ(shownLps(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     const auto *rows = w.FDMemTable1();
     EXPECT_EQ(rows->record().fieldName(0), "ID_DOKUMENTU");
-    EXPECT_EQ(rows->value(11, "K_19").toString(), "0.100000");
+    EXPECT_EQ(rows->value(11, "K_19").toString(), "0.10");
     EXPECT_TRUE(rows->value(11, "K_10").isNull());
 
     // Four titled columns, the rest hidden.

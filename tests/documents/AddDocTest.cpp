@@ -4,8 +4,11 @@
 #include "documents/DocumentError.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "shell/PathInit.h"
 #include "store/dmJPK.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -40,8 +43,9 @@ QString textOf(const TXmlDocument &doc, const QString &name) {
 
 class AddDoc : public StoreTest {};
 
-TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesTheFile) {
+TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFile) {
     const QString merged = merge({"v3-a.xml", "v3-b.xml"}, "2018-01-01", "2018-01-31");
+    const QByteArray original = readText(merged).toUtf8();
     const QList<int> before = counts();
     TAddDoc add;
     qint64 lastDone = -1, lastTotal = 0;
@@ -51,7 +55,8 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesTheFile) {
         lastTotal = total;
     });
     EXPECT_GT(id, 0);
-    EXPECT_FALSE(QFile::exists(merged));
+    // A file given to store stays as it was; only a work file handed over goes.
+    EXPECT_EQ(readText(merged).toUtf8(), original);
     EXPECT_EQ(lastDone, lastTotal);
     EXPECT_GT(lastTotal, 0);
     EXPECT_TRUE(add.warning().isEmpty());
@@ -79,12 +84,12 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesTheFile) {
                      "LPSPRZEDAZY = 2",
                      {id})
                   .toString(),
-              "987654321.990000");
+              "987654321.99");
     EXPECT_EQ(scalar("SELECT CAST(K_19 AS VARCHAR(32)) FROM JPK_SPRZEDAZWIERSZE WHERE ID_DOKUMENTU = ? AND "
                      "LPSPRZEDAZY = 2",
                      {id})
                   .toString(),
-              "-123.450000");
+              "-123.45");
     EXPECT_EQ(
         scalar("SELECT NAZWAKONTRAHENTA FROM JPK_SPRZEDAZWIERSZE WHERE ID_DOKUMENTU = ? AND LPSPRZEDAZY = 1",
                {id})
@@ -95,6 +100,11 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesTheFile) {
               QDate(2018, 1, 25));
     EXPECT_FALSE(
         scalar("SELECT HTML FROM JPK_NAGLOWKI_HTML WHERE ID_DOKUMENTU = ?", {id}).toString().isEmpty());
+
+    TAddDoc work;
+    work.setDeleteAfterStore(true);
+    work.AddDocsToDB(merged);
+    EXPECT_FALSE(QFile::exists(merged));
 }
 
 TEST_F(AddDoc, AFailureAtAnyStepStoresNothingAndKeepsTheFile) {
@@ -153,6 +163,9 @@ TEST_F(AddDoc, ARowTheDatabaseRefusesFailsTheWholeStore) {
     EXPECT_TRUE(QFile::exists(file));
 }
 
+// What the schema refuses is refused before anything is stored, in Polish
+// with the line, the element and the value; what the schema allows but the
+// database cannot hold is refused naming the field and the limit.
 TEST_F(AddDoc, BadInputIsRefusedNamingFileRowAndField) {
     const QString longText(60, QLatin1Char('N'));
     struct Case {
@@ -161,24 +174,34 @@ TEST_F(AddDoc, BadInputIsRefusedNamingFileRowAndField) {
         QStringList expected; // parts of the message
     };
     const Case cases[] = {
-        {"truncated",
-         {{"  <ZakupWiersz>", "  <ZakupWiersz><LpZakupu>1</LpZakupu>"}, {"</JPK>", ""}},
-         {"XML"}},
-        {"variant", {{"<WariantFormularza>3<", "<WariantFormularza>4<"}}, {"wariant", "\"4\""}},
+        {"truncated", {{"</JPK>", ""}}, {"niekompletny (urwany)", "Linia :"}},
+        {"variant", {{"<WariantFormularza>3<", "<WariantFormularza>4<"}}, {"WariantFormularza", "„4”"}},
+        {"nip", {{"<NIP>5261040828<", "<NIP>526-104-08-28<"}}, {"Linia 13, element NIP", "„526-104-08-28”"}},
         {"date",
          {{"<DataWystawienia>2018-01-31<", "<DataWystawienia>2018-13-31<"}},
-         {"SprzedazWiersz nr 2", "LpSprzedazy 2", "DataWystawienia", "2018-13-31"}},
-        {"amount", {{"<K_46>115.00<", "<K_46>115,00<"}}, {"ZakupWiersz nr 1", "K_46", "115,00"}},
-        {"column",
+         {"element DataWystawienia", "„2018-13-31” nie jest datą"}},
+        {"date range",
+         {{"<DataWystawienia>2018-01-31<", "<DataWystawienia>2031-01-31<"}},
+         {"element DataWystawienia", "„2031-01-31” jest większa niż największa dozwolona (2030-01-01)"}},
+        {"lp zero",
+         {{"<LpSprzedazy>2<", "<LpSprzedazy>0<"}},
+         {"element LpSprzedazy", "„0” musi być większa"}},
+        {"six decimals", {{"<K_46>115.00<", "<K_46>115.123456<"}}, {"element K_46", "więcej cyfr po kropce"}},
+        {"amount", {{"<K_46>115.00<", "<K_46>115,00<"}}, {"element K_46", "„115,00” nie jest kwotą"}},
+        {"extra element",
          {{"<K_20>230.00</K_20>", "<K_20>230.00</K_20><Uwagi>x</Uwagi>"}},
-         {"SprzedazWiersz nr 1", "Uwagi"}},
-        {"lp", {{"<LpSprzedazy>2<", "<LpSprzedazy>A2<"}}, {"SprzedazWiersz nr 2", "LpSprzedazy", "A2"}},
-        {"no lp", {{"<LpZakupu>1</LpZakupu>", ""}}, {"ZakupWiersz nr 1", "LpZakupu"}},
+         {"element Uwagi", "niedozwolonym miejscu"}},
+        {"no lp", {{"<LpZakupu>1</LpZakupu>", ""}}, {"oczekiwano: LpZakupu"}},
         {"length",
          {{"<NrKontrahenta>brak<", "<NrKontrahenta>" + longText + "<"}},
-         {"NrKontrahenta", "60", "50"}},
-        {"period", {{"<DataOd>2018-01-01<", "<DataOd>2018/01/01<"}}, {"DataOd", "2018/01/01"}},
+         {"NrKontrahenta", "60", "30"}},
         {"not jpk", {{"<JPK xmlns", "<Faktura xmlns"}, {"</JPK>", "</Faktura>"}}, {"JPK", "Faktura"}},
+        {"beyond the column",
+         {{"<K_46>115.00<", "<K_46>123456789012345678<"}},
+         {"ZakupWiersz nr 1", "K_46", "przekracza zakres bazy danych", "92233720368547758.07"}},
+        {"doctype",
+         {{"<JPK xmlns", "<!DOCTYPE JPK [<!ENTITY n \"Firma\">]><JPK xmlns"}},
+         {"DOCTYPE", "takich plików program nie przyjmuje"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +231,6 @@ TEST_F(AddDoc, DocumentWithoutRowsKeepsCompanyDocumentAndHeaderOnly) {
     const QList<int> added = {-1, 1, 0, 0, 0, 1, 0, 0}; // company: new or known, checked apart
     for (int i = 1; i < added.size(); ++i)
         EXPECT_EQ(after[i] - before[i], added[i]) << countedTables()[i].toStdString();
-    EXPECT_FALSE(QFile::exists(file));
     TXmlUnLoaderDBToDOM unloader(id);
     EXPECT_EQ(unloader.WariantFormularza(), 0);
     EXPECT_EQ(unloader.SaveDocToXML(id, temp("out.xml")), 0);
@@ -249,7 +271,7 @@ TEST_F(AddDoc, KnownCompanyIsRefreshedFromTheHeaderNotDuplicated) {
 // The totals behind the control and VAT-7 fragments, straight from the loader.
 TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     auto load = [&](const QString &file) {
-        TXmlLoaderDOMToDB loader(db(), dm_->memory());
+        TXmlLoaderDOMToDB loader(db());
         loader.OpenFile(file);
         EXPECT_TRUE(db().transaction());
         QSqlQuery q(db());
@@ -263,9 +285,9 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
         loader.LoadDocsToDB(id);
         db().rollback();
         return std::make_pair(QString(textOf(loader.ControlDocument(), "PodatekNalezny") + "|" +
-                                  textOf(loader.ControlDocument(), "LiczbaWierszySprzedazy") + "|" +
-                                  textOf(loader.ControlDocument(), "PodatekNaliczony") + "|" +
-                                  textOf(loader.ControlDocument(), "LiczbaWierszyZakupow")),
+                                      textOf(loader.ControlDocument(), "LiczbaWierszySprzedazy") + "|" +
+                                      textOf(loader.ControlDocument(), "PodatekNaliczony") + "|" +
+                                      textOf(loader.ControlDocument(), "LiczbaWierszyZakupow")),
                               loader.Vat7Document().toXml());
     };
     // A small document first: the next one's totals must not include it.
@@ -290,4 +312,63 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     const auto [control2, vat7xml2] = load(saleOnly);
     EXPECT_TRUE(control2.endsWith("|5||")) << control2.toStdString();
     EXPECT_FALSE(vat7xml2.contains("K_45"));
+}
+
+// The door lets in exactly what the schemas accept, with the control
+// elements optional: every file of the schema corpus (one rule broken per
+// "bad" file) and the Ministry's samples.
+TEST_F(AddDoc, TheDoorAdmitsWhatTheSchemasAcceptWithoutTheControlElements) {
+    const QStringList onlyTheControlMissing = {"vat1/bad-missing-ctrl.xml", "vat3/bad-missing-zakupctrl.xml"};
+    struct File {
+        QString path;
+        QString name;
+        bool valid;
+    };
+    QList<File> files;
+    const QString corpus = TestHome::fixturesDir() + "schema-corpus/";
+    QDirIterator it(corpus, {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(corpus).relativeFilePath(path);
+        files.append({path, name,
+                      it.fileInfo().fileName().startsWith("good") || onlyTheControlMissing.contains(name)});
+    }
+    if (const QString reference = TestHome::referenceDir(); !reference.isEmpty()) {
+        QDirIterator samples(reference + "samples", {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (samples.hasNext()) {
+            const QString path = samples.next();
+            files.append({path, samples.fileInfo().fileName(), true});
+        }
+    }
+    ASSERT_GT(files.size(), 150);
+    for (const File &f : files) {
+        SCOPED_TRACE(f.name.toStdString());
+        const QList<int> before = counts();
+        TAddDoc add;
+        const Failure failure = storeExpectingFailure(add, f.path);
+        EXPECT_EQ(!failure.thrown, f.valid) << failure.message.toStdString();
+        if (failure.thrown) {
+            EXPECT_TRUE(failure.refused) << failure.message.toStdString();
+            EXPECT_EQ(counts(), before);
+        }
+    }
+}
+
+// A style sheet that fails fails the store: no error page is kept as a
+// document's view.
+TEST_F(AddDoc, AFailedViewFailsTheWholeStore) {
+    const QString sheet = paths_->sPathXSL + "vat7.xsl";
+    const QString saved = readText(sheet);
+    writeText(sheet, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                     "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">zepsuty</xsl:message>"
+                     "</xsl:template></xsl:stylesheet>");
+    const QString file = copy("v3-a.xml");
+    const QList<int> before = counts();
+    TAddDoc add;
+    const Failure f = storeExpectingFailure(add, file);
+    writeText(sheet, saved);
+    EXPECT_TRUE(f.thrown);
+    EXPECT_FALSE(f.refused);
+    EXPECT_TRUE(f.message.contains("vat7.xsl")) << f.message.toStdString();
+    EXPECT_EQ(counts(), before);
 }

@@ -19,7 +19,8 @@ TEST(CliDocuments, StoreListExportRender) {
     bool ok = false;
     const int id = lines.last().trimmed().toInt(&ok);
     ASSERT_TRUE(ok) << out.toStdString();
-    EXPECT_FALSE(QFile::exists(file));
+    // The user's file is never changed or deleted.
+    EXPECT_EQ(readText(file), readText(fixture("v3-a.xml")));
 
     ASSERT_EQ(home.runCli({"list"}, &out, &err), 0) << err.toStdString();
     const QStringList fields = out.trimmed().split('\t');
@@ -48,4 +49,22 @@ TEST(CliDocuments, StoreListExportRender) {
     EXPECT_EQ(home.runCli({"export", "abc", dir.filePath("x.xml")}, &out, &err), 2);
     EXPECT_EQ(home.runCli({"store", dir.filePath("brak.xml")}, &out, &err), 1);
     EXPECT_TRUE(err.contains("brak.xml")) << err.toStdString();
+    // An invalid file is refused with the schema's message, in Polish.
+    const QString invalid = dir.filePath("zly.xml");
+    writeText(invalid, readText(fixture("v3-a.xml")).replace("<LpSprzedazy>2<", "<LpSprzedazy>0<"));
+    EXPECT_EQ(home.runCli({"store", invalid}, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QString::fromUtf8("element LpSprzedazy: wartość „0” musi być większa")))
+        << err.toStdString();
+    EXPECT_EQ(home.runCli({"list"}, &out, &err), 0);
+    EXPECT_EQ(out.trimmed().split('\n').size(), 1) << out.toStdString();
+    // A file with entity declarations is refused before any entity is read.
+    const QString hostile = dir.filePath("encje.xml");
+    writeText(hostile, readText(fixture("v3-a.xml"))
+                           .replace("<JPK xmlns",
+                                    "<!DOCTYPE JPK [<!ENTITY e \"" + QString(20000, 'x') + "\">]><JPK xmlns")
+                           .replace("Hurtownia", QString("&e;").repeated(20000)));
+    EXPECT_EQ(home.runCli({"store", hostile}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("DOCTYPE")) << err.left(500).toStdString();
+    EXPECT_EQ(home.runCli({"store"}, &out, &err), 2);
+    EXPECT_TRUE(err.startsWith(QString::fromUtf8("użycie: taliron-cli"))) << err.toStdString();
 }

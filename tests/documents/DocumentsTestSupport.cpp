@@ -116,6 +116,8 @@ Generated writeGeneratedV3(const QString &path, int sales, int purchases, const 
                             "\t\t<DataWystawienia>2018-01-15</DataWystawienia>\r\n")
                  .arg(i + 1);
         const QString net = amount(i), tax = amount(i + 5);
+        if (i % 11 == 0)
+            add(QStringLiteral("K_11"), amount(i + 3));
         add(QStringLiteral("K_19"), net);
         add(QStringLiteral("K_20"), tax);
         g.podatekNalezny += money(tax);
@@ -123,8 +125,6 @@ Generated writeGeneratedV3(const QString &path, int sales, int purchases, const 
             add(QStringLiteral("K_38"), amount(i + 2));
             g.podatekNalezny -= money(amount(i + 2));
         }
-        if (i % 11 == 0)
-            add(QStringLiteral("K_11"), amount(i + 3));
         x += QStringLiteral("\t</SprzedazWiersz>\r\n");
     }
     if (sales > 0)

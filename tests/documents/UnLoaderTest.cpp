@@ -3,14 +3,22 @@
 #include "documents/AddDoc.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "jpkxml/XmlValidator.h"
+#include "shell/PathInit.h"
+#include "store/FbEnvironment.h"
+#include "store/SqlScript.h"
+#include "store/UpgradeJPK.h"
 #include "store/dmJPK.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace doctest;
 
@@ -81,7 +89,6 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
         ASSERT_FALSE(in.sales.isEmpty());
         ASSERT_FALSE(in.purchases.isEmpty());
 
-        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
         const int id = TAddDoc().AddDocsToDB(merged);
         const QString out = temp(QStringLiteral("out-%1.xml").arg(c.variant));
         TXmlUnLoaderDBToDOM unloader(id);
@@ -90,21 +97,9 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
             << unloader.errorText().toStdString();
         const JpkContent back = readJpk(out);
 
-        // Header: every value, but the time of making the file.
-        QMap<QString, QString> expectedHeader = in.header;
-        QMap<QString, QString> actualHeader = back.header;
-        const QString made = actualHeader.take("DataWytworzeniaJPK");
-        expectedHeader.remove("DataWytworzeniaJPK");
-        EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$").match(made).hasMatch())
-            << made.toStdString();
-        const QDateTime madeAt = QDateTime::fromString(made, Qt::ISODate);
-        EXPECT_GE(madeAt, before);
-        EXPECT_LE(madeAt, QDateTime::currentDateTimeUtc().addSecs(1));
-        // The province comes back by its dictionary name (upper case).
-        if (expectedHeader.contains("Wojewodztwo")) {
-            EXPECT_EQ(expectedHeader.take("Wojewodztwo").toUpper(), actualHeader.take("Wojewodztwo"));
-        }
-        EXPECT_EQ(expectedHeader, actualHeader);
+        // Header: every value as stored, the province as the file gave it and
+        // the time the file was made (UTC) too.
+        EXPECT_EQ(in.header, back.header);
 
         expectSameRows(in.sales, back.sales, "SprzedazWiersz");
         expectSameRows(in.purchases, back.purchases, "ZakupWiersz");
@@ -187,6 +182,47 @@ TEST_F(UnLoader, WritesTheVariantsLayoutExactly) {
     EXPECT_EQ(text.toStdString(), expected.toStdString());
 }
 
+// A document keeps the subject data it was stored with: later stores of
+// the same NIP (another name, another variant) change the company register,
+// never how an earlier document rebuilds.
+TEST_F(UnLoader, LaterStoresOfTheSameCompanyLeaveEarlierDocumentsAsTheyWere) {
+    const QString nip = "1132853869";
+    const int v1 = TAddDoc().AddDocsToDB(copy("v1-a.xml"));
+    const int v2 = TAddDoc().AddDocsToDB(variant("v2-a.xml", {{"7251801126", nip}}, "v2.xml"));
+    auto rebuild = [&](int id) {
+        const QString out = temp(QStringLiteral("doc-%1.xml").arg(id));
+        TXmlUnLoaderDBToDOM unloader(id);
+        EXPECT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
+        return readText(out);
+    };
+    const QString before1 = rebuild(v1), before2 = rebuild(v2);
+    EXPECT_TRUE(before1.contains(QString::fromUtf8("<etd:Wojewodztwo>mazowieckie</etd:Wojewodztwo>")));
+
+    TAddDoc().AddDocsToDB(variant("v3-b.xml", {{"5261040828", nip}, {"Łącz", "Nowa Nazwa"}}, "v3.xml"));
+    EXPECT_EQ(rebuild(v1), before1);
+    EXPECT_EQ(rebuild(v2), before2);
+    // The register shows the latest data.
+    EXPECT_TRUE(scalar("SELECT F_NAZWA_PEL FROM JPK_V_FIRMY WHERE F_NIP = ?", {nip})
+                    .toString()
+                    .contains("Nowa Nazwa"));
+    EXPECT_TRUE(scalar("SELECT F_POWIAT FROM JPK_V_FIRMY WHERE F_NIP = ?", {nip}).toString().isEmpty());
+
+    // The province as the Ministry's own sample writes it, or with a prefix:
+    // kept as given, and the register finds the dictionary's name where
+    // there is one.
+    const struct {
+        const char *given;
+        QVariant key;
+    } provinces[] = {{"WOJEWÓDZTWO", QVariant()}, {"woj. Mazowieckie", 14}, {"MAZOWIECKIE", 14}};
+    for (const auto &p : provinces) {
+        const QString given = QString::fromUtf8(p.given);
+        const int id = TAddDoc().AddDocsToDB(variant("v1-a.xml", {{"mazowieckie", given}}, "woj.xml"));
+        EXPECT_TRUE(rebuild(id).contains("<etd:Wojewodztwo>" + given + "</etd:Wojewodztwo>")) << p.given;
+        const QVariant key = scalar("SELECT WOJEWODZTWO FROM JPKFIRMY WHERE NIP = ?", {nip});
+        EXPECT_EQ(key.isNull() ? QVariant() : QVariant(key.toInt()), p.key) << p.given;
+    }
+}
+
 TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
     const QString out = temp("never.xml");
     {
@@ -194,22 +230,16 @@ TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
         EXPECT_EQ(unloader.SaveDocToXML(999999, out), 0);
         EXPECT_TRUE(unloader.errorText().contains("999999"));
     }
-    // JPK_VAT(1) needs the company's full Polish address.
+    // JPK_VAT(1) needs the full Polish address (a document stored before
+    // documents kept it may lack it).
     const int id = TAddDoc().AddDocsToDB(copy("v1-a.xml"));
-    const int firma = scalar("SELECT ID_FIRMA FROM JPKDOKUMENTY WHERE ID = ?", {id}).toInt();
-    exec("UPDATE JPKFIRMY SET POWIAT = '', POCZTA = NULL WHERE ID = ?", {firma});
+    exec("UPDATE JPK_NAGLOWKI SET POWIAT = '', POCZTA = NULL WHERE ID_DOKUMENTU = ?", {id});
     TXmlUnLoaderDBToDOM unloader(id);
     EXPECT_EQ(unloader.SaveDocToXML(id, out), 0);
     EXPECT_TRUE(unloader.errorText().contains("Powiat, Poczta")) << unloader.errorText().toStdString();
     EXPECT_FALSE(QFile::exists(out));
-    // JPK_VAT(2) needs the town; a JPK_VAT(3) store of the same NIP clears it.
-    const int id2 = TAddDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "v2.xml"));
-    TAddDoc().AddDocsToDB(variant("v3-b.xml", {{"5261040828", "7251801126"}}, "v3-same-nip.xml"));
-    TXmlUnLoaderDBToDOM second(id2);
-    EXPECT_EQ(second.SaveDocToXML(id2, out), 0);
-    EXPECT_TRUE(second.errorText().contains("Miejscowosc")) << second.errorText().toStdString();
     // A file that cannot be written is an error, not a refusal.
-    exec("UPDATE JPKFIRMY SET POWIAT = 'p', POCZTA = 'q' WHERE ID = ?", {firma});
+    exec("UPDATE JPK_NAGLOWKI SET POWIAT = 'p', POCZTA = 'q' WHERE ID_DOKUMENTU = ?", {id});
     EXPECT_THROW(unloader.SaveDocToXML(id, temp("no/such/folder/x.xml")), std::runtime_error);
 }
 
@@ -220,6 +250,10 @@ TEST(UnLoaderText, CleanTextFoldsBreaksEntitiesAndBlanks) {
         {"A\r\nB\tC", "A B C"},
         {"&quot;Cytat&quot; &lt;x&gt; &apos;y&apos;", "\"Cytat\" <x> 'y'"},
         {"resztki quot; i amp;", "resztki i"},
+        {"amp;Firma", "Firma"},
+        // Inside a word they are the text itself.
+        {"Volt;Camp;", "Volt;Camp;"},
+        {"Salt;Pepper", "Salt;Pepper"},
         {"dużo     spacji", "dużo spacji"},
         {"", ""},
     };
@@ -279,4 +313,111 @@ TEST_F(UnLoader, OneRowDocumentsFollowTheVariantAndTheColumnRules) {
     TXmlUnLoaderDBToDOM nothing(999999);
     TXmlDocument parsed;
     EXPECT_TRUE(parsed.loadXML(nothing.GetDomSubject(send).toXml()));
+}
+
+// A database made before documents kept their subject data and before the
+// columns took the schemas' whole range comes forward with its data: its
+// documents rebuild as they did, from the company data of their time.
+TEST(UnLoaderLegacy, DocumentsStoredBeforeTheUpgradeComeForwardAndRebuildAsBefore) {
+    TestHome home(TestHome::Db::Base);
+    {
+        FbEnvironment::useFolder(home.file("fb/"));
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "legacy");
+        db.setDatabaseName(home.file("TALIRON.GDB"));
+        db.setUserName("SYSDBA");
+        db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        TSqlScript script(db);
+        const QString sql = home.file("sql/");
+        const QString before = TestHome::fixturesDir() + "store/";
+        const QStringList scripts = {sql + "slo_woj.sql",
+                                     sql + "slo_woj_insert.sql",
+                                     sql + "us.sql",
+                                     sql + "us_insert.sql",
+                                     sql + "view.sql",
+                                     sql + "html.sql",
+                                     before + "jpk-before-snapshot.sql",
+                                     before + "sumy-before-snapshot.sql",
+                                     sql + "vat7.sql"};
+        for (const QString &file : scripts)
+            ASSERT_TRUE(script.runFile(file)) << file.toStdString();
+        ASSERT_TRUE(script.runText(QString::fromUtf8(
+            "INSERT INTO SLO_US(ID, NUMER_EDEK) VALUES (500, '5000');\n"
+            "INSERT INTO JPKFIRMY (ID, NIP, NAZWA_PEL, NAZWA_SKR, REGON, KOD_KRAJU, WOJEWODZTWO, POWIAT, "
+            "GMINA, "
+            "ULICA, NR_DOMU, MIEJSCOWOSC, KOD_POCZTOWY, POCZTA, ID_US, EMAIL) SELECT -1, '1132853869', "
+            "'Sosna "
+            "Sp. j.', 'Sosna', '012345678', 'PL', 14, 'warszawski zachodni', 'Łomianki', 'Warszawska', "
+            "'15A', "
+            "'Łomianki', '05-092', 'Łomianki', ID, 'biuro@sosna.pl' FROM SLO_US WHERE NUMER_EDEK = '1435';\n"
+            "INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA, OKRES_OD, OKRES_DO, TYP, DATA_UTWORZENIA, "
+            "CZY_ZAZNACZONO) "
+            "SELECT -1, MAX(ID), '2016-07-01', '2016-07-31', 'vat', '2018-03-01 12:30:00', 0 FROM JPKFIRMY;\n"
+            "INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA, OKRES_OD, OKRES_DO, TYP, DATA_UTWORZENIA, "
+            "CZY_ZAZNACZONO) "
+            "SELECT -1, MAX(ID), '2018-01-01', '2018-01-31', 'vat', '2018-07-01 08:00:00', 0 FROM JPKFIRMY;\n"
+            "INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, KODFORMULARZA, WERSJASCHEMY, KODSYSTEMOWY, "
+            "WARIANTFORMULARZA, CELZLOZENIA, DOMYSLNYKODWALUTY) SELECT MIN(ID), 'JPK_VAT', '1-0', 'JPK_VAT "
+            "(1)', "
+            "1, '1', 'PLN' FROM JPKDOKUMENTY;\n"
+            "INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, KODFORMULARZA, WERSJASCHEMY, KODSYSTEMOWY, "
+            "WARIANTFORMULARZA, CELZLOZENIA, NAZWASYSTEMU) SELECT MAX(ID), 'JPK_VAT', '1-1', 'JPK_VAT (3)', "
+            "3, "
+            "'0', 'System' FROM JPKDOKUMENTY;\n"
+            "INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, DOWODSPRZEDAZY, NAZWAKONTRAHENTA, "
+            "ADRESKONTRAHENTA, DATAWYSTAWIENIA, K_19, K_20) SELECT MIN(ID), 1, 'FV/1', 'Nabywca', 'Adres', "
+            "'2016-07-05', 100, 23.005 FROM JPKDOKUMENTY;\n"
+            "INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NRKONTRAHENTA, DOWODSPRZEDAZY, "
+            "NAZWAKONTRAHENTA, ADRESKONTRAHENTA, DATAWYSTAWIENIA, K_19, K_20) SELECT MAX(ID), 1, 'brak', "
+            "'FV/2', "
+            "'Nabywca', 'Adres', '2018-01-05', 9999999.99, 2299999.99 FROM JPKDOKUMENTY;\n")));
+        EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join("\n").toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("legacy");
+
+    TPathInit paths(home.path());
+    TdmJPK dm;
+    ASSERT_TRUE(dm.isDBOK()) << dm.upgradeFailures().join("\n").toStdString();
+    EXPECT_TRUE(dm.upgradeFailures().isEmpty()) << dm.upgradeFailures().join("\n").toStdString();
+    QSqlQuery q(dm.Connection());
+    ASSERT_TRUE(q.exec("SELECT ID FROM JPKDOKUMENTY ORDER BY ID"));
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    ASSERT_EQ(ids.size(), 2);
+    auto rebuild = [&](int id) {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out.xml");
+        TXmlUnLoaderDBToDOM unloader(id);
+        EXPECT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
+        return readText(out);
+    };
+    QDateTime stored(QDate(2018, 3, 1), QTime(12, 30), QTimeZone::systemTimeZone());
+    const QString made = stored.toUTC().toString("yyyy-MM-dd'T'HH:mm:ss") + "Z";
+    const QString v1 = rebuild(ids[0]);
+    for (const char *part :
+         {"<etd:PelnaNazwa>Sosna Sp. j.</etd:PelnaNazwa>", "<etd:REGON>012345678</etd:REGON>",
+          "<etd:Wojewodztwo>MAZOWIECKIE</etd:Wojewodztwo>", "<etd:Gmina>Łomianki</etd:Gmina>",
+          "<KodUrzedu>1435</KodUrzedu>", "<K_20>23.01</K_20>", "<PodatekNalezny>23.01</PodatekNalezny>"})
+        EXPECT_TRUE(v1.contains(QString::fromUtf8(part))) << part << "\n" << v1.toStdString();
+    EXPECT_TRUE(v1.contains("<DataWytworzeniaJPK>" + made + "</DataWytworzeniaJPK>")) << v1.toStdString();
+    const QString v3 = rebuild(ids[1]);
+    EXPECT_TRUE(v3.contains("<PelnaNazwa>Sosna Sp. j.</PelnaNazwa>\r\n\t</Podmiot1>")) << v3.toStdString();
+    EXPECT_TRUE(v3.contains("<K_19>9999999.99</K_19>"));
+
+    // A later store of the company changes neither.
+    {
+        QTemporaryDir dir;
+        QString text = readText(fixture("v3-b.xml")).replace("5261040828", "1132853869");
+        text.replace(QString::fromUtf8("Hurtownia Łącz"), "Inna Nazwa");
+        writeText(dir.filePath("v3.xml"), text);
+        TAddDoc().AddDocsToDB(dir.filePath("v3.xml"));
+    }
+    EXPECT_EQ(rebuild(ids[0]), v1);
+    EXPECT_EQ(rebuild(ids[1]), v3);
+    // And the upgrade has nothing more to do.
+    TUpgradeJPK again(dm.Connection(), true);
+    EXPECT_TRUE(again.IsUpgradeOk());
+    EXPECT_TRUE(again.scriptsRun().isEmpty()) << again.scriptsRun().join(",").toStdString();
 }

@@ -130,7 +130,8 @@ TEST(XmlTransormerSheetsTest, Vat7TotalsFollowTheVariantsFields) {
     // totals.
     QByteArray stored = vat7Document(merged(1)).toXml();
     for (int k = 48; k >= 42; --k)
-        stored.replace(QByteArray("K_" + QByteArray::number(k) + ">"), QByteArray("K_" + QByteArray::number(k + 1) + ">"));
+        stored.replace(QByteArray("K_" + QByteArray::number(k) + ">"),
+                       QByteArray("K_" + QByteArray::number(k + 1) + ">"));
     TXmlDocument renumbered;
     ASSERT_TRUE(renumbered.loadXML(stored));
     EXPECT_TRUE(visibleText(render(renumbered, QStringLiteral("vat7.xsl")))

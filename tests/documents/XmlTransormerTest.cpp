@@ -276,16 +276,20 @@ TEST(XmlTransormerTest, DecimalFunctionsAreExact) {
                                   "<xsl:value-of select=\"tal:roznica(/r/a, /r/b)\"/>|"
                                   "<xsl:value-of select=\"tal:suma(/r/none)\"/>|"
                                   "<xsl:value-of select=\"tal:suma(/r/bad)\"/>|"
-                                  "<xsl:value-of select=\"tal:suma(/r/huge)\"/></body></html>"));
+                                  "<xsl:value-of select=\"tal:suma(/r/huge)\"/>|"
+                                  "<xsl:value-of select=\"tal:suma(/r/over)\"/></body></html>"));
     QByteArray xml = "<r>";
     // 0.1 and 0.2 are not binary fractions; a double sum drifts.
     for (int i = 0; i < 1000; ++i)
         xml += "<a>0.10</a><a>0.20</a>";
     xml += "<a>-0.01</a><b>1234567890.12</b><bad>12,5</bad>"
-           "<huge>9000000000000</huge><huge>9000000000000</huge></r>";
+           "<huge>9999999999999999.99</huge><huge>9999999999999999.99</huge>"
+           "<over>1" +
+           QByteArray(40, '0') + "</over></r>";
     TXmlTransormer t;
+    // The largest amounts add up exactly; a number past any amount is no sum.
     EXPECT_EQ(TXmlTransormer::ExtractBody(t.TransformXMLToHTML(xmlFrom(xml), sheet)),
-              QStringLiteral("299.99|1234568190.12|-1234567590.13|0.00||"));
+              QStringLiteral("299.99|1234568190.12|-1234567590.13|0.00||19999999999999999.98|"));
 }
 
 TEST(XmlTransormerTest, BodyAndPage) {

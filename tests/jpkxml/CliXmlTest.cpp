@@ -110,4 +110,17 @@ TEST(CliXml, MergeAsksForTheCityThenWrites) {
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_TRUE(out.startsWith(
         QStringLiteral("╳ Scalenie nie może być wykonane\nWybrana grupa zawiera błędne pliki JPK\n")));
+
+    // Usage errors in Polish too; an output that is one of the inputs is refused.
+    const QString input = readText(inputs[0]);
+    EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), inputs[0], inputs[0]}, &out, &err),
+              2);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Plik wynikowy nie może być jednym z plików scalanych")))
+        << err.toStdString();
+    EXPECT_EQ(readText(inputs[0]), input);
+    EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("--bez-sensu")}, &out, &err), 2);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Nieznana opcja: --bez-sensu\nużycie: taliron-cli")))
+        << err.toStdString();
+    EXPECT_EQ(home.runCli({QStringLiteral("scal")}, &out, &err), 2);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Nieznane polecenie: scal\nużycie:"))) << err.toStdString();
 }

@@ -23,6 +23,11 @@ TEST(XmlJoiner, CleanValue) {
         {QStringLiteral("&quot;A&quot; &lt;B&gt; &apos;C&apos;"),
          QStringLiteral("\"A\" &lt;B&gt; &apos;C&apos;")},
         {QStringLiteral("x quot; y amp;z"), QStringLiteral("x y z")},
+        // Leftovers of a broken escape go only where they stand as such.
+        {QStringLiteral("quot;Cytat"), QStringLiteral("Cytat")},
+        {QStringLiteral("Firma &amp;quot;"), QStringLiteral("Firma &amp;")},
+        {QStringLiteral("Volt;Camp;"), QStringLiteral("Volt;Camp;")},
+        {QStringLiteral("Salt;Pepper"), QStringLiteral("Salt;Pepper")},
         {QStringLiteral("a     b"), QStringLiteral("a b")},
         {QStringLiteral("\x01 Łódź \x02"), QStringLiteral("Łódź")},
         {QString(), QString()},
@@ -170,6 +175,24 @@ TEST(XmlJoiner, UnsoundInputIsRefusedOrStaysWellFormed) {
             .empty());
     EXPECT_EQ(doc.selectNodes(QStringLiteral("//*[local-name()='SprzedazWiersz']")).size(), 2u);
     EXPECT_EQ(doc.selectNodes(QStringLiteral("//*[local-name()='ZakupWiersz']")).size(), 2u);
+}
+
+// Only namespace declarations on a row are left out; a value holding a web
+// address is copied like any other.
+TEST(XmlJoiner, RowNamespaceDeclarationsGoValuesWithWebAddressesStay) {
+    QTemporaryDir tmp;
+    const QString in =
+        variantOf(tmp, QStringLiteral("merge/typ-rows/in-1.xml"), QStringLiteral("ul. Prosta 1, Warszawa"),
+                  QStringLiteral("http://prosta.pl, ul. Prosta 1"), QStringLiteral("www.xml"));
+    const QString out = tmp.filePath(QStringLiteral("out.xml"));
+    TXmlJoiner joiner;
+    QStringList lines;
+    ASSERT_TRUE(joiner.JoinXML({in}, lines, {}, {}, out)) << lines.join(QLatin1Char('\n')).toStdString();
+    const QString text = readText(out);
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<AdresKontrahenta>http://prosta.pl, ul. Prosta 1</AdresKontrahenta>")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("example.com")));
 }
 
 TEST(XmlJoiner, ReportsProgressUpToTheTotal) {

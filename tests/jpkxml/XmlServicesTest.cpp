@@ -2,6 +2,8 @@
 
 #include "jpkxml/XmlDocument.h"
 #include "jpkxml/XmlDumper.h"
+#include "jpkxml/XmlFinder.h"
+#include "jpkxml/XmlJoiner.h"
 #include "jpkxml/XmlValidator.h"
 #include "jpkxml/XslStylesheet.h"
 
@@ -41,30 +43,139 @@ INSTANTIATE_TEST_SUITE_P(Cases, XmlLoadErrors,
                                            ParseCase{"<a>\n  <etd:NIP>1</etd:NIP></a>", 2, "etd"},
                                            ParseCase{"<a></a><b/>", 1, "Extra content"}));
 
-// External entities and DTDs are never fetched or expanded, whichever path
-// reads the file.
-TEST(XmlServices, ExternalEntitiesAreNotExpanded) {
+namespace {
+// A JPK_VAT(3) head whose company name comes from an entity.
+QString hostileJpk(const QString &doctype, const QString &name) {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doctype +
+           QStringLiteral(
+               "\n<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\"><Naglowek>"
+               "<KodFormularza kodSystemowy=\"JPK_VAT (3)\" wersjaSchemy=\"1-1\">JPK_VAT</KodFormularza>"
+               "<WariantFormularza>3</WariantFormularza></Naglowek><Podmiot1><NIP>5261040828</NIP>"
+               "<PelnaNazwa>") +
+           name + QStringLiteral("</PelnaNazwa></Podmiot1></JPK>\n");
+}
+} // namespace
+
+// A document type declaration is refused by every path that reads XML,
+// before any entity it declares is read: a 100 KB file whose entity is used
+// 20,000 times would otherwise expand to 400 MB, and an entity can change
+// the text a file seems to hold.
+TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
     QTemporaryDir dir;
     const QString secret = dir.filePath(QStringLiteral("secret.txt"));
     writeText(secret, QStringLiteral("TAJNE"));
-    const QString path = dir.filePath(QStringLiteral("xxe.xml"));
-    writeText(path,
-              QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"file://%1\">]>\n<r><a>&x;</a><b>ok</b></r>")
-                  .arg(secret));
-    TXmlDocument doc;
-    ASSERT_TRUE(doc.load(path));
-    EXPECT_FALSE(TXmlDocument::text(doc.documentElement()).contains(QStringLiteral("TAJNE")));
-    TXmlDumper dumper;
-    EXPECT_FALSE(dumper.Dump(path).join(QLatin1Char('\n')).contains(QStringLiteral("TAJNE")));
-    EXPECT_EQ(dumper.GetNode(QStringLiteral("b")), QStringLiteral("ok"));
+    struct Kind {
+        const char *name;
+        QString text;
+    };
+    const QString big(20000, QLatin1Char('x'));
+    const Kind kinds[] = {
+        {"internal entity", hostileJpk(QStringLiteral("<!DOCTYPE JPK [<!ENTITY n \"Firma\">]>"),
+                                       QStringLiteral("&n; Sp. z o.o."))},
+        {"quadratic expansion", hostileJpk(QStringLiteral("<!DOCTYPE JPK [<!ENTITY e \"%1\">]>").arg(big),
+                                           QStringLiteral("&e;").repeated(20000))},
+        {"external entity",
+         hostileJpk(QStringLiteral("<!DOCTYPE JPK [<!ENTITY x SYSTEM \"file://%1\">]>").arg(secret),
+                    QStringLiteral("&x;"))},
+        {"external subset", hostileJpk(QStringLiteral("<!DOCTYPE JPK SYSTEM \"http://127.0.0.1:9/x.dtd\">"),
+                                       QStringLiteral("Firma"))},
+        {"bare doctype", hostileJpk(QStringLiteral("<!DOCTYPE JPK>"), QStringLiteral("Firma"))},
+    };
+    const QString sheetHead =
+        QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">");
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString path = dir.filePath(QStringLiteral("hostile.xml"));
+        writeText(path, k.text);
+        auto refused = [](const TXmlParseError &e) {
+            return e.errorCode == TXmlParseError::kDoctypeRefused && e.positionMessage().contains("DOCTYPE");
+        };
 
-    // A DTD on an unreachable host does not stop or slow the load.
-    const QString remote = dir.filePath(QStringLiteral("dtd.xml"));
-    writeText(remote, QStringLiteral("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r>1</r>"));
-    EXPECT_TRUE(doc.load(remote));
-    QString msg;
-    TXmlValidator validator(dir.path());
-    EXPECT_TRUE(validator.IsStructureXMLValid(remote, msg)) << msg.toStdString();
+        TXmlDocument doc; // DOM, from a file and from memory (gateway answers)
+        EXPECT_FALSE(doc.load(path));
+        EXPECT_TRUE(refused(doc.parseError())) << doc.parseError().positionMessage().toStdString();
+        EXPECT_FALSE(doc.loadXML(k.text.toUtf8()));
+        EXPECT_TRUE(refused(doc.parseError()));
+
+        TXmlValidator validator(programSchemaDir()); // streaming reader
+        QString msg;
+        EXPECT_FALSE(validator.IsStructureXMLValid(path, msg));
+        EXPECT_TRUE(msg.contains("DOCTYPE")) << msg.toStdString();
+        EXPECT_FALSE(validator.parseXML(path, msg));
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("Błędna struktura XML"))) << msg.toStdString();
+
+        TXmlDumper dumper;
+        EXPECT_TRUE(dumper.Dump(path).isEmpty());
+        TXmlFinder finder;
+        EXPECT_TRUE(finder.GetNodeValue(path, QStringLiteral("PelnaNazwa")).isEmpty());
+        TXmlJoiner joiner;
+        QStringList lines;
+        EXPECT_FALSE(
+            joiner.JoinXML({path}, lines, QString(), QString(), dir.filePath(QStringLiteral("j.xml"))));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("j.xml"))));
+
+        // Style sheets, loaded and included.
+        const QString sheet = dir.filePath(QStringLiteral("s.xsl"));
+        writeText(sheet, k.text.section(QLatin1Char('\n'), 0, 1) + QLatin1Char('\n') + sheetHead +
+                             QStringLiteral("</xsl:stylesheet>"));
+        TXslStylesheet xsl;
+        EXPECT_FALSE(xsl.load(sheet));
+        EXPECT_TRUE(xsl.errorText().contains("DOCTYPE")) << xsl.errorText().toStdString();
+        const QString including = dir.filePath(QStringLiteral("i.xsl"));
+        writeText(including, sheetHead + QStringLiteral("<xsl:include href=\"s.xsl\"/></xsl:stylesheet>"));
+        EXPECT_FALSE(TXslStylesheet().load(including));
+    }
+}
+
+// A file that does not parse is reported by its first error, in a Polish
+// sentence with the line and column, libxml2's own text after it; the
+// streaming check and the DOM load say the same.
+TEST(XmlServices, FirstParseErrorInPolishWithPosition) {
+    QTemporaryDir dir;
+    const QByteArray jpk = readText(fixture(QStringLiteral("documents/v3-a.xml"))).toUtf8();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *sentence;
+        int line;
+    };
+    const Case cases[] = {
+        {"truncated", jpk.left(jpk.indexOf("<ZakupWiersz>")), "Plik jest niekompletny (urwany)", 45},
+        {"truncated in a tag", jpk.left(jpk.indexOf("<K_19>") + 4), "Plik jest niekompletny (urwany)", 24},
+        {"text", "To jest zwykły tekst, nie JPK.\n", "To nie jest dokument XML", 1},
+        {"empty", "", "Plik jest pusty", 1},
+        {"encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JPK>Gdańsk \xb1\xe6</JPK>",
+         "Złe kodowanie znaków", 2},
+        {"bad character", "<?xml version=\"1.0\"?>\n<JPK>\n<A>x\x01</A></JPK>",
+         "Plik zawiera znak niedozwolony", 3},
+        {"ampersand", "<JPK>\n<A>Kowalski & Syn</A></JPK>", "Znak „&” w tekście", 2},
+        {"mismatch", "<JPK>\n<A>x</B></JPK>", "Znacznik zamykający nie pasuje", 2},
+        {"second root", "<JPK/>\n<JPK/>", "Za zamknięciem elementu głównego", 2},
+    };
+    TXmlValidator validator(programSchemaDir());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("f.xml"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const QString sentence = QString::fromUtf8(c.sentence);
+        const QString where = QStringLiteral("(linia %1, znak ").arg(c.line);
+
+        QString msg;
+        EXPECT_FALSE(validator.parseXML(path, msg));
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("Błędna struktura XML\r\n"))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(sentence)) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(where)) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral(". Szczegóły: "))) << msg.toStdString();
+
+        TXmlDocument doc;
+        EXPECT_FALSE(doc.load(path));
+        const QString dom = doc.parseError().positionMessage();
+        EXPECT_TRUE(dom.startsWith(sentence)) << dom.toStdString();
+        EXPECT_TRUE(dom.contains(where)) << dom.toStdString();
+    }
 }
 
 TEST(XmlServices, XPathWithBoundPrefix) {

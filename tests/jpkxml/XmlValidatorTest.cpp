@@ -68,12 +68,17 @@ TEST(XmlValidator, ListReportLines) {
     EXPECT_EQ(out[1], QStringLiteral("Plik: \"good.xml\""));
     EXPECT_EQ(out[2], QStringLiteral("2. ╳ Niepoprawny JPK"));
     EXPECT_EQ(out[3], QStringLiteral("Plik: \"bad.xml\""));
-    EXPECT_TRUE(
-        out[4].startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\nElement '{urn:test:main}Kwota'")))
+    // In Polish with the line, the element and the value, then libxml2's words.
+    EXPECT_TRUE(out[4].startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\nLinia 1, element Kwota: "
+                                                 "wartość „1.505” ma więcej cyfr po kropce niż dozwolone 2. "
+                                                 "Szczegóły: Element '{urn:test:main}Kwota'")))
         << out[4].toStdString();
     EXPECT_TRUE(out[4].endsWith(QStringLiteral("\r\n")));
     EXPECT_EQ(out[5], QStringLiteral("3. ╳ Niepoprawny JPK"));
-    EXPECT_TRUE(out[7].startsWith(QStringLiteral("Błędna struktura XML\r\nOpening and ending tag mismatch")));
+    EXPECT_TRUE(out[7].startsWith(QStringLiteral("Błędna struktura XML\r\nZnacznik zamykający nie pasuje do "
+                                                 "otwierającego (linia 2, znak ")))
+        << out[7].toStdString();
+    EXPECT_TRUE(out[7].contains(QStringLiteral("Szczegóły: Opening and ending tag mismatch")));
     EXPECT_TRUE(out[7].contains(QStringLiteral(", Linia : 2, Numer znaku w linii: ")));
     EXPECT_EQ(out[8], QStringLiteral("4. ✗ Niepoprawny JPK"));
     EXPECT_EQ(out[9], QStringLiteral("Plik: \"missing.xml\""));
@@ -113,7 +118,7 @@ TEST(XmlValidator, SingleFileAndStructureCheck) {
     EXPECT_FALSE(v.IsStructureXMLValid(notXml, msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("Linia : 1"))) << msg.toStdString();
     EXPECT_FALSE(v.IsStructureXMLValid(f.file(QStringLiteral("e.xml"), QString()), msg));
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("Document is empty")));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Plik jest pusty"))) << msg.toStdString();
 
     EXPECT_FALSE(v.parseXML(f.file(QStringLiteral("x.xml"), doc(QStringLiteral("<Inny/>"))), msg));
     EXPECT_TRUE(msg.startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\n")));
@@ -129,8 +134,10 @@ TEST(XmlValidator, RootNamespaceWithoutSchemaFails) {
     EXPECT_FALSE(
         v.parseXML(empty.file(QStringLiteral("a.xml"), doc(QStringLiteral("<Kwota>1</Kwota>"))), msg));
     EXPECT_EQ(msg,
-              QStringLiteral("JPK niezgodny ze schematem XSD\r\nElement '{urn:test:main}Doc': No matching "
-                             "global declaration available for the validation root.\r\n"));
+              QStringLiteral("JPK niezgodny ze schematem XSD\r\nelement Doc: element główny nie należy do "
+                             "żadnego znanego schematu (sprawdź przestrzeń nazw pliku). Szczegóły: Element "
+                             "'{urn:test:main}Doc': No matching global declaration available for the "
+                             "validation root.\r\n"));
 }
 
 TEST(XmlValidator, LaterSchemaOfANamespaceReplacesEarlier) {

@@ -51,7 +51,9 @@ QMap<QString, QString> columnsOf(TestDb &db, const QString &relation) {
                        : QStringLiteral("INTEGER");
             break;
         case 16:
-            text = QStringLiteral("NUMERIC(%1,%2)").arg(q.value(3).toInt()).arg(-q.value(4).toInt());
+            text = q.value(4).toInt()
+                       ? QStringLiteral("NUMERIC(%1,%2)").arg(q.value(3).toInt()).arg(-q.value(4).toInt())
+                       : QStringLiteral("BIGINT");
             break;
         case 12:
             text = QStringLiteral("DATE");
@@ -234,36 +236,52 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                      {"WERSJASCHEMY", "VARCHAR(10)"},
                                      {"KODSYSTEMOWY", "VARCHAR(20)"},
                                      {"WARIANTFORMULARZA", "INTEGER"},
-                                     {"CELZLOZENIA", "VARCHAR(1)"},
+                                     {"CELZLOZENIA", "VARCHAR(20)"},
                                      {"DOMYSLNYKODWALUTY", "VARCHAR(3)"},
-                                     {"NAZWASYSTEMU", "VARCHAR(250)"}});
+                                     {"NAZWASYSTEMU", "VARCHAR(250)"},
+                                     {"DATAWYTWORZENIAJPK", "VARCHAR(50)"},
+                                     {"NIP", "VARCHAR(13)"},
+                                     {"PELNANAZWA", "VARCHAR(240)"},
+                                     {"REGON", "VARCHAR(14)"},
+                                     {"KODKRAJU", "VARCHAR(2)"},
+                                     {"WOJEWODZTWO", "VARCHAR(36)"},
+                                     {"POWIAT", "VARCHAR(36)"},
+                                     {"GMINA", "VARCHAR(36)"},
+                                     {"ULICA", "VARCHAR(65)"},
+                                     {"NRDOMU", "VARCHAR(9)"},
+                                     {"NRLOKALU", "VARCHAR(10)"},
+                                     {"MIEJSCOWOSC", "VARCHAR(56)"},
+                                     {"KODPOCZTOWY", "VARCHAR(8)"},
+                                     {"POCZTA", "VARCHAR(56)"},
+                                     {"EMAIL", "VARCHAR(250)"},
+                                     {"KODURZEDU", "VARCHAR(5)"}});
     auto sale = spec({{"ID_DOKUMENTU", "INTEGER"},
-                      {"LPSPRZEDAZY", "INTEGER"},
+                      {"LPSPRZEDAZY", "BIGINT"},
                       {"NRKONTRAHENTA", "VARCHAR(50)"},
-                      {"NAZWAKONTRAHENTA", "VARCHAR(255)"},
-                      {"ADRESKONTRAHENTA", "VARCHAR(255)"},
-                      {"DOWODSPRZEDAZY", "VARCHAR(100)"},
+                      {"NAZWAKONTRAHENTA", "VARCHAR(256)"},
+                      {"ADRESKONTRAHENTA", "VARCHAR(256)"},
+                      {"DOWODSPRZEDAZY", "VARCHAR(256)"},
                       {"DATAWYSTAWIENIA", "DATE"},
                       {"DATASPRZEDAZY", "DATE"}});
     auto vat7s = spec({{"ID_DOKUMENTU", "INTEGER"}});
     for (int k = 10; k <= 39; ++k) {
-        sale.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,6)");
-        vat7s.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,6)");
+        sale.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,2)");
+        vat7s.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,2)");
     }
     expected["JPK_SPRZEDAZWIERSZE"] = sale;
     expected["JPK_V_VAT7S"] = vat7s;
     auto purchase = spec({{"ID_DOKUMENTU", "INTEGER"},
-                          {"LPZAKUPU", "INTEGER"},
+                          {"LPZAKUPU", "BIGINT"},
                           {"NRDOSTAWCY", "VARCHAR(50)"},
-                          {"NAZWADOSTAWCY", "VARCHAR(255)"},
-                          {"ADRESDOSTAWCY", "VARCHAR(255)"},
-                          {"DOWODZAKUPU", "VARCHAR(100)"},
+                          {"NAZWADOSTAWCY", "VARCHAR(256)"},
+                          {"ADRESDOSTAWCY", "VARCHAR(256)"},
+                          {"DOWODZAKUPU", "VARCHAR(256)"},
                           {"DATAZAKUPU", "DATE"},
                           {"DATAWPLYWU", "DATE"}});
     auto vat7z = spec({{"ID_DOKUMENTU", "INTEGER"}});
     for (int k = 43; k <= 50; ++k) {
-        purchase.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,6)");
-        vat7z.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,6)");
+        purchase.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,2)");
+        vat7z.insert(QStringLiteral("K_%1").arg(k), "NUMERIC(18,2)");
     }
     expected["JPK_ZAKUPWIERSZE"] = purchase;
     expected["JPK_V_VAT7Z"] = vat7z;
@@ -326,7 +344,7 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                        {"WERSJASCHEMY", "VARCHAR(10)"},
                                        {"KODSYSTEMOWY", "VARCHAR(20)"},
                                        {"WARIANTFORMULARZA", "INTEGER"},
-                                       {"CELZLOZENIA", "VARCHAR(1)"},
+                                       {"CELZLOZENIA", "VARCHAR(20)"},
                                        {"DATAWYTWORZENIAJPK", "TIMESTAMP"},
                                        {"DATAOD", "DATE"},
                                        {"DATADO", "DATE"},
@@ -339,9 +357,9 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                        {"NAZWASYSTEMU", "VARCHAR(250)"},
                                        {"EMAIL", "VARCHAR(250)"}});
     expected["JPK_V_SPRZEDAZCTRL"] =
-        spec({{"ID", "INTEGER"}, {"LICZBAWIERSZYSPRZEDAZY", "INTEGER"}, {"PODATEKNALEZNY", "NUMERIC(18,6)"}});
+        spec({{"ID", "INTEGER"}, {"LICZBAWIERSZYSPRZEDAZY", "INTEGER"}, {"PODATEKNALEZNY", "NUMERIC(18,2)"}});
     expected["JPK_V_ZAKUPCTRL"] =
-        spec({{"ID", "INTEGER"}, {"LICZBAWIERSZYZAKUPOW", "INTEGER"}, {"PODATEKNALICZONY", "NUMERIC(18,6)"}});
+        spec({{"ID", "INTEGER"}, {"LICZBAWIERSZYZAKUPOW", "INTEGER"}, {"PODATEKNALICZONY", "NUMERIC(18,2)"}});
 
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(columnsOf(db, it.key()), it.value()) << it.key().toStdString();

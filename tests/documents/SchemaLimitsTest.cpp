@@ -1,0 +1,408 @@
+#include "DocumentsTestSupport.h"
+
+#include "documents/AddDoc.h"
+#include "documents/DocumentError.h"
+#include "documents/XmlUnLoaderDBToDOM.h"
+#include "jpkxml/JpkVariant.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <libxml/tree.h>
+
+#include <optional>
+#include <vector>
+
+using namespace doctest;
+
+// Every value the JPK_VAT schemas allow is stored and rebuilt byte for byte.
+// The table of values comes from the schemas themselves: for every field of
+// every variant the longest and the shortest text, the largest and the
+// smallest amount and number, dates and times at the edges of their ranges.
+namespace {
+
+const QString kXs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+
+bool isXs(const xmlNode *n, const char *local) {
+    return n && n->type == XML_ELEMENT_NODE && n->ns &&
+           QString::fromUtf8(reinterpret_cast<const char *>(n->ns->href)) == kXs &&
+           xmlStrEqual(n->name, BAD_CAST local);
+}
+
+QString attr(const xmlNode *n, const char *name) {
+    return TXmlDocument::attribute(n, QString::fromLatin1(name));
+}
+
+// What a simple type allows, gathered along its chain of restrictions (the
+// most derived facet first).
+struct Limits {
+    QString base; // the built-in type reached
+    QStringList names;
+    std::optional<int> maxLength, minLength, length, totalDigits, fractionDigits;
+    QString minInclusive, maxInclusive, minExclusive;
+    QStringList enumeration;
+    bool pattern = false;
+    bool union_ = false;
+};
+
+// One element as documents of the variant hold it.
+struct Decl {
+    QString name;
+    QString ns;
+    bool optional = false;
+    bool simple = true;
+    Limits limits;
+    QString fixed;
+    QList<QPair<QString, QString>> fixedAttributes;
+    std::vector<Decl> children;
+    const Decl *child(const char *n) const {
+        for (const Decl &d : children)
+            if (d.name == QLatin1String(n))
+                return &d;
+        return nullptr;
+    }
+};
+
+class Schemas {
+public:
+    explicit Schemas(const QString &folder) {
+        for (const QString &f : QDir(folder).entryList({"*.xsd"}, QDir::Files)) {
+            auto doc = std::make_unique<TXmlDocument>();
+            EXPECT_TRUE(doc->load(folder + f)) << f.toStdString();
+            const xmlNode *root = doc->documentElement();
+            const QString tns = attr(root, "targetNamespace");
+            for (xmlNode *n = root->children; n; n = n->next)
+                if (isXs(n, "simpleType") || isXs(n, "complexType") || isXs(n, "element"))
+                    globals_.insert(tns + QLatin1Char('#') + attr(n, "name"), n);
+            tns_.insert(doc->get(), tns);
+            docs_.push_back(std::move(doc));
+        }
+    }
+
+    const xmlNode *global(const QString &ns, const QString &name) const {
+        return globals_.value(ns + QLatin1Char('#') + name);
+    }
+
+    Decl root(const QString &ns) const { return element(global(ns, "JPK"), false); }
+
+private:
+    QString tnsOf(const xmlNode *n) const { return tns_.value(n->doc); }
+    std::pair<QString, QString> qname(const xmlNode *n, const QString &text) const {
+        const int colon = text.indexOf(QLatin1Char(':'));
+        const QByteArray prefix = colon < 0 ? QByteArray() : text.left(colon).toUtf8();
+        xmlNsPtr ns =
+            xmlSearchNs(n->doc, const_cast<xmlNode *>(n),
+                        colon < 0 ? nullptr : reinterpret_cast<const xmlChar *>(prefix.constData()));
+        return {ns ? QString::fromUtf8(reinterpret_cast<const char *>(ns->href)) : QString(),
+                text.mid(colon + 1)};
+    }
+
+    void restrict(Limits &l, const xmlNode *simpleType) const {
+        for (const xmlNode *c = simpleType->children; c; c = c->next) {
+            if (isXs(c, "union")) {
+                l.union_ = true;
+                return;
+            }
+            if (!isXs(c, "restriction"))
+                continue;
+            bool enums = l.enumeration.isEmpty();
+            for (const xmlNode *f = c->children; f; f = f->next) {
+                const QString v = attr(f, "value");
+                auto take = [&](std::optional<int> &slot) {
+                    if (!slot)
+                        slot = v.toInt();
+                };
+                if (isXs(f, "maxLength"))
+                    take(l.maxLength);
+                else if (isXs(f, "minLength"))
+                    take(l.minLength);
+                else if (isXs(f, "length"))
+                    take(l.length);
+                else if (isXs(f, "totalDigits"))
+                    take(l.totalDigits);
+                else if (isXs(f, "fractionDigits"))
+                    take(l.fractionDigits);
+                else if (isXs(f, "minInclusive") && l.minInclusive.isEmpty())
+                    l.minInclusive = v;
+                else if (isXs(f, "maxInclusive") && l.maxInclusive.isEmpty())
+                    l.maxInclusive = v;
+                else if (isXs(f, "minExclusive") && l.minExclusive.isEmpty())
+                    l.minExclusive = v;
+                else if (isXs(f, "enumeration") && enums)
+                    l.enumeration << v;
+                else if (isXs(f, "pattern"))
+                    l.pattern = true;
+            }
+            for (const xmlNode *f = c->children; f; f = f->next)
+                if (isXs(f, "simpleType"))
+                    restrict(l, f);
+            if (!attr(c, "base").isEmpty())
+                resolve(l, c, attr(c, "base"));
+        }
+    }
+    void resolve(Limits &l, const xmlNode *at, const QString &type) const {
+        const auto [ns, name] = qname(at, type);
+        if (ns == kXs) {
+            l.base = name;
+            return;
+        }
+        l.names << name;
+        const xmlNode *t = global(ns, name);
+        EXPECT_TRUE(t) << type.toStdString();
+        if (t)
+            restrict(l, t);
+    }
+
+    void content(Decl &d, const xmlNode *complexType) const {
+        d.simple = false;
+        for (const xmlNode *c = complexType->children; c; c = c->next) {
+            if (isXs(c, "sequence"))
+                sequence(d, c, false);
+            else if (isXs(c, "attribute") && !attr(c, "fixed").isEmpty())
+                d.fixedAttributes.append({attr(c, "name"), attr(c, "fixed")});
+            else if (isXs(c, "simpleContent"))
+                for (const xmlNode *e = c->children; e; e = e->next)
+                    if (isXs(e, "extension")) {
+                        d.simple = true;
+                        resolve(d.limits, e, attr(e, "base"));
+                        for (const xmlNode *a = e->children; a; a = a->next)
+                            if (isXs(a, "attribute"))
+                                d.fixedAttributes.append({attr(a, "name"), attr(a, "fixed")});
+                    }
+        }
+    }
+    void sequence(Decl &d, const xmlNode *seq, bool optional) const {
+        optional = optional || attr(seq, "minOccurs") == QLatin1String("0");
+        for (const xmlNode *c = seq->children; c; c = c->next) {
+            if (isXs(c, "element"))
+                d.children.push_back(element(c, optional || attr(c, "minOccurs") == QLatin1String("0")));
+            else if (isXs(c, "sequence"))
+                sequence(d, c, optional);
+        }
+    }
+    Decl element(const xmlNode *e, bool optional) const {
+        Decl d;
+        d.name = attr(e, "name");
+        d.ns = tnsOf(e);
+        d.optional = optional;
+        d.fixed = attr(e, "fixed");
+        if (!attr(e, "type").isEmpty()) {
+            const auto [ns, name] = qname(e, attr(e, "type"));
+            const xmlNode *t = ns == kXs ? nullptr : global(ns, name);
+            if (t && isXs(t, "complexType"))
+                content(d, t);
+            else
+                resolve(d.limits, e, attr(e, "type"));
+        }
+        for (const xmlNode *c = e->children; c; c = c->next) {
+            if (isXs(c, "simpleType"))
+                restrict(d.limits, c);
+            else if (isXs(c, "complexType"))
+                content(d, c);
+        }
+        return d;
+    }
+
+    std::vector<std::unique_ptr<TXmlDocument>> docs_;
+    QHash<QString, const xmlNode *> globals_;
+    QHash<const void *, QString> tns_;
+};
+
+enum class Edge { Min, Max };
+
+// A text of n characters with letters UTF-8 needs two bytes for and the
+// characters XML escapes.
+QString text(int n) {
+    const QString pattern = QString::fromUtf8("Żółw&<Gęś>\"");
+    QString s;
+    while (s.size() < n)
+        s += pattern;
+    return s.left(n);
+}
+
+QString value(const Decl &d, Edge edge) {
+    if (!d.fixed.isEmpty())
+        return d.fixed;
+    const Limits &l = d.limits;
+    const bool max = edge == Edge::Max;
+    // The patterned texts of the common definitions.
+    if (l.names.contains("TNrNIP"))
+        return max ? "9999999999" : "1010000000";
+    if (l.names.contains("TNrREGON"))
+        return max ? "99999999999999" : "000000000";
+    if (l.names.contains("TAdresEmail") && l.maxLength)
+        return max ? QString(*l.maxLength - 5, QLatin1Char('a')) + "@b.pl" : QStringLiteral("a@b.pl");
+    if (!l.enumeration.isEmpty())
+        return max ? l.enumeration.last() : l.enumeration.first();
+    if (l.base == "decimal") {
+        const int whole = *l.totalDigits - *l.fractionDigits;
+        const QString nines =
+            QString(whole, QLatin1Char('9')) + "." + QString(*l.fractionDigits, QLatin1Char('9'));
+        return max ? nines : "-" + nines;
+    }
+    if (l.base == "nonNegativeInteger") {
+        if (!l.maxInclusive.isEmpty())
+            return max ? l.maxInclusive : (l.minExclusive.isEmpty() ? "0" : "1");
+        return max ? QString(*l.totalDigits, QLatin1Char('9')) : (l.minExclusive.isEmpty() ? "0" : "1");
+    }
+    if (l.base == "date")
+        return max ? l.maxInclusive : l.minInclusive;
+    if (l.base == "dateTime") {
+        if (!l.minInclusive.isEmpty())
+            return max ? l.maxInclusive : l.minInclusive;
+        return max ? "9999-12-31T23:59:59.999999+14:00" : "0001-01-01T00:00:00-14:00";
+    }
+    if (l.base == "string" || l.base == "token") {
+        EXPECT_FALSE(l.pattern) << "no value for the pattern of " << d.name.toStdString();
+        if (l.length)
+            return text(*l.length);
+        return text(max ? *l.maxLength : l.minLength.value_or(1));
+    }
+    ADD_FAILURE() << "no value for " << d.name.toStdString() << " of type " << l.base.toStdString();
+    return QString();
+}
+
+QString escaped(QString s, bool attribute = false) {
+    s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+    if (attribute)
+        s.replace("\"", "&quot;");
+    return s;
+}
+
+// Writes elements the way a rebuilt file lays them out.
+class Writer {
+public:
+    Writer(const QString &etdNs) : etd_(etdNs) {}
+    QString out;
+    void open(int depth, const Decl &d) {
+        line(depth);
+        out += "<" + name(d);
+        for (const auto &[a, v] : d.fixedAttributes)
+            out += " " + a + "=\"" + escaped(v, true) + "\"";
+        out += ">";
+    }
+    void close(int depth, const Decl &d) {
+        line(depth);
+        out += "</" + name(d) + ">";
+    }
+    void leaf(int depth, const QString &element, const QString &value) {
+        line(depth);
+        out += "<" + element + ">" + escaped(value) + "</" + element + ">";
+    }
+    void leaf(int depth, const Decl &d, Edge edge) { leaf(depth, name(d), value(d, edge)); }
+    // Every child (all) or the required ones only, recursively.
+    void children(int depth, const Decl &d, Edge edge, bool all) {
+        for (const Decl &c : d.children) {
+            if (c.optional && !all)
+                continue;
+            if (c.simple) {
+                leaf(depth, c, edge);
+            } else {
+                open(depth, c);
+                children(depth + 1, c, edge, all);
+                close(depth, c);
+            }
+        }
+    }
+    void line(int depth) { out += "\r\n" + QString(depth, QLatin1Char('\t')); }
+
+private:
+    QString name(const Decl &d) const { return d.ns == etd_ ? "etd:" + d.name : d.name; }
+    QString etd_;
+};
+
+// KodFormularza carries its attributes in the rebuild's order.
+Decl kodFormularza(const Decl &d) {
+    Decl k = d;
+    std::sort(k.fixedAttributes.begin(), k.fixedAttributes.end());
+    return k;
+}
+
+// One document: the header at one edge, and rows: for "all", a row at the
+// smallest values then one at the largest (their amounts cancel in the
+// control totals); else one row of the required fields at the smallest.
+QString document(const TJpkVariant &variant, const Decl &jpk, Edge edge, bool all) {
+    Writer w(variant.etdNs);
+    w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<JPK xmlns=\"" + variant.ns + "\"";
+    if (!variant.etdNs.isEmpty())
+        w.out += " xmlns:etd=\"" + variant.etdNs + "\"";
+    w.out += ">";
+    const Decl &naglowek = *jpk.child("Naglowek");
+    w.open(1, naglowek);
+    for (const Decl &c : naglowek.children) {
+        if (c.optional && !all)
+            continue;
+        if (c.name == QLatin1String("KodFormularza")) {
+            w.open(2, kodFormularza(c));
+            w.out += value(c, edge) + "</KodFormularza>";
+        } else {
+            w.leaf(2, c, edge);
+        }
+    }
+    w.close(1, naglowek);
+    const Decl &podmiot = *jpk.child("Podmiot1");
+    w.open(1, podmiot);
+    w.children(2, podmiot, edge, all);
+    w.close(1, podmiot);
+    const std::pair<const char *, std::pair<const char *, const char *>> registers[] = {
+        {"SprzedazWiersz", {"LiczbaWierszySprzedazy", "PodatekNalezny"}},
+        {"ZakupWiersz", {"LiczbaWierszyZakupow", "PodatekNaliczony"}}};
+    for (const auto &[rowName, ctrl] : registers) {
+        const Decl &row = *jpk.child(rowName);
+        for (Edge rowEdge : all ? std::vector<Edge>{Edge::Min, Edge::Max} : std::vector<Edge>{Edge::Min}) {
+            w.open(1, row);
+            w.children(2, row, rowEdge, all);
+            w.close(1, row);
+        }
+        const Decl &ctrlDecl =
+            *jpk.child(rowName == QLatin1String("SprzedazWiersz") ? "SprzedazCtrl" : "ZakupCtrl");
+        w.open(1, ctrlDecl);
+        w.leaf(2, QString::fromLatin1(ctrl.first), all ? "2" : "1");
+        w.leaf(2, QString::fromLatin1(ctrl.second), "0.00");
+        w.close(1, ctrlDecl);
+    }
+    w.out += "\r\n</JPK>\r\n";
+    return w.out;
+}
+
+} // namespace
+
+class SchemaLimits : public StoreTest {};
+
+TEST_F(SchemaLimits, EveryValueTheSchemasAllowComesBackByteForByte) {
+    const QString reference = TestHome::referenceDir();
+    const QString folder = !reference.isEmpty() && QDir(reference + "xsd").exists()
+                               ? QString(reference + "xsd/")
+                               : QString(TestHome::sourceDir() + "data/xsd/");
+    const Schemas schemas(folder);
+    for (int v = 1; v <= 3; ++v) {
+        const TJpkVariant variant = TJpkVariant::find(v);
+        const Decl jpk = schemas.root(variant.ns);
+        ASSERT_TRUE(jpk.child("SprzedazWiersz") && jpk.child("ZakupWiersz")) << v;
+        const struct {
+            const char *name;
+            Edge edge;
+            bool all;
+        } docs[] = {{"largest", Edge::Max, true}, {"smallest", Edge::Min, false}};
+        for (const auto &d : docs) {
+            SCOPED_TRACE(QStringLiteral("JPK_VAT(%1), %2").arg(v).arg(QLatin1String(d.name)).toStdString());
+            const QString in = temp(QStringLiteral("limits-%1-%2.xml").arg(v).arg(QLatin1String(d.name)));
+            writeText(in, document(variant, jpk, d.edge, d.all));
+            int id = 0;
+            try {
+                id = TAddDoc().AddDocsToDB(in);
+            } catch (const TDocumentError &e) {
+                ADD_FAILURE() << e.what();
+                continue;
+            }
+            const QString out = temp("rebuilt.xml");
+            TXmlUnLoaderDBToDOM unloader(id);
+            ASSERT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
+            const QStringList expected = readText(in).split("\r\n");
+            const QStringList actual = readText(out).split("\r\n");
+            EXPECT_EQ(actual.size(), expected.size());
+            for (int i = 0; i < std::min(expected.size(), actual.size()); ++i)
+                EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
+        }
+    }
+}
