@@ -30,6 +30,8 @@ void centreOn(QWidget *window, QWidget *owner) {
 }
 
 namespace {
+constexpr int FrameWidth = 2;
+
 void fill(QWidget *w, const QColor &c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, c);
@@ -46,8 +48,10 @@ TMessageDialog::TMessageDialog(QWidget *owner, int height)
     setModal(true);
     fill(this, Look::DarkGreen);
 
+    // The dark green shows as a frame, so the dialog stands out over white
+    // panes.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(FrameWidth, 0, FrameWidth, FrameWidth);
     layout->setSpacing(0);
 
     namePanel_ = new TTitleStrip(QStringLiteral("Taliron"), false, this);
@@ -113,9 +117,9 @@ void TMessageDialog::showMessages(const QString &Msg) {
 // that no part of it is hidden below the buttons.
 void TMessageDialog::fitText() {
     std::unique_ptr<QTextDocument> probe(richEdit_->document()->clone());
-    probe->setTextWidth(width() - 16); // the text box's width inside the panel's margins
+    probe->setTextWidth(width() - 2 * FrameWidth - 16); // the text box inside the frame and margins
     const int needed = int(probe->size().height()) + 12;
-    const int available = designedHeight_ - 26 - 40 - 12;
+    const int available = designedHeight_ - 26 - 40 - 12 - FrameWidth;
     const int grow = qBound(0, needed - available, 480 - designedHeight_);
     setFixedSize(298, designedHeight_ + grow);
     richEdit_->verticalScrollBar()->setValue(0);
