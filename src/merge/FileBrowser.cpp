@@ -219,6 +219,15 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     fl->setContentsMargins(0, 0, 0, 0);
     fl->addWidget(fileList_);
 
+    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        if (revealFolder_.isEmpty())
+            return;
+        const QModelIndex index = dirModel_->index(revealFolder_);
+        if (index.isValid() && index == dirTree_->currentIndex())
+            dirTree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        if (loaded == revealFolder_ || !index.isValid() || index != dirTree_->currentIndex())
+            revealFolder_.clear();
+    });
     connect(dirTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -384,6 +393,9 @@ void TFileBrowser::setSelectedPath(const QString &sPath) {
         return;
     dirTree_->setCurrentIndex(index);
     dirTree_->scrollTo(index);
+    // The tree reads folders in the background: it scrolls again as the
+    // folders above this one arrive.
+    revealFolder_ = folder;
     showFolder(folder);
 }
 

@@ -91,6 +91,7 @@ private:
     QString sPathINI;
     QString sSelectedPath;
     QStringList recent_;
+    QString revealFolder_; // the folder the tree scrolls to while it loads
     double s1Procent_ = 0.0;
     bool firstShow_ = true;
     bool resizing_ = false;
