@@ -14,6 +14,7 @@
 
 #include "shell/PathInit.h"
 #include "shell/ScriptedDialogs.h"
+#include "shell/StartUp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +62,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallPolishTranslations(); // Qt's own texts as the program shows them
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     if (argc > 1 && QByteArray(argv[1]) == "--live") {
         TPathInit paths; // TALIRON_HOME or the program's folder

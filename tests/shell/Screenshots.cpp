@@ -10,6 +10,7 @@
 #include "shell/RitchEditMessages.h"
 #include "shell/ScriptedDialogs.h"
 #include "shell/ShowHelp.h"
+#include "shell/StartUp.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"
 
@@ -35,6 +36,7 @@ void save(QWidget *w, const QString &name) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    InstallPolishTranslations(); // Qt's own texts as the program shows them
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(outDir);
     const QString source = QStringLiteral(TALIRON_SOURCE_DIR);
