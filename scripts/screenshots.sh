@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Saves a PNG of each window (shell, merge view and its companions, companies and the list windows,
-# printing) under a virtual X display, for reviewing the look. Not a test.
+# printing, the send view) under a virtual X display, for reviewing the look. Not a test.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,3 +18,6 @@ xvfb-run -a -s "-screen 0 1280x800x24" build/tests/bin/taliron-printing-screensh
 cmake --build build --target taliron-merge-screenshots taliron-companies-show -j2
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/bin/taliron-merge-screenshots "$out"
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/bin/taliron-companies-show "$out"
+# The send view with a few documents, the receipt window and its print options.
+cmake --build build --target taliron-wysylka-screenshots -j2
+xvfb-run -a -s "-screen 0 1680x1050x24" build/tests/bin/taliron-wysylka-screenshots "$out"

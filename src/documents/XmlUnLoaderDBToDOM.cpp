@@ -191,7 +191,10 @@ const CtrlRule kPurchaseCtrl = {{"K_44", "K_46", "K_47", "K_48", "K_49", "K_50"}
 
 } // namespace
 
-TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc) {
+TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc)
+    : TXmlUnLoaderDBToDOM(idDoc, dmJPK() ? dmJPK()->Connection() : QSqlDatabase()) {}
+
+TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc, QSqlDatabase db) : db_(std::move(db)) {
     static const FieldMap kDictionary[] = {{"LPZAKUPU", "LpZakupu"},
                                            {"NRDOSTAWCY", "NrDostawcy"},
                                            {"NAZWADOSTAWCY", "NazwaDostawcy"},
@@ -209,8 +212,6 @@ TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc) {
     for (const FieldMap &f : kDictionary)
         Dictionary.insert(QString::fromLatin1(f.column), QString::fromLatin1(f.element));
 
-    if (TdmJPK *dm = dmJPK())
-        db_ = dm->Connection();
     if (!db_.isOpen())
         return;
     QSqlQuery q(db_);

@@ -16,6 +16,8 @@ class TXmlUnLoaderDBToDOM {
 public:
     // Reads the document's variant (0 when the document has no header row).
     explicit TXmlUnLoaderDBToDOM(int idDoc);
+    // The same on a connection of the caller's (a worker thread's own).
+    TXmlUnLoaderDBToDOM(int idDoc, QSqlDatabase db);
     virtual ~TXmlUnLoaderDBToDOM();
     TXmlUnLoaderDBToDOM(const TXmlUnLoaderDBToDOM &) = delete;
     TXmlUnLoaderDBToDOM &operator=(const TXmlUnLoaderDBToDOM &) = delete;

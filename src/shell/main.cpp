@@ -1,12 +1,21 @@
 #include "companies/frmFirmyBrow.h"
 #include "merge/JoinJPK.h"
+#include "shell/PathInit.h"
 #include "shell/StartUp.h"
+#include "store/dmJPK.h"
+#include "submission/frmWysylka.h"
 
 int main(int argc, char **argv) {
-    // The work views; the send view has no window of its own yet, so its
-    // slot stays empty and the frame shows an empty host there.
+    // The work views; the frame creates them once the data module is up.
     TViewFactory views;
     views.JoinJPK = [](QWidget *parent) -> QWidget * { return new TJoinJPK(parent); };
+    views.Wysylka = [](QWidget *parent) -> QWidget * {
+        return new TfrmWysylka(*PathInit(), *dmJPK(), parent);
+    };
     views.FirmyBrow = [](QWidget *parent) -> QWidget * { return new TfrmFirmyBrow(parent); };
+    views.selectLastDocument = [](QWidget *view) {
+        if (auto *wysylka = qobject_cast<TfrmWysylka *>(view))
+            wysylka->SelectLastDocument();
+    };
     return RunTaliron(argc, argv, views);
 }

@@ -18,5 +18,6 @@ target_link_libraries(tal_shell_ui PUBLIC tal_shellcore tal_widgets tal_store
                       Qt6::Widgets Qt6::PrintSupport Qt6::Network)
 
 add_executable(Taliron ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(Taliron PRIVATE tal_shell_ui tal_documents_ui tal_merge_ui tal_companies_ui)
+target_link_libraries(Taliron PRIVATE tal_shell_ui tal_documents_ui tal_merge_ui tal_companies_ui
+                      tal_submission_ui)
 taliron_install_exe(Taliron)

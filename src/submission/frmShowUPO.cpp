@@ -1,5 +1,7 @@
 #include "submission/frmShowUPO.h"
 
+#include "printing/UpoReport.h"
+#include "printing/frmDeklaracjaNowaDruk.h"
 #include "shell/Dialogs.h"
 #include "shell/Look.h"
 #include "shell/MessageDialog.h"
@@ -12,9 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinter>
 #include <QSqlQuery>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -275,73 +275,15 @@ QMap<QString, QString> TfrmShowUPO::FillReport() const {
     return memos;
 }
 
-QString TfrmShowUPO::ReportHtml() const {
-    const QMap<QString, QString> m = FillReport();
-    const auto box = [&](const QString &caption, const char *memo, int span = 2) {
-        return QStringLiteral(
-                   "<td colspan=\"%1\" style=\"border:1px solid #142e16; padding:4px\">"
-                   "<div style=\"font-size:8pt\">%2</div><div style=\"font-weight:bold\">%3</div></td>")
-            .arg(QString::number(span), caption.toHtmlEscaped(),
-                 m.value(QLatin1String(memo)).toHtmlEscaped());
-    };
-    QString html = QStringLiteral("<html><body style=\"font-family:Tahoma,sans-serif; font-size:10pt\">"
-                                  "<h2 style=\"text-align:center\">Urzędowe Poświadczenie Odbioru</h2>"
-                                  "<p style=\"text-align:center; font-weight:bold\">") +
-                   kHeadCaption.toHtmlEscaped() + QStringLiteral("</p><p style=\"text-align:center\">") +
-                   m.value(QStringLiteral("memNazwaPodmiotu")).toHtmlEscaped() +
-                   QStringLiteral("</p><p style=\"text-align:center; font-weight:bold\">") +
-                   kInfoCaption.toHtmlEscaped() + QStringLiteral("</p><p style=\"text-align:center\">") +
-                   kRegistered.toHtmlEscaped() +
-                   QStringLiteral("</p><table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">");
-    html += QStringLiteral("<tr>") + box(QStringLiteral("Podatnik"), "memPodatnik") + QStringLiteral("</tr>");
-    html += QStringLiteral("<tr>") + box(QStringLiteral("Opis deklaracji "), "memOpisDeklaracji") +
-            QStringLiteral("</tr>");
-    html += QStringLiteral("<tr>") +
-            box(QStringLiteral("Identyfikator złożonego dokumentu nadany przez CRD"), "memIdentCRD", 1) +
-            box(QStringLiteral("Dnia (data, czas)"), "memDataICzas", 1) + QStringLiteral("</tr>");
-    html +=
-        QStringLiteral("<tr>") +
-        box(QStringLiteral("Skrót złożonego dokumentu - identyczny z wartością użytą do podpisu dokumentu"),
-            "memSkrot") +
-        QStringLiteral("</tr>");
-    html += QStringLiteral("<tr>") +
-            box(QStringLiteral(
-                    "Skrót dokumentu w postaci otrzymanej przez system (łącznie z podpisem elektronicznym)"),
-                "memSkrot2") +
-            QStringLiteral("</tr>");
-    html += QStringLiteral("<tr>") +
-            box(QStringLiteral("Dokument zweryfikowano pod względem zgodności ze strukturą logiczną"),
-                "memLogika") +
-            QStringLiteral("</tr>");
-    html += QStringLiteral("<tr>") +
-            box(QStringLiteral("Identyfikator podatkowy podmiotu występującego jako pierwszy na dokumencie"),
-                "memIdent1", 1) +
-            box(QStringLiteral("Identyfikator podatkowy podmiotu występującego jako drugi na dokumencie"),
-                "memIdent2", 1) +
-            QStringLiteral("</tr>");
-    html += QStringLiteral("<tr>") +
-            box(QStringLiteral("Urząd skarbowy, do którego został złożony dokument"), "memUS") +
-            QStringLiteral("</tr>");
-    html += QStringLiteral("<tr>") + box(QStringLiteral("Stempel czasu:"), "memStempelCzasu") +
-            QStringLiteral("</tr>");
-    html += QStringLiteral("</table></body></html>");
-    return html;
-}
-
 void TfrmShowUPO::ButtonPrintClick() {
     PrintReport();
 }
 
 void TfrmShowUPO::PrintReport() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    printer.setDocName(kTitle);
-    if (!TDialogs::current().print(this, &printer))
-        return;
-    QTextDocument doc;
-    doc.setHtml(ReportHtml());
-    doc.print(&printer);
+    // The print options window: paper, margins, then print or preview.
+    TfrmDeklaracjaNowaDruk druk(this);
+    druk.DodajRaport(TUpoReport::build(TUpoReportFields::fromMemos(FillReport())));
+    TDialogs::current().exec(&druk);
 }
 
 void TfrmShowUPO::WindowClose() {

@@ -34,8 +34,6 @@ public:
     // variables FmemIdentCRD, FmemSkrot, FmemSkrot2, with the captions of
     // their labels.
     QMap<QString, QString> FillReport() const;
-    // The memos with their field captions as a printable page.
-    QString ReportHtml() const;
 
     QLabel *label(const QString &objectName) const;
     TTitleStrip *NamePanel() const { return namePanel_; }
@@ -49,7 +47,7 @@ public slots:
     void WindowClose();
 
 protected:
-    // Prints the receipt; the one place to hand it to another print path.
+    // Hands the receipt to the print options window.
     virtual void PrintReport();
     void showEvent(QShowEvent *event) override;
 

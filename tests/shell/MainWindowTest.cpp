@@ -191,6 +191,25 @@ TEST_F(MainWindow, HoverFollowsTheCursorAfterMenusAndMinimising) {
     EXPECT_EQ(minimize->look(), TStatePicture::Idle);
 }
 
+// A pointer resting on a tab while the tabs are redrawn: showing and hiding
+// their pictures under it reports entering and leaving, which must not
+// make the tabs redraw each other without end.
+TEST_F(MainWindow, TabsRedrawnUnderARestingPointer) {
+    TfrmMain w(counts.factory());
+    w.move(0, 0);
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TPictureLabel *tab = w.picture(QStringLiteral("imgWysylka"));
+    QCursor::setPos(tab->mapToGlobal(tab->rect().center()));
+    QTest::mouseMove(tab, tab->rect().center());
+    for (int view : {int(bvtWysylka), int(bvtScal), int(bvtWysylka), int(bvtFirmy)})
+        w.UstawMenu(view);
+    w.imgWysylkaInActiveClick();
+    EXPECT_EQ(w.FActiveButtonViewType(), bvtWysylka);
+    EXPECT_TRUE(w.frmWysylka()->isVisible());
+}
+
 TEST_F(MainWindow, SendViewRequestIsQueued) {
     TfrmMain w(counts.factory());
     ASSERT_TRUE(w.FormCreate(true, true));

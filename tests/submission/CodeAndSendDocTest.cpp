@@ -277,7 +277,7 @@ TEST_F(PipelineTest, TestSendConfirmedOnceRefusalFailsThatDocumentOnly) {
     EXPECT_TRUE(send.sendJPK(document, message, true)) << message.toStdString();
     send.stopTransaction();
     EXPECT_EQ(dialogs.questions, QStringList{TCodeAndSendDoc::ConfirmTestText()});
-    EXPECT_TRUE(dialogs.questions.first().contains("Ministerstwa Finansów"));
+    EXPECT_TRUE(dialogs.questions.first().contains("na serwer testowy Ministerstwa Finansów."));
 
     // From a worker thread the question still runs on this thread.
     dialogs.questions.clear();

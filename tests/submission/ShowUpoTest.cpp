@@ -1,5 +1,6 @@
 #include "SubmissionTestSupport.h"
 
+#include "printing/frmDeklaracjaNowaDruk.h"
 #include "shell/PathInit.h"
 #include "shell/ScriptedDialogs.h"
 #include "shell/TitleStrip.h"
@@ -47,8 +48,8 @@ std::unique_ptr<TdmJPK> ShowUpoTest::dm_;
 class PdfDialogs : public TScriptedDialogs {
 public:
     QString file;
-    bool print(QWidget *owner, QPrinter *printer) override {
-        TScriptedDialogs::print(owner, printer);
+    bool printRange(QWidget *owner, QPrinter *printer, int minPage, int maxPage) override {
+        TScriptedDialogs::printRange(owner, printer, minPage, maxPage);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(file);
         return true;
@@ -96,8 +97,16 @@ TEST_F(ShowUpoTest, ShownModallyPrintedAndClosed) {
     TDialogsScope scope(&dialogs);
     QString shown;
     dialogs.onExec = [&](QDialog *d) {
+        // "Wydruk" goes through the print options window.
+        if (auto *druk = qobject_cast<TfrmDeklaracjaNowaDruk *>(d)) {
+            druk->DrukujRaport();
+            return druk->result();
+        }
         auto *w = qobject_cast<TfrmShowUPO *>(d);
-        EXPECT_NE(w, nullptr);
+        if (!w) {
+            ADD_FAILURE() << d->metaObject()->className();
+            return int(QDialog::Rejected);
+        }
         shown = w->label("lblIdentzfikator")->text();
         w->show();
         w->ButtonPrint()->Click();
@@ -108,8 +117,8 @@ TEST_F(ShowUpoTest, ShownModallyPrintedAndClosed) {
     TfrmShowUPO::ShowUpoWindow(nullptr, dm_->Connection(),
                                QString::fromStdString(statusJson(200, "ok", upoXml())), "Firma");
     EXPECT_EQ(shown, "REF-0001");
-    EXPECT_EQ(dialogs.executed, QStringList{"TfrmShowUPO"});
-    EXPECT_EQ(dialogs.printCount, 1);
+    EXPECT_EQ(dialogs.executed, (QStringList{"TfrmShowUPO", "TfrmDeklaracjaNowaDruk"}));
+    EXPECT_EQ(dialogs.printRanges.size(), 1);
     QFile pdf(dialogs.file);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(4) == "%PDF");

@@ -3,10 +3,12 @@
 #include "submission/DllLib.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <httplib.h>
@@ -195,6 +197,69 @@ EnvScope::~EnvScope() {
         qputenv(name_, old_);
     else
         qunsetenv(name_);
+}
+
+QString simBinary() {
+    return TestHome::binDir() + "taliron-gateway-sim";
+}
+
+// Keys made once per run by the gateway itself.
+QString keysDir() {
+    static QTemporaryDir dir;
+    static const QString keys = [] {
+        const QString k = dir.path() + "/klucze/";
+        QProcess p;
+        p.start(simBinary(), {"--make-keys", k});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return k;
+    }();
+    return keys;
+}
+
+SimGateway::SimGateway() {
+    process_.setProgram(simBinary());
+    process_.setArguments({"--keys", keysDir(), "--data", data_.path(), "--schemas",
+                           TestHome::sourceDir() + "data/xsd", "--port", "0", "--test-mode"});
+    process_.start();
+    QElapsedTimer t;
+    t.start();
+    while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && t.elapsed() < 30000)
+        process_.waitForReadyRead(200);
+    const QString first = QString::fromUtf8(process_.readLine()).trimmed();
+    if (first.startsWith("listening on "))
+        url_ = first.mid(13);
+}
+
+SimGateway::~SimGateway() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000))
+        process_.kill();
+    process_.waitForFinished(5000);
+}
+
+void SimGateway::fault(const QString &spec) {
+    httplib::Client cli(url_.toStdString());
+    cli.set_ca_cert_path((QString(keysDir() + "ca.pem")).toStdString().c_str());
+    cli.enable_server_certificate_verification(true);
+    cli.Delete("/admin/faults");
+    if (!spec.isEmpty()) {
+        const auto res = cli.Post("/admin/faults?times=1", spec.toStdString(), "text/plain");
+        EXPECT_TRUE(res && res->status == 200) << spec.toStdString();
+    }
+}
+
+RealHome::RealHome(const QString &gatewayUrl) : home(TestHome::Db::Upgraded) {
+    for (const QString &lib : {TdllLib::BrevikFileName(), TdllLib::VantelSignFileName()})
+        EXPECT_TRUE(QFile::copy(TestHome::binDir() + lib, home.file(lib))) << lib.toStdString();
+    QSettings ini(home.file("ini/taliron.ini"), QSettings::IniFormat);
+    ini.setValue("Bramka/Produkcja", gatewayUrl);
+    ini.setValue("Bramka/Test", gatewayUrl);
+    ini.setValue("Bramka/CA", QString(keysDir() + "ca.pem"));
+    ini.setValue("Bramka/KluczProdukcja", QString(keysDir() + "gateway-cert.pem"));
+    ini.setValue("Bramka/KluczTest", QString(keysDir() + "gateway-cert.pem"));
+    ini.setValue("Certyfikat/Plik", QString(keysDir() + "signer.p12"));
+    ini.setValue("Certyfikat/PlikHasla", QString(keysDir() + "signer.pass"));
 }
 
 std::string upoXml(const QString &nip, const QString &kodUrzedu) {

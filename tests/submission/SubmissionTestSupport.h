@@ -3,8 +3,10 @@
 #include "common/TestHome.h"
 #include "submission/GatewaySettings.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,34 @@ private:
     const char *name_;
     QByteArray old_;
     bool had_;
+};
+
+// The local gateway's program, and keys it made once per run.
+QString simBinary();
+QString keysDir();
+
+// taliron-gateway-sim on a free loopback port, in test mode.
+class SimGateway {
+public:
+    SimGateway();
+    ~SimGateway();
+    QString url() const { return url_; }
+    // Makes one stage misbehave for its next request (empty: none).
+    void fault(const QString &spec);
+
+private:
+    QTemporaryDir data_;
+    QProcess process_;
+    QString url_;
+};
+
+// A program folder with a database, brevik and the signing library, whose
+// settings point both gateways at the local one and name its signing
+// certificate.
+class RealHome {
+public:
+    explicit RealHome(const QString &gatewayUrl);
+    TestHome home;
 };
 
 // A small answer for the Status endpoint, and a UPO to put in it.

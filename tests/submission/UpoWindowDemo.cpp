@@ -8,9 +8,11 @@
 #include "store/dmJPK.h"
 #include "submission/frmShowUPO.h"
 
+#include "printing/UpoReport.h"
+
 #include <QApplication>
-#include <QPrinter>
-#include <QTextDocument>
+
+#include <cstdio>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -23,14 +25,12 @@ int main(int argc, char **argv) {
     w.Fill(QString::fromStdString(subtest::statusJson(200, "ok", subtest::upoXml())),
            QStringLiteral("Hurtownia Łącz & Syn Sp. z o.o."));
     if (pdf) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromLocal8Bit(argv[3]));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-        QTextDocument doc;
-        doc.setHtml(w.ReportHtml());
-        doc.print(&printer);
+        QString error;
+        if (!TUpoReport::writePdf(TUpoReportFields::fromMemos(w.FillReport()),
+                                  QString::fromLocal8Bit(argv[3]), &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return 1;
+        }
         return 0;
     }
     return w.exec();

@@ -1,0 +1,373 @@
+#include "submission/FiltrSend.h"
+
+#include "companies/FirmyDB.h"
+#include "companies/ListToXML.h"
+#include "companies/XMLToList.h"
+#include "shell/Consts.h"
+#include "widgets/VantelDBGrid.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+const QColor kGrey(160, 160, 164);
+const QColor kChild(247, 247, 247);
+const QColor kFrame(220, 20, 60);
+
+QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeholder, int width) {
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setPlaceholderText(placeholder);
+    c->setMaxVisibleItems(25);
+    c->setMinimumWidth(width);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return c;
+}
+
+QRadioButton *makeRadio(QWidget *parent, const QString &name, const QString &caption) {
+    auto *r = new QRadioButton(caption, parent);
+    r->setObjectName(name);
+    return r;
+}
+
+QGroupBox *makeGroup(QWidget *parent, const QString &name, const QString &caption) {
+    auto *g = new QGroupBox(caption, parent);
+    g->setObjectName(name);
+    return g;
+}
+
+// The texts of one row of the document list, by column name.
+struct TRowReader {
+    const QAbstractItemModel *model;
+    int row;
+    QModelIndex parent;
+    QVariant operator()(int column) const {
+        return column < 0 ? QVariant() : model->index(row, column, parent).data(Qt::EditRole);
+    }
+};
+} // namespace
+
+TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase &db, const QString &pathINI)
+    : TVantelPanel(Owner), fDb(db), sPathINI(pathINI), vDBgrid(DBgrid) {
+    setObjectName(QStringLiteral("BelkaGorna"));
+    setFixedHeight(92);
+    setBevelOuter(bvNone);
+    setColor(kGrey);
+
+    fChild = new TVantelPanel(this);
+    fChild->setObjectName(QStringLiteral("BelkaGornaChild"));
+    fChild->setBevelOuter(bvNone);
+    fChild->setColor(kChild);
+
+    auto *column = new QVBoxLayout(fChild);
+    column->setContentsMargins(8, 0, 8, 3);
+    column->setSpacing(0);
+    fTabSet = new QTabBar(fChild);
+    fTabSet->setObjectName(QStringLiteral("TabSet1"));
+    fTabSet->setDrawBase(false);
+    fTabSet->addTab(QStringLiteral("Filtr"));
+    column->addWidget(fTabSet, 0, Qt::AlignLeft);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    column->addLayout(row, 1);
+    fCbFiltr = new QCheckBox(QStringLiteral("FILTRUJ"), fChild);
+    fCbFiltr->setObjectName(QStringLiteral("cbFiltr"));
+    QFont bold = fCbFiltr->font();
+    bold.setBold(true);
+    fCbFiltr->setFont(bold);
+    row->addWidget(fCbFiltr);
+
+    // Month: of the period, of creation or of sending.
+    QGroupBox *month = makeGroup(fChild, QStringLiteral("GroupMiesiac"), QStringLiteral("MIESIĄC"));
+    auto *ml = new QGridLayout(month);
+    ml->setContentsMargins(4, 0, 4, 2);
+    ml->setHorizontalSpacing(6);
+    ml->setVerticalSpacing(0);
+    fRbDotyczy = makeRadio(month, QStringLiteral("rbFiltrDataDotyczy"), QStringLiteral("Okresu rozl."));
+    fRbStworzono = makeRadio(month, QStringLiteral("rbFiltrDataStworzono"), QStringLiteral("Utworzenia"));
+    fRbWyslano = makeRadio(month, QStringLiteral("rbFiltrDataWyslano"), QStringLiteral("Wysłania"));
+    fRbDotyczy->setChecked(true);
+    ml->addWidget(fRbDotyczy, 0, 0);
+    ml->addWidget(fRbStworzono, 0, 1);
+    ml->addWidget(fRbWyslano, 0, 2);
+    fCbMonth = makeCombo(month, QStringLiteral("cbFiltrDataMonth"), QStringLiteral("Miesiąc"), 120);
+    ml->addWidget(fCbMonth, 1, 0, 1, 3);
+    row->addWidget(month);
+
+    QGroupBox *nip = makeGroup(fChild, QStringLiteral("GroupNIP"), QStringLiteral("NIP"));
+    auto *nl = new QVBoxLayout(nip);
+    nl->setContentsMargins(4, 0, 4, 2);
+    fCbNIP = makeCombo(nip, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 110);
+    nl->addWidget(fCbNIP);
+    nl->addStretch(1);
+    row->addWidget(nip);
+
+    QGroupBox *firm = makeGroup(fChild, QStringLiteral("GroupFirma"), QStringLiteral("NAZWA FIRMY"));
+    auto *fl = new QVBoxLayout(firm);
+    fl->setContentsMargins(4, 0, 4, 2);
+    fCbFirmy = makeCombo(firm, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 180);
+    fl->addWidget(fCbFirmy);
+    fl->addStretch(1);
+    row->addWidget(firm, 1);
+
+    const auto threeRadios = [this, row](const QString &name, const QString &caption,
+                                         std::initializer_list<QRadioButton **> radios,
+                                         std::initializer_list<std::pair<const char *, const char *>> texts) {
+        QGroupBox *g = makeGroup(fChild, name, caption);
+        auto *gl = new QVBoxLayout(g);
+        gl->setContentsMargins(4, 0, 4, 0);
+        gl->setSpacing(0);
+        auto *group = new QButtonGroup(g);
+        auto text = texts.begin();
+        for (QRadioButton **r : radios) {
+            *r = makeRadio(g, QLatin1String(text->first), QString::fromUtf8(text->second));
+            group->addButton(*r);
+            gl->addWidget(*r);
+            ++text;
+        }
+        row->addWidget(g);
+    };
+    threeRadios(QStringLiteral("GroupWyslane"), QStringLiteral("WYSYŁKA"), {&fRbSend, &fRbNoSend, &fRbAll},
+                {{"rbSend", "Wysłane"}, {"rbNoSend", "Niewysłane"}, {"rbAll", "Wszystkie"}});
+    threeRadios(QStringLiteral("GroupZaznaczone"), QStringLiteral("ZAZNACZENIE"),
+                {&fRbSelect, &fRbNoSelect, &fRbAllSelect},
+                {{"rbSelect", "Zaznaczone"}, {"rbNoSelect", "Niezaznaczone"}, {"rbAllSelect", "Wszystkie"}});
+    fRbAll->setChecked(true);
+    fRbAllSelect->setChecked(true);
+
+    connect(fCbFiltr, &QCheckBox::toggled, this, [this] { OnOffFiltr(); });
+    for (QRadioButton *r : {fRbDotyczy, fRbStworzono, fRbWyslano, fRbSend, fRbNoSend, fRbAll, fRbSelect,
+                            fRbNoSelect, fRbAllSelect})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                OnOffFiltr();
+        });
+    for (QComboBox *c : {fCbMonth, fCbFirmy, fCbNIP})
+        connect(c, &QComboBox::activated, this, [this] { OnOffFiltr(); });
+
+    FillMonthList();
+    FilterRefresh();
+    LoadFilter();
+    ShowFilterState();
+}
+
+TFiltrSend::~TFiltrSend() {
+    SaveFilter();
+}
+
+QString TFiltrSend::SettingsFile() const {
+    return sPathINI + Consts::FiltryXml;
+}
+
+void TFiltrSend::FillMonthList() {
+    fListMonths = QStringList{QStringLiteral("Miesiąc=0")};
+    QStringList names{QStringLiteral("Miesiąc")};
+    const QLocale pl(QLocale::Polish, QLocale::Poland);
+    for (int m = 1; m <= 12; ++m) {
+        const QString name = pl.standaloneMonthName(m, QLocale::LongFormat);
+        fListMonths << name + QLatin1Char('=') + QString::number(m);
+        names << name;
+    }
+    fCbMonth->clear();
+    fCbMonth->addItems(names);
+    fCbMonth->setCurrentIndex(0);
+}
+
+void TFiltrSend::FilterRefresh() {
+    FillFirmList();
+    FillNipList();
+}
+
+void TFiltrSend::FillFirmList() {
+    const int pos = fCbFirmy->currentIndex();
+    ListFirms.clear();
+    ListFirms.append({QStringLiteral("Firma"), 0});
+    if (fDb.isOpen())
+        ListFirms += TFirmyDB(fDb).CompaniesWithDocuments();
+    QStringList names;
+    for (const auto &entry : std::as_const(ListFirms))
+        names << entry.first;
+    fCbFirmy->clear();
+    fCbFirmy->addItems(names);
+    // The first fill starts on the placeholder.
+    fCbFirmy->setCurrentIndex(pos < 0 ? 0 : pos < fCbFirmy->count() ? pos : -1);
+}
+
+void TFiltrSend::FillNipList() {
+    const int pos = fCbNIP->currentIndex();
+    ListNIP = QStringList{QStringLiteral("NIP=0")};
+    QStringList nips{QStringLiteral("NIP")};
+    if (fDb.isOpen()) {
+        const QStringList stored = TFirmyDB(fDb).NipsWithDocuments();
+        for (int i = 0; i < stored.size(); ++i) {
+            ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
+            nips << stored[i];
+        }
+    }
+    fCbNIP->clear();
+    fCbNIP->addItems(nips);
+    fCbNIP->setCurrentIndex(pos < 0 ? 0 : pos < fCbNIP->count() ? pos : -1);
+}
+
+QStringList TFiltrSend::SavedEntries() const {
+    const auto on = [](const QAbstractButton *b) { return b->isChecked() ? 1 : 0; };
+    const std::pair<const char *, int> entries[] = {
+        {"cbFiltr", on(fCbFiltr)},
+        {"rbFiltrDataDotyczy", on(fRbDotyczy)},
+        {"rbFiltrDataStworzono", on(fRbStworzono)},
+        {"rbFiltrDataWyslano", on(fRbWyslano)},
+        {"cbFiltrDataMonth", fCbMonth->currentIndex()},
+        {"cbFiltrFirmy", fCbFirmy->currentIndex()},
+        {"cbFiltrNIP", fCbNIP->currentIndex()},
+        {"rbSend", on(fRbSend)},
+        {"rbNoSend", on(fRbNoSend)},
+        {"rbAll", on(fRbAll)},
+        {"rbSelect", on(fRbSelect)},
+        {"rbNoSelect", on(fRbNoSelect)},
+        {"rbAllSelect", on(fRbAllSelect)},
+    };
+    QStringList list;
+    for (const auto &[name, value] : entries)
+        list << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(value);
+    return list;
+}
+
+bool TFiltrSend::SaveFilter() const {
+    if (sPathINI.isEmpty())
+        return false;
+    const QStringList list = SavedEntries();
+    return TListToXML(list).SaveToFile(SettingsFile());
+}
+
+void TFiltrSend::LoadFilter() {
+    QStringList saved;
+    if (sPathINI.isEmpty() || !TXMLToList::XMLToList(saved, SettingsFile()))
+        return;
+    const auto value = [&saved](const char *name) -> std::optional<int> {
+        for (const QString &line : std::as_const(saved))
+            if (line.section(QLatin1Char('='), 0, 0) == QLatin1String(name)) {
+                bool ok = false;
+                const int v = line.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+                if (ok)
+                    return v;
+            }
+        return std::nullopt;
+    };
+    fRestoring = true;
+    const std::pair<const char *, QRadioButton *> radios[] = {
+        {"rbFiltrDataDotyczy", fRbDotyczy},
+        {"rbFiltrDataStworzono", fRbStworzono},
+        {"rbFiltrDataWyslano", fRbWyslano},
+        {"rbAll", fRbAll},
+        {"rbSend", fRbSend},
+        {"rbNoSend", fRbNoSend},
+        {"rbAllSelect", fRbAllSelect},
+        {"rbNoSelect", fRbNoSelect},
+        {"rbSelect", fRbSelect},
+    };
+    for (const auto &[name, radio] : radios)
+        if (const auto v = value(name); v && *v > 0)
+            radio->setChecked(true);
+    const std::pair<const char *, QComboBox *> combos[] = {
+        {"cbFiltrDataMonth", fCbMonth}, {"cbFiltrFirmy", fCbFirmy}, {"cbFiltrNIP", fCbNIP}};
+    for (const auto &[name, combo] : combos)
+        if (const auto v = value(name))
+            combo->setCurrentIndex(*v < combo->count() ? *v : -1);
+    // Last: ticking it applies everything restored.
+    if (const auto v = value("cbFiltr"); v && *v > 0)
+        fCbFiltr->setChecked(true);
+    fRestoring = false;
+}
+
+void TFiltrSend::OnOffFiltr() {
+    if (fCbFiltr->isChecked())
+        ApplyFilter();
+    else
+        ClearFilter();
+    ShowFilterState();
+    // Kept as it changes: nothing is lost if the program does not end cleanly.
+    if (!fRestoring)
+        SaveFilter();
+    emit FilterChanged();
+}
+
+void TFiltrSend::ApplyFilter() {
+    if (!vDBgrid)
+        return;
+    const int month = fCbMonth->currentIndex();
+    const QString monthField = fRbStworzono->isChecked() ? QStringLiteral("D_MC_DATA_UTW")
+                               : fRbWyslano->isChecked() ? QStringLiteral("D_MC_DATA_WYS")
+                                                         : QStringLiteral("D_MIESIAC");
+    const int monthColumn = month > 0 ? vDBgrid->IndexOfColumn(monthField) : -1;
+    // The entry at the chosen position: two companies of one short name are
+    // two entries, each standing for its own company.
+    const int firmPos = fCbFirmy->currentIndex();
+    const int firmKey = firmPos > 0 && firmPos < ListFirms.size() ? ListFirms[firmPos].second : 0;
+    const bool byNip = fCbNIP->currentIndex() > 0;
+    const QString nip = fCbNIP->currentText();
+    const int sent = fRbSend->isChecked() ? 1 : fRbNoSend->isChecked() ? 0 : -1;
+    const int marked = fRbSelect->isChecked() ? 1 : fRbNoSelect->isChecked() ? 0 : -1;
+    const int idColumn = vDBgrid->IndexOfColumn(QStringLiteral("F_ID"));
+    const int nipColumn = vDBgrid->IndexOfColumn(QStringLiteral("F_NIP"));
+    const int sentColumn = vDBgrid->IndexOfColumn(QStringLiteral("D_DATA_WYSYLKI"));
+    const int markColumn = vDBgrid->IndexOfColumn(QStringLiteral("D_CZY_ZAZNACZONO"));
+
+    if (month <= 0 && firmKey <= 0 && !byNip && sent < 0 && marked < 0) {
+        vDBgrid->Proxy()->setRowFilter({});
+        return;
+    }
+    QPointer<TVantelDBGrid> grid = vDBgrid;
+    vDBgrid->Proxy()->setRowFilter([=](int sourceRow, const QModelIndex &parent) {
+        const QAbstractItemModel *m = grid ? grid->SourceModel() : nullptr;
+        if (!m)
+            return false;
+        const TRowReader value{m, sourceRow, parent};
+        if (month > 0 && value(monthColumn).toInt() != month)
+            return false;
+        if (firmKey > 0 && value(idColumn).toInt() != firmKey)
+            return false;
+        if (byNip && value(nipColumn).toString() != nip)
+            return false;
+        if (sent >= 0) {
+            const bool isSent = value(sentColumn).toDateTime().isValid();
+            if (isSent != (sent == 1))
+                return false;
+        }
+        if (marked >= 0 && (value(markColumn).toInt() == 1) != (marked == 1))
+            return false;
+        return true;
+    });
+}
+
+void TFiltrSend::ClearFilter() {
+    if (vDBgrid)
+        vDBgrid->Proxy()->setRowFilter({});
+}
+
+void TFiltrSend::ShowFilterState() {
+    fFramed = fCbFiltr->isChecked();
+    setColor(fFramed ? kFrame : kGrey);
+    if (fFramed)
+        fChild->setGeometry(1, 2, width() - 2, height() - 4);
+    else
+        fChild->setGeometry(0, 0, width(), height() - 1);
+    if (vDBgrid)
+        vDBgrid->viewport()->update();
+}
+
+void TFiltrSend::resizeEvent(QResizeEvent *event) {
+    TVantelPanel::resizeEvent(event);
+    ShowFilterState();
+}

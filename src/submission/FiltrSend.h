@@ -1,0 +1,95 @@
+#pragma once
+
+#include "widgets/VantelPanel.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QRadioButton;
+class QTabBar;
+class TVantelDBGrid;
+
+// The send view's filter bar: narrows the document list by a month (of the
+// period, of creation or of sending), a company, a NIP, sent or not, marked
+// or not. The filter is a predicate on the grid's proxy, fixed when it is
+// applied; the choices are kept in ini/Filtry.xml between runs, and a
+// ticked "FILTRUJ" restored from there applies them at once. The company
+// and NIP lists name only companies that own documents; they keep their
+// positions when they are rebuilt.
+class TFiltrSend : public TVantelPanel {
+    Q_OBJECT
+public:
+    // db: where the company and NIP lists come from; sPathINI: the folder of
+    // Filtry.xml (empty: nothing is kept).
+    TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase &db, const QString &sPathINI);
+    // Saves the choices.
+    ~TFiltrSend() override;
+
+    // Rebuilds the company and NIP lists, keeping their positions.
+    void FilterRefresh();
+    // Applies the choices when "FILTRUJ" is ticked, removes the filter
+    // otherwise, and draws the frame.
+    void OnOffFiltr();
+    bool SaveFilter() const;
+    QString SettingsFile() const;
+
+    QCheckBox *cbFiltr() const { return fCbFiltr; }
+    QRadioButton *rbFiltrDataDotyczy() const { return fRbDotyczy; }
+    QRadioButton *rbFiltrDataStworzono() const { return fRbStworzono; }
+    QRadioButton *rbFiltrDataWyslano() const { return fRbWyslano; }
+    QComboBox *cbFiltrDataMonth() const { return fCbMonth; }
+    QComboBox *cbFiltrFirmy() const { return fCbFirmy; }
+    QComboBox *cbFiltrNIP() const { return fCbNIP; }
+    QRadioButton *rbSend() const { return fRbSend; }
+    QRadioButton *rbNoSend() const { return fRbNoSend; }
+    QRadioButton *rbAll() const { return fRbAll; }
+    QRadioButton *rbSelect() const { return fRbSelect; }
+    QRadioButton *rbNoSelect() const { return fRbNoSelect; }
+    QRadioButton *rbAllSelect() const { return fRbAllSelect; }
+    TVantelPanel *BelkaGornaChild() const { return fChild; }
+    // The red frame of an active filter is drawn.
+    bool Framed() const { return fFramed; }
+    QStringList ListMonths() const { return fListMonths; }
+
+signals:
+    // The grid's rows were filtered anew.
+    void FilterChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FillMonthList();
+    void FillFirmList();
+    void FillNipList();
+    void LoadFilter();
+    void ApplyFilter();
+    void ClearFilter();
+    void ShowFilterState();
+    QStringList SavedEntries() const;
+
+    QStringList fListMonths;              // name=0..12
+    QList<QPair<QString, int>> ListFirms; // short name, company key
+    QStringList ListNIP;                  // NIP=running number
+    QSqlDatabase fDb;
+    QString sPathINI;
+    QPointer<TVantelDBGrid> vDBgrid;
+
+    TVantelPanel *fChild;
+    QTabBar *fTabSet;
+    QCheckBox *fCbFiltr;
+    QRadioButton *fRbDotyczy, *fRbStworzono, *fRbWyslano;
+    QComboBox *fCbMonth;
+    QComboBox *fCbFirmy;
+    QComboBox *fCbNIP;
+    QRadioButton *fRbSend, *fRbNoSend, *fRbAll;
+    QRadioButton *fRbSelect, *fRbNoSelect, *fRbAllSelect;
+    bool fFramed = false;
+    bool fRestoring = false;
+};

@@ -1,0 +1,160 @@
+#include "submission/SendBatch.h"
+
+#include "documents/XmlUnLoaderDBToDOM.h"
+#include "shell/Consts.h"
+#include "submission/CodeAndSendDoc.h"
+#include "submission/SubmissionStore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <exception>
+
+namespace {
+const QString kBlanks14 = QString(14, QLatin1Char(' '));
+const QString kBlanks24 = QString(24, QLatin1Char(' '));
+
+QString tail(int id, const QString &reference) {
+    return QStringLiteral(" - ") + QStringLiteral("Dokument: ") + QString::number(id) +
+           QStringLiteral(" - ") + QStringLiteral("Numer Referencyjny: ") + QLatin1Char('[') + reference +
+           QLatin1Char(']');
+}
+} // namespace
+
+TSendBatch::TSendBatch(const QString &sourceConnection, const TGatewaySettings &settings,
+                       const QList<int> &ids, bool test, std::function<bool(const QString &)> confirmTestSend,
+                       QObject *parent)
+    : TBatchJob(sourceConnection, parent), settings_(settings), ids_(ids), test_(test),
+      confirm_(std::move(confirmTestSend)) {
+    // A child: it moves to the batch's thread with it.
+    pipeline_ = new TCodeAndSendDoc(
+        settings_, QString(),
+        [this](const QString &text) {
+            return askOnGuiThread([this, text] { return !confirm_ || confirm_(text); });
+        },
+        this);
+    connect(pipeline_, &TCodeAndSendDoc::stageStarted, this, &TSendBatch::stageStarted);
+}
+
+TSendBatch::~TSendBatch() = default;
+
+QList<TLogLine> TSendBatch::SentLines(int id, const QString &reference) {
+    return {
+        {TLogLine::BoldOK, kBlanks14 + Consts::MarkOK + QStringLiteral(" Wysłano ") + tail(id, reference)}};
+}
+
+QList<TLogLine> TSendBatch::FailedLines(int id, const QString &message) {
+    // The failed document keeps no reference number, whatever the gateway gave.
+    return {{TLogLine::BoldError, kBlanks14 + Consts::MarkErr +
+                                      QStringLiteral(" Błąd przesłania dokumentu: ") + tail(id, QString())},
+            {TLogLine::Plain, kBlanks24 + message}};
+}
+
+TLogLine TSendBatch::HasReferenceLine(int id) {
+    return {TLogLine::BoldError, kBlanks14 + Consts::MarkErr + QStringLiteral(" Dokument nr: ") +
+                                     QString::number(id) +
+                                     QStringLiteral(" posiada już numer referencyjny ")};
+}
+
+TLogLine TSendBatch::ExportErrorLine(int id) {
+    return {TLogLine::BoldError, kBlanks14 + Consts::MarkErr + QStringLiteral(" Dokument nr: ") +
+                                     QString::number(id) +
+                                     QStringLiteral(" błąd exportu danych/tworzenia pliku JPK !!! ")};
+}
+
+void TSendBatch::work(QSqlDatabase db) {
+    pipeline_->startTransaction();
+    const int count = int(ids_.size());
+    for (int i = 0; i < count && !stopRequested(); ++i) {
+        emit progress(i + 1, count, ids_[i]);
+        try {
+            emit lines(SendOneDocument(db, ids_[i]));
+        } catch (const std::exception &e) {
+            // One document's trouble with the database never ends the batch.
+            ++failedCount_;
+            emit lines(FailedLines(ids_[i], QString::fromUtf8(e.what())));
+        }
+    }
+    pipeline_->stopTransaction();
+}
+
+// The one place where a batch takes its documents: no other batch (another
+// workstation's) may send a document this one has taken.
+bool TSendBatch::ClaimDocument(QSqlDatabase db, int id, QList<TLogLine> &lines) {
+    // CLAIM: the store's claim of a document for one batch is called here
+    // when it is there; until then the row's own state is what counts.
+    const TSubmissionStore::Document doc = TSubmissionStore(db).Load(id);
+    if (doc.found && !doc.reference.isEmpty()) {
+        lines << HasReferenceLine(id);
+        return false;
+    }
+    return true;
+}
+
+QString TSendBatch::GetTempXmlFileName() const {
+    if (pipeline_->WorkFolder().isEmpty())
+        return QString();
+    QTemporaryFile file(pipeline_->WorkFolder() + QStringLiteral("tempXXXXXX.xml"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return file.fileName();
+}
+
+QList<TLogLine> TSendBatch::SendOneDocument(QSqlDatabase db, int id) {
+    QList<TLogLine> out;
+    if (!ClaimDocument(db, id, out)) {
+        ++failedCount_;
+        return out;
+    }
+    const QString sSendedFile = GetTempXmlFileName();
+    QString reason;
+    int rows = 0;
+    if (!sSendedFile.isEmpty()) {
+        try {
+            TXmlUnLoaderDBToDOM unloader(id, db);
+            rows = unloader.SaveDocToXML(id, sSendedFile);
+            reason = unloader.errorText();
+        } catch (const std::exception &e) {
+            rows = 0;
+            reason = QString::fromUtf8(e.what());
+        }
+    } else {
+        reason = QStringLiteral("Nie można utworzyć pliku tymczasowego w folderze roboczym.");
+    }
+    if (rows <= 0) {
+        if (!sSendedFile.isEmpty())
+            QFile::remove(sSendedFile);
+        out << ExportErrorLine(id);
+        if (!reason.isEmpty())
+            out << TLogLine{TLogLine::Plain, kBlanks24 + reason};
+        ++failedCount_;
+        return out;
+    }
+
+    QString message;
+    const bool sent = pipeline_->sendJPK(sSendedFile, message, test_);
+    const QString fReferenceNumber = pipeline_->GetReferenceNumber();
+    QFile::remove(sSendedFile);
+    if (!sent) {
+        ++failedCount_;
+        // A declined test send has no stage message of its own.
+        return FailedLines(id,
+                           message.isEmpty() ? QStringLiteral("Wysyłka nie została potwierdzona.") : message);
+    }
+    out << SentLines(id, fReferenceNumber);
+    try {
+        TSubmissionStore(db).SaveSent(id, fReferenceNumber, QDateTime::currentDateTime(), test_);
+        ++sent_;
+    } catch (const std::exception &e) {
+        // Sent, but not recorded: the number must not be lost.
+        ++failedCount_;
+        out << TLogLine{TLogLine::BoldError, kBlanks14 + Consts::MarkErr +
+                                                 QStringLiteral(" Nie zapisano numeru referencyjnego w bazie "
+                                                                "danych") +
+                                                 tail(id, fReferenceNumber)}
+            << TLogLine{TLogLine::Plain, kBlanks24 + QString::fromUtf8(e.what())};
+    }
+    return out;
+}

@@ -1,0 +1,132 @@
+#include "submission/WysylkaDB.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+QStringList TWysylkaDB::MarkStatements(TMark command) {
+    const QString all0 = QStringLiteral("Update jpkDokumenty set czy_zaznaczono = 0 ");
+    switch (command) {
+    case ZaznaczAll:
+        return {QStringLiteral("Update jpkDokumenty set czy_zaznaczono = 1 ")};
+    case ZaznaczNiewyslane:
+        return {all0,
+                QStringLiteral("Update jpkDokumenty set czy_zaznaczono = 1 Where data_wysylki is null ")};
+    case ZaznaczWyslane:
+        return {all0,
+                QStringLiteral("Update jpkDokumenty set czy_zaznaczono = 1 Where data_wysylki is not null ")};
+    case OdznaczAll:
+        return {all0};
+    case OdznaczNiewyslane:
+        return {QStringLiteral("Update jpkDokumenty set czy_zaznaczono = 0  Where data_wysylki is null ")};
+    case OdznaczWyslane:
+        return {
+            QStringLiteral("Update jpkDokumenty set czy_zaznaczono = 0  Where data_wysylki is not null ")};
+    }
+    return {};
+}
+
+bool TWysylkaDB::exec(const QString &sql) {
+    QSqlQuery q(fDb);
+    if (q.exec(sql))
+        return true;
+    fError = q.lastError().text();
+    return false;
+}
+
+bool TWysylkaDB::Mark(TMark command) {
+    fError.clear();
+    if (!fDb.transaction()) {
+        fError = fDb.lastError().text();
+        return false;
+    }
+    bool ok = true;
+    for (const QString &sql : MarkStatements(command))
+        if (!(ok = exec(sql)))
+            break;
+    if (ok && fDb.commit())
+        return true;
+    if (ok)
+        fError = fDb.lastError().text();
+    fDb.rollback();
+    return false;
+}
+
+bool TWysylkaDB::ToggleMark(int id) {
+    fError.clear();
+    QSqlQuery q(fDb);
+    q.prepare(QStringLiteral("UPDATE JPKDOKUMENTY SET CZY_ZAZNACZONO = CASE WHEN CZY_ZAZNACZONO = 1 THEN 0 "
+                             "ELSE 1 END WHERE ID = ?"));
+    q.addBindValue(id);
+    if (q.exec())
+        return true;
+    fError = q.lastError().text();
+    return false;
+}
+
+TWysylkaDB::TDeleteResult TWysylkaDB::DeleteDocuments(const QList<int> &ids) {
+    fError.clear();
+    if (!fDb.transaction()) {
+        fError = fDb.lastError().text();
+        return drFailed;
+    }
+    TDeleteResult result = drDeleted;
+    for (const int id : ids) {
+        // The condition stands in the deletion itself: a document sent in
+        // the meantime is never taken.
+        QSqlQuery d(fDb);
+        d.prepare(QStringLiteral(
+            "DELETE FROM JPKDOKUMENTY WHERE ID = ? AND (REF_WYSYLKI IS NULL OR TRIM(REF_WYSYLKI) = '')"));
+        d.addBindValue(id);
+        if (!d.exec()) {
+            fError = d.lastError().text();
+            result = drFailed;
+            break;
+        }
+        if (d.numRowsAffected() > 0)
+            continue;
+        QSqlQuery s(fDb);
+        s.setForwardOnly(true);
+        s.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?"));
+        s.addBindValue(id);
+        if (!s.exec() || !s.next()) {
+            fError = s.lastError().text();
+            result = drFailed;
+            break;
+        }
+        if (s.value(0).toInt() > 0) {
+            result = drHasSent;
+            break;
+        }
+        // Gone already (another workstation): nothing to do.
+    }
+    if (result == drDeleted && fDb.commit())
+        return drDeleted;
+    if (result == drDeleted) {
+        fError = fDb.lastError().text();
+        result = drFailed;
+    }
+    fDb.rollback();
+    return result;
+}
+
+QString TWysylkaDB::StyleHtml() {
+    QSqlQuery q(fDb);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT HTML FROM JPK_STYLE_HTML WHERE ID = 1")) && q.next())
+        return q.value(0).toString();
+    return QString();
+}
+
+QString TWysylkaDB::FragmentHtml(TFragment fragment, int id) {
+    const char *table = fragment == fgNaglowek ? "JPK_NAGLOWKI_HTML"
+                        : fragment == fgSumy   ? "JPK_SUMY_HTML"
+                                               : "JPK_VAT7_HTML";
+    QSqlQuery q(fDb);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT HTML FROM %1 WHERE ID_DOKUMENTU = ?").arg(QLatin1String(table)));
+    q.addBindValue(id);
+    if (q.exec() && q.next())
+        return q.value(0).toString();
+    return QString();
+}

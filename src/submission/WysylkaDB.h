@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// The send view's statements on the document table. The mark commands are
+// fixed statements on the whole table; everything else binds its values.
+// Each call commits at once.
+class TWysylkaDB {
+public:
+    explicit TWysylkaDB(const QSqlDatabase &db) : fDb(db) {}
+
+    enum TMark {
+        ZaznaczAll,
+        ZaznaczNiewyslane,
+        ZaznaczWyslane,
+        OdznaczAll,
+        OdznaczNiewyslane,
+        OdznaczWyslane
+    };
+    // Runs the command's statements in one transaction; false with errorText().
+    bool Mark(TMark command);
+    // The statements of a command, in order.
+    static QStringList MarkStatements(TMark command);
+    // Ticks an unticked document and unticks a ticked one.
+    bool ToggleMark(int id);
+
+    enum TDeleteResult {
+        drDeleted, // every document given is gone with its rows and pages
+        drHasSent, // refused, nothing deleted: one of them carries a reference number
+        drFailed,  // the database refused; errorText() says why
+    };
+    // One transaction: a document that carries a reference number stops the
+    // whole deletion, also when it got one after the question was asked.
+    TDeleteResult DeleteDocuments(const QList<int> &ids);
+
+    // The style block kept for the stored pages, and one stored page of a
+    // document (empty when there is none).
+    enum TFragment { fgNaglowek, fgSumy, fgVat7 };
+    QString StyleHtml();
+    QString FragmentHtml(TFragment fragment, int id);
+
+    QString errorText() const { return fError; }
+
+private:
+    bool exec(const QString &sql);
+
+    QSqlDatabase fDb;
+    QString fError;
+};

@@ -1,0 +1,326 @@
+// The send view on a real database: a batch through the local gateway with
+// one document failing and one hidden by the filter, the refusals, the bin,
+// the export and the filter bar.
+#include "WysylkaTestSupport.h"
+
+#include "companies/XMLToList.h"
+#include "submission/CodeAndSendDoc.h"
+#include "submission/FiltrSend.h"
+#include "widgets/VantelButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace subtest;
+using namespace wystest;
+
+namespace {
+
+const QString kSentInBatch = "Na liście zaznaczonych dokumentów\r\nsą takie, które już były wysyłane.\r\n"
+                             "Wysyłając dokument po raz kolejny,\r\nstraciłbyś numer referencyjny.\r\n"
+                             "Odznacz te dokumenty i spróbuj ponownie.";
+const QString kAskDeleteOne = "Usunąć wybrany dokument ?";
+
+// The program folders, the data module and the send view on a home.
+struct ViewOn {
+    explicit ViewOn(const TestHome &home) : paths(home.path()) {
+        EXPECT_TRUE(dm.isDBOK()) << dm.lastError().toStdString();
+        view = std::make_unique<TfrmWysylka>(paths, dm);
+        view->resize(1000, 600);
+        view->show();
+    }
+    TPathInit paths;
+    TdmJPK dm;
+    std::unique_ptr<TfrmWysylka> view;
+};
+
+QStringList items(const QComboBox *c) {
+    QStringList list;
+    for (int i = 0; i < c->count(); ++i)
+        list << c->itemText(i);
+    return list;
+}
+
+void choose(QComboBox *combo, int position) {
+    combo->setCurrentIndex(position);
+    emit combo->activated(position);
+}
+
+void sendBehindTheViewsBack(const QSqlDatabase &db, int id) {
+    scalar(db,
+           "UPDATE JPKDOKUMENTY SET REF_WYSYLKI = 'REF-INNA', DATA_WYSYLKI = CURRENT_TIMESTAMP WHERE ID = ?",
+           {id});
+}
+
+} // namespace
+
+// Four documents, the filter showing the three of one company, all marked
+// by "Zaznacz niewysłane dokumenty" (the hidden one too). The batch sends
+// the three shown; the gateway refuses the first: two are stored as sent,
+// the first keeps its unsent state with its message, the hidden one is not
+// touched, and no work file stays behind.
+TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
+    SimGateway sim;
+    ASSERT_FALSE(sim.url().isEmpty()) << "the local gateway did not start";
+    RealHome real(sim.url());
+    QTemporaryDir tmp;
+    EnvScope tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+    const int a = storeFixture(real.home, {"documents/v3-a.xml"});
+    const int b = storeFixture(real.home, {"documents/v3-b.xml"});
+    const int c = storeFixture(real.home, {"documents/v3-a.xml", "documents/v3-b.xml"});
+    const int hidden = storeFixture(real.home, {"documents/v1-a.xml"});
+    ASSERT_TRUE(a > 0 && b > a && c > b && hidden > c);
+
+    TScriptedDialogs dialogs;
+    TDialogsScope scope(&dialogs);
+    ViewOn on(real.home);
+    TfrmWysylka &view = *on.view;
+    const QSqlDatabase db = on.dm.Connection();
+
+    TFiltrSend *filter = view.FiltrSend();
+    const QString firm =
+        scalar(db,
+               "SELECT F.NAZWA_SKR FROM JPKFIRMY F JOIN JPKDOKUMENTY D ON D.ID_FIRMA = F.ID WHERE D.ID = ?",
+               {a})
+            .toString()
+            .trimmed();
+    choose(filter->cbFiltrFirmy(), filter->cbFiltrFirmy()->findText(firm));
+    filter->cbFiltr()->setChecked(true);
+    ASSERT_EQ(shownIds(view), (QList<int>{a, b, c}));
+
+    view.menuItem("ZaznaczNiewyslane1")->trigger();
+    for (const int id : {a, b, c, hidden})
+        EXPECT_EQ(docState(db, id).marked, 1) << id;
+    const DocState hiddenBefore = docState(db, hidden);
+    const DocState failingBefore = docState(db, a);
+
+    sim.fault("init:500");
+    view.checkWysylkaTestowa()->setChecked(true);
+    dialogs.answers = {true};
+    // While the batch runs: what the button bar says, and that the window
+    // goes on handling events with the send command refused.
+    QStringList progress;
+    bool sendRefused = true;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!view.isBusy())
+            return;
+        if (!progress.contains(view.progressText()))
+            progress << view.progressText();
+        sendRefused = sendRefused && !view.button("btnWyslij")->isEnabled() &&
+                      !view.menuItem("WyslijZaznaczone2")->isEnabled() &&
+                      !view.menuItem("DeleteDoc1")->isEnabled();
+    });
+    probe.start();
+    view.button("btnWyslij")->Click();
+    EXPECT_TRUE(view.isBusy());
+    ASSERT_TRUE(waitForJob(view));
+    probe.stop();
+
+    EXPECT_EQ(dialogs.questions, QStringList{TCodeAndSendDoc::ConfirmTestText()});
+    EXPECT_TRUE(dialogs.questions.value(0).contains("na serwer testowy Ministerstwa Finansów."));
+    EXPECT_TRUE(sendRefused);
+    EXPECT_FALSE(progress.isEmpty());
+    for (const QString &p : progress)
+        EXPECT_TRUE(p.startsWith("Wysyłka ") && p.contains(" z 3 (nr ")) << p.toStdString();
+    EXPECT_TRUE(view.button("btnWyslij")->isEnabled());
+
+    // The log: a line per document, in list order.
+    const QStringList lines = view.messageBox()->lines();
+    const QString log = lines.join('\n');
+    EXPECT_TRUE(lines.value(0).contains("Operacja w toku......Proszę czekać"));
+    EXPECT_TRUE(lines.last().endsWith("              Operacja zakończona"));
+    EXPECT_TRUE(
+        log.contains(QString("╳ Błąd przesłania dokumentu:  - Dokument: %1 - Numer Referencyjny: []").arg(a)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QString(24, ' ') + TCodeAndSendDoc::MsgStage3Server()));
+    for (const int id : {b, c}) {
+        const DocState s = docState(db, id);
+        EXPECT_FALSE(s.reference.isEmpty());
+        EXPECT_TRUE(s.sent);
+        EXPECT_EQ(s.test, 1);
+        EXPECT_TRUE(log.contains(
+            QString("√ Wysłano  - Dokument: %1 - Numer Referencyjny: [%2]").arg(id).arg(s.reference)))
+            << log.toStdString();
+    }
+    EXPECT_EQ(log.count("√ Wysłano"), 2);
+    EXPECT_EQ(docState(db, a), failingBefore);
+    EXPECT_FALSE(failingBefore.sent);
+    EXPECT_EQ(docState(db, hidden), hiddenBefore);
+    EXPECT_FALSE(log.contains(QString("Dokument: %1 ").arg(hidden)));
+
+    // The work files and the rebuilt documents are gone.
+    const QString work = tmp.path() + QString("/Taliron-%1/").arg(getuid());
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+
+    // The list shows the outcome; the current document's send information
+    // names its reference number.
+    ASSERT_TRUE(view.SelectDocument(b));
+    EXPECT_TRUE(view.rbInfo()->isChecked());
+    EXPECT_TRUE(view.DetailHTML().contains(docState(db, b).reference));
+}
+
+// A program folder with two stored documents of two companies.
+class WysylkaView : public ::testing::Test {
+protected:
+    TestHome home{TestHome::Db::Upgraded};
+    int first = storeFixture(home, {"documents/v3-a.xml"});
+    int second = storeFixture(home, {"documents/v1-a.xml"});
+    TScriptedDialogs dialogs;
+    TDialogsScope scope{&dialogs};
+    std::unique_ptr<ViewOn> on = std::make_unique<ViewOn>(home);
+    TfrmWysylka &view = *on->view;
+    QSqlDatabase db() const { return on->dm.Connection(); }
+};
+
+TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
+    view.button("btnWyslij")->Click();
+    EXPECT_TRUE(logText(view).contains("╳ Brak zaznaczonych dokumentów"));
+
+    sendBehindTheViewsBack(db(), first);
+    view.RefreshList();
+    view.menuItem("ZaznaczAll1")->trigger();
+    const DocState before = docState(db(), second);
+    EXPECT_EQ(before.marked, 1);
+    view.button("btnWyslij")->Click();
+    EXPECT_EQ(dialogs.messages, QStringList{kSentInBatch});
+    EXPECT_FALSE(view.isBusy());
+    EXPECT_FALSE(logText(view).contains("Operacja w toku"));
+    EXPECT_EQ(docState(db(), second), before);
+}
+
+// The gateway's library cannot be had: the check ends with its error, said
+// in the log and in a window, and the view is usable again at once.
+TEST_F(WysylkaView, AnErrorInsideAReceiptCheckRestoresTheView) {
+    sendBehindTheViewsBack(db(), first);
+    view.RefreshList();
+    ASSERT_TRUE(view.SelectDocument(first));
+    view.menuItem("PobierzUPO1")->trigger();
+    EXPECT_TRUE(view.isBusy());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(waitForJob(view));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.first().contains("libVantelSignXML.so"))
+        << dialogs.messages.first().toStdString();
+    EXPECT_TRUE(logText(view).contains(dialogs.messages.first()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(view.CurrentDocument(), first);
+    EXPECT_TRUE(view.button("btnWyslij")->isEnabled());
+    EXPECT_TRUE(view.menuItem("PobierzUPO1")->isEnabled());
+    EXPECT_TRUE(dialogs.executed.isEmpty()); // no receipt window
+}
+
+// The bin asks what "Usuń wybrany dokument" asks; a document sent after the
+// list was read is still refused, inside the deletion; the log dropped on
+// the bin is emptied.
+TEST_F(WysylkaView, TheBinAsksTheSameQuestionAndDeletionRechecksTheReference) {
+    const auto exists = [this](int id) {
+        return scalar(db(), "SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?", {id}).toInt() == 1;
+    };
+    ASSERT_TRUE(view.SelectDocument(first));
+    dialogs.answers = {false, false};
+    view.menuItem("DeleteDoc1")->trigger();
+    view.ImageKoszDragDrop(view.dbgDokumenty());
+    EXPECT_EQ(dialogs.questions, (QStringList{kAskDeleteOne, kAskDeleteOne}));
+    EXPECT_TRUE(exists(first));
+
+    // Sent meanwhile by another workstation: the list does not know yet.
+    view.menuItem("ZaznaczAll1")->trigger();
+    sendBehindTheViewsBack(db(), first);
+    dialogs.answers = {true};
+    view.menuItem("DeleteSelectedDoc1")->trigger();
+    EXPECT_EQ(dialogs.questions.last(), "Usunąć zaznaczone dokumenty ?");
+    EXPECT_TRUE(logText(view).contains("╳ Nie można usunąć dokumentów posiadających numer referencyjny"));
+    EXPECT_TRUE(exists(first) && exists(second));
+
+    // The same through the bin, the list again behind.
+    scalar(db(), "UPDATE JPKDOKUMENTY SET REF_WYSYLKI = NULL, DATA_WYSYLKI = NULL WHERE ID = ?", {first});
+    view.RefreshList();
+    sendBehindTheViewsBack(db(), first);
+    ASSERT_TRUE(view.SelectDocument(first));
+    dialogs.answers = {true};
+    view.ImageKoszDragDrop(view.dbgDokumenty());
+    EXPECT_EQ(dialogs.questions.last(), kAskDeleteOne);
+    EXPECT_TRUE(logText(view).contains("╳ Nie można usunąć dokumentu posiadającego numer referencyjny"));
+    EXPECT_TRUE(exists(first));
+
+    ASSERT_TRUE(view.SelectDocument(second));
+    dialogs.answers = {true};
+    view.ImageKoszDragDrop(view.dbgDokumenty());
+    EXPECT_FALSE(exists(second));
+    EXPECT_EQ(shownIds(view), QList<int>{first});
+    EXPECT_EQ(view.CurrentDocument(), first);
+
+    view.ImageKoszDragDrop(view.messageBox());
+    EXPECT_TRUE(view.messageBox()->lines().isEmpty());
+    EXPECT_FALSE(view.messageBox()->isMessageWindowVisible());
+}
+
+TEST_F(WysylkaView, ExportWritesTheChosenNameWithTheXmlExtension) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(view.SelectDocument(first));
+    dialogs.saveNames = {dir.filePath("raport.txt")};
+    view.button("btnEksportuj")->Click();
+    ASSERT_TRUE(waitForJob(view));
+    EXPECT_FALSE(QFile::exists(dir.filePath("raport.txt")));
+    ASSERT_TRUE(QFile::exists(dir.filePath("raport.xml")));
+    EXPECT_TRUE(logText(view).contains("√ Operacja exportu danych do pliku zakończona pomyślnie"));
+    // The same bytes as the command line's export of the document.
+    QString out, err;
+    ASSERT_EQ(home.runCli({"export", QString::number(first), dir.filePath("cli.xml")}, &out, &err), 0);
+    QFile mine(dir.filePath("raport.xml")), cli(dir.filePath("cli.xml"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly) && cli.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), cli.readAll());
+
+    dialogs.saveNames = {dir.filePath("brak/raport.xml")};
+    view.menuItem("EksportujDoPliku")->trigger();
+    ASSERT_TRUE(waitForJob(view));
+    EXPECT_TRUE(logText(view).contains("╳ Operacja exportu zakończona niepowodzeniem"));
+}
+
+// Two companies with one short name: the second entry filters by the
+// second company. The choices are kept in Filtry.xml and a new view
+// applies them again.
+TEST_F(WysylkaView, TheSecondOfTwoEqualNamesAndTheKeptChoices) {
+    scalar(db(), "UPDATE JPKFIRMY SET NAZWA_SKR = 'Firma'");
+    view.hide();
+    view.show(); // every show re-reads the list and the filter's lists
+    TFiltrSend *filter = view.FiltrSend();
+    EXPECT_EQ(items(filter->cbFiltrFirmy()), (QStringList{"Firma", "Firma", "Firma"}));
+    EXPECT_EQ(filter->cbFiltrDataMonth()->itemText(1), "styczeń");
+    EXPECT_EQ(filter->cbFiltrDataMonth()->itemText(12), "grudzień");
+    const int firmOfFirst = scalar(db(), "SELECT ID_FIRMA FROM JPKDOKUMENTY WHERE ID = ?", {first}).toInt();
+    const int firmOfSecond = scalar(db(), "SELECT ID_FIRMA FROM JPKDOKUMENTY WHERE ID = ?", {second}).toInt();
+    const int secondEntryDoc = firmOfSecond > firmOfFirst ? second : first;
+
+    choose(filter->cbFiltrFirmy(), 2);
+    filter->rbNoSend()->setChecked(true);
+    filter->cbFiltr()->setChecked(true);
+    EXPECT_TRUE(filter->Framed());
+    EXPECT_EQ(shownIds(view), QList<int>{secondEntryDoc});
+
+    // Marked and sent filters read the rows as they are now.
+    filter->rbSelect()->setChecked(true);
+    EXPECT_EQ(shownIds(view), QList<int>());
+    view.menuItem("ZaznaczAll1")->trigger();
+    EXPECT_EQ(shownIds(view), QList<int>{secondEntryDoc});
+
+    on.reset(); // the view goes: the choices are kept
+    QStringList kept;
+    ASSERT_TRUE(TXMLToList::XMLToList(kept, home.file("ini/Filtry.xml")));
+    EXPECT_EQ(kept, (QStringList{"cbFiltr=1", "rbFiltrDataDotyczy=1", "rbFiltrDataStworzono=0",
+                                 "rbFiltrDataWyslano=0", "cbFiltrDataMonth=0", "cbFiltrFirmy=2",
+                                 "cbFiltrNIP=0", "rbSend=0", "rbNoSend=1", "rbAll=0", "rbSelect=1",
+                                 "rbNoSelect=0", "rbAllSelect=0"}));
+    ViewOn again(home);
+    EXPECT_TRUE(again.view->FiltrSend()->Framed());
+    EXPECT_EQ(shownIds(*again.view), QList<int>{secondEntryDoc});
+}
