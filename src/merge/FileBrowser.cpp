@@ -56,9 +56,9 @@ class TFileListModel : public QFileSystemModel {
 public:
     using QFileSystemModel::QFileSystemModel;
     QVariant data(const QModelIndex &index, int role) const override {
-        if (role == Qt::DisplayRole && index.isValid() && !isDir(index)) {
+        if (role == Qt::DisplayRole && index.isValid()) {
             if (index.column() == 1)
-                return polishSize(size(index));
+                return isDir(index) ? QString() : polishSize(size(index));
             if (index.column() == 3)
                 return polishTime(lastModified(index));
         }
@@ -181,9 +181,11 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     dl->addWidget(dirTree_);
 
     // The files of the chosen folder: the quick filter keeps "*.XML" in any
-    // letter case (name filters ignore case unless told otherwise).
+    // letter case (name filters ignore case unless told otherwise). Its
+    // folders come first, a double-click opens one; hidden ones stay out as
+    // in the tree.
     fileModel_ = new TFileListModel(this);
-    fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    fileModel_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     fileModel_->setNameFilters({QStringLiteral("*.XML")});
     fileModel_->setNameFilterDisables(false);
     fileList_ = new QTreeView(filePanel_);
@@ -233,10 +235,8 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
                 if (current.isValid())
                     showFolder(dirModel_->filePath(current));
             });
-    connect(fileList_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!fileModel_->isDir(index))
-            okClick();
-    });
+    connect(fileList_, &QAbstractItemView::doubleClicked, this, &TFileBrowser::openEntry);
+    fileList_->installEventFilter(this);
 
     buttonPanel_ = new QWidget(this);
     buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
@@ -416,8 +416,18 @@ void TFileBrowser::showFolder(const QString &folder) {
 QStringList TFileBrowser::selectedPaths() const {
     QStringList paths;
     for (const QModelIndex &i : fileList_->selectionModel()->selectedRows(0))
-        paths << withoutTrailingSeparator(fileModel_->filePath(i));
+        if (!fileModel_->isDir(i)) // a folder is opened, never added
+            paths << withoutTrailingSeparator(fileModel_->filePath(i));
     return paths;
+}
+
+void TFileBrowser::openEntry(const QModelIndex &index) {
+    if (!index.isValid())
+        return;
+    if (fileModel_->isDir(index))
+        setSelectedPath(fileModel_->filePath(index));
+    else
+        okClick();
 }
 
 void TFileBrowser::okClick() {
@@ -478,6 +488,17 @@ void TFileBrowser::resizeEvent(QResizeEvent *event) {
     const int dir = qRound(width() * s1Procent_);
     splitter_->setSizes({dir, qMax(0, splitter_->width() - dir - splitter_->handleWidth())});
     resizing_ = false;
+}
+
+bool TFileBrowser::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openEntry(fileList_->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFileBrowser::keyPressEvent(QKeyEvent *event) {

@@ -9,6 +9,7 @@
 class QFileSystemModel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QSplitter;
 class QTreeView;
 class TVantelButton;
@@ -16,9 +17,9 @@ class TVantelButton;
 // The file browser the merge view docks into its message panel: a path
 // field that takes a typed or pasted folder, shortcuts to the home folder,
 // the folders files were last taken from and the mounted drives, a folder
-// tree (hidden folders left out) and the list of the JPK files ("*.XML",
-// any letter case) of the chosen folder, several files selectable, both
-// following changes on disk. The folder shown last is kept in
+// tree (hidden folders left out) and the list of the chosen folder's
+// folders and JPK files ("*.XML", any letter case), several files
+// selectable, both following changes on disk. The folder shown last is kept in
 // "LastPath.xml" of the settings folder, the folders last used in
 // "OstatnieFoldery.xml" (the same name=value format).
 class TFileBrowser : public QWidget {
@@ -79,9 +80,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showFolder(const QString &folder);
+    // Double-click or Enter in the list: a folder opens, a file is chosen.
+    void openEntry(const QModelIndex &index);
     void saveLastPath() const;
     void rememberFolder(const QString &folder);
     void fillRecentMenu();

@@ -14,12 +14,14 @@
 #include "shell/ScriptedDialogs.h"
 #include "widgets/VantelButton.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -229,17 +231,40 @@ TEST(FileBrowser, PathFieldShortcutsAndAFreshStart) {
     EXPECT_TRUE(waitFor([&] { return dirs->rowCount(dirs->index(jan)) > 1; }, 300) == false);
     EXPECT_EQ(dirs->index(0, 0, dirs->index(jan)).data().toString(), QStringLiteral("korekty"));
 
-    // Sizes and dates in Polish; the date fits its column.
-    ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 2; }));
+    // Sizes and dates in Polish; the date fits its column. The folder
+    // "korekty" is listed too, the hidden one is not.
+    ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
+    EXPECT_FALSE(waitFor([&] { return m->rowCount(list->rootIndex()) > 3; }, 300));
     const QModelIndex a = m->index(jan + QStringLiteral("/a.xml"));
     EXPECT_EQ(a.siblingAtColumn(1).data().toString(), QStringLiteral("4 bajty"));
     const QString date = a.siblingAtColumn(3).data().toString();
     EXPECT_TRUE(date.contains(QString::number(QDate::currentDate().year()))) << date.toStdString();
     EXPECT_GT(list->columnWidth(3), list->fontMetrics().horizontalAdvance(date));
 
+    // Folders are opened, never chosen.
     list->selectAll();
     b.ok()->Click();
     EXPECT_EQ(chosen.size(), 2);
+    b.show();
+    const QModelIndex korekty = m->index(jan + QStringLiteral("/korekty"));
+    ASSERT_TRUE(korekty.isValid());
+    const QRect cell = list->visualRect(korekty);
+    ASSERT_TRUE(cell.isValid());
+    // A double-click as the window system sends it: press, release, double-click, release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, cell.center(), list->viewport()->mapToGlobal(cell.center()),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &dbl);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(b.currentFolder(), jan + QStringLiteral("/korekty"));
+    EXPECT_EQ(b.PathEdit()->text(), jan + QStringLiteral("/korekty"));
+    b.setSelectedPath(jan);
+    ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
+    list->setCurrentIndex(m->index(jan + QStringLiteral("/korekty")));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(b.currentFolder(), jan + QStringLiteral("/korekty"));
+    b.cancel()->Click();
     // Opened again: nothing chosen, so "Wybierz" adds nothing twice.
     b.show();
     EXPECT_TRUE(b.selectedPaths().isEmpty());
