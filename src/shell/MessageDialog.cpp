@@ -20,13 +20,29 @@
 #include <memory>
 
 void centreOn(QWidget *window, QWidget *owner) {
+    // The owner's window when it is shown and known to the window system
+    // (a maximised one may not be yet); else its screen, never the corner
+    // a window manager puts an unplaced window in.
+    QWidget *top = owner ? owner->window() : nullptr;
+    QScreen *screen = top ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect();
     QRect area;
-    if (owner && owner->window()->isVisible())
-        area = owner->window()->frameGeometry();
-    else if (QScreen *s = QGuiApplication::primaryScreen())
-        area = s->availableGeometry();
-    if (area.isValid())
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    if (top && top->isVisible() && top->frameGeometry().width() > 1 && top->frameGeometry().height() > 1)
+        area = top->frameGeometry();
+    if (!area.isValid() || (desk.isValid() && !desk.intersects(area)))
+        area = desk;
+    if (!area.isValid())
+        return;
+    QRect placed(area.center() - QPoint(window->width() / 2, window->height() / 2), window->size());
+    if (desk.isValid()) {
+        placed.moveRight(qMin(placed.right(), desk.right()));
+        placed.moveBottom(qMin(placed.bottom(), desk.bottom()));
+        placed.moveLeft(qMax(placed.left(), desk.left()));
+        placed.moveTop(qMax(placed.top(), desk.top()));
+    }
+    window->move(placed.topLeft());
 }
 
 namespace {
