@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QComboBox;
+
+// Lets a drop-down list of many entries (hundreds of client names or NIPs)
+// be typed into: the entries holding the typed text, in any letter case,
+// are offered under the field, and taking one chooses it as a click in the
+// list would (the box's activated signal). A text that names one entry
+// chooses it when the field is left; an empty field chooses the first
+// entry (the "all" entry of a filter); any other text gives way to the
+// entry chosen before. The box's placeholder stays as the field's.
+class TComboCompletion : public QObject {
+    Q_OBJECT
+public:
+    // Makes the box editable and owned by it; returns the helper.
+    static TComboCompletion *attach(QComboBox *combo);
+
+private:
+    explicit TComboCompletion(QComboBox *combo);
+    void choose(int row);
+    void settle();
+
+    QPointer<QComboBox> fCombo;
+};
