@@ -15,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -64,6 +66,15 @@ public:
         }
         if (role == Qt::TextAlignmentRole && index.column() == 1)
             return int(Qt::AlignRight | Qt::AlignVCenter);
+        // The system's icon theme may be missing: a folder must still look
+        // like one.
+        if (role == Qt::DecorationRole && index.isValid() && index.column() == 0) {
+            if (folderIcon_.isNull()) {
+                folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+                fileIcon_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+            }
+            return isDir(index) ? folderIcon_ : fileIcon_;
+        }
         return QFileSystemModel::data(index, role);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -83,6 +94,10 @@ public:
         }
         return QFileSystemModel::headerData(section, orientation, role);
     }
+
+private:
+    mutable QIcon folderIcon_;
+    mutable QIcon fileIcon_;
 };
 
 void fill(QWidget *w, const QColor &c) {
@@ -166,7 +181,7 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
 
     // Folders from the root of the file system; hidden ones (settings and
     // caches) are no place for JPK files and only crowd the tree.
-    dirModel_ = new QFileSystemModel(this);
+    dirModel_ = new TFileListModel(this);
     dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     dirModel_->setRootPath(QDir::rootPath());
     dirTree_ = new QTreeView(dirPanel_);
