@@ -137,7 +137,7 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     // The log: a line per document, in list order.
     const QStringList lines = view.messageBox()->lines();
     const QString log = lines.join('\n');
-    EXPECT_TRUE(lines.value(0).contains("Operacja w toku......Proszę czekać"));
+    EXPECT_FALSE(log.contains("Operacja w toku")); // gone once the work ended
     EXPECT_TRUE(lines.last().endsWith("              Operacja zakończona"));
     EXPECT_TRUE(
         log.contains(QString("╳ Błąd przesłania dokumentu:  - Dokument: %1 - Numer Referencyjny: []").arg(a)))
