@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <atomic>
+
 // Exit codes of taliron-cli.
 enum CliExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2, ExitFailure = 3 };
 
@@ -15,6 +17,11 @@ struct CliContext {
     QString home;
     QTextStream &out;
     QTextStream &err;
+    // Set to the signal (SIGTERM, SIGINT, SIGHUP) that asked the program to
+    // stop; a long command checks it between its steps.
+    const std::atomic<int> *stop = nullptr;
+
+    int stopSignal() const { return stop ? stop->load() : 0; }
 };
 
 struct CliCommand {

@@ -3,6 +3,8 @@
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "store/DatabaseCreator.h"
+#include "store/DbSettings.h"
+#include "store/DbValidation.h"
 #include "store/dmJPK.h"
 
 int cmdInitDb(CliContext &ctx) {
@@ -10,7 +12,10 @@ int cmdInitDb(CliContext &ctx) {
         return cliUsage(ctx, cliCommands()[0]);
     TPathInit paths(ctx.home);
     TDatabaseCreator creator(paths.sPathSQL, paths.sPathFB, paths.sPathINI, paths.sPathEXE);
-    switch (creator.create()) {
+    const TDatabaseCreator::Result result = creator.create();
+    if (!creator.notice().isEmpty())
+        ctx.out << creator.notice() << Qt::endl;
+    switch (result) {
     case TDatabaseCreator::Result::Created:
         ctx.out << "Utworzono bazę danych: " << creator.databaseFile() << Qt::endl;
         return ExitOk;
@@ -29,12 +34,15 @@ int cmdDbCheck(CliContext &ctx) {
         return cliUsage(ctx, cliCommands()[1]);
     TPathInit paths(ctx.home);
     TdmJPK dm;
+    if (!dm.notice().isEmpty())
+        ctx.out << dm.notice() << Qt::endl;
     if (!dm.isConnect()) {
         ctx.err << Consts::MsgNoConnection << Qt::endl;
         if (!dm.lastError().isEmpty())
             ctx.err << "Przyczyna: " << dm.lastError() << Qt::endl;
         return ExitFailure;
     }
+    ctx.out << "Baza danych: " << dm.databaseName() << Qt::endl;
     if (!dm.isDBOK()) {
         ctx.err << Consts::MsgUpgradeFailed << Qt::endl;
         for (const QString &f : dm.upgradeFailures())
@@ -43,6 +51,25 @@ int cmdDbCheck(CliContext &ctx) {
     }
     for (const QString &f : dm.upgradeFailures())
         ctx.out << "Uwaga: " << f << Qt::endl;
-    ctx.out << "Baza danych jest gotowa: " << paths.sPathEXE << "TALIRON.GDB" << Qt::endl;
+
+    // The engine's own check runs in another process, so this one lets go of
+    // the file first (the lock stays: no compaction meanwhile).
+    dm.Connection().close();
+    const TDbSettings settings = TDbSettings::load(paths.sPathINI, paths.sPathEXE);
+    TDbValidation check(settings.host, settings.databaseFile, settings.password);
+    if (!check.run()) {
+        ctx.err << Consts::MarkErr << " Nie można sprawdzić bazy narzędziem silnika: " << check.error()
+                << Qt::endl;
+        return ExitFailure;
+    }
+    if (!check.findings().isEmpty()) {
+        ctx.err << Consts::MarkErr << " Sprawdzenie bazy przez silnik (" << check.method()
+                << ") znalazło błędy:" << Qt::endl;
+        for (const QString &f : check.findings())
+            ctx.err << "  " << f << Qt::endl;
+        return ExitFailure;
+    }
+    ctx.out << "Sprawdzenie bazy przez silnik (" << check.method() << "): nie znaleziono błędów." << Qt::endl;
+    ctx.out << "Baza danych jest gotowa: " << dm.databaseName() << Qt::endl;
     return ExitOk;
 }

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstring>
+
 namespace {
 
 const CliCommand &command(const char *name) {
@@ -24,6 +26,8 @@ const CliCommand &command(const char *name) {
 
 // The data module of the program folder, or a message and null.
 bool ready(CliContext &ctx, const TdmJPK &dm) {
+    if (!dm.notice().isEmpty())
+        ctx.err << dm.notice() << Qt::endl;
     if (!dm.isConnect()) {
         ctx.err << Consts::MsgNoConnection << Qt::endl;
         if (!dm.lastError().isEmpty())
@@ -32,6 +36,8 @@ bool ready(CliContext &ctx, const TdmJPK &dm) {
     }
     if (!dm.isDBOK()) {
         ctx.err << Consts::MsgUpgradeFailed << Qt::endl;
+        if (!dm.refusal().isEmpty())
+            ctx.err << "Przyczyna: " << dm.refusal() << Qt::endl;
         return false;
     }
     return true;
@@ -58,17 +64,29 @@ QString orDash(const QString &s) {
 // store FILE: stores a JPK_VAT file (validated first; the file itself is
 // left as it is); the last line is the new document key.
 int cmdStore(CliContext &ctx) {
-    if (ctx.args.size() != 1)
+    QStringList args = ctx.args;
+    // A document already stored with the same content is stored again only
+    // when asked for.
+    const bool again = args.removeAll(QStringLiteral("--allow-duplicate")) > 0;
+    if (args.size() != 1)
         return cliUsage(ctx, command("store"));
-    const QString file = QFileInfo(ctx.args.first()).absoluteFilePath();
+    const QString file = QFileInfo(args.first()).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!ready(ctx, dm))
         return ExitFailure;
     TAddDoc add;
+    add.setConfirmDuplicate([again](int) { return again; });
     try {
         int lastPercent = -1;
         const int key = add.AddDocsToDB(file, [&](qint64 done, qint64 total) {
+            // A stop request ends the store here; its transaction rolls back.
+            if (const int sig = ctx.stopSignal())
+                throw TDocumentError(
+                    QStringLiteral("zapis przerwany na żądanie (sygnał SIG%1); w bazie danych "
+                                   "nie zapisano niczego, plik pozostał na miejscu")
+                        .arg(QString::fromLatin1(sigabbrev_np(sig))),
+                    false);
             const int percent = total > 0 ? int(done * 100 / total) : 100;
             if (percent / 10 != lastPercent / 10) {
                 lastPercent = percent;

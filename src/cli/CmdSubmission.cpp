@@ -7,6 +7,7 @@
 #include "printing/UpoReport.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
+#include "store/DocumentClaim.h"
 #include "store/dmJPK.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DllLib.h"
@@ -153,6 +154,8 @@ int cmdSend(CliContext &ctx) {
     int key = 0;
     const bool byKey = parseKey(target, key) && !QFileInfo(target).isFile();
     std::unique_ptr<TdmJPK> dm;
+    // Held while the document is sent: no other workstation sends it too.
+    std::unique_ptr<TDocumentClaim> claim;
     QString fileToSend;
     QString subject;
     QTemporaryFile work(pipeline.WorkFolder() + QStringLiteral("JPK_XXXXXX.xml"));
@@ -169,6 +172,16 @@ int cmdSend(CliContext &ctx) {
         if (!doc.reference.isEmpty()) {
             ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << key
                     << " posiada już numer referencyjny " << Qt::endl;
+            return ExitRefused;
+        }
+        claim = std::make_unique<TDocumentClaim>(dm->Connection());
+        if (!claim->claim(key)) {
+            if (!claim->error().isEmpty()) {
+                ctx.err << Consts::MarkErr << " " << claim->error() << Qt::endl;
+                return ExitFailure;
+            }
+            ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << key
+                    << " jest właśnie wysyłany z innego stanowiska " << Qt::endl;
             return ExitRefused;
         }
         if (!work.open()) {

@@ -21,7 +21,7 @@ const CliCommand kCommands[] = {
     {"validate", "PLIK...", cmdValidate},
     {"check", "PLIK...", cmdCheck},
     {"merge", "-o WYNIK [--city TEKST] [--name TEKST] PLIK...", cmdMerge},
-    {"store", "PLIK", cmdStore},
+    {"store", "[--allow-duplicate] PLIK", cmdStore},
     {"list", "", cmdList},
     {"export", "ID WYNIK", cmdExport},
     {"render", "ID head|sum|vat7", cmdRender},

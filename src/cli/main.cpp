@@ -6,10 +6,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 int cliUsage(CliContext &ctx, const CliCommand &cmd) {
     ctx.err << "użycie: taliron-cli [--home FOLDER] " << cmd.name;
@@ -26,9 +30,46 @@ void printHelp(QTextStream &s) {
     for (int i = 0; i < cliCommandCount(); ++i)
         s << "  " << cliCommands()[i].name << ' ' << cliCommands()[i].usage << Qt::endl;
 }
+// SIGTERM, SIGINT and SIGHUP are blocked in every thread (so the database
+// engine's own handler never shuts the engine down under a running store)
+// and taken by a thread of their own. A long command sees the request and
+// stops at its next step, rolling back what it began; whatever still runs
+// after a grace period ends as the signal would have ended it.
+class TStopSignals {
+public:
+    // Must come before any other thread exists: threads inherit the mask.
+    TStopSignals() {
+        sigset_t set = quitSignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        std::thread([this] { watch(); }).detach();
+    }
+    const std::atomic<int> *flag() const { return &signal_; }
+
+private:
+    static sigset_t quitSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&set, sig);
+        return set;
+    }
+    void watch() {
+        const sigset_t set = quitSignals();
+        int sig = 0;
+        while (sigwait(&set, &sig) != 0) {
+        }
+        signal_ = sig;
+        ::sleep(kGraceSeconds);
+        _exit(128 + sig);
+    }
+
+    static constexpr unsigned kGraceSeconds = 10;
+    std::atomic<int> signal_{0};
+};
 } // namespace
 
 int main(int argc, char **argv) {
+    static TStopSignals stopSignals; // outlives main: its thread reads it
     // Commands that write printouts (--pdf) paint, offscreen; the rest need
     // no more than the core application.
     bool paints = false;
@@ -74,7 +115,7 @@ int main(int argc, char **argv) {
         const CliCommand &cmd = cliCommands()[i];
         if (name != QLatin1String(cmd.name))
             continue;
-        CliContext ctx{args, home, out, err};
+        CliContext ctx{args, home, out, err, stopSignals.flag()};
         try {
             const int rc = cmd.run(ctx);
             out.flush();

@@ -1,7 +1,10 @@
 #include "compactor/Compactor.h"
 
 #include "shell/InstanceKey.h"
+#include "store/DatabaseSwap.h"
+#include "store/DbLock.h"
 #include "store/DbSettings.h"
+#include "store/DiskSpace.h"
 #include "store/FbEnvironment.h"
 
 #include <QDir>
@@ -15,6 +18,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <sys/stat.h>
 
 TCompactor::TCompactor(QString programPath) : programPath_(std::move(programPath)) {
     // The program folder is the program's own, unless it was started on
@@ -61,6 +66,8 @@ bool TCompactor::waitForProgramExit(int waitSeconds) {
 bool TCompactor::gbak(const QStringList &args, QString *error) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The backup holds every taxpayer's data: its owner alone may read it.
+    p.setChildProcessModifier([] { ::umask(077); });
     p.start(gbakProgram(), args);
     if (!p.waitForStarted(10000)) {
         *error = QStringLiteral("Nie można uruchomić programu gbak: ") + p.errorString();
@@ -90,6 +97,13 @@ bool TCompactor::printRowCounts(const QString &file, QString *out, QString *erro
         } else {
             QStringList tables;
             {
+                QSqlQuery a(db);
+                if (a.exec(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                          "CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0")) &&
+                    a.next())
+                    *out += QStringLiteral("MON$ATTACHMENTS\t") + a.value(0).toString() + QLatin1Char('\n');
+            }
+            {
                 QSqlQuery q(db);
                 q.exec(
                     QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
@@ -100,8 +114,8 @@ bool TCompactor::printRowCounts(const QString &file, QString *out, QString *erro
             for (const QString &t : tables) {
                 QSqlQuery q(db);
                 // Names come from the database's own catalogue, quoted as identifiers.
-                if (!q.exec(
-                        QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")))) ||
+                if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"")
+                                .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")))) ||
                     !q.next()) {
                     *error = q.lastError().text();
                     ok = false;
@@ -116,7 +130,8 @@ bool TCompactor::printRowCounts(const QString &file, QString *out, QString *erro
     return ok;
 }
 
-bool TCompactor::rowCounts(const QString &file, QMap<QString, qint64> *counts, QString *error) {
+bool TCompactor::rowCounts(const QString &file, QMap<QString, qint64> *counts, qint64 *others,
+                           QString *error) {
     QProcess p;
     p.start(counter_, {QStringLiteral("--count"), file});
     if (!p.waitForStarted(10000) || !p.waitForFinished(-1)) {
@@ -131,7 +146,10 @@ bool TCompactor::rowCounts(const QString &file, QMap<QString, qint64> *counts, Q
         QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const int tab = line.indexOf(QLatin1Char('\t'));
-        counts->insert(line.left(tab), line.mid(tab + 1).toLongLong());
+        if (line.left(tab) == QLatin1String("MON$ATTACHMENTS"))
+            *others = line.mid(tab + 1).toLongLong();
+        else
+            counts->insert(line.left(tab), line.mid(tab + 1).toLongLong());
     }
     return !counts->isEmpty();
 }
@@ -145,8 +163,15 @@ TCompactor::Result TCompactor::run(int waitSeconds) {
         return Result::Refused;
     }
     dbFile_ = settings.databaseFile;
-    if (!QFileInfo::exists(dbFile_))
+    if (!QFileInfo::exists(dbFile_) && !QFileInfo::exists(TDatabaseSwap::oldName(dbFile_)))
         return fail(QStringLiteral("Brak pliku bazy danych: ") + dbFile_);
+    const QString fbFolder = home_ + QStringLiteral("fb/");
+    // The copy needs about the room of the database again, the engine its
+    // lock files.
+    const QString shortage = TDiskSpace::shortage({fbFolder, QFileInfo(dbFile_).absolutePath()},
+                                                  TDiskSpace::kMinFree + 2 * QFileInfo(dbFile_).size());
+    if (!shortage.isEmpty())
+        return fail(shortage);
 
     say(QStringLiteral("Czekam na zamknięcie programu Taliron..."));
     if (!waitForProgramExit(waitSeconds)) {
@@ -154,11 +179,24 @@ TCompactor::Result TCompactor::run(int waitSeconds) {
             QStringLiteral("Program Taliron nadal działa.\r\nZamknij go i uruchom kompaktowanie ponownie.");
         return Result::Refused;
     }
-    FbEnvironment::useFolder(home_ + QStringLiteral("fb/"));
+    FbEnvironment::useFolder(fbFolder);
 
-    const QString backup = home_ + QStringLiteral("fb/TALIRON.fbk");
-    const QString fresh = dbFile_ + QStringLiteral(".new");
-    const QString old = dbFile_ + QStringLiteral(".old");
+    // Every process of the program holds the lock shared while it is
+    // attached: taken exclusively, it keeps them all out until the swap is
+    // done.
+    TDbLock lock(dbFile_);
+    if (!lock.attachExclusive(waitSeconds * 1000, [this](const QString &m) { say(m); })) {
+        message_ = lock.error();
+        return Result::Refused;
+    }
+    const QString recovered = TDatabaseSwap::recover(dbFile_);
+    if (!recovered.isEmpty())
+        say(recovered);
+    if (!QFileInfo::exists(dbFile_))
+        return fail(TDatabaseSwap::leftovers(dbFile_));
+
+    const QString backup = fbFolder + QStringLiteral("TALIRON.fbk");
+    const QString fresh = TDatabaseSwap::newName(dbFile_);
     QFile::remove(backup);
     QFile::remove(fresh);
     auto cleanup = [&]() {
@@ -168,10 +206,20 @@ TCompactor::Result TCompactor::run(int waitSeconds) {
 
     QString error;
     QMap<QString, qint64> before, after;
+    qint64 others = 0, unused = 0;
     say(QStringLiteral("Liczę wiersze bazy..."));
-    if (!rowCounts(dbFile_, &before, &error)) {
+    if (!rowCounts(dbFile_, &before, &others, &error)) {
         cleanup();
         return fail(QStringLiteral("Nie można otworzyć bazy: ") + error);
+    }
+    // Someone outside the program (another tool, another folder's engine)
+    // is still attached.
+    if (others > 0) {
+        message_ =
+            QStringLiteral("Z bazy danych korzystają jeszcze inne połączenia (%1).\r\nZamknij programy, "
+                           "które ją otwierają, i uruchom kompaktowanie ponownie.")
+                .arg(others);
+        return Result::Refused;
     }
     say(QStringLiteral("Tworzę kopię zapasową..."));
     if (!gbak({QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), dbFile_, backup},
@@ -186,7 +234,7 @@ TCompactor::Result TCompactor::run(int waitSeconds) {
         return fail(QStringLiteral("Odtwarzanie: ") + error);
     }
     say(QStringLiteral("Sprawdzam nową bazę..."));
-    if (!rowCounts(fresh, &after, &error)) {
+    if (!rowCounts(fresh, &after, &unused, &error)) {
         cleanup();
         return fail(QStringLiteral("Nowa baza nie otwiera się: ") + error);
     }
@@ -195,20 +243,12 @@ TCompactor::Result TCompactor::run(int waitSeconds) {
         return fail(QStringLiteral("Nowa baza ma inną liczbę wierszy niż dotychczasowa."));
     }
 
-    // The original is renamed aside first, so one of the two names always
-    // holds a good database.
-    QFile::remove(old);
-    if (!QFile::rename(dbFile_, old)) {
+    say(QStringLiteral("Podmieniam plik bazy..."));
+    QFile::setPermissions(fresh, QFile::permissions(dbFile_));
+    if (!TDatabaseSwap::swapIn(dbFile_, fresh, &error)) {
         cleanup();
-        return fail(QStringLiteral("Nie można zamienić pliku bazy (") + dbFile_ + QStringLiteral(")."));
+        return fail(error);
     }
-    if (!QFile::rename(fresh, dbFile_)) {
-        QFile::rename(old, dbFile_);
-        cleanup();
-        return fail(QStringLiteral("Nie można zamienić pliku bazy (") + dbFile_ + QStringLiteral(")."));
-    }
-    QFile::setPermissions(dbFile_, QFile::permissions(old));
-    QFile::remove(old);
     QFile::remove(backup);
 
     message_ = QStringLiteral("Baza danych została skompaktowana.");

@@ -10,6 +10,12 @@
 // the new file opens and holds the same row counts, then swaps it in. The
 // original stays untouched until the new file is verified; on any failure it
 // is left as it was.
+//
+// The compaction holds the database lock exclusively (TDbLock) from the
+// first look at the file to the swap, so no process of the program works
+// on it meanwhile, and it refuses while the engine reports other
+// attachments. The swap keeps the original as FILE.old until the program
+// has started on the new file (TDatabaseSwap).
 class TCompactor {
 public:
     enum class Result { Ok, Refused, Failed };
@@ -33,13 +39,15 @@ public:
     // run with --count FILE), so that no engine of this process still holds
     // a file when it is renamed.
     void setCounterProgram(const QString &program) { counter_ = program; }
-    // What --count prints: "TABLE<TAB>ROWS" per user table; false on error.
+    // What --count prints: the number of other attachments the engine
+    // reports ("MON$ATTACHMENTS<TAB>N"), then "TABLE<TAB>ROWS" per user
+    // table; false on error.
     static bool printRowCounts(const QString &file, QString *out, QString *error);
 
 private:
     bool waitForProgramExit(int waitSeconds);
     bool gbak(const QStringList &args, QString *error);
-    bool rowCounts(const QString &file, QMap<QString, qint64> *counts, QString *error);
+    bool rowCounts(const QString &file, QMap<QString, qint64> *counts, qint64 *others, QString *error);
     void say(const QString &line);
     Result fail(const QString &why);
 

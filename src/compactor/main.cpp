@@ -3,18 +3,21 @@
 //
 //   VivazizAZU [--batch] [--no-restart] [--wait SECONDS] PROGRAM_PATH
 //
-// --batch: no dialogs (messages go to the console only); --no-restart: do
-// not start the program afterwards. Exit codes: 0 done, 1 refused (the
+// --batch: no window and no display needed (a scheduled job); the lines go
+// to the console only. Otherwise a small window shows the steps and the
+// outcome. --no-restart: do not start the program afterwards. Exit codes: 0 done, 1 refused (the
 // program still runs, or the database is on a server), 3 failed (the
 // original database is untouched).
 
 #include "compactor/Compactor.h"
+#include "compactor/CompactorWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char **argv) {
     bool batch = false, restart = true;
@@ -48,19 +51,28 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VivazizAZU"));
+    // Batch work runs where no display is, so it never asks for one.
+    std::unique_ptr<QCoreApplication> app =
+        batch ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("VivazizAZU"));
     TCompactor compactor(program);
     compactor.setCounterProgram(QCoreApplication::applicationFilePath());
-    compactor.setProgress([&err](const QString &line) { err << line << Qt::endl; });
-    const TCompactor::Result result = compactor.run(wait);
-    err << compactor.message() << Qt::endl;
-    if (!batch) {
-        if (result == TCompactor::Result::Ok)
-            QMessageBox::information(nullptr, QStringLiteral("Taliron"), compactor.message());
-        else
-            QMessageBox::warning(nullptr, QStringLiteral("Taliron"), compactor.message());
+    TCompactor::Result result;
+    if (batch) {
+        compactor.setProgress([&err](const QString &line) { err << line << Qt::endl; });
+        result = compactor.run(wait);
+    } else {
+        TCompactorWindow window(&compactor, wait);
+        QObject::connect(&window, &TCompactorWindow::progress, &window,
+                         [&err](const QString &line) { err << line << Qt::endl; });
+        QObject::connect(&window, &TCompactorWindow::finished, app.get(), &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        window.show();
+        window.start();
+        QCoreApplication::exec();
+        result = window.result();
     }
+    err << compactor.message() << Qt::endl;
     if (restart)
         QProcess::startDetached(program, {});
     switch (result) {

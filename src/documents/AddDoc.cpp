@@ -1,9 +1,11 @@
 #include "documents/AddDoc.h"
 
+#include "documents/ContentDigest.h"
 #include "documents/DocumentError.h"
 #include "documents/TableColumns.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "jpkxml/XmlDumper.h"
+#include "store/DbConflict.h"
 #include "store/dmJPK.h"
 
 #include <QDate>
@@ -13,10 +15,19 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
+
 namespace {
 
 // Tax office of a code missing from the dictionary.
 constexpr int kUnknownOffice = 500;
+// Tries of the company step when another store of the same company meets it.
+constexpr int kCompanyAttempts = 10;
+
+// What another store's work at the same moment made a statement fail with.
+struct ConflictError : TDocumentError {
+    using TDocumentError::TDocumentError;
+};
 
 // Rolls the transaction back unless it was committed.
 class TransactionGuard {
@@ -52,8 +63,12 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
         throw TDocumentError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), false);
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec())
-        throw TDocumentError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), false);
+    if (!q.exec()) {
+        const QString message = QStringLiteral("%1: %2").arg(what, q.lastError().text());
+        if (TDbConflict::is(q.lastError()))
+            throw ConflictError(message, false);
+        throw TDocumentError(message, false);
+    }
     return q;
 }
 
@@ -105,18 +120,37 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         loader.OpenFile(sJoinFile);
         TXmlDumper dumper;
         Header = dumper.DumpHeaderNodes(loader.HeaderDocument().documentElement());
+        const QString digest = TContentDigest::of(sJoinFile, Header);
+        checkDuplicate(digest);
 
-        if (!db.transaction())
-            throw TDocumentError(QStringLiteral("nie można rozpocząć transakcji: ") + db.lastError().text(),
-                                 false);
-        TransactionGuard guard(db);
-        fault(Step::Company);
-        const int idFirma = AddFirm();
+        // Another workstation storing the same company at the same moment
+        // makes the company step wait and then fail; a new transaction sees
+        // its work and goes on.
+        std::optional<TransactionGuard> guard;
+        int idFirma = 0;
+        for (int attempt = 1;; ++attempt) {
+            if (!db.transaction())
+                throw TDocumentError(
+                    QStringLiteral("nie można rozpocząć transakcji: ") + db.lastError().text(), false);
+            guard.emplace(db);
+            try {
+                fault(Step::Company);
+                idFirma = AddFirm();
+                break;
+            } catch (const ConflictError &) {
+                guard.reset();
+                if (attempt >= kCompanyAttempts)
+                    throw;
+                TDbConflict::pause(attempt + 1);
+            }
+        }
         fault(Step::Document);
         const int idDoc = AddDocument(idFirma);
+        run(db, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
+            QStringLiteral("baza danych odrzuciła skrót dokumentu"));
         loader.LoadDocsToDB(idDoc);
         fault(Step::Commit);
-        guard.commit();
+        guard->commit();
 
         // The database now holds the document; a work file is no longer needed.
         if (deleteAfterStore_) {
@@ -139,6 +173,24 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
                                  .arg(sJoinFile, QString::fromUtf8(e.what())),
                              false);
     }
+}
+
+void TAddDoc::checkDuplicate(const QString &digest) {
+    if (digest.isEmpty())
+        return;
+    QSqlQuery q = run(connection(),
+                      QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE SKROT_TRESCI = ? ORDER BY ID ROWS 1"),
+                      {digest}, QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
+    if (!q.next())
+        return;
+    const int existing = q.value(0).toInt();
+    q.finish();
+    if (!confirmDuplicate_ || !confirmDuplicate_(existing))
+        throw TDocumentError(
+            QStringLiteral("dokument o tej samej treści jest już zapisany w bazie danych (nr %1); "
+                           "drugiej kopii nie zapisano")
+                .arg(existing),
+            true);
 }
 
 int TAddDoc::AddFirm() {

@@ -38,6 +38,11 @@ public:
     int AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 done, qint64 total)> progress = {});
 
     void setFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
+    // Asked when a document of the same content (TContentDigest) is stored
+    // already, with its key; true stores a second copy. Without it such a
+    // file is refused.
+    using ConfirmDuplicate = std::function<bool(int existingId)>;
+    void setConfirmDuplicate(ConfirmDuplicate confirm) { confirmDuplicate_ = std::move(confirm); }
     // The file is the caller's own work file: delete it after the commit.
     void setDeleteAfterStore(bool remove) { deleteAfterStore_ = remove; }
 
@@ -58,7 +63,10 @@ private:
     int AddDocument(int idFirma);
     void fault(Step step) const;
 
+    void checkDuplicate(const QString &digest);
+
     FaultHook faultHook_;
+    ConfirmDuplicate confirmDuplicate_;
     bool deleteAfterStore_ = false;
     QString sJoinFile_;
     QString warning_;

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -159,7 +160,13 @@ public:
             return t->open();
         return file_->open(QIODevice::WriteOnly);
     }
-    QString errorString() const { return file_->errorString(); }
+    // A full disk in the user's words; Qt's own text otherwise.
+    QString errorString() const {
+        if (noSpace_)
+            return QStringLiteral("Brak miejsca na dysku w folderze \"%1\".")
+                .arg(QDir::toNativeSeparators(QFileInfo(file_->fileName()).absolutePath()));
+        return file_->errorString();
+    }
 
     std::string &buf() { return buf_; }
     void tabs(int n) { buf_.append(size_t(n), '\t'); }
@@ -201,31 +208,50 @@ public:
             return false;
         if (!file_->isOpen())
             return true; // the header is composed before the target is opened
-        if (!buf_.empty() && file_->write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
-            failed_ = true;
+        // Through the device's own buffer to the system, so that a full disk
+        // shows here and not as a short file reported whole.
+        errno = 0;
+        if ((!buf_.empty() && file_->write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size())) ||
+            !file_->flush())
+            fail();
         buf_.clear();
         return !failed_;
     }
     bool commit() {
         auto *save = qobject_cast<QSaveFile *>(file_.get());
-        return flush() && save && save->commit();
+        if (!flush() || !save)
+            return false;
+        errno = 0;
+        if (!save->commit())
+            fail();
+        return !failed_;
     }
     // Copies everything written so far to the end of out.
     bool appendTo(Output &out) {
         if (!flush() || !out.flush() || !file_->seek(0))
             return false;
         QByteArray chunk;
-        while (!(chunk = file_->read(kFlushAt)).isEmpty())
-            if (out.file_->write(chunk) != chunk.size())
+        while (!(chunk = file_->read(kFlushAt)).isEmpty()) {
+            errno = 0;
+            if (out.file_->write(chunk) != chunk.size()) {
+                out.fail();
                 return false;
+            }
+        }
         return file_->error() == QFileDevice::NoError;
     }
     bool failed() const { return failed_; }
 
 private:
+    void fail() {
+        failed_ = true;
+        noSpace_ = noSpace_ || errno == ENOSPC || errno == EDQUOT;
+    }
+
     std::unique_ptr<QFileDevice> file_;
     std::string buf_;
     bool failed_ = false;
+    bool noSpace_ = false;
 };
 
 TXmlJoiner::TXmlJoiner() = default;
@@ -347,7 +373,7 @@ bool TXmlJoiner::WriteJoinFile() {
     if (!WriteRows(out, purchases))
         return false;
     if (!purchases.appendTo(out)) {
-        error_ = out.errorString();
+        error_ = out.failed() ? out.errorString() : purchases.errorString();
         return false;
     }
     out.line(0, "</JPK>");

@@ -166,6 +166,12 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     storeDoc_ = [this](const QString &file, std::function<void(qint64, qint64)> progress) {
         TAddDoc add;
         add.setDeleteAfterStore(true); // the merged work file is ours
+        add.setConfirmDuplicate([this](int existing) {
+            return askDecision(QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych "
+                                              "(nr %1).\r\nCzy zapisać go ponownie?")
+                                   .arg(existing),
+                               this);
+        });
         const int id = add.AddDocsToDB(file, std::move(progress));
         storeWarning_ = add.warning();
         return id;

@@ -1,5 +1,6 @@
 #include "shell/StartUp.h"
 
+#include "shell/Dialogs.h"
 #include "shell/PathInit.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmMain.h"
@@ -134,6 +135,13 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
         quitOnSignal.listen();
         TdmJPK dm;
         auto mainWindow = std::make_unique<TfrmMain>(views);
+        // What the start mended (a compaction cut short), and why the
+        // database was refused (a full disk, a compaction running, another
+        // program folder's database), before the program's own message.
+        if (!dm.notice().isEmpty())
+            GetMessage(dm.notice(), mainWindow.get());
+        if (!dm.refusal().isEmpty() && !(dm.isConnect() && dm.isDBOK()))
+            GetMessage(dm.refusal(), mainWindow.get());
         const bool ok = mainWindow->FormCreate(dm.isConnect(), dm.isDBOK());
         splash.reset();
         if (!ok)

@@ -1,5 +1,7 @@
 #include "store/DatabaseCreator.h"
 
+#include "store/DatabaseSwap.h"
+#include "store/DbLock.h"
 #include "store/DbSettings.h"
 #include "store/FbEnvironment.h"
 #include "store/SqlScript.h"
@@ -11,6 +13,7 @@
 
 #include <dlfcn.h>
 #include <ibase.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -70,31 +73,96 @@ TDatabaseCreator::TDatabaseCreator(QString pathSQL, QString pathFB, QString path
 
 TDatabaseCreator::Result TDatabaseCreator::create() {
     error_.clear();
-    if (QFileInfo::exists(file_))
-        return Result::AlreadyExists;
+    notice_.clear();
     const QString script = pathSQL_ + baseScriptName();
+    const TDbSettings settings = TDbSettings::load(pathINI_, pathEXE_);
+    if (!settings.host.isEmpty()) {
+        if (!QFileInfo::exists(script)) {
+            error_ = QStringLiteral("Brak skryptu tworzącego bazę: ") + script;
+            return Result::Failed;
+        }
+        return createOnServer(settings.host, settings.password);
+    }
+    if (QFileInfo::exists(file_) && !QFileInfo::exists(TDatabaseSwap::newName(file_)) &&
+        !QFileInfo::exists(TDatabaseSwap::oldName(file_)))
+        return Result::AlreadyExists;
     if (!QFileInfo::exists(script)) {
         error_ = QStringLiteral("Brak skryptu tworzącego bazę: ") + script;
         return Result::Failed;
     }
     FbEnvironment::useFolder(pathFB_);
-    const TDbSettings settings = TDbSettings::load(pathINI_, pathEXE_);
-    if (!createEmpty(settings.password))
+    // One creator at a time; a second one waits and then finds the file.
+    TDbLock lock(file_);
+    if (!lock.attachShared(FbEnvironment::lockFolder(), 15000) || !lock.lockGuard(300000)) {
+        error_ = lock.error();
+        return Result::Failed;
+    }
+    notice_ = TDatabaseSwap::recover(file_);
+    if (QFileInfo::exists(file_))
+        return Result::AlreadyExists;
+    error_ = TDatabaseSwap::leftovers(file_);
+    if (!error_.isEmpty())
         return Result::Failed;
 
+    // Made under a work name: a start killed half-way leaves no file that
+    // would be taken for a database.
+    const QString work = file_ + QStringLiteral(".init");
+    QFile::remove(work);
+    if (!createEmpty(work, settings.password) || !runBaseScript(work, QString(), settings.password)) {
+        QFile::remove(work);
+        return Result::Failed;
+    }
+    TDatabaseSwap::syncFile(work);
+    // link() never replaces a file: the database appears whole or not at all.
+    const bool linked =
+        ::link(QFile::encodeName(work).constData(), QFile::encodeName(file_).constData()) == 0;
+    QFile::remove(work);
+    TDatabaseSwap::syncFolderOf(file_);
+    if (!linked) {
+        if (QFileInfo::exists(file_))
+            return Result::AlreadyExists;
+        error_ = QStringLiteral("Nie można utworzyć pliku bazy danych: ") + file_;
+        return Result::Failed;
+    }
+    return Result::Created;
+}
+
+TDatabaseCreator::Result TDatabaseCreator::createOnServer(const QString &host, const QString &password) {
+    const QString conn = QStringLiteral("TalironCreateProbe");
+    bool exists = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), conn);
+        db.setHostName(host);
+        db.setDatabaseName(file_);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(password);
+        exists = db.open();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    if (exists)
+        return Result::AlreadyExists;
+    const QString target = host + QLatin1Char(':') + file_;
+    if (!createEmpty(target, password))
+        return Result::Failed;
+    return runBaseScript(file_, host, password) ? Result::Created : Result::Failed;
+}
+
+bool TDatabaseCreator::runBaseScript(const QString &target, const QString &host, const QString &password) {
     bool ok = false;
     const QString conn = QStringLiteral("TalironCreate");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), conn);
-        db.setDatabaseName(file_);
+        db.setHostName(host);
+        db.setDatabaseName(target);
         db.setUserName(QStringLiteral("SYSDBA"));
-        db.setPassword(settings.password);
+        db.setPassword(password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         if (!db.open()) {
             error_ = QStringLiteral("Nie można otworzyć nowej bazy: ") + db.lastError().text();
         } else {
             TSqlScript run(db);
-            ok = run.runFile(script) && run.failures().isEmpty();
+            ok = run.runFile(pathSQL_ + baseScriptName()) && run.failures().isEmpty();
             if (!ok)
                 error_ = QStringLiteral("Skrypt tworzący bazę nie wykonał się: ") +
                          run.failures().join(QStringLiteral("; "));
@@ -102,22 +170,17 @@ TDatabaseCreator::Result TDatabaseCreator::create() {
         }
     }
     QSqlDatabase::removeDatabase(conn);
-    if (!ok) {
-        // A half-made file would be taken for a database at the next start.
-        QFile::remove(file_);
-        return Result::Failed;
-    }
-    return Result::Created;
+    return ok;
 }
 
-bool TDatabaseCreator::createEmpty(const QString &password) {
+bool TDatabaseCreator::createEmpty(const QString &target, const QString &password) {
     FbClient client(pathFB_);
     if (!client.ok()) {
         error_ = QStringLiteral("Brak biblioteki klienta Firebird (libfbclient).");
         return false;
     }
     const QByteArray sql =
-        (QStringLiteral("CREATE DATABASE ") + sqlQuoted(file_) + QStringLiteral(" USER 'SYSDBA' PASSWORD ") +
+        (QStringLiteral("CREATE DATABASE ") + sqlQuoted(target) + QStringLiteral(" USER 'SYSDBA' PASSWORD ") +
          sqlQuoted(password) + QStringLiteral(" PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8"))
             .toUtf8();
     ISC_STATUS_ARRAY status{};

@@ -42,6 +42,12 @@ QString FbEnvironment::systemRoot() {
     return QString();
 }
 
+QString FbEnvironment::lockFolder() {
+    const QString lock = qEnvironmentVariable("FIREBIRD_LOCK");
+    // The engine's own default on this platform.
+    return lock.isEmpty() ? QStringLiteral("/tmp/firebird/") : lock;
+}
+
 void FbEnvironment::useFolder(const QString &folder) {
     if (folder.isEmpty())
         return;

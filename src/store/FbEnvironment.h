@@ -13,6 +13,9 @@ namespace FbEnvironment {
 // The root links to the system engine's plugins and messages.
 void useFolder(const QString &folder);
 
+// The folder the engine of this process keeps its lock files in.
+QString lockFolder();
+
 // The system engine's folder (plugins/, intl/, firebird.msg), or empty.
 QString systemRoot();
 } // namespace FbEnvironment

@@ -112,6 +112,8 @@ bool TSqlScript::execute(const QString &statement) {
     }
     if (isqlSet.match(statement).hasMatch())
         return true;
+    if (skip_ && skip_(statement))
+        return true;
 
     ++executed_;
     QSqlQuery q(db_);

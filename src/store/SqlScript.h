@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Runs a Firebird SQL script as isql would: statements end with the current
 // terminator (SET TERM changes it), comments and quoted text are skipped
 // over, COMMIT commits, DDL is committed as it runs (so later statements
@@ -22,6 +24,10 @@ public:
     bool runFile(const QString &fileName);
     bool runText(const QString &script);
 
+    // Statements the predicate accepts are passed over (an upgrade passes
+    // over the objects that exist, so a script cut short completes).
+    void setSkip(std::function<bool(const QString &statement)> skip) { skip_ = std::move(skip); }
+
     // "statement: error" for each statement that failed in the last run.
     const QStringList &failures() const { return failures_; }
     int executed() const { return executed_; }
@@ -30,6 +36,7 @@ private:
     bool execute(const QString &statement);
 
     QSqlDatabase db_;
+    std::function<bool(const QString &)> skip_;
     QStringList failures_;
     int executed_ = 0;
 };

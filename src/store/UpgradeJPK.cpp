@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimeZone>
 
 #include <stdexcept>
@@ -19,6 +21,8 @@ namespace {
 struct StepError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// A probe met a schema change (not a StepError: it passes the steps by).
+struct WorkDue {};
 
 // RDB$FIELD_TYPE codes.
 constexpr int kInteger = 8;
@@ -90,7 +94,8 @@ constexpr int kAmountScale = 2;
 constexpr int kCelZlozeniaWidth = 20;
 } // namespace
 
-TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected) : db_(std::move(db)) {
+TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected, Mode mode)
+    : db_(std::move(db)), probe_(mode == Mode::Probe) {
     if (TPathInit *p = TPathInit::instance()) {
         sPathXSD = p->sPathXSD;
         sPathJPK = p->sPathJPK;
@@ -105,7 +110,45 @@ TUpgradeJPK::TUpgradeJPK(QSqlDatabase db, bool connected) : db_(std::move(db)) {
         UpgradeOK = false;
         return;
     }
-    UpgradeOK = step1() && step2() && step3() && step4() && stepStoredDocuments();
+    if (!probe_) {
+        UpgradeOK = runSteps();
+        return;
+    }
+    // The probe's statements run in one transaction: kept when the schema is
+    // up to date (the clean-up), dropped when a change is due.
+    db_.transaction();
+    try {
+        UpgradeOK = steps();
+        db_.commit();
+    } catch (const WorkDue &) {
+        db_.rollback();
+        needsWork_ = true;
+        UpgradeOK = false;
+    }
+}
+
+void TUpgradeJPK::due() const {
+    if (probe_)
+        throw WorkDue();
+}
+
+// Every step in order, stopping at the first that fails.
+bool TUpgradeJPK::steps() {
+    return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety();
+}
+
+bool TUpgradeJPK::runSteps() {
+    // Locally the upgrades of several processes never meet (the lock); on a
+    // server a pass may stumble over another workstation's, and the next
+    // pass finds its objects.
+    const int passes = db_.hostName().isEmpty() ? 1 : 3;
+    for (int pass = 1;; ++pass) {
+        const bool ok = steps();
+        if (ok || pass == passes)
+            return ok;
+        QThread::msleep(300 * pass);
+        failures_.clear();
+    }
 }
 
 int TUpgradeJPK::count(const QString &sql) {
@@ -132,7 +175,91 @@ bool TUpgradeJPK::columnExists(const QString &table, const QString &column) {
     return exists;
 }
 
+bool TUpgradeJPK::relationExists(const QString &name) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :n"));
+    q.bindValue(QStringLiteral(":n"), name);
+    if (!q.exec() || !q.next())
+        throw StepError(q.lastError().text().toStdString());
+    return q.value(0).toInt() > 0;
+}
+
+bool TUpgradeJPK::allExist(std::initializer_list<const char *> relations) {
+    for (const char *r : relations)
+        if (!relationExists(QLatin1String(r)))
+            return false;
+    return true;
+}
+
+bool TUpgradeJPK::indexExists(const QString &name) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :n"));
+    q.bindValue(QStringLiteral(":n"), name);
+    if (!q.exec() || !q.next())
+        throw StepError(q.lastError().text().toStdString());
+    return q.value(0).toInt() > 0;
+}
+
+bool TUpgradeJPK::createsExisting(const QString &statement) {
+    static const QString name = QStringLiteral("([A-Za-z0-9_$]+|\"[^\"]+\")");
+    static const auto re = [](const QString &pattern) {
+        return QRegularExpression(QStringLiteral("^") + pattern, QRegularExpression::CaseInsensitiveOption);
+    };
+    static const QRegularExpression table = re(QStringLiteral("CREATE\\s+(?:TABLE|VIEW)\\s+") + name);
+    static const QRegularExpression index =
+        re(QStringLiteral("CREATE\\s+(?:UNIQUE\\s+)?(?:(?:ASC|DESC)(?:ENDING)?\\s+)?INDEX\\s+") + name);
+    static const QRegularExpression generator =
+        re(QStringLiteral("CREATE\\s+(?:GENERATOR|SEQUENCE)\\s+") + name);
+    static const QRegularExpression trigger = re(QStringLiteral("CREATE\\s+TRIGGER\\s+") + name);
+    static const QRegularExpression exception = re(QStringLiteral("CREATE\\s+EXCEPTION\\s+") + name);
+    static const QRegularExpression constraint =
+        re(QStringLiteral("ALTER\\s+TABLE\\s+") + name + QStringLiteral("\\s+ADD\\s+CONSTRAINT\\s+") + name);
+    static const QRegularExpression column = re(QStringLiteral("ALTER\\s+TABLE\\s+") + name +
+                                                QStringLiteral("\\s+ADD\\s+(?!CONSTRAINT\\b)") + name);
+    auto ident = [](const QString &text) {
+        return text.startsWith(QLatin1Char('"')) ? text.mid(1, text.size() - 2) : text.toUpper();
+    };
+    auto exists = [this](const char *sql, const QString &objectName) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QLatin1String(sql));
+        q.addBindValue(objectName);
+        if (!q.exec() || !q.next())
+            throw StepError(q.lastError().text().toStdString());
+        return q.value(0).toInt() > 0;
+    };
+    const QString stmt = statement.simplified();
+    QRegularExpressionMatch m;
+    if ((m = table.match(stmt)).hasMatch())
+        return relationExists(ident(m.captured(1)));
+    if ((m = index.match(stmt)).hasMatch())
+        return indexExists(ident(m.captured(1)));
+    if ((m = generator.match(stmt)).hasMatch())
+        return exists("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?",
+                      ident(m.captured(1)));
+    if ((m = trigger.match(stmt)).hasMatch())
+        return exists("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?", ident(m.captured(1)));
+    if ((m = exception.match(stmt)).hasMatch())
+        return exists("SELECT COUNT(*) FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ?",
+                      ident(m.captured(1)));
+    if ((m = constraint.match(stmt)).hasMatch())
+        return exists("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = ?",
+                      ident(m.captured(2)));
+    if ((m = column.match(stmt)).hasMatch())
+        return columnExists(ident(m.captured(1)), ident(m.captured(2)));
+    return false;
+}
+
 void TUpgradeJPK::exec(const QString &sql) {
+    // Data statements (the clean-up) run in a probe as well; a schema
+    // statement is the change the probe looks for.
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|DECLARE|COMMENT)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(sql).hasMatch())
+        due();
     QSqlQuery q(db_);
     if (!q.exec(sql)) {
         failures_ << sql.simplified() + QStringLiteral(": ") + q.lastError().text();
@@ -180,6 +307,9 @@ bool TUpgradeJPK::step2() {
             ok = RunSqlScript(QStringLiteral("slo_woj.sql"));
             if (ok)
                 ok = RunSqlScript(QStringLiteral("slo_woj_insert.sql"));
+        } else if (ok && count(QStringLiteral("SELECT COUNT(*) FROM SLO_WOJ")) == 0) {
+            // The rows commit together: an empty dictionary was cut short.
+            ok = RunSqlScript(QStringLiteral("slo_woj_insert.sql"));
         }
         if (ok && count(QStringLiteral(" SELECT count(RDB$RELATION_NAME) as ILE  FROM RDB$RELATIONS  where "
                                        "RDB$RELATION_NAME = 'SLO_US'")) == 0) {
@@ -193,29 +323,32 @@ bool TUpgradeJPK::step2() {
             for (const char *next : {"us_insert.sql", "us_old_drop.sql", "view.sql"})
                 if (ok)
                     ok = RunSqlScript(QLatin1String(next));
+        } else if (ok) {
+            // What a start cut short after the office table was made.
+            if (count(QStringLiteral("SELECT COUNT(*) FROM SLO_US WHERE ID <> 500")) == 0)
+                ok = RunSqlScript(QStringLiteral("us_insert.sql"));
+            if (ok && (relationExists(QStringLiteral("JPK_V_US")) ||
+                       relationExists(QStringLiteral("URZEDY_SKARBOWE"))))
+                ok = RunSqlScript(QStringLiteral("us_old_drop.sql"));
         }
-        if (ok && count(QStringLiteral(" SELECT count(RDB$RELATION_NAME) as ILE  FROM RDB$RELATIONS  where "
-                                       "RDB$RELATION_NAME = 'JPK_STYLE_HTML' or       RDB$RELATION_NAME = "
-                                       "'JPK_NAGLOWKI_HTML' or       RDB$RELATION_NAME = 'JPK_SUMY_HTML' or  "
-                                       "     RDB$RELATION_NAME = 'JPK_VAT7_HTML' ")) == 0) {
+        if (ok && !allExist({"JPK_STYLE_HTML", "JPK_NAGLOWKI_HTML", "JPK_SUMY_HTML", "JPK_VAT7_HTML"})) {
             ok = RunSqlScript(QStringLiteral("html.sql"));
-            if (ok)
-                ok = LoadCommonStyle(sPathXSL + QStringLiteral("common-style.xsl"));
+            if (ok && !allExist({"JPK_STYLE_HTML", "JPK_NAGLOWKI_HTML", "JPK_SUMY_HTML", "JPK_VAT7_HTML"}))
+                ok = false;
         }
-        if (ok && count(QStringLiteral(
-                      " SELECT count(RDB$RELATION_NAME) as ILE  FROM RDB$RELATIONS  WHERE "
-                      "RDB$RELATION_NAME = 'JPK_NAGLOWKI' or       RDB$RELATION_NAME = "
-                      "'JPK_SPRZEDAZWIERSZE' OR       RDB$RELATION_NAME = 'JPK_ZAKUPWIERSZE'  ")) == 0)
-            ok = RunSqlScript(QStringLiteral("jpk.sql"));
-        if (ok &&
-            count(QStringLiteral(" SELECT count(RDB$VIEW_NAME) as ILE  FROM RDB$VIEW_RELATIONS  WHERE "
-                                 "RDB$VIEW_NAME = 'JPK_V_NAGLOWKI' OR        RDB$VIEW_NAME = "
-                                 "'JPK_V_SPRZEDAZCTRL' OR        RDB$VIEW_NAME = 'JPK_V_ZAKUPCTRL' ")) == 0)
-            ok = RunSqlScript(QStringLiteral("sumy.sql"));
-        if (ok && count(QStringLiteral(
-                      " SELECT count(RDB$VIEW_NAME) as ILE  FROM RDB$VIEW_RELATIONS  WHERE "
-                      "RDB$VIEW_NAME = 'JPK_V_VAT7Z' OR        RDB$VIEW_NAME = 'JPK_V_VAT7S' ")) == 0)
-            ok = RunSqlScript(QStringLiteral("vat7.sql"));
+        if (ok && count(QStringLiteral("SELECT COUNT(*) FROM JPK_STYLE_HTML WHERE ID = 1")) == 0)
+            ok = LoadCommonStyle(sPathXSL + QStringLiteral("common-style.xsl"));
+        if (ok && !allExist({"JPK_NAGLOWKI", "JPK_SPRZEDAZWIERSZE", "JPK_ZAKUPWIERSZE"}))
+            ok = RunSqlScript(QStringLiteral("jpk.sql")) &&
+                 allExist({"JPK_NAGLOWKI", "JPK_SPRZEDAZWIERSZE", "JPK_ZAKUPWIERSZE"});
+        // Without NAZWASYSTEMU the header view cannot be made yet: step 3 adds
+        // the column and makes the views.
+        if (ok && !allExist({"JPK_V_NAGLOWKI", "JPK_V_SPRZEDAZCTRL", "JPK_V_ZAKUPCTRL"}) &&
+            columnExists(QStringLiteral("JPK_NAGLOWKI"), QStringLiteral("NAZWASYSTEMU")))
+            ok = RunSqlScript(QStringLiteral("sumy.sql")) &&
+                 allExist({"JPK_V_NAGLOWKI", "JPK_V_SPRZEDAZCTRL", "JPK_V_ZAKUPCTRL"});
+        if (ok && !allExist({"JPK_V_VAT7Z", "JPK_V_VAT7S"}))
+            ok = RunSqlScript(QStringLiteral("vat7.sql")) && allExist({"JPK_V_VAT7Z", "JPK_V_VAT7S"});
         return ok;
     } catch (const StepError &) {
         return false;
@@ -230,7 +363,15 @@ bool TUpgradeJPK::step3() {
             ok = RunSqlScript(QStringLiteral("sumy.sql"));
             if (ok)
                 ok = RunSqlScript(QStringLiteral("view.sql"));
+        } else if (!columnExists(QStringLiteral("JPK_V_NAGLOWKI"), QStringLiteral("NAZWASYSTEMU"))) {
+            // The column came, the start ended before the views followed it.
+            ok = RunSqlScript(QStringLiteral("sumy.sql"));
         }
+        if (ok && !allExist({"JPK_V_FIRMY", "JPK_V_DOKUMENTY"}))
+            ok = RunSqlScript(QStringLiteral("view.sql"));
+        if (ok)
+            ok = allExist({"JPK_V_FIRMY", "JPK_V_DOKUMENTY", "JPK_V_NAGLOWKI", "JPK_V_SPRZEDAZCTRL",
+                           "JPK_V_ZAKUPCTRL"});
         if (ok && count(QStringLiteral(" SELECT COUNT(ID) as ile  FROM SLO_US WHERE ID = 500")) == 0)
             exec(QStringLiteral("INSERT INTO SLO_US(ID, NUMER_EDEK) VALUES( 500, '5000')"));
         return ok;
@@ -335,7 +476,8 @@ bool TUpgradeJPK::stepStoredDocuments() {
 // so they rebuild as before. Their creation stamp becomes the UTC text the
 // rebuild wrote from the local time of storing.
 void TUpgradeJPK::fillSnapshots() {
-    if (count(QStringLiteral("SELECT COUNT(*) FROM JPK_NAGLOWKI WHERE NIP IS NULL")) > 0)
+    if (count(QStringLiteral("SELECT COUNT(*) FROM JPK_NAGLOWKI WHERE NIP IS NULL")) > 0) {
+        due();
         exec(QStringLiteral(
             "MERGE INTO JPK_NAGLOWKI n USING (SELECT h.ID_DOKUMENTU, h.WARIANTFORMULARZA AS W, f.NIP, "
             "f.NAZWA_PEL, f.REGON, f.KOD_KRAJU, w.NAZWA AS WOJ, f.POWIAT, f.GMINA, f.ULICA, f.NR_DOMU, "
@@ -355,6 +497,7 @@ void TUpgradeJPK::fillSnapshots() {
             "NRLOKALU = IIF(s.W = 1, COALESCE(s.NR_LOKALU, ''), ''), "
             "KODPOCZTOWY = IIF(s.W = 1, COALESCE(s.KOD_POCZTOWY, ''), ''), "
             "POCZTA = IIF(s.W = 1, COALESCE(s.POCZTA, ''), '')"));
+    }
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
@@ -373,6 +516,7 @@ void TUpgradeJPK::fillSnapshots() {
     q.finish();
     if (stamps.isEmpty())
         return;
+    due();
     if (!db_.transaction())
         throw StepError(db_.lastError().text().toStdString());
     QSqlQuery u(db_);
@@ -390,7 +534,75 @@ void TUpgradeJPK::fillSnapshots() {
         throw StepError(db_.lastError().text().toStdString());
 }
 
+// Safe use by several processes and workstations: one company row per NIP,
+// a content digest that recognises a document stored twice, and the claim
+// a sending batch puts on its documents.
+bool TUpgradeJPK::stepSafety() {
+    try {
+        if (!indexExists(QStringLiteral("UQ_JPKFIRMY_NIP")))
+            mergeDuplicateCompanies();
+        if (!columnExists(QStringLiteral("JPKDOKUMENTY"), QStringLiteral("SKROT_TRESCI")))
+            exec(QStringLiteral("ALTER TABLE JPKDOKUMENTY ADD SKROT_TRESCI varchar(64) CHARACTER SET UTF8"));
+        if (!indexExists(QStringLiteral("IX_JPKDOKUMENTY_SKROT")))
+            exec(QStringLiteral("CREATE INDEX IX_JPKDOKUMENTY_SKROT ON JPKDOKUMENTY (SKROT_TRESCI)"));
+        if (!columnExists(QStringLiteral("JPKDOKUMENTY"), QStringLiteral("REZERWACJA")))
+            exec(QStringLiteral("ALTER TABLE JPKDOKUMENTY ADD REZERWACJA varchar(100) CHARACTER SET UTF8"));
+        if (!columnExists(QStringLiteral("JPKDOKUMENTY"), QStringLiteral("REZERWACJA_OD")))
+            exec(QStringLiteral("ALTER TABLE JPKDOKUMENTY ADD REZERWACJA_OD timestamp"));
+        return true;
+    } catch (const StepError &) {
+        return false;
+    }
+}
+
+// Companies stored twice under one NIP become one: their documents move to
+// the oldest row (the one every store has been finding and refreshing), the
+// others go, and a unique key keeps it so. One transaction: all or nothing.
+void TUpgradeJPK::mergeDuplicateCompanies() {
+    due();
+    if (!db_.transaction())
+        throw StepError(db_.lastError().text().toStdString());
+    try {
+        QList<std::pair<QString, int>> groups;
+        {
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT TRIM(NIP), MIN(ID) FROM JPKFIRMY WHERE TRIM(NIP) <> '' "
+                                       "GROUP BY TRIM(NIP) HAVING COUNT(*) > 1")))
+                throw StepError(q.lastError().text().toStdString());
+            while (q.next())
+                groups.append({q.value(0).toString(), q.value(1).toInt()});
+        }
+        auto run = [this](const char *sql, const QVariantList &values) {
+            QSqlQuery q(db_);
+            q.prepare(QLatin1String(sql));
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            if (!q.exec()) {
+                failures_ << QStringLiteral("JPKFIRMY: ") + q.lastError().text();
+                throw StepError(q.lastError().text().toStdString());
+            }
+        };
+        for (const auto &[nip, keep] : groups) {
+            run("UPDATE JPKDOKUMENTY SET ID_FIRMA = ? WHERE ID_FIRMA IN (SELECT ID FROM JPKFIRMY WHERE "
+                "TRIM(NIP) = ? AND ID <> ?)",
+                {keep, nip, keep});
+            run("DELETE FROM JPKFIRMY WHERE TRIM(NIP) = ? AND ID <> ?", {nip, keep});
+        }
+        exec(QStringLiteral(
+            "CREATE UNIQUE INDEX UQ_JPKFIRMY_NIP ON JPKFIRMY COMPUTED BY (NULLIF(TRIM(NIP), ''))"));
+        if (!db_.commit()) {
+            failures_ << QStringLiteral("UQ_JPKFIRMY_NIP: ") + db_.lastError().text();
+            throw StepError(db_.lastError().text().toStdString());
+        }
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+}
+
 bool TUpgradeJPK::RunSqlScript(const QString &fileName) {
+    due();
     const QString path = sPathSQL + fileName;
     if (!QFileInfo::exists(path)) {
         failures_ << fileName + QStringLiteral(": brak pliku skryptu");
@@ -398,6 +610,7 @@ bool TUpgradeJPK::RunSqlScript(const QString &fileName) {
     }
     scriptsRun_ << fileName;
     TSqlScript script(db_);
+    script.setSkip([this](const QString &statement) { return createsExisting(statement); });
     const bool ok = script.runFile(path);
     for (const QString &f : script.failures())
         failures_ << fileName + QStringLiteral(": ") + f;
@@ -409,6 +622,7 @@ QString TUpgradeJPK::ExtractStyleBlock(const QString &text) {
 }
 
 bool TUpgradeJPK::LoadCommonStyle(const QString &fileName) {
+    due();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         failures_ << QFileInfo(fileName).fileName() + QStringLiteral(": ") + f.errorString();

@@ -4,6 +4,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
+class TDbLock;
 class TQueryModel;
 
 // The data module: owns the Firebird connection (embedded engine on the
@@ -11,6 +14,12 @@ class TQueryModel;
 // in-memory SQLite connection for local SQL, and the shared read models.
 // Creating it connects, runs the schema upgrade and opens the models;
 // isConnect()/isDBOK() tell how far it got.
+//
+// An embedded database is held under TDbLock for as long as the module is
+// connected (shared: a compaction waits for it), and its upgrade runs under
+// the lock's guard, one process at a time. Before the engine starts, the
+// free space of its folders is checked and a compaction cut short is
+// mended.
 //
 // Writes are committed when they complete; the connection runs in
 // auto-commit unless a caller opens a transaction of its own. Note the
@@ -46,6 +55,15 @@ public:
 
     // Why the last Connect failed (engine text; never holds the password).
     QString lastError() const { return lastError_; }
+    // Why the module refused to connect, in Polish for the user (a full
+    // disk, a running compaction, a database of another program folder);
+    // empty when the engine failed.
+    QString refusal() const { return refusal_; }
+    // What the start mended (a compaction cut short), for the user; empty
+    // when nothing happened.
+    QString notice() const { return notice_; }
+    // The database in use: the file, or "host:file" on a server.
+    QString databaseName() const { return databaseName_; }
     // Statements of the upgrade's scripts that failed (for diagnostics).
     QStringList upgradeFailures() const { return upgradeFailures_; }
 
@@ -55,6 +73,11 @@ public:
 private:
     bool openModels();
     void closeModels();
+    bool prepareLocal(const QString &file);
+    bool upgrade();
+    bool upgradeCopy();
+    bool othersAttached();
+    bool refuse(const QString &why);
 
     bool dbOK = false;
     QString sPathSQL;
@@ -64,6 +87,11 @@ private:
     QString connName_;
     QString memName_;
     QString lastError_;
+    QString refusal_;
+    QString notice_;
+    QString databaseName_;
+    QString localFile_;
+    std::unique_ptr<TDbLock> lock_;
     QStringList upgradeFailures_;
     TQueryModel *viewJPKFirmy_ = nullptr;
     TQueryModel *viewJPKDokumenty_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "shell/Consts.h"
+#include "store/DocumentClaim.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/SubmissionStore.h"
 
@@ -57,6 +58,12 @@ TLogLine TSendBatch::HasReferenceLine(int id) {
                                      QStringLiteral(" posiada już numer referencyjny ")};
 }
 
+static TLogLine ClaimedElsewhereLine(int id) {
+    return {TLogLine::BoldError, kBlanks14 + Consts::MarkErr + QStringLiteral(" Dokument nr: ") +
+                                     QString::number(id) +
+                                     QStringLiteral(" jest właśnie wysyłany z innego stanowiska ")};
+}
+
 TLogLine TSendBatch::ExportErrorLine(int id) {
     return {TLogLine::BoldError, kBlanks14 + Consts::MarkErr + QStringLiteral(" Dokument nr: ") +
                                      QString::number(id) +
@@ -64,6 +71,7 @@ TLogLine TSendBatch::ExportErrorLine(int id) {
 }
 
 void TSendBatch::work(QSqlDatabase db) {
+    claim_ = std::make_unique<TDocumentClaim>(db);
     pipeline_->startTransaction();
     const int count = int(ids_.size());
     for (int i = 0; i < count && !stopRequested(); ++i) {
@@ -75,18 +83,29 @@ void TSendBatch::work(QSqlDatabase db) {
             ++failedCount_;
             emit lines(FailedLines(ids_[i], QString::fromUtf8(e.what())));
         }
+        claim_->release(ids_[i]);
     }
     pipeline_->stopTransaction();
+    claim_.reset(); // whatever is still held goes back
 }
 
 // The one place where a batch takes its documents: no other batch (another
 // workstation's) may send a document this one has taken.
 bool TSendBatch::ClaimDocument(QSqlDatabase db, int id, QList<TLogLine> &lines) {
-    // CLAIM: the store's claim of a document for one batch is called here
-    // when it is there; until then the row's own state is what counts.
     const TSubmissionStore::Document doc = TSubmissionStore(db).Load(id);
     if (doc.found && !doc.reference.isEmpty()) {
         lines << HasReferenceLine(id);
+        return false;
+    }
+    // The claim is taken in the database, so a batch of another workstation
+    // started at the same moment finds the document taken.
+    if (claim_ && !claim_->claim(id)) {
+        if (!claim_->error().isEmpty())
+            throw std::runtime_error(claim_->error().toStdString());
+        if (TSubmissionStore(db).Load(id).reference.isEmpty())
+            lines << ClaimedElsewhereLine(id);
+        else
+            lines << HasReferenceLine(id);
         return false;
     }
     return true;

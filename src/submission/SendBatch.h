@@ -9,6 +9,7 @@
 #include <memory>
 
 class TCodeAndSendDoc;
+class TDocumentClaim;
 
 // Sends the marked documents of the send view, in the order given, through
 // one pipeline for the whole batch. For each document: its row is read
@@ -58,6 +59,8 @@ private:
     bool test_;
     std::function<bool(const QString &)> confirm_;
     TCodeAndSendDoc *pipeline_;
+    // The documents this batch holds in the database while it sends them.
+    std::unique_ptr<TDocumentClaim> claim_;
     int sent_ = 0;
     int failedCount_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "submission/WysylkaDB.h"
 
+#include "store/DbConflict.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -26,42 +28,48 @@ QStringList TWysylkaDB::MarkStatements(TMark command) {
     return {};
 }
 
-bool TWysylkaDB::exec(const QString &sql) {
-    QSqlQuery q(fDb);
-    if (q.exec(sql))
-        return true;
-    fError = q.lastError().text();
-    return false;
-}
-
+// Another workstation marking at the same moment makes a statement wait and
+// then fail; the command is run again and sees the other's marks.
 bool TWysylkaDB::Mark(TMark command) {
     fError.clear();
-    if (!fDb.transaction()) {
-        fError = fDb.lastError().text();
-        return false;
-    }
-    bool ok = true;
-    for (const QString &sql : MarkStatements(command))
-        if (!(ok = exec(sql)))
-            break;
-    if (ok && fDb.commit())
-        return true;
-    if (ok)
-        fError = fDb.lastError().text();
-    fDb.rollback();
-    return false;
+    QSqlError failure;
+    const bool ok = TDbConflict::retry(
+        fDb,
+        [&](QSqlError *error) {
+            for (const QString &sql : MarkStatements(command)) {
+                QSqlQuery q(fDb);
+                if (!q.exec(sql)) {
+                    *error = q.lastError();
+                    return false;
+                }
+            }
+            return true;
+        },
+        &failure);
+    if (!ok)
+        fError = failure.text();
+    return ok;
 }
 
 bool TWysylkaDB::ToggleMark(int id) {
     fError.clear();
-    QSqlQuery q(fDb);
-    q.prepare(QStringLiteral("UPDATE JPKDOKUMENTY SET CZY_ZAZNACZONO = CASE WHEN CZY_ZAZNACZONO = 1 THEN 0 "
-                             "ELSE 1 END WHERE ID = ?"));
-    q.addBindValue(id);
-    if (q.exec())
-        return true;
-    fError = q.lastError().text();
-    return false;
+    QSqlError failure;
+    const bool ok = TDbConflict::retry(
+        fDb,
+        [&](QSqlError *error) {
+            QSqlQuery q(fDb);
+            q.prepare(QStringLiteral("UPDATE JPKDOKUMENTY SET CZY_ZAZNACZONO = CASE WHEN CZY_ZAZNACZONO = 1 "
+                                     "THEN 0 ELSE 1 END WHERE ID = ?"));
+            q.addBindValue(id);
+            if (q.exec())
+                return true;
+            *error = q.lastError();
+            return false;
+        },
+        &failure);
+    if (!ok)
+        fError = failure.text();
+    return ok;
 }
 
 TWysylkaDB::TDeleteResult TWysylkaDB::DeleteDocuments(const QList<int> &ids) {

@@ -6,7 +6,8 @@
 
 // The send view's statements on the document table. The mark commands are
 // fixed statements on the whole table; everything else binds its values.
-// Each call commits at once.
+// Each call commits at once; a mark met by another workstation's at the same
+// moment is run again.
 class TWysylkaDB {
 public:
     explicit TWysylkaDB(const QSqlDatabase &db) : fDb(db) {}
@@ -44,8 +45,6 @@ public:
     QString errorText() const { return fError; }
 
 private:
-    bool exec(const QString &sql);
-
     QSqlDatabase fDb;
     QString fError;
 };

@@ -1,7 +1,12 @@
 #include "../store/StoreTestUtil.h"
 
+#include "../documents/DocumentsTestSupport.h"
 #include "compactor/Compactor.h"
+#include "compactor/CompactorWindow.h"
 #include "shell/InstanceKey.h"
+#include "shell/PathInit.h"
+#include "shell/ScriptedDialogs.h"
+#include "store/dmJPK.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlRecord>
 
 namespace {
@@ -81,7 +87,7 @@ void fillSomeRows(const TestHome &home) {
 }
 } // namespace
 
-TEST(Compactor, KeepsEveryRowAndLeavesNoWorkFiles) {
+TEST(Compactor, KeepsEveryRowAndTheOriginalUntilTheProgramStarts) {
     TestHome home(TestHome::Db::Upgraded);
     fillSomeRows(home);
     const QByteArray before = contentDigest(home);
@@ -94,8 +100,17 @@ TEST(Compactor, KeepsEveryRowAndLeavesNoWorkFiles) {
     qunsetenv("TALIRON_HOME");
     EXPECT_EQ(contentDigest(home), before);
     EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.new")));
-    EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.old")));
     EXPECT_FALSE(QFile::exists(home.file("fb/TALIRON.fbk")));
+    // The original stays until the program has started on the new file.
+    EXPECT_TRUE(QFile::exists(home.file("TALIRON.GDB.old")));
+    {
+        TPathInit paths(home.path());
+        TdmJPK dm;
+        ASSERT_TRUE(dm.isDBOK()) << dm.lastError().toStdString();
+        EXPECT_TRUE(dm.notice().isEmpty()) << dm.notice().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.old")));
+    EXPECT_EQ(contentDigest(home), before);
 }
 
 TEST(Compactor, FailedRestoreLeavesTheOriginalUntouched) {
@@ -108,7 +123,9 @@ TEST(Compactor, FailedRestoreLeavesTheOriginalUntouched) {
     const QString fake = home.file("fake-gbak.sh");
     QFile script(fake);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nif [ \"$1\" = \"-c\" ]; then echo 'restore failed: disk full' >&2; exit 1; fi\n"
+    // It notes the mode of the backup it was given.
+    script.write("#!/bin/sh\nif [ \"$1\" = \"-c\" ]; then stat -c %a \"$4\" > \"$0.mode\"; "
+                 "echo 'restore failed: disk full' >&2; exit 1; fi\n"
                  "exec gbak \"$@\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -123,6 +140,11 @@ TEST(Compactor, FailedRestoreLeavesTheOriginalUntouched) {
     EXPECT_TRUE(compactor.message().contains("bez zmian"));
     EXPECT_EQ(contentDigest(home), before);
     EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.new")));
+    EXPECT_FALSE(QFile::exists(home.file("fb/TALIRON.fbk")));
+    // Every taxpayer's data: the backup is its owner's alone.
+    QFile mode(fake + ".mode");
+    ASSERT_TRUE(mode.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mode.readAll().trimmed(), "600");
 }
 
 TEST(Compactor, WaitsForTheProgramAndRefusesWhileItRuns) {
@@ -152,4 +174,87 @@ TEST(Compactor, WaitsForTheProgramAndRefusesWhileItRuns) {
                 {"--batch", "--no-restart", "--wait", "1", home.file("Taliron")});
     ASSERT_TRUE(again.waitForFinished(60000));
     EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+}
+
+// A store is attached while the compaction wants the database: the
+// compaction refuses, or waits and then compacts with the document in.
+TEST(Compactor, NeverSwapsTheFileUnderARunningStore) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir work;
+    const QString file = work.filePath("big.xml");
+    doctest::writeGeneratedV3(file, 60000, 0);
+
+    QProcess store;
+    store.start(TestHome::binDir() + "taliron-cli", {"--home", home.path(), "store", file});
+    store.setReadChannel(QProcess::StandardError);
+    QByteArray progress;
+    while (!progress.contains("Zapisywanie") && store.waitForReadyRead(30000))
+        progress += store.readAllStandardError();
+    ASSERT_TRUE(progress.contains("Zapisywanie")) << progress.toStdString();
+
+    TCompactor impatient(home.file("Taliron"));
+    impatient.setCounterProgram(TestHome::binDir() + "VivazizAZU");
+    EXPECT_EQ(impatient.run(0), TCompactor::Result::Refused);
+    EXPECT_TRUE(impatient.message().contains("inne programy")) << impatient.message().toStdString();
+
+    TCompactor patient(home.file("Taliron"));
+    patient.setCounterProgram(TestHome::binDir() + "VivazizAZU");
+    QStringList lines;
+    patient.setProgress([&](const QString &line) { lines << line; });
+    EXPECT_EQ(patient.run(300), TCompactor::Result::Ok) << patient.message().toStdString();
+    EXPECT_TRUE(lines.contains("Czekam, aż inne programy zamkną bazę danych..."))
+        << lines.join("|").toStdString();
+    ASSERT_TRUE(store.waitForFinished(60000));
+    EXPECT_EQ(store.exitCode(), 0) << store.readAllStandardError().toStdString();
+
+    TestDb db(home);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_SPRZEDAZWIERSZE").toInt(), 60000);
+}
+
+// A scheduled job has no display.
+TEST(Compactor, BatchModeNeedsNoDisplay) {
+    TestHome home(TestHome::Db::Upgraded);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(TestHome::binDir() + "VivazizAZU",
+            {"--batch", "--no-restart", "--wait", "1", home.file("Taliron")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+TEST(Compactor, WindowShowsTheStepsAndTheOutcome) {
+    TestHome home(TestHome::Db::Upgraded);
+    TScriptedDialogs answers;
+    TDialogsScope scope(&answers);
+    TCompactor compactor(home.file("Taliron"));
+    compactor.setCounterProgram(TestHome::binDir() + "VivazizAZU");
+    TCompactorWindow window(&compactor, 1);
+    QStringList steps;
+    QObject::connect(&window, &TCompactorWindow::progress, [&](const QString &s) { steps << s; });
+    QSignalSpy finished(&window, &TCompactorWindow::finished);
+    window.show();
+    window.start();
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(window.result(), TCompactor::Result::Ok);
+    EXPECT_TRUE(steps.contains("Tworzę kopię zapasową...")) << steps.join("|").toStdString();
+    EXPECT_EQ(answers.messages, QStringList{"Baza danych została skompaktowana."});
+    EXPECT_EQ(window.stepText(), "Baza danych została skompaktowana.");
+}
+
+// An attachment outside the program's lock (another tool on the file) is
+// still seen by the engine: the compaction refuses and leaves the file.
+TEST(Compactor, RefusesWhileTheEngineReportsOtherAttachments) {
+    TestHome home(TestHome::Db::Upgraded);
+    TestDb other(home, "other-tool");
+    TCompactor compactor(home.file("Taliron"));
+    compactor.setCounterProgram(TestHome::binDir() + "VivazizAZU");
+    EXPECT_EQ(compactor.run(1), TCompactor::Result::Refused);
+    EXPECT_TRUE(compactor.message().contains("inne połączenia")) << compactor.message().toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.new")));
+    EXPECT_FALSE(QFile::exists(home.file("TALIRON.GDB.old")));
 }

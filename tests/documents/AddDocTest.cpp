@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace doctest;
@@ -103,6 +104,7 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFi
 
     TAddDoc work;
     work.setDeleteAfterStore(true);
+    work.setConfirmDuplicate([](int) { return true; }); // the same document again, on purpose
     work.AddDocsToDB(merged);
     EXPECT_FALSE(QFile::exists(merged));
 }
@@ -314,6 +316,58 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     EXPECT_FALSE(vat7xml2.contains("K_45"));
 }
 
+// The same group merged again (a crash came between the store and the
+// removal of the group) is recognised by its content, whatever its creation
+// time or the full name and town chosen, and stored again only when the
+// user says so.
+TEST_F(AddDoc, ADocumentMergedAgainIsStoredAgainOnlyWhenConfirmed) {
+    const int first =
+        TAddDoc().AddDocsToDB(merge({"v3-a.xml", "v3-b.xml"}, "2018-03-01", "2018-03-31", "first.xml"));
+    const QString again = merge({"v3-a.xml", "v3-b.xml"}, "2018-03-01", "2018-03-31", "again.xml");
+    {
+        QString text = readText(again);
+        text.replace(QRegularExpression("<DataWytworzeniaJPK>[^<]*<"),
+                     "<DataWytworzeniaJPK>2030-01-01T00:00:00<");
+        text.replace(QRegularExpression("<PelnaNazwa>[^<]*<"), "<PelnaNazwa>Inna nazwa<");
+        writeText(again, text);
+    }
+    const int documents = scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt();
+
+    QList<int> asked;
+    TAddDoc declined;
+    declined.setConfirmDuplicate([&](int existing) {
+        asked << existing;
+        return false;
+    });
+    auto refused = [&](TAddDoc &add) {
+        try {
+            add.AddDocsToDB(again);
+            return false;
+        } catch (const TDocumentError &e) {
+            return e.refused() && e.message().contains("tej samej treści");
+        }
+    };
+    EXPECT_TRUE(refused(declined));
+    TAddDoc cannotAsk;
+    EXPECT_TRUE(refused(cannotAsk));
+    EXPECT_EQ(asked, QList<int>{first});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), documents);
+    EXPECT_TRUE(QFile::exists(again));
+
+    TAddDoc confirmed;
+    confirmed.setConfirmDuplicate([](int) { return true; });
+    EXPECT_GT(confirmed.AddDocsToDB(again), first);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), documents + 1);
+
+    // Other rows of the same company and period are another document.
+    TAddDoc other;
+    other.setConfirmDuplicate([](int) {
+        ADD_FAILURE() << "asked about another document";
+        return false;
+    });
+    EXPECT_GT(other.AddDocsToDB(merge({"v3-a.xml"}, "2018-03-01", "2018-03-31", "other.xml")), first);
+}
+
 // The door lets in exactly what the schemas accept, with the control
 // elements optional: every file of the schema corpus (one rule broken per
 // "bad" file) and the Ministry's samples.
@@ -345,6 +399,7 @@ TEST_F(AddDoc, TheDoorAdmitsWhatTheSchemasAcceptWithoutTheControlElements) {
         SCOPED_TRACE(f.name.toStdString());
         const QList<int> before = counts();
         TAddDoc add;
+        add.setConfirmDuplicate([](int) { return true; }); // variants of one document's rows
         const Failure failure = storeExpectingFailure(add, f.path);
         EXPECT_EQ(!failure.thrown, f.valid) << failure.message.toStdString();
         if (failure.thrown) {

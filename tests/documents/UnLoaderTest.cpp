@@ -216,7 +216,9 @@ TEST_F(UnLoader, LaterStoresOfTheSameCompanyLeaveEarlierDocumentsAsTheyWere) {
     } provinces[] = {{"WOJEWÓDZTWO", QVariant()}, {"woj. Mazowieckie", 14}, {"MAZOWIECKIE", 14}};
     for (const auto &p : provinces) {
         const QString given = QString::fromUtf8(p.given);
-        const int id = TAddDoc().AddDocsToDB(variant("v1-a.xml", {{"mazowieckie", given}}, "woj.xml"));
+        TAddDoc again; // the same rows each time: a second copy on purpose
+        again.setConfirmDuplicate([](int) { return true; });
+        const int id = again.AddDocsToDB(variant("v1-a.xml", {{"mazowieckie", given}}, "woj.xml"));
         EXPECT_TRUE(rebuild(id).contains("<etd:Wojewodztwo>" + given + "</etd:Wojewodztwo>")) << p.given;
         const QVariant key = scalar("SELECT WOJEWODZTWO FROM JPKFIRMY WHERE NIP = ?", {nip});
         EXPECT_EQ(key.isNull() ? QVariant() : QVariant(key.toInt()), p.key) << p.given;

@@ -156,4 +156,18 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     QCoreApplication::processEvents();
     EXPECT_EQ(main.FActiveButtonViewType(), bvtWysylka);
     EXPECT_EQ(selects, 1);
+
+    // The same files merged again (as after a crash between the store and
+    // the removal of the group): the user is asked before a second copy, and
+    // "Nie" stores nothing and keeps the group.
+    view->AddFiles({a, b});
+    dialogs.questions.clear();
+    dialogs.answers = {false};
+    view->button(QStringLiteral("VantelButton7"))->Click();
+    EXPECT_EQ(dialogs.questions,
+              QStringList{QStringLiteral("Dokument o tej samej treści jest już zapisany w "
+                                         "bazie danych (nr %1).\r\nCzy zapisać go ponownie?")
+                              .arg(id)});
+    EXPECT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID >= ?"), id).toInt(), 1);
 }

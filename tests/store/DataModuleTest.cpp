@@ -7,6 +7,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
+#include <QSettings>
 
 namespace {
 QByteArray fileHash(const QString &path) {
@@ -168,4 +170,82 @@ TEST(DataModule, ViewsNameTheDocumentAndItsReceiptState) {
     }
     EXPECT_EQ(db.scalar("SELECT F_WOJEWODZTWO FROM JPK_V_FIRMY").toString(), "MAZOWIECKIE");
     EXPECT_EQ(db.scalar("SELECT U_NAZWA FROM JPK_V_FIRMY").toString(), "PIERWSZY MAZOWIECKI US W WARSZAWIE");
+}
+
+// Two program folders on one database file ([Baza] Plik): the engines of the
+// two folders keep separate lock files and would corrupt the file, so the
+// second folder is refused with a word about a server; the same engine
+// folder may share it.
+TEST(DataModule, RefusesADatabaseInUseFromAnotherProgramFolder) {
+    TestHome first(TestHome::Db::Upgraded);
+    TestHome second;
+    {
+        QSettings ini(second.file("ini/taliron.ini"), QSettings::IniFormat);
+        ini.setValue("Baza/Plik", first.file("TALIRON.GDB"));
+    }
+    TPathInit paths(first.path());
+    TdmJPK dm;
+    ASSERT_TRUE(dm.isDBOK()) << dm.lastError().toStdString();
+
+    auto dbCheck = [&](const QString &engineFolder) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD_LOCK", engineFolder);
+        p.setProcessEnvironment(env);
+        p.start(TestHome::binDir() + "taliron-cli", {"--home", second.path(), "db-check"});
+        p.waitForFinished(120000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    const auto [refused, why] = dbCheck(second.file("fb/"));
+    EXPECT_EQ(refused, 3);
+    EXPECT_TRUE(why.contains("z innego folderu") && why.contains("serwerze Firebird")) << why.toStdString();
+    const auto [shared, sharedWhy] = dbCheck(FbEnvironment::lockFolder());
+    EXPECT_EQ(shared, 0) << sharedWhy.toStdString();
+}
+
+// db-check names the file it checked, even one named by [Baza] Plik, and
+// reports what the engine's own validation finds on its pages.
+TEST(DataModule, DbCheckNamesTheFileInUseAndReportsTheEnginesFindings) {
+    TestHome data(TestHome::Db::Upgraded);
+    TestHome home;
+    {
+        QSettings ini(home.file("ini/taliron.ini"), QSettings::IniFormat);
+        ini.setValue("Baza/Plik", data.file("TALIRON.GDB"));
+    }
+    int relation = 0;
+    {
+        TestDb db(data);
+        db.exec("INSERT INTO JPKFIRMY (ID, NIP) VALUES (-1, '1')");
+        db.exec("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) SELECT -1, MAX(ID) FROM JPKFIRMY");
+        db.exec("EXECUTE BLOCK AS DECLARE I INT = 0; BEGIN WHILE (I < 3000) DO BEGIN INSERT INTO "
+                "JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NAZWAKONTRAHENTA) SELECT MAX(ID), :I, "
+                "'Kontrahent ' || :I FROM JPKDOKUMENTY; I = I + 1; END END");
+        relation = db.scalar("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                             "'JPK_SPRZEDAZWIERSZE'")
+                       .toInt();
+    }
+    QString out, err;
+    EXPECT_EQ(home.runCli({"db-check"}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("Baza danych: " + data.file("TALIRON.GDB"))) << out.toStdString();
+    EXPECT_TRUE(out.contains("nie znaleziono błędów")) << out.toStdString();
+
+    // Garbage over the rows of the register's second data page.
+    QFile file(data.file("TALIRON.GDB"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    constexpr int kPage = 16384;
+    int seen = 0;
+    for (qint64 at = 0; at + kPage <= file.size(); at += kPage) {
+        file.seek(at);
+        const QByteArray head = file.read(24);
+        const int owner = quint8(head[20]) | quint8(head[21]) << 8;
+        if (head[0] == 5 && owner == relation && ++seen == 2) {
+            file.seek(at + 200);
+            file.write(QByteArray(400, 'A'));
+            break;
+        }
+    }
+    file.close();
+    ASSERT_EQ(seen, 2);
+    EXPECT_EQ(home.runCli({"db-check"}, &out, &err), 3);
+    EXPECT_TRUE(err.contains("znalazło błędy") && err.contains("data page")) << err.toStdString();
 }

@@ -4,8 +4,11 @@
 #include "shell/PathInit.h"
 #include "store/UpgradeJPK.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 const QStringList kAllScripts = {
@@ -100,7 +103,7 @@ TEST(Upgrade, FreshDatabaseRunsEveryScriptOnceAndUpToDateRunsNone) {
     EXPECT_TRUE(upgrade(home).ok);
 }
 
-TEST(Upgrade, MissingProvincesRunExactlyTheirTwoScripts) {
+TEST(Upgrade, MissingProvincesRunTheirTwoScriptsAndTheViewOverThem) {
     TestHome home(TestHome::Db::Upgraded);
     {
         TestDb db(home);
@@ -109,9 +112,12 @@ TEST(Upgrade, MissingProvincesRunExactlyTheirTwoScripts) {
     }
     Upgraded up = upgrade(home);
     EXPECT_TRUE(up.ok);
-    EXPECT_EQ(up.scripts, (QStringList{"slo_woj.sql", "slo_woj_insert.sql"}));
+    // The province table cannot go without the company view over it, which
+    // comes back too.
+    EXPECT_EQ(up.scripts, (QStringList{"slo_woj.sql", "slo_woj_insert.sql", "view.sql"}));
     TestDb db(home);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM SLO_WOJ").toInt(), 16);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_V_FIRMY").toInt(), 0);
 }
 
 TEST(Upgrade, MissingScriptOfANeededStepFailsTheUpgrade) {
@@ -199,7 +205,10 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                      {"DATA_WYSYLKI", "TIMESTAMP"},
                                      {"REF_WYSYLKI", "VARCHAR(50)"},
                                      {"CZY_TESTOWA", "SMALLINT"},
-                                     {"STATUS_UPO", "VARCHAR(50)"}});
+                                     {"STATUS_UPO", "VARCHAR(50)"},
+                                     {"SKROT_TRESCI", "VARCHAR(64)"},
+                                     {"REZERWACJA", "VARCHAR(100)"},
+                                     {"REZERWACJA_OD", "TIMESTAMP"}});
     expected["JPKFIRMY"] = spec({{"ID", "INTEGER"},
                                  {"NAZWA_SKR", "VARCHAR(100)"},
                                  {"NAZWA_PEL", "VARCHAR(240)"},
@@ -363,4 +372,100 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
 
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(columnsOf(db, it.key()), it.value()) << it.key().toStdString();
+}
+
+namespace {
+struct CliRun {
+    int code;
+    QString out, err;
+};
+
+// The same command started twice at once.
+QList<CliRun> twiceAtOnce(const TestHome &home, const QStringList &args) {
+    QProcess a, b;
+    for (QProcess *p : {&a, &b})
+        p->start(TestHome::binDir() + "taliron-cli", QStringList{"--home", home.path()} + args);
+    QList<CliRun> runs;
+    for (QProcess *p : {&a, &b}) {
+        EXPECT_TRUE(p->waitForFinished(300000));
+        runs << CliRun{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
+                       QString::fromUtf8(p->readAllStandardOutput()),
+                       QString::fromUtf8(p->readAllStandardError())};
+    }
+    return runs;
+}
+
+std::string signatureOf(const TestHome &home) {
+    TestDb db(home, "signature");
+    return schemaSignature(db).join("\n").toStdString();
+}
+} // namespace
+
+// Two commands started at once on a new program folder: one creates the
+// database and the other finds it, the upgrades run one after the other,
+// and the schema is the one a single start makes.
+TEST(Upgrade, TwoFirstStartsAtOnceMakeOneWholeDatabase) {
+    const TestHome reference(TestHome::Db::Upgraded);
+    TestHome home;
+    const QList<CliRun> created = twiceAtOnce(home, {"initdb"});
+    for (const CliRun &r : created)
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(int(created[0].out.contains("Utworzono")) + int(created[1].out.contains("Utworzono")), 1)
+        << created[0].out.toStdString() << created[1].out.toStdString();
+    for (const CliRun &r : twiceAtOnce(home, {"list"}))
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(signatureOf(home), signatureOf(reference));
+}
+
+// A first start killed part-way through its upgrade leaves a database that
+// the next start completes.
+TEST(Upgrade, AStartKilledDuringTheUpgradeIsCompletedByTheNext) {
+    const TestHome reference(TestHome::Db::Upgraded);
+    const std::string expected = signatureOf(reference);
+    qint64 full = 0;
+    {
+        TestHome timing(TestHome::Db::Base);
+        QElapsedTimer t;
+        t.start();
+        ASSERT_EQ(timing.runCli({"list"}), 0);
+        full = t.elapsed();
+    }
+    for (int percent : {20, 45, 70, 95}) {
+        SCOPED_TRACE(percent);
+        TestHome home(TestHome::Db::Base);
+        QProcess first;
+        first.start(TestHome::binDir() + "taliron-cli", {"--home", home.path(), "list"});
+        ASSERT_TRUE(first.waitForStarted());
+        QThread::msleep(full * percent / 100);
+        first.kill();
+        first.waitForFinished();
+        QString out, err;
+        EXPECT_EQ(home.runCli({"list"}, &out, &err), 0) << err.toStdString();
+        EXPECT_EQ(signatureOf(home), expected);
+    }
+}
+
+// Companies stored twice under one NIP become one row that keeps all
+// their documents; blank NIPs stay apart; a unique key keeps it so.
+TEST(Upgrade, CompaniesStoredTwiceUnderOneNipBecomeOne) {
+    TestHome home(TestHome::Db::Upgraded);
+    int first = 0;
+    {
+        TestDb db(home);
+        db.exec("DROP INDEX UQ_JPKFIRMY_NIP");
+        for (const char *nip : {"'5260001246'", "'5260001246 '", "'1111111111'", "''", "''", "NULL"})
+            db.exec(QString("INSERT INTO JPKFIRMY (ID, NIP) VALUES (-1, %1)").arg(nip));
+        first = db.scalar("SELECT MIN(ID) FROM JPKFIRMY").toInt();
+        for (int offset : {0, 0, 1, 2})
+            db.exec(QString("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) VALUES (-1, %1)").arg(first + offset));
+    }
+    Upgraded up = upgrade(home);
+    ASSERT_TRUE(up.ok) << up.failures.join("\n").toStdString();
+    TestDb db(home);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPKFIRMY").toInt(), 5);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), 4);
+    EXPECT_EQ(db.scalar(QString("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID_FIRMA = %1").arg(first)).toInt(),
+              3);
+    QSqlQuery again(db.db());
+    EXPECT_FALSE(again.exec("INSERT INTO JPKFIRMY (ID, NIP) VALUES (-1, '5260001246')"));
 }

@@ -1,5 +1,8 @@
 #include "SubmissionTestSupport.h"
 
+#include "shell/PathInit.h"
+#include "store/DocumentClaim.h"
+#include "store/dmJPK.h"
 #include "submission/GatewaySettings.h"
 
 #include <QFile>
@@ -51,6 +54,18 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
     const int id = store("documents/v3-a.xml");
     ASSERT_GT(id, 0);
     const QString key = QString::number(id);
+
+    {
+        // Another workstation is sending it: left to that one, nothing reaches the gateway.
+        TPathInit paths(fake.path());
+        TdmJPK dm;
+        TDocumentClaim other(dm.Connection(), "INNE-STANOWISKO");
+        ASSERT_TRUE(other.claim(id));
+        EXPECT_EQ(cli({"send", key, "--test"}), 1);
+        EXPECT_TRUE(out.contains("Dokument nr: " + key + " jest właśnie wysyłany z innego stanowiska"))
+            << out.toStdString();
+        EXPECT_EQ(gateway.count("/"), 0);
+    }
 
     ASSERT_EQ(cli({"send", key, "--test"}), 0) << out.toStdString() << err.toStdString();
     EXPECT_TRUE(

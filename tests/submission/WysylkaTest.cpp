@@ -4,6 +4,7 @@
 #include "WysylkaTestSupport.h"
 
 #include "companies/XMLToList.h"
+#include "store/DocumentClaim.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/FiltrSend.h"
 #include "widgets/VantelButton.h"
@@ -342,4 +343,39 @@ TEST_F(WysylkaView, TheSecondOfTwoEqualNamesAndTheKeptChoices) {
     ViewOn again(home);
     EXPECT_TRUE(again.view->FiltrSend()->Framed());
     EXPECT_EQ(shownIds(*again.view), QList<int>{secondEntryDoc});
+}
+
+// Another workstation's batch holds a document: this batch leaves it to
+// that one (never sent twice) and sends the rest.
+TEST(WysylkaBatch, ADocumentAnotherWorkstationIsSendingIsLeftToIt) {
+    SimGateway sim;
+    ASSERT_FALSE(sim.url().isEmpty()) << "the local gateway did not start";
+    RealHome real(sim.url());
+    QTemporaryDir tmp;
+    EnvScope tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+    const int taken = storeFixture(real.home, {"documents/v3-a.xml"});
+    const int free = storeFixture(real.home, {"documents/v1-a.xml"});
+
+    TScriptedDialogs dialogs;
+    TDialogsScope scope(&dialogs);
+    ViewOn on(real.home);
+    TfrmWysylka &view = *on.view;
+    const QSqlDatabase db = on.dm.Connection();
+    TDocumentClaim other(db, "INNE-STANOWISKO");
+    ASSERT_TRUE(other.claim(taken));
+
+    view.menuItem("ZaznaczNiewyslane1")->trigger();
+    view.checkWysylkaTestowa()->setChecked(true);
+    dialogs.answers = {true};
+    view.button("btnWyslij")->Click();
+    ASSERT_TRUE(waitForJob(view));
+
+    const QString log = logText(view);
+    EXPECT_TRUE(log.contains(QString("Dokument nr: %1 jest właśnie wysyłany z innego stanowiska").arg(taken)))
+        << log.toStdString();
+    EXPECT_FALSE(docState(db, taken).sent);
+    EXPECT_TRUE(docState(db, free).sent);
+    EXPECT_EQ(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {taken}).toString(),
+              "INNE-STANOWISKO");
+    EXPECT_TRUE(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {free}).isNull());
 }
