@@ -141,6 +141,8 @@ int TGroupTreeModel::state(const QStandardItem *item) {
 void TGroupTreeModel::setState(QStandardItem *item, int st) {
     if (!item)
         return;
+    if (item->data(ImageIndexRole).isValid() && state(item) == st)
+        return; // the same verdict again: the group's own verdict stands
     item->setData(4 * level(item) + st, ImageIndexRole);
     if (level(item) == 0)
         return;
@@ -199,9 +201,22 @@ QVariant TGroupTreeModel::data(const QModelIndex &index, int role) const {
 Qt::ItemFlags TGroupTreeModel::flags(const QModelIndex &index) const {
     Qt::ItemFlags f = QStandardItemModel::flags(index);
     f &= ~Qt::ItemIsEditable;
+    if (index.isValid() && !index.parent().isValid())
+        f |= Qt::ItemIsEditable;
     if (index.isValid())
         f |= Qt::ItemIsDragEnabled;
     return f | Qt::ItemIsDropEnabled;
+}
+
+bool TGroupTreeModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role == Qt::EditRole && index.isValid() && !index.parent().isValid()) {
+        // A group's new name: one line, spaces around dropped, never empty.
+        const QString name = value.toString().simplified();
+        if (name.isEmpty())
+            return false;
+        return QStandardItemModel::setData(index, name, role);
+    }
+    return QStandardItemModel::setData(index, value, role);
 }
 
 QStringList TGroupTreeModel::mimeTypes() const {

@@ -49,9 +49,10 @@ public:
     static QStandardItem *findFile(const QStandardItem *group, const QString &path);
 
     static int state(const QStandardItem *item);
-    // Sets the state (picture 4 × level + state). A file's state goes up to
-    // its group: incorrect when any of its files is incorrect or missing,
-    // else not checked.
+    // Sets the state (picture 4 × level + state). A file's new state goes
+    // up to its group: incorrect when any of its files is incorrect or
+    // missing, else not checked. A file checked again with the verdict it
+    // had leaves its group's verdict (headers included) as it is.
     void setState(QStandardItem *item, int state);
     // A group's state from its files, as setState leaves it.
     void refreshGroupState(QStandardItem *group);
@@ -66,7 +67,9 @@ public:
     static QStringList ExpandDroppedPaths(const QStringList &paths);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A group can be renamed (not to an empty name); files cannot.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction | Qt::CopyAction; }

@@ -93,6 +93,29 @@ TEST(GroupTree, StateGoesUpAndMissingFilesLookGrey) {
 
     m.setState(b, TGroupTreeModel::nsCorrect);
     EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsNotChecked);
+
+    // A group found correct (headers too) keeps its picture when one of its
+    // files is clicked and checked again with the same verdict.
+    m.setState(g, TGroupTreeModel::nsCorrect);
+    m.setState(a, TGroupTreeModel::nsCorrect);
+    EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsCorrect);
+    // A file that changed on disk since makes the group's verdict stale.
+    m.setState(a, TGroupTreeModel::nsIncorrect);
+    EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsIncorrect);
+}
+
+// Groups can be told apart: a group takes a new name (saved with the tree,
+// see below); an empty name is refused; files keep their paths.
+TEST(GroupTree, GroupsCanBeRenamedFilesCannot) {
+    TGroupTreeModel m;
+    QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
+    const QModelIndex gi = g->index(), fi = g->child(0)->index();
+    EXPECT_TRUE(m.flags(gi) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.flags(fi) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(gi, QStringLiteral("  Kowalski,\n marzec ")));
+    EXPECT_EQ(g->text(), QStringLiteral("Kowalski, marzec"));
+    EXPECT_FALSE(m.setData(gi, QStringLiteral("   ")));
+    EXPECT_EQ(g->text(), QStringLiteral("Kowalski, marzec"));
 }
 
 TEST(GroupTree, FileRoundTripWithTheEmptyFirstGroup) {
@@ -159,7 +182,7 @@ TEST(GroupTree, EveryChangeIsSavedAtOnce) {
     QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
     m.AddFileToNode(g, QStringLiteral("/d/b.xml"));
     EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Grupa JPK:/d/a.xml,/d/b.xml"}));
-    g->setText(QStringLiteral("Kowalski, marzec"));
+    m.setData(g->index(), QStringLiteral("Kowalski, marzec")); // as the tree's editor renames
     EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/a.xml,/d/b.xml"}));
     m.AddGroup();
     g->removeRow(0);
