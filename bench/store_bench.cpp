@@ -379,7 +379,7 @@ int main(int argc, char **argv) {
             double c0 = cpuNow();
             int id = 0;
             try {
-                id = TAddDoc().AddDocsToDB(file);
+                id = TAddDoc(dm.Connection(), paths.sPathXSD, paths.sPathXSL).AddDocsToDB(file);
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "store: %s\n", e.what());
                 return 3;
@@ -389,7 +389,7 @@ int main(int argc, char **argv) {
             const QString out = work.path() + QStringLiteral("/export.xml");
             t.restart();
             c0 = cpuNow();
-            TXmlUnLoaderDBToDOM unloader(id);
+            TXmlUnLoaderDBToDOM unloader(id, dm.Connection());
             exportedRows = unloader.SaveDocToXML(id, out);
             exportTime.keepBest(t.nsecsElapsed() / 1e9, cpuNow() - c0);
             if (exportedRows != rows) {

@@ -6,6 +6,7 @@
 #include "brevik/FileHelpers.h"
 #include "brevik/GateService.h"
 #include "brevik/Text.h"
+#include "brevik/UslugiUBD.h"
 
 #include <filesystem>
 #include <new>

@@ -1,25 +1,16 @@
 #pragma once
 
-#include <optional>
+#include "brevik/ServiceAnswer.h"
+
 #include <string>
 
-// Clients of the e-Deklaracje gateway (GateServicePortType) and of the bulk
-// document service (UslugiUBD), production and test.
 namespace brevik {
-
-enum class Variant { Production, Test };
-
-// What the send and UPO operations of both services answer: the optional
-// first member (refId or upo), the status and its description (UTF-8).
-struct ServiceAnswer {
-    std::optional<std::string> value;
-    int status = 0;
-    std::string statusOpis;
-};
 
 inline constexpr const char *kGateServiceNs = "https://bramka.e-deklaracje.mf.gov.pl/";
 inline constexpr const char *kGateElementNs = "https://bramka.e-deklaracje.mf.gov.pl/xsd";
 
+// Client of the e-Deklaracje gateway (GateServicePortType), production and
+// test.
 class TGateServicePortType {
 public:
     // address: the endpoint; empty means the variant's configured one.
@@ -35,23 +26,6 @@ public:
 
 private:
     Variant variant_;
-    std::string address_;
-};
-
-inline constexpr const char *kUbdServiceNs = "http://www.mf.gov.pl/uslugiBiznesowe/DI/UslugiUBD/2013/11/05";
-inline constexpr const char *kUbdElementNs = "http://www.mf.gov.pl/schematy/DI/UslugiUBD/2013/11/05";
-
-class TUslugiUBD {
-public:
-    explicit TUslugiUBD(Variant variant, std::string address = {});
-
-    ServiceAnswer WyslijDokumentZbiorczy(const std::string &document) const;
-    ServiceAnswer WyslijNiepodpisanyDokumentZbiorczy(const std::string &document) const;
-    ServiceAnswer PobierzUpo(const std::string &numerReferencyjny) const;
-
-    const std::string &address() const { return address_; }
-
-private:
     std::string address_;
 };
 

@@ -1,6 +1,7 @@
 #include "brevik/SoapClient.h"
 
 #include "brevik/Error.h"
+#include "common/XmlEscape.h"
 
 #include <curl/curl.h>
 #include <libxml/parser.h>
@@ -73,28 +74,9 @@ void initOnce() {
     });
 }
 
-void appendEscaped(std::string &out, std::string_view text) {
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\r':
-            out += "&#13;"; // a bare CR would be read back as LF
-            break;
-        default:
-            if (c < 0x20 && c != '\t' && c != '\n')
-                throw Error(BREVIK_E_ARGUMENT, "a control character cannot be sent in XML");
-            out += ch;
-        }
-    }
+void appendEscaped(std::string &out, std::string_view text, XmlEscape::Context context) {
+    if (!XmlEscape::append(out, text, context, XmlEscape::Controls::Refuse))
+        throw Error(BREVIK_E_ARGUMENT, "a control character cannot be sent in XML");
 }
 
 bool isSoapEnvelopeNs(const xmlNode *n) {
@@ -166,13 +148,13 @@ std::string soapEnvelope(const SoapRequest &request) {
     xml += "<soapenv:Envelope xmlns:soapenv=\"";
     xml += kSoap11Envelope;
     xml += "\" xmlns:ns=\"";
-    appendEscaped(xml, request.ns);
+    appendEscaped(xml, request.ns, XmlEscape::Context::Attribute);
     xml += "\"><soapenv:Body><ns:";
     xml += request.element;
     xml += '>';
     for (const auto &f : request.fields) {
         xml += "<ns:" + f.name + '>';
-        appendEscaped(xml, f.text);
+        appendEscaped(xml, f.text, XmlEscape::Context::Text);
         xml += "</ns:" + f.name + '>';
     }
     xml += "</ns:" + request.element + "></soapenv:Body></soapenv:Envelope>";

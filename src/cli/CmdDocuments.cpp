@@ -2,6 +2,7 @@
 
 #include "documents/AddDoc.h"
 #include "documents/DocumentError.h"
+#include "documents/DocumentQueries.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "shell/Consts.h"
@@ -10,10 +11,9 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -49,10 +49,10 @@ bool parseKey(const QString &text, int &key) {
     return ok && key > 0;
 }
 
-QString stamp(const QVariant &v) {
-    if (v.isNull())
+QString stamp(const QDateTime &t) {
+    if (t.isNull())
         return QStringLiteral("-");
-    return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString orDash(const QString &s) {
@@ -75,7 +75,7 @@ int cmdStore(CliContext &ctx) {
     TdmJPK dm;
     if (!ready(ctx, dm))
         return ExitFailure;
-    TAddDoc add;
+    TAddDoc add(dm.Connection(), paths.sPathXSD, paths.sPathXSL);
     add.setConfirmDuplicate([again](int) { return again; });
     try {
         int lastPercent = -1;
@@ -116,22 +116,18 @@ int cmdList(CliContext &ctx) {
     TdmJPK dm;
     if (!ready(ctx, dm))
         return ExitFailure;
-    QSqlQuery q(dm.Connection());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "SELECT D_ID, F_NIP, F_NAZWA_SKR, D_OKRES_OD, D_OKRES_DO, D_DATA_UTWORZENIA, "
-            "D_DATA_WYSYLKI, D_REF_WYSYLKI, D_STATUS_STR FROM JPK_V_DOKUMENTY ORDER BY D_ID"))) {
-        ctx.err << "Błąd bazy danych: " << q.lastError().text() << Qt::endl;
+    QList<TDocumentEntry> documents;
+    TDocumentQueries queries(dm.Connection());
+    if (!queries.documents(documents)) {
+        ctx.err << "Błąd bazy danych: " << queries.lastError() << Qt::endl;
         return ExitFailure;
     }
-    while (q.next()) {
-        const QString period = q.value(3).toDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                               QStringLiteral("..") +
-                               q.value(4).toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        ctx.out << q.value(0).toInt() << '\t' << orDash(q.value(1).toString()) << '\t'
-                << orDash(q.value(2).toString()) << '\t' << period << '\t' << stamp(q.value(5)) << '\t'
-                << stamp(q.value(6)) << '\t' << orDash(q.value(7).toString()) << '\t'
-                << orDash(q.value(8).toString()) << Qt::endl;
+    for (const TDocumentEntry &d : std::as_const(documents)) {
+        const QString period = d.from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("..") +
+                               d.to.toString(QStringLiteral("yyyy-MM-dd"));
+        ctx.out << d.id << '\t' << orDash(d.nip) << '\t' << orDash(d.company) << '\t' << period << '\t'
+                << stamp(d.created) << '\t' << stamp(d.sent) << '\t' << orDash(d.reference) << '\t'
+                << orDash(d.status) << Qt::endl;
     }
     return ExitOk;
 }
@@ -147,7 +143,7 @@ int cmdExport(CliContext &ctx) {
     if (!ready(ctx, dm))
         return ExitFailure;
     try {
-        TXmlUnLoaderDBToDOM unloader(key);
+        TXmlUnLoaderDBToDOM unloader(key, dm.Connection());
         const int rows = unloader.SaveDocToXML(key, out);
         if (rows == 0) {
             ctx.err << Consts::MarkErr << " " << unloader.errorText() << Qt::endl;
@@ -174,43 +170,36 @@ int cmdRender(CliContext &ctx) {
     if (ctx.args.size() != 2 || !parseKey(ctx.args.at(0), key))
         return cliUsage(ctx, command("render"));
     const QString kind = ctx.args.at(1).toLower();
-    const char *table = kind == QLatin1String("head")   ? "JPK_NAGLOWKI_HTML"
-                        : kind == QLatin1String("sum")  ? "JPK_SUMY_HTML"
-                        : kind == QLatin1String("vat7") ? "JPK_VAT7_HTML"
-                                                        : nullptr;
-    if (!table)
+    using Fragment = TDocumentQueries::Fragment;
+    std::optional<Fragment> which;
+    if (kind == QLatin1String("head"))
+        which = Fragment::Head;
+    else if (kind == QLatin1String("sum"))
+        which = Fragment::Sums;
+    else if (kind == QLatin1String("vat7"))
+        which = Fragment::Vat7;
+    if (!which)
         return cliUsage(ctx, command("render"));
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!ready(ctx, dm))
         return ExitFailure;
-    QSqlDatabase db = dm.Connection();
-    QSqlQuery d(db);
-    d.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?"));
-    d.addBindValue(key);
-    if (!d.exec() || !d.next()) {
-        ctx.err << "Błąd bazy danych: " << d.lastError().text() << Qt::endl;
+    TDocumentQueries queries(dm.Connection());
+    const std::optional<bool> stored = queries.exists(key);
+    if (!stored) {
+        ctx.err << "Błąd bazy danych: " << queries.lastError() << Qt::endl;
         return ExitFailure;
     }
-    if (d.value(0).toInt() == 0) {
+    if (!*stored) {
         ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
         return ExitRefused;
     }
-    QString style;
-    QSqlQuery s(db);
-    if (s.exec(QStringLiteral("SELECT HTML FROM JPK_STYLE_HTML WHERE ID = 1")) && s.next())
-        style = s.value(0).toString();
     // A document without such a fragment shows an empty page.
-    QString fragment;
-    QSqlQuery f(db);
-    f.prepare(QStringLiteral("SELECT HTML FROM %1 WHERE ID_DOKUMENTU = ?").arg(QLatin1String(table)));
-    f.addBindValue(key);
-    if (!f.exec()) {
-        ctx.err << "Błąd bazy danych: " << f.lastError().text() << Qt::endl;
+    const std::optional<QString> fragment = queries.fragment(*which, key);
+    if (!fragment) {
+        ctx.err << "Błąd bazy danych: " << queries.lastError() << Qt::endl;
         return ExitFailure;
     }
-    if (f.next())
-        fragment = f.value(0).toString();
-    ctx.out << TXmlTransormer::WrapPage(style, fragment) << Qt::endl;
+    ctx.out << TXmlTransormer::WrapPage(queries.style(), *fragment) << Qt::endl;
     return ExitOk;
 }

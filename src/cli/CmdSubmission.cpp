@@ -189,7 +189,7 @@ int cmdSend(CliContext &ctx) {
             return ExitFailure;
         }
         work.close();
-        TXmlUnLoaderDBToDOM unloader(key);
+        TXmlUnLoaderDBToDOM unloader(key, dm->Connection());
         if (unloader.SaveDocToXML(key, work.fileName()) == 0) {
             ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << key
                     << " błąd exportu danych/tworzenia pliku JPK !!! " << Qt::endl;

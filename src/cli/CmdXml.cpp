@@ -1,9 +1,10 @@
-// validate, check and merge: the merge window's checks and join without windows.
+// validate, check and merge: the merge window's checks and merge (the same
+// cores, TGroupCheck and TMergeJob) without windows.
 #include "cli/CliCommand.h"
 
-#include "jpkxml/XmlJoiner.h"
 #include "jpkxml/XmlValidator.h"
-#include "jpkxml/XmlValidatorHeaders.h"
+#include "merge/GroupCheck.h"
+#include "merge/MergeJob.h"
 #include "shell/PathInit.h"
 
 #include <QFileInfo>
@@ -61,19 +62,13 @@ int cmdValidate(CliContext &ctx) {
 int cmdCheck(CliContext &ctx) {
     if (ctx.args.isEmpty())
         return cliUsage(ctx, self("check"));
-    const QStringList files = absolutePaths(ctx.args);
-    if (!validateFiles(ctx, files)) {
-        printInLogOrder(ctx.out, {QStringLiteral("Nie wszystkie pliki w grupie są poprawne"),
-                                  QStringLiteral("╳ Grupa niepoprawna")});
-        return ExitRefused;
-    }
-    TxmlValidatorHeaders headers;
-    QStringList report;
-    const bool ok = headers.CheckHeaderXMLFiles(files, report);
-    if (ok)
-        report << QStringLiteral("√ Grupa poprawna");
-    printInLogOrder(ctx.out, report);
-    return ok ? ExitOk : ExitRefused;
+    TPathInit paths(ctx.home);
+    TGroupCheck check(paths.sPathXSD);
+    const TGroupCheck::GroupVerdict verdict =
+        check.checkGroup(absolutePaths(ctx.args),
+                         [&](int, const TGroupCheck::FileVerdict &v) { printLines(ctx.out, v.lines); });
+    printInLogOrder(ctx.out, verdict.lines);
+    return verdict.filesOk && verdict.headersOk ? ExitOk : ExitRefused;
 }
 
 int cmdMerge(CliContext &ctx) {
@@ -117,9 +112,9 @@ int cmdMerge(CliContext &ctx) {
     }
 
     TPathInit paths(ctx.home);
-    TXmlValidator validator(paths.sPathXSD);
+    TMergeJob job(files, paths.sPathXSD, paths.sPathTMP);
     QStringList report;
-    if (!validator.parseXML(files, report, 1)) {
+    if (!job.validate(report)) {
         printLines(ctx.out, {QStringLiteral("╳ Scalenie nie może być wykonane"),
                              QStringLiteral("Wybrana grupa zawiera błędne pliki JPK")});
         printLines(ctx.out, report);
@@ -127,13 +122,11 @@ int cmdMerge(CliContext &ctx) {
     }
     printLines(ctx.out, report);
 
-    TxmlValidatorHeaders headers;
     QStringList checkLines;
-    if (!headers.CheckHeaderXMLFiles(files, checkLines)) {
-        printInLogOrder(ctx.out, checkLines);
-        return ExitRefused;
-    }
+    const bool headersOk = job.checkHeaders(checkLines);
     printInLogOrder(ctx.out, checkLines);
+    if (!headersOk)
+        return ExitRefused;
 
     bool skipOptional = false;
     if (files.size() > 1) {
@@ -144,15 +137,15 @@ int cmdMerge(CliContext &ctx) {
                 ctx.out << "  " << (i + 1) << ". " << choices[i] << '\n';
             ctx.out.flush();
         };
+        const TxmlValidatorHeaders &headers = job.headers();
         bool missing = false;
         if (headers.GetRequiredCity() && city.isEmpty()) {
-            offer(QStringLiteral("Wybierz nazwę miejscowości"), QStringLiteral("--city"),
-                  headers.GetRequiredCityList(files));
+            offer(QStringLiteral("Wybierz nazwę miejscowości"), QStringLiteral("--city"), job.cityChoices());
             missing = true;
         }
         if (headers.GetRequiredFullName() && name.isEmpty()) {
             offer(QStringLiteral("Wybierz pełną nazwę podmiotu"), QStringLiteral("--name"),
-                  headers.GetRequiredFullNameList(files));
+                  job.nameChoices());
             missing = true;
         }
         if (missing)
@@ -167,14 +160,12 @@ int cmdMerge(CliContext &ctx) {
         name.clear();
     }
 
-    TXmlJoiner joiner;
     QStringList joinLines;
-    if (!joiner.JoinXML(files, joinLines, headers.DateOd(), headers.DateDo(), outFile, city, name,
-                        skipOptional)) {
+    if (!job.joinTo(outFile, city, name, skipOptional, joinLines)) {
         printInLogOrder(ctx.out, joinLines);
         printLines(ctx.out,
                    {QStringLiteral("╳ Scalenie nie może być wykonane.\r\nBłąd przy zapisywaniu pliku")});
-        return joiner.refused() ? ExitRefused : ExitFailure;
+        return job.joinRefused() ? ExitRefused : ExitFailure;
     }
     printLines(ctx.out, joinLines);
     return ExitOk;

@@ -1,8 +1,8 @@
 #include "companies/FiltrFirm.h"
 
 #include "companies/FirmyDB.h"
-#include "companies/ListToXML.h"
-#include "companies/XMLToList.h"
+#include "jpkxml/ListToXML.h"
+#include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
@@ -13,14 +13,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QTabBar>
-#include <QVBoxLayout>
+#include <QPointer>
 
 namespace {
-const QColor kGrey(160, 160, 164);
-const QColor kChild(247, 247, 247);
-const QColor kFrame(220, 20, 60);
-
 QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeholder, int width) {
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
@@ -32,40 +27,15 @@ QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeh
 }
 } // namespace
 
-TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid) : TVantelPanel(Owner), vDBgrid(DBgrid) {
-    setObjectName(QStringLiteral("BelkaGorna"));
+TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
+    : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}) {
     setFixedHeight(77);
-    setBevelOuter(bvNone);
-    setColor(kGrey);
     if (TPathInit *paths = TPathInit::instance())
         sPathINI = paths->sPathINI;
 
-    fChild = new TVantelPanel(this);
-    fChild->setObjectName(QStringLiteral("BelkaGornaChild"));
-    fChild->setBevelOuter(bvNone);
-    fChild->setColor(kChild);
-
-    auto *column = new QVBoxLayout(fChild);
-    column->setContentsMargins(8, 0, 8, 4);
-    column->setSpacing(2);
-    fTabSet = new QTabBar(fChild);
-    fTabSet->setObjectName(QStringLiteral("TabSet1"));
-    fTabSet->setDrawBase(false);
-    fTabSet->setShape(QTabBar::RoundedNorth);
-    fTabSet->addTab(QStringLiteral("Filtr"));
-    column->addWidget(fTabSet, 0, Qt::AlignLeft);
-
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    column->addLayout(row);
-    fCbFiltr = new QCheckBox(QStringLiteral("FILTRUJ"), fChild);
-    fCbFiltr->setObjectName(QStringLiteral("cbFiltr"));
-    QFont bold = fCbFiltr->font();
-    bold.setBold(true);
-    fCbFiltr->setFont(bold);
-    row->addWidget(fCbFiltr);
-
-    fNipGroup = new QGroupBox(QStringLiteral("NIP"), fChild);
+    QWidget *child = BelkaGornaChild();
+    QBoxLayout *row = fieldsRow();
+    fNipGroup = new QGroupBox(QStringLiteral("NIP"), child);
     fNipGroup->setObjectName(QStringLiteral("GroupNIP"));
     auto *nipLayout = new QHBoxLayout(fNipGroup);
     nipLayout->setContentsMargins(4, 0, 4, 2);
@@ -73,7 +43,7 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid) : TVantelPanel(Own
     nipLayout->addWidget(fCbFiltrNIP);
     row->addWidget(fNipGroup);
 
-    fFirmGroup = new QGroupBox(QStringLiteral("NAZWA FIRMY"), fChild);
+    fFirmGroup = new QGroupBox(QStringLiteral("NAZWA FIRMY"), child);
     fFirmGroup->setObjectName(QStringLiteral("GroupFirma"));
     auto *firmLayout = new QHBoxLayout(fFirmGroup);
     firmLayout->setContentsMargins(4, 0, 4, 2);
@@ -82,7 +52,6 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid) : TVantelPanel(Own
     row->addWidget(fFirmGroup);
     row->addStretch(1);
 
-    connect(fCbFiltr, &QCheckBox::toggled, this, [this] { OnOffFiltr(); });
     connect(fCbFiltrNIP, &QComboBox::activated, this, [this] { OnOffFiltr(); });
     connect(fCbFiltrFirmy, &QComboBox::activated, this, [this] { OnOffFiltr(); });
 
@@ -102,10 +71,9 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid) : TVantelPanel(Own
         fCbFiltrNIP->setCurrentIndex(value(QStringLiteral("cbFiltrNIP"), -1));
         fRestoring = true;
         if (value(QStringLiteral("cbFiltr"), 0) > 0)
-            fCbFiltr->setChecked(true); // applies the saved filter
+            cbFiltr()->setChecked(true); // applies the saved filter
         fRestoring = false;
     }
-    placeChild();
 }
 
 TFiltrFirm::~TFiltrFirm() {
@@ -120,7 +88,7 @@ bool TFiltrFirm::SaveSettings() const {
     if (sPathINI.isEmpty())
         return false;
     const QStringList list{
-        QStringLiteral("cbFiltr=%1").arg(fCbFiltr->isChecked() ? 1 : 0),
+        QStringLiteral("cbFiltr=%1").arg(cbFiltr()->isChecked() ? 1 : 0),
         QStringLiteral("cbFiltrFirmy=%1").arg(fCbFiltrFirmy->currentIndex()),
         QStringLiteral("cbFiltrNIP=%1").arg(fCbFiltrNIP->currentIndex()),
     };
@@ -158,62 +126,36 @@ void TFiltrFirm::FilterRefresh() {
     fCbFiltrNIP->setCurrentIndex(nipPos < fCbFiltrNIP->count() ? nipPos : -1);
 }
 
-void TFiltrFirm::OnOffFiltr() {
-    fFramed = fCbFiltr->isChecked();
-    if (vDBgrid) {
-        TVantelSortProxy *proxy = vDBgrid->Proxy();
-        if (fFramed) {
-            // The entry at the chosen position: two companies of one short
-            // name are two entries, each filtering on its own company.
-            const int firmPos = fCbFiltrFirmy->currentIndex();
-            const bool byFirm = firmPos > 0 && firmPos < ListFirms.size() &&
-                                ListFirms[firmPos].first == fCbFiltrFirmy->currentText();
-            const int firmKey = byFirm ? ListFirms[firmPos].second : 0;
-            const bool byNip = fCbFiltrNIP->currentIndex() > 0;
-            const QString nip = fCbFiltrNIP->currentText();
-            const int idColumn = vDBgrid->IndexOfColumn(QStringLiteral("F_ID"));
-            const int nipColumn = vDBgrid->IndexOfColumn(QStringLiteral("F_NIP"));
-            QPointer<TVantelDBGrid> grid = vDBgrid;
-            if (!byFirm && !byNip) {
-                proxy->setRowFilter({});
-            } else {
-                proxy->setRowFilter([=](int sourceRow, const QModelIndex &parent) {
-                    const QAbstractItemModel *m = grid ? grid->SourceModel() : nullptr;
-                    if (!m)
-                        return false;
-                    if (byFirm &&
-                        (idColumn < 0 ||
-                         m->index(sourceRow, idColumn, parent).data(Qt::EditRole).toInt() != firmKey))
-                        return false;
-                    if (byNip &&
-                        (nipColumn < 0 ||
-                         m->index(sourceRow, nipColumn, parent).data(Qt::EditRole).toString() != nip))
-                        return false;
-                    return true;
-                });
-            }
-        } else {
-            proxy->setRowFilter({});
-        }
-        vDBgrid->viewport()->update();
-    }
-    setColor(fFramed ? kFrame : kGrey);
-    placeChild();
-    // Kept at once, not only when the bar goes: nothing is lost if the
-    // program does not end cleanly.
+TVantelSortProxy::RowFilter TFiltrFirm::rowFilter() const {
+    TVantelDBGrid *g = grid();
+    // The entry at the chosen position: two companies of one short name are
+    // two entries, each filtering on its own company.
+    const int firmPos = fCbFiltrFirmy->currentIndex();
+    const bool byFirm =
+        firmPos > 0 && firmPos < ListFirms.size() && ListFirms[firmPos].first == fCbFiltrFirmy->currentText();
+    const int firmKey = byFirm ? ListFirms[firmPos].second : 0;
+    const bool byNip = fCbFiltrNIP->currentIndex() > 0;
+    const QString nip = fCbFiltrNIP->currentText();
+    if (!g || (!byFirm && !byNip))
+        return {};
+    const int idColumn = g->IndexOfColumn(QStringLiteral("F_ID"));
+    const int nipColumn = g->IndexOfColumn(QStringLiteral("F_NIP"));
+    QPointer<TVantelDBGrid> guarded = g;
+    return [=](int sourceRow, const QModelIndex &parent) {
+        const QAbstractItemModel *m = guarded ? guarded->SourceModel() : nullptr;
+        if (!m)
+            return false;
+        if (byFirm &&
+            (idColumn < 0 || m->index(sourceRow, idColumn, parent).data(Qt::EditRole).toInt() != firmKey))
+            return false;
+        if (byNip &&
+            (nipColumn < 0 || m->index(sourceRow, nipColumn, parent).data(Qt::EditRole).toString() != nip))
+            return false;
+        return true;
+    };
+}
+
+void TFiltrFirm::filterApplied() {
     if (!fRestoring)
         SaveSettings();
-    emit FilterChanged();
-}
-
-void TFiltrFirm::placeChild() {
-    if (fFramed)
-        fChild->setGeometry(1, 2, width() - 2, height() - 4);
-    else
-        fChild->setGeometry(0, 0, width(), height() - 1);
-}
-
-void TFiltrFirm::resizeEvent(QResizeEvent *event) {
-    TVantelPanel::resizeEvent(event);
-    placeChild();
 }

@@ -1,24 +1,20 @@
 #pragma once
 
-#include "widgets/VantelPanel.h"
+#include "widgets/FilterBar.h"
 
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QStringList>
 
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QTabBar;
-class TVantelDBGrid;
 
 // The company view's filter bar: narrows the company grid to one company
 // (by the short names of the companies that own documents) and/or one NIP.
 // The combo boxes keep their positions when they are rebuilt, and the
 // positions and the check box are kept in ini/FiltryF.xml between runs.
 // The filter is a predicate on the grid's proxy, fixed when it is applied.
-class TFiltrFirm : public TVantelPanel {
+class TFiltrFirm : public TFilterBar {
     Q_OBJECT
 public:
     // Rebuilds the combo boxes, then restores FiltryF.xml (a saved active
@@ -30,44 +26,28 @@ public:
     // Rebuilds both combo boxes from the stored documents, keeping their
     // positions (by position, not by name).
     void FilterRefresh();
-    // Applies the filter of the combo boxes when the box is ticked, removes
-    // it otherwise, and draws the frame.
-    void OnOffFiltr();
     // Writes FiltryF.xml; false when it cannot be written.
     bool SaveSettings() const;
 
-    QCheckBox *cbFiltr() const { return fCbFiltr; }
     QComboBox *cbFiltrNIP() const { return fCbFiltrNIP; }
     QComboBox *cbFiltrFirmy() const { return fCbFiltrFirmy; }
-    TVantelPanel *BelkaGornaChild() const { return fChild; }
-    QTabBar *TabSet1() const { return fTabSet; }
-    // The red frame of an active filter is drawn.
-    bool Framed() const { return fFramed; }
     // The file the settings live in.
     QString SettingsFile() const;
 
-signals:
-    // The grid's rows were filtered anew (the owner shows the current row).
-    void FilterChanged();
-
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    TVantelSortProxy::RowFilter rowFilter() const override;
+    // Kept at once, not only when the bar goes: nothing is lost if the
+    // program does not end cleanly.
+    void filterApplied() override;
 
 private:
-    void placeChild();
-
     QList<QPair<QString, int>> ListFirms; // short name, company key
     QStringList ListNIP;                  // NIP=running number
     QString sPathINI;
-    QPointer<TVantelDBGrid> vDBgrid;
 
-    TVantelPanel *fChild;
-    QTabBar *fTabSet;
-    QCheckBox *fCbFiltr;
     QGroupBox *fNipGroup;
     QGroupBox *fFirmGroup;
     QComboBox *fCbFiltrNIP;
     QComboBox *fCbFiltrFirmy;
-    bool fFramed = false;
     bool fRestoring = false;
 };

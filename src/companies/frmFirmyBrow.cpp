@@ -9,6 +9,7 @@
 #include "shell/Look.h"
 #include "shell/PathInit.h"
 #include "shell/Pictures.h"
+#include "shell/Placeholder.h"
 #include "shell/ShellButton.h"
 #include "store/QueryModel.h"
 #include "store/dmJPK.h"
@@ -83,18 +84,6 @@ public:
 private:
     QString sourceName(int section) const {
         return sourceModel() ? sourceModel()->headerData(section, Qt::Horizontal).toString() : QString();
-    }
-};
-
-// A picture drawn to the size of its place: the product mark, faint.
-class TPlaceholder : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.drawPixmap(0, 0, Pictures::logBackground(width(), height()));
     }
 };
 
@@ -329,7 +318,7 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     fGrid->viewport()->installEventFilter(this);
     SetupColumns();
 
-    XmlTransormer = std::make_unique<TXmlTransormer>();
+    XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + QStringLiteral("jpk-subject.xsl"));
     fViewer = new THTMLViewerIECh(this, fPanelParser);
     parser->addWidget(fViewer);
@@ -547,7 +536,7 @@ void TfrmFirmyBrow::RefreshCard() {
 
     TdmJPK *dm = TdmJPK::instance();
     const int idDok = dm ? TFirmyDB(dm->Connection()).FirstDocument(CurrentCompany()) : 0;
-    TXmlUnLoaderDBToDOM unloader(idDok);
+    TXmlUnLoaderDBToDOM unloader(idDok, dm ? dm->Connection() : QSqlDatabase());
     const TXmlDocument doc = unloader.GetDomSubject(record);
     fCardHTML = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
     fViewer->ViewHTML(fCardHTML);

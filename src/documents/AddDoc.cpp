@@ -6,7 +6,6 @@
 #include "documents/XmlLoaderDOMToDB.h"
 #include "jpkxml/XmlDumper.h"
 #include "store/DbConflict.h"
-#include "store/dmJPK.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -49,13 +48,6 @@ private:
     bool done_ = false;
 };
 
-QSqlDatabase connection() {
-    TdmJPK *dm = dmJPK();
-    if (!dm || !dm->isConnect())
-        throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
-    return dm->Connection();
-}
-
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -74,8 +66,16 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 
 } // namespace
 
-TAddDoc::TAddDoc() = default;
+TAddDoc::TAddDoc(const QSqlDatabase &db, const QString &pathXSD, const QString &pathXSL)
+    : db_(db), sPathXSD(pathXSD), sPathXSL(pathXSL) {}
+
 TAddDoc::~TAddDoc() = default;
+
+QSqlDatabase TAddDoc::connection() const {
+    if (!db_.isOpen())
+        throw TDocumentError(QStringLiteral("brak połączenia z bazą danych"), false);
+    return db_;
+}
 
 const char *TAddDoc::stepName(Step step) {
     switch (step) {
@@ -110,7 +110,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     Header.clear();
     try {
         QSqlDatabase db = connection();
-        TXmlLoaderDOMToDB loader(db);
+        TXmlLoaderDOMToDB loader(db, sPathXSD, sPathXSL);
         loader.setProgress(std::move(progress));
         loader.setStepHook([this](const char *name) {
             for (Step s : {Step::Header, Step::Rows, Step::HeaderHtml, Step::SumsHtml, Step::Vat7Html})

@@ -26,7 +26,10 @@ public:
     // that throws makes the store fail there. For tests.
     using FaultHook = std::function<void(Step step)>;
 
-    TAddDoc();
+    // db: the connection to store through (the data module's, or a worker
+    // thread's own); sPathXSD: the schemas the file is validated against;
+    // sPathXSL: the style sheets of the fragments.
+    TAddDoc(const QSqlDatabase &db, const QString &sPathXSD, const QString &sPathXSL);
     virtual ~TAddDoc();
     TAddDoc(const TAddDoc &) = delete;
     TAddDoc &operator=(const TAddDoc &) = delete;
@@ -59,12 +62,16 @@ public:
     static const char *stepName(Step step);
 
 private:
+    QSqlDatabase connection() const;
     int AddFirm();
     int AddDocument(int idFirma);
     void fault(Step step) const;
 
     void checkDuplicate(const QString &digest);
 
+    QSqlDatabase db_;
+    QString sPathXSD;
+    QString sPathXSL;
     FaultHook faultHook_;
     ConfirmDuplicate confirmDuplicate_;
     bool deleteAfterStore_ = false;

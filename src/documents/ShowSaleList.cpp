@@ -1,6 +1,8 @@
 #include "documents/ShowSaleList.h"
 
+#include "documents/DocumentQueries.h"
 #include "documents/HTMLViewerIECh.h"
+#include "documents/MemTable.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "documents/filtrListDoc.h"
@@ -8,8 +10,10 @@
 #include "shell/Look.h"
 #include "shell/MessageDialog.h"
 #include "shell/PathInit.h"
+#include "shell/PictureButton.h"
 #include "shell/PictureLabel.h"
 #include "shell/Pictures.h"
+#include "shell/Placeholder.h"
 #include "shell/TitleStrip.h"
 #include "store/dmJPK.h"
 #include "widgets/VantelDBGrid.h"
@@ -74,18 +78,6 @@ private:
     const TListKind &fKind;
 };
 
-// Shows through where the grid or the page is hidden.
-class TPlaceholder : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.drawPixmap(0, 0, Pictures::logBackground(width(), height()));
-    }
-};
-
 // The navigator's pictures: bars and triangles, or a circular arrow.
 QPixmap navPicture(TShowSaleList::TNavigateBtn b, int look) {
     QPixmap pm(24, 22);
@@ -127,157 +119,7 @@ QPixmap navPicture(TShowSaleList::TNavigateBtn b, int look) {
     }
     return pm;
 }
-
-QString quoted(const QString &name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
 } // namespace
-
-// ---------------------------------------------------------------- the copy
-
-namespace {
-// Packed values: per column a length + 1 (0: null) as a varint, then the
-// value's UTF-8 text.
-void packVarint(QByteArray &out, quint32 v) {
-    while (v >= 0x80) {
-        out.append(char((v & 0x7F) | 0x80));
-        v >>= 7;
-    }
-    out.append(char(v));
-}
-quint32 unpackVarint(const char *&p) {
-    quint32 v = 0;
-    int shift = 0;
-    while (true) {
-        const auto b = quint8(*p++);
-        v |= quint32(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            return v;
-        shift += 7;
-    }
-}
-QByteArray asText(const QVariant &v) {
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate).toUtf8();
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-    case QMetaType::QTime:
-        return v.toTime().toString(Qt::ISODateWithMs).toUtf8();
-    default:
-        return v.toString().toUtf8();
-    }
-}
-QVariant fromText(const QMetaType &type, const char *p, int size) {
-    const QString text = QString::fromUtf8(p, size);
-    switch (type.id()) {
-    case QMetaType::QDate:
-        return QDate::fromString(text, Qt::ISODate);
-    case QMetaType::QDateTime:
-        return QDateTime::fromString(text, Qt::ISODateWithMs);
-    case QMetaType::QTime:
-        return QTime::fromString(text, Qt::ISODateWithMs);
-    case QMetaType::QString:
-        return text;
-    default: {
-        QVariant v(text);
-        if (v.convert(type))
-            return v;
-        return text;
-    }
-    }
-}
-} // namespace
-
-TShowSaleList::TMemTable::TMemTable(const QStringList &gridColumns, QObject *parent)
-    : QAbstractTableModel(parent), fGridColumns(gridColumns) {}
-
-bool TShowSaleList::TMemTable::load(QSqlQuery &query) {
-    beginResetModel();
-    fRecord = query.record();
-    const int columns = fRecord.count();
-    fSlot.assign(size_t(columns), 0);
-    fKept.assign(size_t(columns), false);
-    int kept = 0, packed = 0;
-    for (int c = 0; c < columns; ++c) {
-        fKept[size_t(c)] = fGridColumns.contains(fRecord.fieldName(c), Qt::CaseInsensitive);
-        fSlot[size_t(c)] = fKept[size_t(c)] ? kept++ : packed++;
-    }
-    fValues.assign(size_t(kept), {});
-    fPacked.clear();
-    QByteArray row;
-    while (query.next()) {
-        row.clear();
-        for (int c = 0; c < columns; ++c) {
-            const QVariant v = query.value(c);
-            if (fKept[size_t(c)]) {
-                fValues[size_t(fSlot[size_t(c)])].push_back(v);
-            } else if (v.isNull()) {
-                packVarint(row, 0);
-            } else {
-                const QByteArray text = asText(v);
-                packVarint(row, quint32(text.size()) + 1);
-                row.append(text);
-            }
-        }
-        fPacked.push_back(row);
-    }
-    const bool ok = !query.lastError().isValid();
-    if (!ok) {
-        fError = query.lastError().text();
-        fPacked.clear();
-        fValues.assign(size_t(kept), {});
-    }
-    endResetModel();
-    return ok;
-}
-
-QVariant TShowSaleList::TMemTable::value(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= fRecord.count())
-        return {};
-    if (fKept[size_t(column)])
-        return fValues[size_t(fSlot[size_t(column)])][size_t(row)];
-    const QByteArray &packed = fPacked[size_t(row)];
-    const char *p = packed.constData();
-    for (int slot = 0;; ++slot) {
-        const quint32 length = unpackVarint(p);
-        if (slot == fSlot[size_t(column)]) {
-            if (length == 0)
-                return QVariant(fRecord.field(column).metaType());
-            return fromText(fRecord.field(column).metaType(), p, int(length - 1));
-        }
-        if (length > 0)
-            p += length - 1;
-    }
-}
-
-QSqlRecord TShowSaleList::TMemTable::record(int row) const {
-    QSqlRecord r = fRecord;
-    for (int c = 0; c < r.count(); ++c)
-        r.setValue(c, value(row, c));
-    return r;
-}
-
-int TShowSaleList::TMemTable::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(fPacked.size());
-}
-
-int TShowSaleList::TMemTable::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : fRecord.count();
-}
-
-QVariant TShowSaleList::TMemTable::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    return value(index.row(), index.column());
-}
-
-QVariant TShowSaleList::TMemTable::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < fRecord.count())
-        return fRecord.fieldName(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
 
 // ---------------------------------------------------------------- the window
 
@@ -316,16 +158,7 @@ int TShowSaleList::DocumentRows(int idDok) {
 
 int TShowSaleList::DocumentRows(const TListKind &kind, int idDok) {
     TdmJPK *dm = TdmJPK::instance();
-    if (!dm)
-        return -1;
-    QSqlQuery q(dm->Connection());
-    q.setForwardOnly(true);
-    // The table comes from the fixed kinds above, never from outside.
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_DOKUMENTU = :id").arg(kind.table));
-    q.bindValue(QStringLiteral(":id"), idDok);
-    if (!q.exec() || !q.next())
-        return -1;
-    return q.value(0).toInt();
+    return dm ? TDocumentQueries(dm->Connection()).rowCount(kind.table, idDok) : -1;
 }
 
 bool TShowSaleList::CheckRows(const TListKind &kind, int idDok, QWidget *owner) {
@@ -484,8 +317,9 @@ void TShowSaleList::FormCreate() {
         UpdateButtons();
     });
 
-    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(fId);
-    XmlTransormer = std::make_unique<TXmlTransormer>();
+    TdmJPK *dm = TdmJPK::instance();
+    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(fId, dm ? dm->Connection() : QSqlDatabase());
+    XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + fKind.styleSheet);
 
     fViewer = new THTMLViewerIECh(this, fHTMLPanel);
@@ -511,41 +345,10 @@ void TShowSaleList::LoadRows() {
         fError = kMsgNoData;
         return;
     }
-    const QSqlDatabase db = dm->Connection();
-    // Every column of the row table in its order; amounts as exact text.
-    QStringList select;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_SCALE, f.RDB$FIELD_TYPE"
-                                 " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f"
-                                 " ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
-                                 " WHERE rf.RDB$RELATION_NAME = :t ORDER BY rf.RDB$FIELD_POSITION"));
-        q.bindValue(QStringLiteral(":t"), fKind.table);
-        if (q.exec()) {
-            while (q.next()) {
-                const QString name = q.value(0).toString();
-                const int scale = q.value(1).toInt();
-                const int type = q.value(2).toInt();
-                // Scaled numbers and floating point would pass through a double.
-                const bool inexact = scale < 0 || type == 10 || type == 27;
-                select << (inexact ? QStringLiteral("CAST(%1 AS VARCHAR(32)) AS %1").arg(quoted(name))
-                                   : quoted(name));
-            }
-        }
-    }
-    if (select.isEmpty()) {
-        fError = kMsgNoData;
-        return;
-    }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = :id ORDER BY %3")
-                            .arg(select.join(QStringLiteral(", ")), fKind.table, fKind.lpColumn);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    q.bindValue(QStringLiteral(":id"), fId);
-    if (!q.exec())
-        fError = kMsgNoData + QStringLiteral("\r\n") + q.lastError().text();
+    TDocumentQueries queries(dm->Connection());
+    QSqlQuery q;
+    if (!queries.rows(fKind.table, fKind.lpColumn, fId, q))
+        fError = kMsgNoData + QStringLiteral("\r\n") + queries.lastError();
     else if (!fRows->load(q))
         fError = kMsgNoData + QStringLiteral("\r\n") + fRows->errorText();
 }

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QByteArray>
-#include <QDialog>
-#include <QList>
-#include <QSqlRecord>
-#include <QString>
-#include <QVariant>
+#include "documents/ListKind.h"
 
-#include <vector>
+#include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -17,30 +12,12 @@ class QSplitter;
 class QSqlQuery;
 class TfiltrListDoc;
 class THTMLViewerIECh;
+class TMemTable;
 class TTitleStrip;
 class TVantelDBGrid;
 class TXmlTransormer;
 class TXmlUnLoaderDBToDOM;
 class TXslStylesheet;
-
-// What the sale and the purchase list windows differ in.
-struct TListKind {
-    struct Column {
-        QString field;
-        QString title;
-        int width;
-        bool centred;
-    };
-    bool purchase = false;
-    QString table;      // the document's rows
-    QString lpColumn;   // the rows' order and the LP filter
-    QString nameColumn; // the name filter
-    QList<Column> columns;
-    QString styleSheet;
-    QString caption;      // the title, before the document's key is added
-    QString keyText;      // "JPK nr.: " before the key
-    QString emptyMessage; // the caller's message for a document without rows
-};
 
 // The sale register of one stored document: the rows (LP, contractor's
 // number and name, date) in a grid on the left, the current row rendered by
@@ -51,39 +28,6 @@ class TShowSaleList : public QDialog {
     Q_OBJECT
 public:
     enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbRefresh };
-
-    // The window's copy of the document's rows, read once. The columns the
-    // grid shows, sorts and filters are kept as values; the others are
-    // packed per row and unpacked for the row being shown, so a register of
-    // a hundred thousand rows stays small.
-    class TMemTable : public QAbstractTableModel {
-    public:
-        TMemTable(const QStringList &gridColumns, QObject *parent);
-        // Reads every row of the query; false with errorText() on failure.
-        bool load(QSqlQuery &query);
-        QString errorText() const { return fError; }
-
-        QSqlRecord record() const { return fRecord; }
-        // The structure with the values of one row.
-        QSqlRecord record(int row) const;
-        QVariant value(int row, int column) const;
-        QVariant value(int row, const QString &column) const { return value(row, fRecord.indexOf(column)); }
-
-        int rowCount(const QModelIndex &parent = {}) const override;
-        int columnCount(const QModelIndex &parent = {}) const override;
-        QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-        QVariant headerData(int section, Qt::Orientation orientation,
-                            int role = Qt::DisplayRole) const override;
-
-    private:
-        QStringList fGridColumns;
-        QSqlRecord fRecord;
-        std::vector<int> fSlot;                     // column -> place among the kept values or packed ones
-        std::vector<bool> fKept;                    // column is kept as a value
-        std::vector<std::vector<QVariant>> fValues; // kept columns, each a vector over the rows
-        std::vector<QByteArray> fPacked;            // the other columns of each row
-        QString fError;
-    };
 
     TShowSaleList(QWidget *AOwner, int idDok);
     ~TShowSaleList() override;

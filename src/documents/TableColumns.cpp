@@ -14,6 +14,8 @@ constexpr int kChar = 14;
 constexpr int kVarchar = 37;
 constexpr int kDate = 12;
 constexpr int kTimestamp = 35;
+constexpr int kFloat = 10;
+constexpr int kDouble = 27;
 } // namespace
 
 QString TTableColumns::Column::paramType() const {
@@ -26,6 +28,7 @@ QString TTableColumns::Column::paramType() const {
         return QStringLiteral("DATE");
     case Kind::Timestamp:
         return QStringLiteral("TIMESTAMP");
+    case Kind::Real:
     case Kind::Text:
         break;
     }
@@ -40,6 +43,7 @@ int TTableColumns::Column::paramBytes() const {
         return 8 + 2;
     case Kind::Date:
         return 4 + 2;
+    case Kind::Real:
     case Kind::Text:
         break;
     }
@@ -53,6 +57,14 @@ QString TTableColumns::Column::valueExpression(const QString &param) const {
         return QLatin1Char(':') + param + QStringLiteral("*0.") + QString(scale - 1, QLatin1Char('0')) +
                QLatin1Char('1');
     return QLatin1Char(':') + param;
+}
+
+QString TTableColumns::Column::selectExpression() const {
+    const QString id =
+        QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    if (kind == Kind::Amount || kind == Kind::Real)
+        return QStringLiteral("CAST(%1 AS VARCHAR(32)) AS %1").arg(id);
+    return id;
 }
 
 TTableColumns TTableColumns::read(const QSqlDatabase &db, const QString &table) {
@@ -84,6 +96,8 @@ TTableColumns TTableColumns::read(const QSqlDatabase &db, const QString &table) 
             c.kind = Kind::Amount;
         else if (type == kSmallint || type == kInteger || type == kBigint)
             c.kind = Kind::Integer;
+        else if (type == kFloat || type == kDouble)
+            c.kind = Kind::Real;
         else
             c.kind = Kind::Text;
         c.maxInteger = type == kSmallint ? INT16_MAX : type == kInteger ? INT32_MAX : INT64_MAX;

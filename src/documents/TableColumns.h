@@ -6,10 +6,13 @@
 
 // The columns of a database table as the system tables describe them, in
 // column order: what the loader needs to check a value before the database
-// sees it, and to declare the parameters that carry it.
+// sees it and to declare the parameters that carry it, and what the readers
+// need to select values exactly. The program's one reader of the column
+// metadata.
 class TTableColumns {
 public:
-    enum class Kind { Integer, Amount, Text, Date, Timestamp };
+    // Real: a floating-point column.
+    enum class Kind { Integer, Amount, Real, Text, Date, Timestamp };
     struct Column {
         QString name;
         Kind kind = Kind::Text;
@@ -26,6 +29,9 @@ public:
         int paramBytes() const;
         // The expression that turns the parameter into the column's value.
         QString valueExpression(const QString &param) const;
+        // The column in a SELECT under its own name: amounts and reals as
+        // exact text (the driver would pass them through a double).
+        QString selectExpression() const;
     };
 
     // Empty when the table does not exist.

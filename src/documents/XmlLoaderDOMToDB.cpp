@@ -7,7 +7,6 @@
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlStream.h"
 #include "jpkxml/XmlValidator.h"
-#include "shell/PathInit.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -312,6 +311,7 @@ private:
                 fail(lp, field, QStringLiteral("data \"%1\" nie ma postaci rrrr-mm-dd").arg(qs(text)));
             return d;
         }
+        case TTableColumns::Kind::Real:
         case TTableColumns::Kind::Text:
             break;
         }
@@ -394,12 +394,8 @@ private:
     std::string lpKey_;
 };
 
-TXmlLoaderDOMToDB::TXmlLoaderDOMToDB(const QSqlDatabase &db) : db_(db) {
-    if (TPathInit *paths = PathInit()) {
-        sPathXSL = paths->sPathXSL;
-        sPathXSD = paths->sPathXSD;
-    }
-}
+TXmlLoaderDOMToDB::TXmlLoaderDOMToDB(const QSqlDatabase &db, const QString &pathXSD, const QString &pathXSL)
+    : db_(db), sPathXSL(pathXSL), sPathXSD(pathXSD) {}
 
 TXmlLoaderDOMToDB::~TXmlLoaderDOMToDB() {
     sale_.reset();
@@ -711,7 +707,7 @@ TXmlDocument TXmlLoaderDOMToDB::GetHeaderDocument() const {
 // The body of a style sheet's page. A sheet that cannot be loaded or fails
 // fails the store: an error page is never kept as a document's view.
 QString TXmlLoaderDOMToDB::transform(const TXmlDocument &doc, const QString &xslFile) const {
-    TXmlTransormer transormer;
+    TXmlTransormer transormer(sPathXSL);
     std::unique_ptr<TXslStylesheet> sheet = transormer.GetXSLDocument(sPathXSL + xslFile);
     if (!sheet)
         throw TDocumentError(QStringLiteral("nie można utworzyć podglądu: %1").arg(transormer.LoadError()),

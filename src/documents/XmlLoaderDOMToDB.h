@@ -34,8 +34,10 @@ public:
     // "html-head", "html-sum", "html-vat7"); a hook that throws fails it.
     using StepHook = std::function<void(const char *step)>;
 
-    // db: the Firebird connection (inside the caller's transaction).
-    explicit TXmlLoaderDOMToDB(const QSqlDatabase &db);
+    // db: the Firebird connection (inside the caller's transaction);
+    // sPathXSD: the schemas the file is validated against; sPathXSL: the
+    // style sheets of the fragments.
+    TXmlLoaderDOMToDB(const QSqlDatabase &db, const QString &sPathXSD, const QString &sPathXSL);
     virtual ~TXmlLoaderDOMToDB();
     TXmlLoaderDOMToDB(const TXmlLoaderDOMToDB &) = delete;
     TXmlLoaderDOMToDB &operator=(const TXmlLoaderDOMToDB &) = delete;

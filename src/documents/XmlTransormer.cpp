@@ -3,8 +3,8 @@
 #include "store/StyleBlock.h"
 
 #include "common/Money.h"
+#include "common/XmlEscape.h"
 #include "jpkxml/XmlPtr.h"
-#include "shell/PathInit.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,19 +165,9 @@ void registerExtensions() {
 }
 
 QString escapeText(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('&'))
-            out += QStringLiteral("&amp;");
-        else if (c == QLatin1Char('<'))
-            out += QStringLiteral("&lt;");
-        else if (c == QLatin1Char('>'))
-            out += QStringLiteral("&gt;");
-        else
-            out += c;
-    }
-    return out;
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromStdString(XmlEscape::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                                     XmlEscape::Context::Text));
 }
 
 QString folderOf(const QString &path) {
@@ -203,7 +193,7 @@ void trimWorkingSet() {
 
 } // namespace
 
-TXmlTransormer::TXmlTransormer() {
+TXmlTransormer::TXmlTransormer(const QString &pathXSL) : sPathXSL(pathXSL) {
     registerExtensions();
 }
 
@@ -238,8 +228,8 @@ void TXmlTransormer::ensureStyle(const QString &path) {
     QString folder = folderOf(path);
     if (folder.isEmpty())
         folder = lastFolder_;
-    if (folder.isEmpty() && PathInit())
-        folder = PathInit()->sPathXSL;
+    if (folder.isEmpty())
+        folder = sPathXSL;
     Style = ReadCommonStyle(folder);
 }
 

@@ -27,7 +27,9 @@
 //                         every total of a register in one pass
 class TXmlTransormer {
 public:
-    TXmlTransormer();
+    // sPathXSL: where common-style.xsl is read from before any style sheet
+    // was named (an error page); empty: only a sheet's own folder.
+    explicit TXmlTransormer(const QString &sPathXSL = QString());
     virtual ~TXmlTransormer();
     TXmlTransormer(const TXmlTransormer &) = delete;
     TXmlTransormer &operator=(const TXmlTransormer &) = delete;
@@ -85,6 +87,7 @@ private:
     void ensureStyle(const QString &path = QString());
     QString transformWith(const TXmlDocument &xml, TXslStylesheet &xsl);
 
+    QString sPathXSL;
     QString loadError_;
     QString lastFolder_;
 };

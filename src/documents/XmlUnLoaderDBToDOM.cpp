@@ -1,10 +1,10 @@
 #include "documents/XmlUnLoaderDBToDOM.h"
 
 #include "common/Money.h"
+#include "common/XmlEscape.h"
 #include "documents/TableColumns.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlEscape.h"
-#include "store/dmJPK.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -49,30 +49,8 @@ public:
     // Text escaped once; characters XML cannot carry are left out.
     void escaped(const QString &text, bool attribute = false) {
         const QByteArray utf8 = text.toUtf8();
-        for (char ch : utf8) {
-            const unsigned char c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '&':
-                buf_.append("&amp;");
-                break;
-            case '<':
-                buf_.append("&lt;");
-                break;
-            case '>':
-                buf_.append("&gt;");
-                break;
-            case '"':
-                if (attribute)
-                    buf_.append("&quot;");
-                else
-                    buf_.append(ch);
-                break;
-            default:
-                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                    break;
-                buf_.append(ch);
-            }
-        }
+        XmlEscape::append(buf_, std::string_view(utf8.constData(), size_t(utf8.size())),
+                          attribute ? XmlEscape::Context::Attribute : XmlEscape::Context::Text);
     }
     void maybeFlush() {
         if (buf_.size() >= kChunk)
@@ -190,9 +168,6 @@ const CtrlRule kSaleCtrl = {
 const CtrlRule kPurchaseCtrl = {{"K_44", "K_46", "K_47", "K_48", "K_49", "K_50"}, {}};
 
 } // namespace
-
-TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc)
-    : TXmlUnLoaderDBToDOM(idDoc, dmJPK() ? dmJPK()->Connection() : QSqlDatabase()) {}
 
 TXmlUnLoaderDBToDOM::TXmlUnLoaderDBToDOM(int idDoc, QSqlDatabase db) : db_(std::move(db)) {
     static const FieldMap kDictionary[] = {{"LPZAKUPU", "LpZakupu"},

@@ -14,9 +14,8 @@
 // stream, row by row, so memory stays flat whatever the document's size.
 class TXmlUnLoaderDBToDOM {
 public:
-    // Reads the document's variant (0 when the document has no header row).
-    explicit TXmlUnLoaderDBToDOM(int idDoc);
-    // The same on a connection of the caller's (a worker thread's own).
+    // Reads the document's variant (0 when the document has no header row)
+    // through db (the data module's, or a worker thread's own).
     TXmlUnLoaderDBToDOM(int idDoc, QSqlDatabase db);
     virtual ~TXmlUnLoaderDBToDOM();
     TXmlUnLoaderDBToDOM(const TXmlUnLoaderDBToDOM &) = delete;

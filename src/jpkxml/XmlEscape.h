@@ -1,43 +1,16 @@
 #pragma once
 
+#include "common/XmlEscape.h"
+
 #include <QString>
 
 #include <string>
 
-// An attribute value as it must read back: markup characters escaped, and
-// the whitespace that attribute normalisation would turn into blanks written
-// as character references.
+// An attribute value as it must read back (common/XmlEscape.h).
 inline QString escapeXmlAttribute(const QString &value) {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\t':
-            out += QLatin1String("&#9;");
-            break;
-        case '\n':
-            out += QLatin1String("&#10;");
-            break;
-        case '\r':
-            out += QLatin1String("&#13;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    const QByteArray utf8 = value.toUtf8();
+    return QString::fromStdString(XmlEscape::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                                     XmlEscape::Context::Attribute));
 }
 
 namespace xmlescape_detail {

@@ -47,28 +47,7 @@ void replaceAll(std::string &s, std::string_view from, std::string_view to) {
 
 // Markup characters of a value taken as the document gives it.
 void escapeInto(std::string &out, std::string_view v, bool attribute) {
-    for (char c : v) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            if (attribute) {
-                out += "&quot;";
-                break;
-            }
-            out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
+    XmlEscape::append(out, v, attribute ? XmlEscape::Context::Attribute : XmlEscape::Context::Text);
 }
 
 // A decimal number with "." as separator; nullopt when it is not one.

@@ -1,7 +1,7 @@
 #include "merge/FileBrowser.h"
 
-#include "companies/ListToXML.h"
-#include "companies/XMLToList.h"
+#include "jpkxml/ListToXML.h"
+#include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
 #include "shell/ShellButton.h"
 #include "widgets/VantelButton.h"

@@ -7,24 +7,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 
-namespace {
-bool welcome(const std::function<bool(const QMimeData *)> &accepts, const QMimeData *mime) {
-    return mime && (!accepts || accepts(mime));
-}
-
-// Copy and link drops from the desktop; moves inside the program.
-void acceptAction(QDropEvent *event) {
-    const Qt::DropActions possible = event->possibleActions();
-    if (event->source() && (possible & Qt::MoveAction))
-        event->setDropAction(Qt::MoveAction);
-    else if (possible & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
-    else if (possible & Qt::LinkAction)
-        event->setDropAction(Qt::LinkAction);
-    event->accept();
-}
-} // namespace
-
 TGroupTreeView::TGroupTreeView(QWidget *parent) : QTreeView(parent) {
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -46,25 +28,25 @@ TGroupTreeModel *TGroupTreeView::groupModel() const {
 }
 
 void TGroupTreeView::dragEnterEvent(QDragEnterEvent *event) {
-    if (!welcome(acceptsDrop, event->mimeData())) {
+    if (!TGroupDrop::welcome(acceptsDrop, event->mimeData())) {
         event->ignore();
         return;
     }
-    acceptAction(event);
+    TGroupDrop::acceptAction(event);
 }
 
 void TGroupTreeView::dragMoveEvent(QDragMoveEvent *event) {
-    if (!welcome(acceptsDrop, event->mimeData())) {
+    if (!TGroupDrop::welcome(acceptsDrop, event->mimeData())) {
         event->ignore();
         return;
     }
     // Keep the default auto-scroll and indicator, but decide ourselves.
     QTreeView::dragMoveEvent(event);
-    acceptAction(event);
+    TGroupDrop::acceptAction(event);
 }
 
 void TGroupTreeView::dropEvent(QDropEvent *event) {
-    if (!welcome(acceptsDrop, event->mimeData())) {
+    if (!TGroupDrop::welcome(acceptsDrop, event->mimeData())) {
         event->ignore();
         return;
     }
@@ -73,7 +55,7 @@ void TGroupTreeView::dropEvent(QDropEvent *event) {
     drop.source = event->source();
     if (TGroupTreeModel *m = groupModel())
         drop.target = m->itemFromIndex(indexAt(event->position().toPoint()));
-    acceptAction(event);
+    TGroupDrop::acceptAction(event);
     // The view must not move rows itself: the owner does what the drop means.
     setState(NoState);
     if (onDrop)
@@ -88,34 +70,4 @@ void TGroupTreeView::startDrag(Qt::DropActions supportedActions) {
     drag->setMimeData(model()->mimeData(indexes));
     // Copy only: whatever the drop does to the tree, the owner does it.
     drag->exec(supportedActions | Qt::CopyAction, Qt::CopyAction);
-}
-
-TDropArea::TDropArea(QWidget *parent) : QWidget(parent) {
-    setAcceptDrops(true);
-}
-
-void TDropArea::dragEnterEvent(QDragEnterEvent *event) {
-    if (!welcome(acceptsDrop, event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    acceptAction(event);
-}
-
-void TDropArea::dragMoveEvent(QDragMoveEvent *event) {
-    if (!welcome(acceptsDrop, event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    acceptAction(event);
-}
-
-void TDropArea::dropEvent(QDropEvent *event) {
-    if (!welcome(acceptsDrop, event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    acceptAction(event);
-    if (onDrop)
-        onDrop(TGroupDrop{event->mimeData(), event->source(), nullptr});
 }

@@ -1,22 +1,17 @@
 #include "merge/JoinJPK.h"
 
-#include "documents/AddDoc.h"
-#include "documents/HTMLViewerIECh.h"
-#include "documents/XmlTransormer.h"
-#include "jpkxml/XmlValidator.h"
-#include "jpkxml/XmlValidatorHeaders.h"
+#include "merge/DropArea.h"
 #include "merge/FileBrowser.h"
-#include "merge/GroupBytes.h"
+#include "merge/GroupTreeController.h"
 #include "merge/GroupTreeModel.h"
 #include "merge/GroupTreeView.h"
 #include "merge/JpkExtract.h"
-#include "merge/MergeJob.h"
 #include "merge/MergePictures.h"
-#include "merge/NameCityParam.h"
+#include "merge/MergeRunner.h"
+#include "merge/PreviewPane.h"
 #include "merge/ShowDocList.h"
-#include "merge/TreeViewToXML.h"
 #include "merge/WorkProgress.h"
-#include "merge/XMLToTreeView.h"
+#include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
 #include "shell/Dialogs.h"
 #include "shell/Look.h"
@@ -24,7 +19,7 @@
 #include "shell/PictureLabel.h"
 #include "shell/RitchEditMessages.h"
 #include "shell/ShellButton.h"
-#include "shell/frmMain.h"
+#include "store/dmJPK.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDrawMenu.h"
 #include "widgets/VantelPanel.h"
@@ -32,32 +27,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <QSet>
-
-#include <algorithm>
 #include <cmath>
-#include <exception>
-#include <malloc.h>
-#include <optional>
+#include <memory>
 
 namespace {
-const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać");
 const QString QuestionRemove = QStringLiteral("Usunąć zaznaczony element ?") + Consts::CRLF + Consts::CRLF +
                                QStringLiteral("Operacja nie usunie żadnych plików użytkownika.") +
                                Consts::CRLF + QStringLiteral("Usunięte będą tylko zapisy z tego okna.");
@@ -73,88 +57,14 @@ void fill(QWidget *w, const QColor &c) {
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
-
-QString blanks(int n) {
-    return QString(n, QLatin1Char(' '));
-}
-
-// Hands memory freed by a large file back to the system.
-void trimWorkingSet() {
-    malloc_trim(0);
-}
-
-// A question asked in the middle of work is answered with the normal cursor.
-struct NormalCursor {
-    NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-bool askDecision(const QString &text, QWidget *owner) {
-    NormalCursor normal;
-    return GetDecision(text, owner);
-}
-
-bool choose(QWidget *owner, const QString &question, const QStringList &values, QString *choice) {
-    NormalCursor normal;
-    return TNameCityParam::Choose(owner, question, values, choice);
-}
-
-QStringList localPaths(const QMimeData *mime) {
-    QStringList paths;
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
-}
 } // namespace
-
-// While work runs: the busy cursor, the buttons and the preview choice
-// disabled, the progress line shown. A close of the program asked for
-// meanwhile happens when the work is over; so does the check of a
-// selection changed meanwhile.
-class TJoinJPK::Busy {
-public:
-    explicit Busy(TJoinJPK *view, const QString &text) : view_(view) {
-        view_->busy_ = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (TVantelButton *b : view_->buttons_)
-            b->setEnabled(false);
-        view_->wybor_->setEnabled(false);
-        view_->progress_->begin(text);
-    }
-    ~Busy() {
-        view_->progress_->end();
-        view_->wybor_->setEnabled(true);
-        for (TVantelButton *b : view_->buttons_)
-            b->setEnabled(true);
-        QApplication::restoreOverrideCursor();
-        view_->busy_ = false;
-        QPointer<TJoinJPK> view(view_);
-        if (view_->closeRequested_) {
-            view_->closeRequested_ = false;
-            QTimer::singleShot(0, view_->window(), [view] {
-                if (view)
-                    view->window()->close();
-            });
-        } else if (view_->pendingCheck_) {
-            view_->pendingCheck_ = false;
-            QTimer::singleShot(0, view_, [view] {
-                if (view)
-                    view->CheckNode();
-            });
-        }
-    }
-    Busy(const Busy &) = delete;
-    Busy &operator=(const Busy &) = delete;
-
-private:
-    TJoinJPK *view_;
-};
 
 TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("JoinJPK"));
     setWindowTitle(QStringLiteral("Taliron"));
     resize(1000, 640);
+    // The window layer reads the program-wide objects; its parts are handed
+    // what they need.
     if (const TPathInit *p = PathInit()) {
         sPathXSD = p->sPathXSD;
         sPathXSL = p->sPathXSL;
@@ -163,37 +73,51 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
         sPathTMP = p->sPathTMP;
         sPathEXE = p->sPathEXE;
     }
-    storeDoc_ = [this](const QString &file, std::function<void(qint64, qint64)> progress) {
-        TAddDoc add;
-        add.setDeleteAfterStore(true); // the merged work file is ours
-        add.setConfirmDuplicate([this](int existing) {
-            return askDecision(QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych "
-                                              "(nr %1).\r\nCzy zapisać go ponownie?")
-                                   .arg(existing),
-                               this);
-        });
-        const int id = add.AddDocsToDB(file, std::move(progress));
-        storeWarning_ = add.warning();
-        return id;
-    };
-
+    task_ = new TBackgroundTask(this);
     model_ = new TGroupTreeModel(this);
     model_->setImages(MergePictures::treeImages());
     buildPanels();
     buildButtons();
     buildMenus();
     InitColor();
+
+    groups_ = new TGroupTreeController(model_, tree_, RM, this);
+    groups_->setPaths(sPathXSD, sPathINI);
+    connect(groups_, &TGroupTreeController::selectionNeedsCheck, this, &TJoinJPK::CheckNode);
+    preview_->setPathXSL(sPathXSL);
+    connect(preview_, &TPreviewPane::choiceClicked, this, &TJoinJPK::previewFirstSelectedFile);
+
+    merger_ = new TMergeRunner(RM, progress_, task_, this);
+    merger_->setPaths(sPathXSD, sPathXSL, sPathTMP);
+    if (const TdmJPK *dm = dmJPK(); dm && dm->isConnect())
+        merger_->setDatabase(dm->Connection().connectionName());
+    connect(merger_, &TMergeRunner::groupStored, this, [this] {
+        // The tree took no changes since the merge began.
+        if (mergedGroup_.isValid())
+            groups_->removeItems({model_->itemFromIndex(mergedGroup_)});
+        tree_->selectionModel()->clearSelection();
+        groups_->settleSelection();
+        preview_->hideFile();
+        treeChanged();
+    });
+    connect(merger_, &TMergeRunner::sendViewRequested, this, &TJoinJPK::sendViewRequested);
+
     MoveSplitter(splitter1_, 230);
     MoveSplitter(splitter2_, 430);
     MoveSplitter(splitter3_, 70);
-    loadGroups();
+    groups_->loadGroups();
+    treeChanged();
     // Every change of the groups is on disk at once, not only at exit.
     if (!sPathINI.isEmpty())
         model_->saveOnChange(sPathINI + Consts::GrupyXml);
     recordShares();
 }
 
-TJoinJPK::~TJoinJPK() = default;
+TJoinJPK::~TJoinJPK() {
+    // The work must not outlive what its results go to.
+    task_->cancel();
+    task_->waitForFinished();
+}
 
 // ---- building -------------------------------------------------------------
 
@@ -263,55 +187,7 @@ void TJoinJPK::buildPanels() {
     splitter3_->setChildrenCollapsible(false);
     pl->addWidget(splitter3_);
 
-    panelParser_ = new QWidget(splitter3_);
-    panelParser_->setObjectName(QStringLiteral("PanelParser"));
-    parserStack_ = new QStackedLayout(panelParser_);
-    imageParser_ = new QLabel(panelParser_);
-    imageParser_->setObjectName(QStringLiteral("ImageParser"));
-    imageParser_->setAlignment(Qt::AlignCenter);
-    imageParser_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the picture follows the panel
-    parserStack_->addWidget(imageParser_);
-    nodes_ = new QWidget(panelParser_);
-    nodes_->setObjectName(QStringLiteral("Nodes"));
-    auto *nl = new QVBoxLayout(nodes_);
-    nl->setContentsMargins(4, 4, 4, 4);
-    nl->setSpacing(4);
-    nazwaPliku_ = new QLabel(nodes_);
-    nazwaPliku_->setObjectName(QStringLiteral("NazwaPliku"));
-    nazwaPliku_->setTextFormat(Qt::PlainText);
-    nazwaPliku_->setWordWrap(true);
-    QFont nf(QStringLiteral("Tahoma"));
-    nf.setPixelSize(11);
-    nf.setBold(true);
-    nazwaPliku_->setFont(nf);
-    nl->addWidget(nazwaPliku_);
-    wybor_ = new QWidget(nodes_);
-    wybor_->setObjectName(QStringLiteral("wybor"));
-    auto *wl = new QHBoxLayout(wybor_);
-    wl->setContentsMargins(0, 0, 0, 0);
-    naglowek_ = new QRadioButton(QStringLiteral("Nagłówek"), wybor_);
-    naglowek_->setObjectName(QStringLiteral("naglowek"));
-    naglowek_->setChecked(true);
-    sumy_ = new QRadioButton(QStringLiteral("Sumy"), wybor_);
-    sumy_->setObjectName(QStringLiteral("Sumy"));
-    vat7_ = new QRadioButton(QStringLiteral("VAT-7"), wybor_);
-    vat7_->setObjectName(QStringLiteral("vat7"));
-    for (QRadioButton *r : {naglowek_, sumy_, vat7_}) {
-        wl->addWidget(r);
-        connect(r, &QRadioButton::clicked, this, &TJoinJPK::previewFirstSelectedFile);
-    }
-    wl->addStretch(1);
-    nl->addWidget(wybor_);
-    web_ = new QWidget(nodes_);
-    web_->setObjectName(QStringLiteral("web"));
-    auto *webl = new QVBoxLayout(web_);
-    webl->setContentsMargins(0, 0, 0, 0);
-    viewer_ = new THTMLViewerIECh(this, web_);
-    webl->addWidget(viewer_);
-    nl->addWidget(web_, 1);
-    parserStack_->addWidget(nodes_);
-    parserStack_->setCurrentWidget(imageParser_);
-    panelParser_->installEventFilter(this);
+    preview_ = new TPreviewPane(this, splitter3_);
 
     panelKosz_ = new TDropArea(splitter3_);
     panelKosz_->setObjectName(QStringLiteral("PanelKosz"));
@@ -324,7 +200,7 @@ void TJoinJPK::buildPanels() {
     imageKosz_->setToolTip(QStringLiteral("Kosz"));
     kosz->addWidget(imageKosz_);
     panelKosz_->installEventFilter(this);
-    splitter3_->addWidget(panelParser_);
+    splitter3_->addWidget(preview_);
     splitter3_->addWidget(panelKosz_);
     splitter3_->setStretchFactor(0, 1);
     splitter3_->setStretchFactor(1, 0);
@@ -351,20 +227,12 @@ void TJoinJPK::buildPanels() {
             s3Procent_ = double(panelKosz_->height()) / height();
     });
 
-    // Tree: selection, drops, menu.
-    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!suppressCheck_)
-            CheckNode();
-    });
-    tree_->acceptsDrop = [this](const QMimeData *m) { return acceptsDrop(m); };
+    // Drops and the tree's menu; nothing lands while work runs.
+    tree_->acceptsDrop = [this](const QMimeData *m) { return !isBusy() && groups_->acceptsDrop(m); };
     tree_->onDrop = [this](const TGroupDrop &d) { dropOnGroups(d); };
     grupy_->acceptsDrop = tree_->acceptsDrop;
     grupy_->onDrop = [this](const TGroupDrop &d) { dropOnGroups(d); };
-    panelKosz_->acceptsDrop = [this](const QMimeData *m) {
-        return !busy_ && m &&
-               (m->hasFormat(TGroupTreeModel::NodeMimeType) ||
-                m->hasFormat(TRitchEditMessages::DragMimeType));
-    };
+    panelKosz_->acceptsDrop = [this](const QMimeData *m) { return !isBusy() && groups_->acceptsBinDrop(m); };
     panelKosz_->onDrop = [this](const TGroupDrop &d) { dropOnBin(d); };
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -404,10 +272,12 @@ void TJoinJPK::buildButtons() {
     }
     progress_ = new TWorkProgress(przyciski_);
     pl->addWidget(progress_, 1);
+    connect(task_, &TBackgroundTask::progressed, progress_, &TWorkProgress::report);
+    connect(progress_, &TWorkProgress::cancelRequested, this, &TJoinJPK::cancelWork);
     pl->addStretch(0);
     layout()->addWidget(bar);
-    connect(button(QStringLiteral("VantelButton6")), &TVantelButton::OnClick, this, &TJoinJPK::SprawdzClick);
-    connect(button(QStringLiteral("VantelButton7")), &TVantelButton::OnClick, this, &TJoinJPK::JoinXML);
+    connect(buttons_.at(6), &TVantelButton::OnClick, this, &TJoinJPK::SprawdzClick);
+    connect(buttons_.at(7), &TVantelButton::OnClick, this, &TJoinJPK::JoinXML);
 }
 
 QAction *TJoinJPK::addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint,
@@ -426,7 +296,7 @@ void TJoinJPK::buildMenus() {
         auto *menu = new QMenu(this);
         menu->setObjectName(menuName);
         menu->setToolTipsVisible(true);
-        TVantelButton *b = button(buttonName);
+        TVantelButton *b = findChild<TVantelButton *>(buttonName);
         b->setDropDownMenu(menu);
         b->setDropDownMenuOnly(true);
         return menu;
@@ -514,7 +384,7 @@ void TJoinJPK::buildMenus() {
 
     // The background picture of the groups opens the "Dodaj" menu.
     connect(image2_, &TPictureLabel::clicked, this, [this] {
-        if (!busy_)
+        if (!isBusy())
             dodajMenu_->popup(QCursor::pos());
     });
 
@@ -530,254 +400,216 @@ void TJoinJPK::InitColor() {
     fill(tree_->viewport(), QColor(246, 246, 246));
     fill(przyciski_, Qt::white);
     fill(komunikaty_, QColor(247, 247, 247));
-    fill(panelParser_, Look::Light);
-    fill(nodes_, Look::Light);
     fill(panelKosz_, Qt::white);
     panelBelkaGorna_->setColor(Look::DarkGreen);
 }
 
-TVantelButton *TJoinJPK::button(const QString &name) const {
-    for (TVantelButton *b : buttons_)
-        if (b->objectName() == name)
-            return b;
-    return nullptr;
+// ---- work in hand -----------------------------------------------------------
+
+// While work runs: the busy cursor over the view, the buttons and the
+// preview choice disabled, the progress line shown.
+void TJoinJPK::beginWork(Work work, const QString &text, bool cancellable) {
+    work_ = work;
+    setCursor(Qt::BusyCursor);
+    for (TVantelButton *b : std::as_const(buttons_))
+        b->setEnabled(false);
+    preview_->setChoiceEnabled(false);
+    progress_->begin(text, cancellable);
 }
 
-QAction *TJoinJPK::menuItem(const QString &name) const {
-    return findChild<QAction *>(name);
+void TJoinJPK::endWork() {
+    work_ = Work::None;
+    progress_->end();
+    preview_->setChoiceEnabled(true);
+    for (TVantelButton *b : std::as_const(buttons_))
+        b->setEnabled(true);
+    unsetCursor();
+    focusTree();
+    emit workFinished();
+    // A selection changed meanwhile is checked now (unless a close came).
+    if (!isBusy() && isVisible() && groups_->selectionChangedSinceCheck())
+        CheckNode();
 }
 
-TFileBrowser *TJoinJPK::FileBrowser() const {
-    return fileBrowser_;
+bool TJoinJPK::refuseWhileBusy() const {
+    if (isBusy())
+        QApplication::beep();
+    return isBusy();
 }
 
-QWidget *TJoinJPK::Grupy() const {
-    return grupy_;
-}
-
-QWidget *TJoinJPK::PanelKosz() const {
-    return panelKosz_;
-}
-
-// ---- the group tree file ----------------------------------------------------
-
-void TJoinJPK::loadGroups() {
-    const QString file = sPathINI + Consts::GrupyXml;
-    if (sPathINI.isEmpty() || !QFileInfo::exists(file))
+void TJoinJPK::cancelWork() {
+    switch (work_) {
+    case Work::None:
         return;
-    try {
-        TXmlValidator validator(sPathXSD);
-        QString error;
-        if (!validator.IsStructureXMLValid(file, error))
-            return;
-    } catch (const std::exception &) {
-        return; // no schema folder to check with: start with an empty tree
+    case Work::Merge:
+        merger_->stop();
+        break;
+    default:
+        task_->cancel();
+        break;
     }
-    suppressCheck_ = true;
-    TXMLToTreeView().XMLToTree(model_, file);
-    if (model_->rowCount() > 0) {
-        model_->resetStates();
-        showTree();
-        tree_->expandAll();
-        tree_->setCurrentIndex(model_->index(0, 0));
-    }
-    suppressCheck_ = false;
+    RM->WriteMessageBox(QStringList{Consts::MarkErr + QStringLiteral(" Operacja przerwana")}, false);
 }
 
-void TJoinJPK::saveGroups() {
-    if (!sPathINI.isEmpty())
-        TTreeViewToXML(model_).SaveToFile(sPathINI + Consts::GrupyXml); // errors ignored
+// A close while work runs waits for its end: checks and previews stop at
+// once, a merge as soon as that is safe.
+bool TJoinJPK::closeAfterWork(QEvent *event) {
+    if (!isBusy())
+        return false;
+    event->ignore();
+    if (work_ == Work::Merge)
+        merger_->stop();
+    else
+        task_->cancel();
+    QWidget *w = window();
+    connect(this, &TJoinJPK::workFinished, w, &QWidget::close,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection | Qt::UniqueConnection));
+    return true;
 }
 
-// ---- selection helpers ----------------------------------------------------
-
-QList<QStandardItem *> TJoinJPK::selectedItems() const {
-    QList<QStandardItem *> items;
-    QModelIndexList indexes = tree_->selectionModel()->selectedIndexes();
-    // Tree order: groups by row, files after their group by row.
-    std::sort(indexes.begin(), indexes.end(), [](const QModelIndex &a, const QModelIndex &b) {
-        const int ga = a.parent().isValid() ? a.parent().row() : a.row();
-        const int gb = b.parent().isValid() ? b.parent().row() : b.row();
-        if (ga != gb)
-            return ga < gb;
-        const int fa = a.parent().isValid() ? a.row() : -1;
-        const int fb = b.parent().isValid() ? b.row() : -1;
-        return fa < fb;
-    });
-    for (const QModelIndex &i : indexes)
-        if (QStandardItem *it = model_->itemFromIndex(i))
-            items << it;
-    return items;
-}
-
-QStandardItem *TJoinJPK::selectedNode() const {
-    const QModelIndex current = tree_->currentIndex();
-    if (current.isValid() && tree_->selectionModel()->isSelected(current))
-        return model_->itemFromIndex(current);
-    const QList<QStandardItem *> items = selectedItems();
-    return items.isEmpty() ? nullptr : items.first();
-}
-
-QStandardItem *TJoinJPK::firstSelectedGroup() const {
-    for (QStandardItem *it : selectedItems())
-        if (TGroupTreeModel::isGroup(it))
-            return it;
-    return nullptr;
-}
-
-QStandardItem *TJoinJPK::firstSelectedFile() const {
-    for (QStandardItem *it : selectedItems())
-        if (!TGroupTreeModel::isGroup(it))
-            return it;
-    return nullptr;
-}
-
-void TJoinJPK::selectOnly(QStandardItem *item) {
-    if (!item)
-        return;
-    const QModelIndex index = item->index();
-    tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    tree_->scrollTo(index);
-}
+// ---- the tree ------------------------------------------------------------------
 
 QStringList TJoinJPK::getTreeViewListFiles(bool checkNodes) {
     if (checkNodes)
         CheckNode();
-    if (QStandardItem *group = firstSelectedGroup())
-        return TGroupTreeModel::filesOf(group);
-    if (QStandardItem *file = firstSelectedFile())
-        return {file->text()};
-    return {};
+    return groups_->selectedFiles();
 }
 
 void TJoinJPK::focusTree() {
-    if (model_->rowCount() > 0 && !tree_->isHidden())
+    if (!groups_->isEmpty() && !tree_->isHidden())
         tree_->setFocus();
 }
 
-void TJoinJPK::showTree() {
-    grupyStack_->setCurrentWidget(tree_);
-}
-
-bool TJoinJPK::refuseWhileBusy() const {
-    if (busy_)
-        QApplication::beep();
-    return busy_;
-}
-
-// ---- checking ---------------------------------------------------------------
-
-bool TJoinJPK::CheckNode() {
-    if (busy_) {
-        pendingCheck_ = true; // checked when the work in hand is over
-        return false;
+// The picture while the tree is empty; then the log goes too.
+void TJoinJPK::treeChanged() {
+    if (!groups_->isEmpty()) {
+        grupyStack_->setCurrentWidget(tree_);
+        return;
     }
-    QStandardItem *node = selectedNode();
-    if (!node)
-        return false;
-    if (TGroupTreeModel::isGroup(node))
-        return CheckGroupNode(node);
-    std::unique_ptr<TXmlValidator> validator;
-    try {
-        validator = std::make_unique<TXmlValidator>(sPathXSD);
-    } catch (const std::exception &e) {
-        RM->ClsWriteErr(QString::fromUtf8(e.what()));
-        return false;
-    }
-    const QString path = node->text();
-    Busy busy(this, QStringLiteral("Sprawdzanie pliku: ") + QFileInfo(path).fileName());
-    const qint64 size = qMax<qint64>(0, QFileInfo(path).size());
-    return CheckFileNode(node, true, node->row() + 1, *validator, 0, size, 0, 1);
+    grupyStack_->setCurrentWidget(image2_);
+    preview_->hideFile();
 }
 
-bool TJoinJPK::CheckFileNode(QStandardItem *file, bool show, int n, TXmlValidator &validator, qint64 base,
-                             qint64 total, int index, int count) {
-    const QString path = file->text();
-    const QString text = count > 1 ? QStringLiteral("Sprawdzanie pliku %1 z %2: %3")
-                                         .arg(index + 1)
-                                         .arg(count)
-                                         .arg(QFileInfo(path).fileName())
-                                   : QStringLiteral("Sprawdzanie pliku: ") + QFileInfo(path).fileName();
-    validator.setProgress([&](qint64 done, qint64) { progress_->report(text, base + done, total); });
-    progress_->report(text, base, total);
-    if (show)
-        RM->ClearAndShowMessageWindow();
-    QStringList lines;
-    const bool ok = validator.parseXML(QStringList{path}, lines, n);
-    validator.setProgress({});
-    if (ok) {
-        model_->setState(file, TGroupTreeModel::nsCorrect);
-        if (show)
-            ShowPreview(path);
-        else
-            parserStack_->setCurrentWidget(imageParser_);
-    } else {
-        parserStack_->setCurrentWidget(imageParser_);
-        model_->setState(file,
-                         QFileInfo::exists(path) ? TGroupTreeModel::nsIncorrect : TGroupTreeModel::nsMissing);
-    }
-    RM->WriteMessageBox(lines, false);
-    return ok;
+void TJoinJPK::afterAdd(QStandardItem *group) {
+    if (!group)
+        return;
+    treeChanged();
+    tree_->expand(group->index());
+    groups_->selectOnly(group);
+    CheckNode();
+    focusTree();
 }
 
-bool TJoinJPK::CheckGroupNode(QStandardItem *group) {
-    const QStringList files = TGroupTreeModel::filesOf(group);
-    if (files.isEmpty()) {
+void TJoinJPK::AddFiles(const QStringList &FilesList) {
+    if (refuseWhileBusy())
+        return;
+    afterAdd(groups_->addPaths(groups_->selectedNode(), FilesList));
+    treeChanged();
+    focusTree();
+}
+
+void TJoinJPK::DodajGrupeClick() {
+    if (refuseWhileBusy())
+        return;
+    groups_->addGroup();
+    treeChanged();
+    focusTree();
+}
+
+void TJoinJPK::dropOnGroups(const TGroupDrop &drop) {
+    if (isBusy())
+        return;
+    afterAdd(groups_->drop(drop, fileBrowser_ ? fileBrowser_->VirtualExplorerEasyListview1() : nullptr));
+}
+
+void TJoinJPK::dropOnBin(const TGroupDrop &drop) {
+    if (isBusy() || !drop.mime)
+        return;
+    if (groups_->dropOnBin(drop)) {
+        if (groups_->isEmpty()) {
+            treeChanged();
+            RM->ClearAndHideMessageWindow();
+        }
+    } else if (drop.mime->hasFormat(TRitchEditMessages::DragMimeType)) {
         RM->ClearAndHideMessageWindow();
-        parserStack_->setCurrentWidget(imageParser_);
-        return false;
     }
-    std::unique_ptr<TXmlValidator> validator;
-    try {
-        validator = std::make_unique<TXmlValidator>(sPathXSD);
-    } catch (const std::exception &e) {
-        RM->ClsWriteErr(QString::fromUtf8(e.what()));
-        return false;
+}
+
+void TJoinJPK::RemoveTreeViewNode() {
+    if (refuseWhileBusy())
+        return;
+    if (!groups_->removeItems(groups_->selectedItems())) {
+        treeChanged();
+        RM->ClearAndHideMessageWindow();
     }
-    Busy busy(this, QStringLiteral("Sprawdzanie grupy"));
-    QPersistentModelIndex groupIndex(group->index());
-    RM->ClearAndShowMessageWindow();
-    const TGroupBytes bytes(files);
-    bool allOk = true;
-    qint64 base = 0;
-    for (int i = 0; i < files.size(); ++i) {
-        QStandardItem *file = group->child(i);
-        if (!file)
-            break;
-        allOk =
-            CheckFileNode(file, false, i + 1, *validator, base, bytes.total(), i, int(files.size())) && allOk;
-        base += qMax<qint64>(0, QFileInfo(files[i]).size());
+}
+
+void TJoinJPK::UsunWybranyClick() {
+    if (refuseWhileBusy() || groups_->selectedItems().isEmpty())
+        return;
+    if (GetDecision(QuestionRemove, this))
+        RemoveTreeViewNode();
+    focusTree();
+}
+
+void TJoinJPK::UsunWszystkoClick() {
+    if (refuseWhileBusy() || groups_->isEmpty())
+        return;
+    if (!GetDecision(QuestionRemoveAll, this))
+        return;
+    groups_->removeAll();
+    treeChanged();
+    RM->ClearAndHideMessageWindow();
+}
+
+void TJoinJPK::RozwinGrupeClick() {
+    groups_->expandGroupOfSelection();
+}
+
+void TJoinJPK::RozwinWszystkoClick() {
+    tree_->expandAll();
+}
+
+void TJoinJPK::ZwinGrupeClick() {
+    groups_->collapseGroupOfSelection(!isBusy());
+}
+
+void TJoinJPK::ZwinWszystkoClick() {
+    tree_->collapseAll();
+}
+
+// ---- checking -----------------------------------------------------------------
+
+void TJoinJPK::CheckNode() {
+    if (work_ == Work::Check)
+        task_->cancel(); // the check in hand gives way; the selection is checked once it ends
+    if (isBusy())
+        return;
+    QStandardItem *node = groups_->selectedNode();
+    if (!node) {
+        groups_->settleSelection();
+        return;
     }
-    if (!allOk) {
-        RM->WriteMessageBox(QStringList{QStringLiteral("Nie wszystkie pliki w grupie są poprawne"),
-                                        Consts::MarkErr + QStringLiteral(" Grupa niepoprawna")},
-                            true);
-        return false;
-    }
-    progress_->report(QStringLiteral("Sprawdzanie nagłówków grupy"), bytes.total(), bytes.total());
-    TxmlValidatorHeaders headers;
-    QStringList messages;
-    bool ok = false;
-    try {
-        ok = headers.CheckHeaderXMLFiles(files, messages);
-    } catch (const std::exception &e) {
-        messages =
-            QStringList{QString::fromUtf8(e.what()), Consts::MarkErr + QStringLiteral(" Grupa niepoprawna")};
-    }
-    if (ok) {
-        model_->setState(group, TGroupTreeModel::nsCorrect);
-        messages << Consts::MarkOK + QStringLiteral(" Grupa poprawna");
-    } else {
-        model_->setState(group, TGroupTreeModel::nsIncorrect);
-    }
-    RM->WriteMessageBox(messages, true);
-    return ok;
+    const bool group = TGroupTreeModel::isGroup(node);
+    beginWork(Work::Check,
+              group ? QStringLiteral("Sprawdzanie grupy")
+                    : QStringLiteral("Sprawdzanie pliku: ") + QFileInfo(node->text()).fileName(),
+              true);
+    groups_->check(node, true, task_, [this](const QString &previewPath) {
+        if (previewPath.isEmpty() || task_->isCancelled()) {
+            if (!task_->isCancelled())
+                preview_->hideFile();
+            return endWork();
+        }
+        work_ = Work::Preview;
+        preview_->showFile(previewPath, task_, [this] { endWork(); });
+    });
 }
 
 void TJoinJPK::SprawdzClick() {
     if (refuseWhileBusy())
         return;
-    if (!selectedNode()) {
+    if (!groups_->selectedNode()) {
         RM->ClsWriteErr(QStringLiteral("Wybierz plik JPK lub grupę do weryfikacji"));
         return;
     }
@@ -787,84 +619,74 @@ void TJoinJPK::SprawdzClick() {
 
 // ---- preview ----------------------------------------------------------------
 
-void TJoinJPK::ShowPreview(const QString &path) {
-    nazwaPliku_->setText(path);
-    QStringList sheets;
-    TJpkExtract::What what = TJpkExtract::What::Header;
-    if (sumy_->isChecked()) {
-        sheets << sPathXSL + QStringLiteral("jpk-sum-control.xsl");
-        what = TJpkExtract::What::Controls;
-    } else if (vat7_->isChecked()) {
-        sheets << sPathXSL + QStringLiteral("vat7-head.xsl") << sPathXSL + QStringLiteral("vat7-sale.xsl")
-               << sPathXSL + QStringLiteral("vat7-purchase.xsl");
-        what = TJpkExtract::What::Totals;
-    } else {
-        sheets << sPathXSL + QStringLiteral("jpk-head.xsl");
-    }
-    parserStack_->setCurrentWidget(nodes_);
-    trimWorkingSet();
-    const QString text = QStringLiteral("Tworzenie podglądu: ") + QFileInfo(path).fileName();
-    progress_->report(text, 0, 0);
-    TXmlDocument doc;
-    QString error;
-    TXmlTransormer transformer;
-    QString html;
-    if (!TJpkExtract::build(path, doc, what, nullptr, &error,
-                            [&](qint64 done, qint64 total) { progress_->report(text, done, total); }))
-        html = transformer.ErrorPage(QStringLiteral("Niepoprawny Plik JPK"));
-    else
-        html = sheets.size() == 1 ? transformer.TransformXMLToHTML(doc, sheets.first())
-                                  : transformer.TransformXMLToHTML(doc, sheets);
-    viewer_->ViewHTML(html);
-    trimWorkingSet();
-    focusTree();
+void TJoinJPK::showPreview(const QString &path) {
+    beginWork(Work::Preview, QStringLiteral("Tworzenie podglądu"), true);
+    preview_->showFile(path, task_, [this] { endWork(); });
 }
 
 void TJoinJPK::previewFirstSelectedFile() {
-    if (busy_)
+    if (isBusy())
         return;
-    QStandardItem *file = firstSelectedFile();
-    if (!file)
-        return; // nothing to preview
-    Busy busy(this, QStringLiteral("Tworzenie podglądu"));
-    ShowPreview(file->text());
+    if (QStandardItem *file = groups_->firstSelectedFile())
+        showPreview(file->text());
+    // nothing selected: nothing to preview
 }
 
 // ---- show actions -------------------------------------------------------------
 
-void TJoinJPK::showDocList(std::optional<Busy> &busy, const QString &xsl, int lp, double share, int source) {
-    const QStringList files = getTreeViewListFiles(false);
-    TShowDocList list(TDialogs::defaultOwner(this));
-    // The window itself is shown with the normal cursor; it is modal, so
-    // nothing else can start while it is open.
-    list.beforeModal = [&busy] { busy.reset(); };
-    const QString text = QStringLiteral("Czytanie pliku: ") + QFileInfo(files.first()).fileName();
-    list.setProgress([&](qint64 done, qint64 total) { progress_->report(text, done, total); });
-    list.PokazListeDokumentow(files.first(), xsl, lp, share, TShowDocList::Source(source));
-    trimWorkingSet();
-    focusTree();
+// The list window over the first file; the page is made off the GUI thread
+// and the window shown modally once it is ready.
+void TJoinJPK::showDocList(const QString &file, const QString &xsl, int lp, double share, int source) {
+    const QString notice = TShowDocList::NoticeFor(file, lp, share);
+    if (!notice.isEmpty()) {
+        endWork();
+        GetMessage(notice, TDialogs::defaultOwner(this));
+        return;
+    }
+    auto page = std::make_shared<TShowDocList::Page>();
+    TBackgroundTask *task = task_;
+    const QString text = QStringLiteral("Czytanie pliku: ") + QFileInfo(file).fileName();
+    task_->start(
+        [task, page, file, xsl, source, text] {
+            task->report(text, 0, 0);
+            *page = TShowDocList::BuildPage(file, xsl, TShowDocList::Source(source),
+                                            [&](qint64 d, qint64 t) { task->report(text, d, t); });
+        },
+        [this, page, file] {
+            const bool show = !task_->wasCancelled();
+            // The window itself is shown with the normal cursor; it is modal,
+            // so nothing else can start while it is open.
+            endWork();
+            if (!show)
+                return;
+            TShowDocList list(TDialogs::defaultOwner(this));
+            list.ShowPage(file, task_->error().isEmpty() ? *page : TShowDocList::Page{task_->error(), false});
+            focusTree();
+        });
 }
 
 void TJoinJPK::PokazJakoXML() {
     if (refuseWhileBusy())
         return;
-    if (getTreeViewListFiles(false).isEmpty()) {
+    const QStringList files = getTreeViewListFiles(false);
+    if (files.isEmpty()) {
         RM->ClsWriteErr(QStringLiteral("Wybierz plik JPK"));
         return;
     }
-    std::optional<Busy> busy(std::in_place, this, QStringLiteral("Czytanie pliku"));
-    showDocList(busy, QString(), 1, 1.0, int(TShowDocList::Source::WholeFile));
+    beginWork(Work::List, QStringLiteral("Czytanie pliku"), true);
+    showDocList(files.first(), QString(), 1, 1.0, int(TShowDocList::Source::WholeFile));
 }
 
 void TJoinJPK::PokazJakoTree() {
     if (refuseWhileBusy())
         return;
-    if (getTreeViewListFiles(false).isEmpty()) {
+    const QStringList files = getTreeViewListFiles(false);
+    if (files.isEmpty()) {
         RM->ClsWriteErr(QStringLiteral("Wybierz plik JPK"));
         return;
     }
-    std::optional<Busy> busy(std::in_place, this, QStringLiteral("Czytanie pliku"));
-    showDocList(busy, sPathXSL + QStringLiteral("tree-view.xsl"), 1, 1.0,
+    beginWork(Work::List, QStringLiteral("Czytanie pliku"), true);
+    showDocList(files.first(), sPathXSL + QStringLiteral("tree-view.xsl"), 1, 1.0,
                 int(TShowDocList::Source::WholeFile));
 }
 
@@ -876,19 +698,32 @@ void TJoinJPK::PokazListe(bool sale) {
         RM->ClsWriteErr(QStringLiteral("Wybierz plik JPK"));
         return;
     }
-    const QString text = QStringLiteral("Liczenie dokumentów: ") + QFileInfo(files.first()).fileName();
-    std::optional<Busy> busy(std::in_place, this, text);
-    int saleCount = 0, purchaseCount = 0;
-    TJpkExtract::countRows(files.first(), &saleCount, &purchaseCount,
-                           [&](qint64 done, qint64 total) { progress_->report(text, done, total); });
-    const int count = sale ? saleCount : purchaseCount;
-    const int all = saleCount + purchaseCount;
-    const double share = all == 0 ? 0.0 : std::round(double(count) / double(all) * 1000.0) / 1000.0;
-    showDocList(busy,
-                sPathXSL + (sale ? QStringLiteral("jpk-list-doc-sale.xsl")
-                                 : QStringLiteral("jpk-list-doc-purchase.xsl")),
-                count, share,
-                int(sale ? TShowDocList::Source::SaleRows : TShowDocList::Source::PurchaseRows));
+    const QString file = files.first();
+    const QString text = QStringLiteral("Liczenie dokumentów: ") + QFileInfo(file).fileName();
+    beginWork(Work::List, text, true);
+    struct Counts {
+        int sale = 0;
+        int purchase = 0;
+    };
+    auto counts = std::make_shared<Counts>();
+    TBackgroundTask *task = task_;
+    task_->start(
+        [task, counts, file, text] {
+            TJpkExtract::countRows(file, &counts->sale, &counts->purchase,
+                                   [&](qint64 d, qint64 t) { task->report(text, d, t); });
+        },
+        [this, counts, file, sale] {
+            if (task_->wasCancelled())
+                return endWork();
+            const int count = sale ? counts->sale : counts->purchase;
+            const int all = counts->sale + counts->purchase;
+            const double share = all == 0 ? 0.0 : std::round(double(count) / double(all) * 1000.0) / 1000.0;
+            showDocList(file,
+                        sPathXSL + (sale ? QStringLiteral("jpk-list-doc-sale.xsl")
+                                         : QStringLiteral("jpk-list-doc-purchase.xsl")),
+                        count, share,
+                        int(sale ? TShowDocList::Source::SaleRows : TShowDocList::Source::PurchaseRows));
+        });
 }
 
 void TJoinJPK::PokazJakoListeDokumentowSprzedazy() {
@@ -901,212 +736,47 @@ void TJoinJPK::PokazJakoListeDokumentowZakupow() {
 
 // ---- merging ------------------------------------------------------------------
 
+void TJoinJPK::setStoreDoc(TStoreDoc store) {
+    merger_->setStoreDoc(std::move(store));
+}
+
+void TJoinJPK::setRemovalPause(int ms) {
+    merger_->setRemovalPause(ms);
+}
+
+int TJoinJPK::lastDocumentId() const {
+    return merger_->lastDocumentId();
+}
+
+QString TJoinJPK::joinFile() const {
+    return merger_->joinFile();
+}
+
 void TJoinJPK::JoinXML() {
     if (refuseWhileBusy())
         return;
     // 1. The selected group and its files.
-    QStandardItem *group = firstSelectedGroup();
+    QStandardItem *group = groups_->firstSelectedGroup();
     const QStringList files = group ? TGroupTreeModel::filesOf(group) : QStringList();
     if (!group || files.isEmpty()) {
         RM->ClsWriteErr(QStringLiteral(" Wybierz grupę z plikami JPK do scalenia"));
         focusTree();
         return;
     }
-    const QPersistentModelIndex groupIndex(group->index());
-    {
-        Busy busy(this, QStringLiteral("Scalanie: sprawdzanie plików"));
-        TMergeJob job(files, sPathXSD, sPathTMP);
-        job.setProgress(
-            [this](const QString &what, qint64 done, qint64 total) { progress_->report(what, done, total); });
-
-        // 2. Every file against its schema.
-        QStringList report;
-        bool valid = false;
-        try {
-            valid = job.validate(report);
-        } catch (const std::exception &e) {
-            RM->ClsWriteErr(QString::fromUtf8(e.what()));
-            focusTree();
-            return;
-        }
-        if (!valid) {
-            RM->ClsWriteErr(QStringLiteral(" Scalenie nie może być wykonane"));
-            RM->WriteMessageBox(blanks(58) + QStringLiteral("Wybrana grupa zawiera błędne pliki JPK"), false);
-            RM->WriteMessageBox(report, false);
-            focusTree();
-            return;
-        }
-
-        // 3. The headers; the period, the NIP and the flags for the joiner.
-        QStringList messages;
-        if (!job.checkHeaders(messages)) {
-            RM->ClearAndShowMessageWindow();
-            RM->WriteMessageBox(messages, true);
-            focusTree();
-            return;
-        }
-
-        // 4./5. One file asks first; several files may need a city and a name.
-        QString city, fullName;
-        bool skipOptional = false;
-        if (files.size() == 1) {
-            if (!askDecision(QStringLiteral("”Scalasz” pojedynczy plik JPK.") + Consts::CRLF +
-                                 QStringLiteral("Czy chcesz go przekazać do Wysyłki?"),
-                             this)) {
-                focusTree();
-                return;
-            }
-        } else {
-            if (job.headers().GetRequiredCity() &&
-                !choose(this, QStringLiteral("Wybierz nazwę miejscowości"), job.cityChoices(), &city)) {
-                focusTree();
-                return;
-            }
-            if (job.headers().GetRequiredFullName() &&
-                !choose(this, QStringLiteral("Wybierz pełną nazwę podmiotu"), job.nameChoices(), &fullName)) {
-                focusTree();
-                return;
-            }
-            skipOptional = job.headers().GetSkipOptionalHeaderAtributes();
-        }
-        RM->ClsWriteOK(MsgWorking);
-        TWorkProgress::pump();
-
-        // 6. The join, into a new work file under a name no other file has.
-        QStringList joinMessages;
-        const bool joined = job.join(city, fullName, skipOptional, joinMessages);
-        sJoinFile = job.joinFile();
-        if (!joined) {
-            RM->WriteMessageBox(joinMessages, true);
-            RM->WriteMessageBoldError(blanks(53) + Consts::MarkErr +
-                                          QStringLiteral(" Scalenie nie może być wykonane.") + Consts::CRLF +
-                                          QStringLiteral("Błąd przy zapisywaniu pliku"),
-                                      true);
-            focusTree();
-            return;
-        }
-
-        // 7. The store; the database keeps the only copy from now on.
-        storeWarning_.clear();
-        try {
-            lastDocumentId_ = job.store(storeDoc_);
-        } catch (const std::exception &e) {
-            const QString why = QString::fromUtf8(e.what());
-            RM->WriteMessageBoldError(
-                blanks(53) + Consts::MarkErr +
-                    QStringLiteral(" Zapisanie dokumentu w bazie danych nie powiodło się."),
-                false);
-            RM->WriteMessageBox(QStringList{why}, false);
-            {
-                NormalCursor normal;
-                GetMessage(why, this);
-            }
-            focusTree();
-            return;
-        }
-        RM->WriteMessageBoldOK(
-            blanks(53) + Consts::MarkOK + QStringLiteral(" Plik został przekazany do wysłania"), false);
-        RM->WriteMessageBox(blanks(63) + QStringLiteral(" Grupa zostanie usunięta z listy."), false);
-        if (!storeWarning_.isEmpty()) // stored, but the work file stayed behind
-            RM->WriteMessageBox(QStringList{storeWarning_}, false);
-        TWorkProgress::pump();
-        pauseAfterMerge();
-
-        // 8. The group goes; the user may go on to sending.
-        if (groupIndex.isValid()) {
-            suppressCheck_ = true;
-            model_->removeRow(groupIndex.row());
-            tree_->selectionModel()->clearSelection();
-            suppressCheck_ = false;
-        }
-        parserStack_->setCurrentWidget(imageParser_);
-        if (model_->rowCount() == 0)
-            grupyStack_->setCurrentWidget(image2_);
-        progress_->report(QStringLiteral("Scalenie wykonano pomyślnie"), 1, 1);
-        if (askDecision(QStringLiteral("Scalenie wykonano pomyślnie.") + Consts::CRLF +
-                            QStringLiteral("Czy chcesz przejść do Wysyłki?"),
-                        this)) {
-            if (TfrmMain *main = frmMain())
-                main->requestSendView();
-            emit sendViewRequested();
-        }
-    }
-    // 9.
-    focusTree();
+    mergedGroup_ = QPersistentModelIndex(group->index());
+    beginWork(Work::Merge, QStringLiteral("Scalanie: sprawdzanie plików"), true);
+    merger_->start(files, [this] { endWork(); });
 }
 
-void TJoinJPK::pauseAfterMerge() {
-    if (removalPauseMs_ <= 0)
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(100);
-    auto update = [&] {
-        const qint64 left = removalPauseMs_ - clock.elapsed();
-        if (left <= 0) {
-            loop.quit();
-            return;
-        }
-        progress_->report(QStringLiteral("Grupa zostanie usunięta za %1 s").arg((left + 999) / 1000),
-                          clock.elapsed(), removalPauseMs_);
-    };
-    connect(&tick, &QTimer::timeout, &loop, update);
-    tick.start();
-    update();
-    // The window repaints meanwhile; user input waits until the pause ends.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
+// ---- adding through the file browser ----------------------------------------------
 
-// ---- adding -----------------------------------------------------------------
-
-void TJoinJPK::afterAdd(QStandardItem *group) {
-    if (!group)
-        return;
-    showTree();
-    tree_->expand(group->index());
-    suppressCheck_ = true;
-    selectOnly(group);
-    suppressCheck_ = false;
-    CheckNode();
-    focusTree();
-}
-
-void TJoinJPK::addPaths(QStandardItem *target, const QStringList &paths) {
-    QStandardItem *group = target ? TGroupTreeModel::groupOf(target) : nullptr;
-    for (const QString &p : paths) {
-        if (!TGroupTreeModel::IsJpkFileName(p))
-            continue;
-        group = model_->AddFileToNode(group, p);
-    }
-    if (group)
-        afterAdd(group);
-}
-
-void TJoinJPK::AddFiles(const QStringList &FilesList) {
-    if (refuseWhileBusy())
-        return;
-    addPaths(selectedNode(), FilesList);
-    showTree();
-    focusTree();
-}
-
-void TJoinJPK::DodajGrupeClick() {
-    if (refuseWhileBusy())
-        return;
-    QStandardItem *group = model_->AddGroup();
-    showTree();
-    suppressCheck_ = true;
-    selectOnly(group);
-    suppressCheck_ = false;
-    focusTree();
+TFileBrowser *TJoinJPK::FileBrowser() const {
+    return fileBrowser_;
 }
 
 void TJoinJPK::DodajPlikiClick() {
     if (refuseWhileBusy())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!fileBrowser_) {
         fileBrowser_ = new TFileBrowser(komunikaty_);
         fileBrowser_->setPathINI(sPathINI);
@@ -1115,7 +785,6 @@ void TJoinJPK::DodajPlikiClick() {
         fileBrowser_->onClose = [this] { closeFileBrowser({}, false); };
         fileBrowser_->onFirstShowStart = [this] {
             RM->ClsWriteOK(QStringLiteral("Szukanie ostatnio używanych katalogów......Proszę czekać"));
-            TWorkProgress::pump();
         };
         fileBrowser_->onFirstShowDone = [this] { RM->ClearAndHideMessageWindow(); };
     }
@@ -1126,7 +795,6 @@ void TJoinJPK::DodajPlikiClick() {
     fileBrowser_->show();
     fileBrowser_->raise();
     fileBrowser_->setFocus();
-    QApplication::restoreOverrideCursor();
 }
 
 void TJoinJPK::closeFileBrowser(const QStringList &chosen, bool choose) {
@@ -1135,158 +803,6 @@ void TJoinJPK::closeFileBrowser(const QStringList &chosen, bool choose) {
     if (choose && !chosen.isEmpty())
         AddFiles(chosen);
     focusTree();
-}
-
-// ---- drops ------------------------------------------------------------------
-
-bool TJoinJPK::acceptsDrop(const QMimeData *mime) const {
-    if (busy_ || !mime)
-        return false;
-    if (mime->hasFormat(TGroupTreeModel::NodeMimeType))
-        return true;
-    return mime->hasUrls();
-}
-
-void TJoinJPK::dropOnGroups(const TGroupDrop &drop) {
-    if (busy_ || !drop.mime)
-        return;
-    if (drop.mime->hasFormat(TGroupTreeModel::NodeMimeType)) {
-        if (drop.source == tree_)
-            moveNodes(model_->itemsFromMime(drop.mime), drop.target);
-        return;
-    }
-    QStringList paths = localPaths(drop.mime);
-    const bool fromBrowser = fileBrowser_ && drop.source == fileBrowser_->VirtualExplorerEasyListview1();
-    // The browser hands over what it lists; the desktop may drop folders.
-    paths = fromBrowser ? paths : TGroupTreeModel::ExpandDroppedPaths(paths);
-    for (QString &p : paths)
-        while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-            p.chop(1);
-    addPaths(drop.target, paths);
-}
-
-void TJoinJPK::moveNodes(const QList<QStandardItem *> &items, QStandardItem *target) {
-    QStandardItem *group = target ? TGroupTreeModel::groupOf(target) : nullptr;
-    QList<QPersistentModelIndex> moved;
-    for (QStandardItem *it : items) {
-        if (TGroupTreeModel::isGroup(it))
-            continue; // only files move
-        if (group && TGroupTreeModel::findFile(group, it->text()))
-            continue;
-        bool added = false;
-        group = model_->AddFileToNode(group, it->text(), &added);
-        if (added)
-            moved << QPersistentModelIndex(it->index());
-    }
-    suppressCheck_ = true;
-    QSet<QStandardItem *> sourceGroups;
-    for (const QPersistentModelIndex &i : std::as_const(moved)) {
-        if (!i.isValid())
-            continue;
-        QStandardItem *source = model_->itemFromIndex(i);
-        sourceGroups.insert(source->parent());
-        model_->removeRow(i.row(), i.parent());
-    }
-    for (QStandardItem *g : std::as_const(sourceGroups))
-        model_->refreshGroupState(g);
-    suppressCheck_ = false;
-    if (group)
-        afterAdd(group);
-}
-
-void TJoinJPK::dropOnBin(const TGroupDrop &drop) {
-    if (busy_ || !drop.mime)
-        return;
-    if (drop.mime->hasFormat(TGroupTreeModel::NodeMimeType) && drop.source == tree_) {
-        removeItems(model_->itemsFromMime(drop.mime));
-    } else if (drop.mime->hasFormat(TRitchEditMessages::DragMimeType)) {
-        RM->ClearAndHideMessageWindow();
-    }
-}
-
-// ---- removing -----------------------------------------------------------------
-
-void TJoinJPK::removeItems(const QList<QStandardItem *> &items) {
-    QList<QPersistentModelIndex> indexes;
-    for (QStandardItem *it : items) {
-        // A file whose group goes too goes with it.
-        if (!TGroupTreeModel::isGroup(it) && items.contains(it->parent()))
-            continue;
-        indexes << QPersistentModelIndex(it->index());
-    }
-    suppressCheck_ = true;
-    QSet<QStandardItem *> touched;
-    for (const QPersistentModelIndex &i : std::as_const(indexes)) {
-        if (!i.isValid())
-            continue;
-        if (i.parent().isValid())
-            touched.insert(model_->itemFromIndex(i.parent()));
-        model_->removeRow(i.row(), i.parent());
-    }
-    for (QStandardItem *g : std::as_const(touched))
-        if (g && g->index().isValid())
-            model_->refreshGroupState(g);
-    suppressCheck_ = false;
-    treeBecameEmptyCheck(true);
-}
-
-void TJoinJPK::treeBecameEmptyCheck(bool clearLog) {
-    if (model_->rowCount() > 0)
-        return;
-    grupyStack_->setCurrentWidget(image2_);
-    parserStack_->setCurrentWidget(imageParser_);
-    if (clearLog)
-        RM->ClearAndHideMessageWindow();
-}
-
-void TJoinJPK::RemoveTreeViewNode() {
-    if (refuseWhileBusy())
-        return;
-    removeItems(selectedItems());
-}
-
-void TJoinJPK::UsunWybranyClick() {
-    if (refuseWhileBusy() || selectedItems().isEmpty())
-        return;
-    if (GetDecision(QuestionRemove, this))
-        RemoveTreeViewNode();
-    focusTree();
-}
-
-void TJoinJPK::UsunWszystkoClick() {
-    if (refuseWhileBusy() || model_->rowCount() == 0)
-        return;
-    if (!GetDecision(QuestionRemoveAll, this))
-        return;
-    suppressCheck_ = true;
-    model_->removeRows(0, model_->rowCount());
-    suppressCheck_ = false;
-    treeBecameEmptyCheck(true);
-}
-
-// ---- expanding and collapsing -----------------------------------------------------
-
-void TJoinJPK::RozwinGrupeClick() {
-    if (QStandardItem *node = selectedNode())
-        tree_->expand(TGroupTreeModel::groupOf(node)->index());
-}
-
-void TJoinJPK::RozwinWszystkoClick() {
-    tree_->expandAll();
-}
-
-void TJoinJPK::ZwinGrupeClick() {
-    QStandardItem *node = selectedNode();
-    if (!node)
-        return;
-    QStandardItem *group = TGroupTreeModel::groupOf(node);
-    if (group != node && !busy_)
-        selectOnly(group);
-    tree_->collapse(group->index());
-}
-
-void TJoinJPK::ZwinWszystkoClick() {
-    tree_->collapseAll();
 }
 
 // ---- printing and the log -----------------------------------------------------------
@@ -1299,8 +815,8 @@ void TJoinJPK::PrintMessages() {
 }
 
 void TJoinJPK::PrintHeaders() {
-    if (parserStack_->currentWidget() == nodes_)
-        viewer_->Print();
+    if (preview_->isShowingFile())
+        preview_->Print();
     else
         GetMessage(QStringLiteral("Brak danych do wydruku "), this);
 }
@@ -1316,6 +832,8 @@ void TJoinJPK::ClearAndHideMessageWindow() {
         fileBrowser_->cancelClick();
     RM->ClearAndHideMessageWindow();
 }
+
+// ---- sizes ----------------------------------------------------------------------
 
 // ---- sizes ----------------------------------------------------------------------
 
@@ -1379,8 +897,7 @@ void TJoinJPK::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (firstShow_) {
         firstShow_ = false;
-        if (parserStack_->currentWidget() == nodes_)
-            parserStack_->setCurrentWidget(imageParser_);
+        preview_->hideFile();
         if (QWidget *w = window(); w && w != this)
             w->installEventFilter(this);
     }
@@ -1388,29 +905,20 @@ void TJoinJPK::showEvent(QShowEvent *event) {
 }
 
 void TJoinJPK::closeEvent(QCloseEvent *event) {
-    if (busy_) {
-        closeRequested_ = true;
-        event->ignore();
+    if (closeAfterWork(event))
         return;
-    }
-    saveGroups();
+    groups_->saveGroups();
     delete fileBrowser_;
     event->accept();
 }
 
 bool TJoinJPK::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Close && watched == window() && watched != this && busy_) {
-        // The program closes when the work in hand is over.
-        closeRequested_ = true;
-        event->ignore();
+    // The program closes when the work in hand is over.
+    if (event->type() == QEvent::Close && watched == window() && watched != this && closeAfterWork(event))
         return true;
-    }
     if (event->type() == QEvent::Resize) {
         if (watched == grupy_)
             image2_->setPixmap(MergePictures::groupsBackground(grupy_->width(), grupy_->height()));
-        else if (watched == panelParser_)
-            imageParser_->setPixmap(
-                MergePictures::parserBackground(panelParser_->width(), panelParser_->height()));
         else if (watched == panelKosz_)
             imageKosz_->setPixmap(MergePictures::bin(panelKosz_->width(), panelKosz_->height()));
     }

@@ -50,20 +50,40 @@ bool TMergeJob::checkHeaders(QStringList &messages) {
 bool TMergeJob::join(const QString &city, const QString &fullName, bool skipOptional, QStringList &messages) {
     joinFile_ = TTempFileName::Create(sPathTMP_, QStringLiteral("temp"), QStringLiteral(".xml"));
     if (joinFile_.isEmpty()) {
+        joinRefused_ = false;
         messages = QStringList{Consts::MarkErr +
                                    QStringLiteral(" Nie powiodło się utworzenie połączonego pliku JPK: "),
                                sPathTMP_};
         return false;
     }
+    try {
+        if (joinInto(joinFile_, city, fullName, skipOptional, messages))
+            return true;
+    } catch (...) {
+        // Stopped on the way: the work file is ours.
+        QFile::remove(joinFile_);
+        throw;
+    }
+    QFile::remove(joinFile_);
+    return false;
+}
+
+bool TMergeJob::joinTo(const QString &target, const QString &city, const QString &fullName, bool skipOptional,
+                       QStringList &messages) {
+    joinFile_ = target;
+    return joinInto(target, city, fullName, skipOptional, messages);
+}
+
+bool TMergeJob::joinInto(const QString &target, const QString &city, const QString &fullName,
+                         bool skipOptional, QStringList &messages) {
     TXmlJoiner joiner;
     joiner.setProgress([this](qint64 done, qint64 total) {
         report(QStringLiteral("Scalanie pliku %1 z %2: %3"), done, total);
     });
-    if (joiner.JoinXML(files_, messages, headers_->DateOd(), headers_->DateDo(), joinFile_, city, fullName,
-                       skipOptional))
-        return true;
-    QFile::remove(joinFile_);
-    return false;
+    const bool ok = joiner.JoinXML(files_, messages, headers_->DateOd(), headers_->DateDo(), target, city,
+                                   fullName, skipOptional);
+    joinRefused_ = !ok && joiner.refused();
+    return ok;
 }
 
 int TMergeJob::store(const StoreDoc &storeDoc) {

@@ -42,7 +42,14 @@ public:
     // Joins the group into a new work file under sPathTMP (a name no other
     // file has); false with the joiner's lines, and no work file is left.
     bool join(const QString &city, const QString &fullName, bool skipOptional, QStringList &messages);
+    // Joins into the caller's file instead (it appears only when the join
+    // succeeds; a file of that name stays as it was otherwise).
+    bool joinTo(const QString &target, const QString &city, const QString &fullName, bool skipOptional,
+                QStringList &messages);
     QString joinFile() const { return joinFile_; }
+    // After a failed join: whether the group was refused (rather than the
+    // file not written).
+    bool joinRefused() const { return joinRefused_; }
 
     // Hands the work file to the store; on failure the work file is removed
     // and the error passed on.
@@ -50,6 +57,8 @@ public:
 
 private:
     void report(const QString &format, qint64 done, qint64 total);
+    bool joinInto(const QString &target, const QString &city, const QString &fullName, bool skipOptional,
+                  QStringList &messages);
 
     QStringList files_;
     QString sPathXSD_;
@@ -57,5 +66,6 @@ private:
     TGroupBytes bytes_;
     std::unique_ptr<TxmlValidatorHeaders> headers_;
     QString joinFile_;
+    bool joinRefused_ = false;
     Progress progress_;
 };

@@ -1,5 +1,7 @@
 #include "merge/NameCityParam.h"
 
+#include "merge/StringGrid.h"
+
 #include "shell/Dialogs.h"
 #include "shell/Look.h"
 #include "shell/MessageDialog.h"
@@ -22,24 +24,6 @@ void fill(QWidget *w, const QColor &c) {
     w->setAutoFillBackground(true);
 }
 } // namespace
-
-void TStringGrid::commitEditor() {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    // The editor sits on the viewport; with the focus elsewhere (a click on
-    // a button, or no active window) it is found there.
-    QWidget *editor = QApplication::focusWidget();
-    if (!editor || editor->parentWidget() != viewport()) {
-        editor = nullptr;
-        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (!w->isHidden())
-                editor = w;
-    }
-    if (editor) {
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-}
 
 TNameCityParam::TNameCityParam(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {

@@ -2,20 +2,10 @@
 
 #include <QDialog>
 #include <QStringList>
-#include <QTableWidget>
 
+class TStringGrid;
 class TTitleStrip;
 class TVantelButton;
-
-// The one-column grid of the choice; the open editor's text can be taken
-// over before the choice is read.
-class TStringGrid : public QTableWidget {
-    Q_OBJECT
-public:
-    using QTableWidget::QTableWidget;
-    // Writes an open editor's text into its cell and closes the editor.
-    void commitEditor();
-};
 
 // The choice of a city or full name during a merge: one row per value the
 // files hold; the user picks one, may edit it first, and "Wybierz" takes

@@ -85,65 +85,79 @@ QString TShowDocList::TooLargeNotice(double sizeMB, int lp) {
            QStringLiteral("Liczba dokumentów do pokazania: ") + QString::asprintf("%d", lp);
 }
 
+QString TShowDocList::NoticeFor(const QString &sJoinFile, int lp, double procent) {
+    if (lp == 0)
+        return QStringLiteral("Brak dokumentów do wyświetlenia");
+    const double size = DataSizeMB(sJoinFile, procent);
+    if (std::round(size * 100.0) / 100.0 > MaxPreviewMB)
+        return TooLargeNotice(size, lp);
+    return QString();
+}
+
 bool TShowDocList::PokazListeDokumentow(const QString &sJoinFile, const QString &sXslFile, int lp,
                                         double procent, Source source) {
-    if (lp == 0) {
-        if (beforeModal)
-            beforeModal();
-        GetMessage(QStringLiteral("Brak dokumentów do wyświetlenia"), parentWidget());
+    const QString notice = NoticeFor(sJoinFile, lp, procent);
+    if (!notice.isEmpty()) {
+        GetMessage(notice, parentWidget());
         return false;
     }
-    XMLFileName = sJoinFile;
-    const double size = DataSizeMB(sJoinFile, procent);
-    if (std::round(size * 100.0) / 100.0 > MaxPreviewMB) {
-        if (beforeModal)
-            beforeModal();
-        GetMessage(TooLargeNotice(size, lp), parentWidget());
-        return false;
-    }
-    removeHtmlFile();
+    Page page;
     {
         WaitCursor busy;
-        if (!sXslFile.isEmpty()) {
-            QString error;
-            const QString html = buildPage(sXslFile, source, &error);
-            HTMLFileName =
-                TTempFileName::Create(QDir::tempPath(), QStringLiteral("jpk"), QStringLiteral(".htm"));
-            QFile out(HTMLFileName);
-            if (HTMLFileName.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                // Without a work file the page is shown straight from memory.
-                HTMLFileName.clear();
-                viewer_->ViewHTML(html);
-            } else {
-                out.write("\xEF\xBB\xBF");
-                out.write(html.toUtf8());
-                out.close();
-                viewer_->ViewHTMLFile(HTMLFileName);
-            }
-        } else {
-            QFile in(sJoinFile);
-            viewer_->WebBrowser1()->setPlainText(
-                in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString());
-        }
+        page = BuildPage(sJoinFile, sXslFile, source);
     }
-    namePanel_->NameChildPanel()->setCaption(XMLFileName);
-    if (beforeModal)
-        beforeModal();
-    TDialogs::current().exec(this);
-    removeHtmlFile();
+    ShowPage(sJoinFile, page);
     return true;
 }
 
-QString TShowDocList::buildPage(const QString &xslFile, Source source, QString *error) {
-    TXmlTransormer transformer;
-    if (source == Source::WholeFile)
-        return transformer.TransformXMLToHTML(XMLFileName, xslFile);
+TShowDocList::Page TShowDocList::BuildPage(const QString &sJoinFile, const QString &sXslFile, Source source,
+                                           const Progress &progress) {
+    Page page;
+    if (sXslFile.isEmpty()) {
+        QFile in(sJoinFile);
+        if (in.open(QIODevice::ReadOnly))
+            page.text = QString::fromUtf8(in.readAll());
+        return page;
+    }
+    page.html = true;
+    // The common style lies beside the sheet.
+    TXmlTransormer transformer(QFileInfo(sXslFile).absolutePath() + QLatin1Char('/'));
+    if (source == Source::WholeFile) {
+        page.text = transformer.TransformXMLToHTML(sJoinFile, sXslFile);
+        return page;
+    }
     TXmlDocument doc;
     const auto what =
         source == Source::SaleRows ? TJpkExtract::What::SaleRows : TJpkExtract::What::PurchaseRows;
-    if (!TJpkExtract::build(XMLFileName, doc, what, nullptr, error, progress_))
-        return transformer.ErrorPage(QStringLiteral("Niepoprawny Plik JPK"));
-    return transformer.TransformXMLToHTML(doc, xslFile);
+    QString error;
+    page.text = TJpkExtract::build(sJoinFile, doc, what, nullptr, &error, progress)
+                    ? transformer.TransformXMLToHTML(doc, sXslFile)
+                    : transformer.ErrorPage(QStringLiteral("Niepoprawny Plik JPK"));
+    return page;
+}
+
+void TShowDocList::ShowPage(const QString &sJoinFile, const Page &page) {
+    XMLFileName = sJoinFile;
+    removeHtmlFile();
+    if (page.html) {
+        HTMLFileName = TTempFileName::Create(QDir::tempPath(), QStringLiteral("jpk"), QStringLiteral(".htm"));
+        QFile out(HTMLFileName);
+        if (HTMLFileName.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // Without a work file the page is shown straight from memory.
+            HTMLFileName.clear();
+            viewer_->ViewHTML(page.text);
+        } else {
+            out.write("\xEF\xBB\xBF");
+            out.write(page.text.toUtf8());
+            out.close();
+            viewer_->ViewHTMLFile(HTMLFileName);
+        }
+    } else {
+        viewer_->WebBrowser1()->setPlainText(page.text);
+    }
+    namePanel_->NameChildPanel()->setCaption(XMLFileName);
+    TDialogs::current().exec(this);
+    removeHtmlFile();
 }
 
 void TShowDocList::removeHtmlFile() {

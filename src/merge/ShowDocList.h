@@ -11,6 +11,10 @@ class TTitleStrip;
 // Shows one JPK file as a list of documents, a structure or raw XML, in a
 // window of its own over the main window. A page made by a style sheet goes
 // through a temporary HTML file that is deleted when the window closes.
+//
+// Making the page (BuildPage) needs no widgets, so a caller may run it off
+// the GUI thread and show the result with ShowPage; PokazListeDokumentow
+// does both in one go.
 class TShowDocList : public QDialog {
     Q_OBJECT
 public:
@@ -26,11 +30,11 @@ public:
     explicit TShowDocList(QWidget *owner = nullptr);
     ~TShowDocList() override;
 
-    // Reading a large file reports here (the merge view's progress line).
-    void setProgress(Progress progress) { progress_ = std::move(progress); }
-    // Called right before the window or a notice is shown (the caller's
-    // busy state ends there).
-    std::function<void()> beforeModal;
+    // What the window shows: an HTML page, or the file's own text.
+    struct Page {
+        QString text;
+        bool html = false;
+    };
 
     // sJoinFile: the JPK file; sXslFile: a style sheet, or empty for the raw
     // XML; lp: the number of documents to show (0: the notice "Brak
@@ -40,6 +44,16 @@ public:
     // a notice was shown.
     bool PokazListeDokumentow(const QString &sJoinFile, const QString &sXslFile, int lp, double procent,
                               Source source = Source::WholeFile);
+
+    // The notice shown in place of the window for lp documents and that
+    // share of the file; empty when the window may be shown.
+    static QString NoticeFor(const QString &sJoinFile, int lp, double procent);
+    // The page of the file through the style sheet (or the raw XML when
+    // sXslFile is empty). Reading a large file reports to progress.
+    static Page BuildPage(const QString &sJoinFile, const QString &sXslFile, Source source,
+                          const Progress &progress = {});
+    // Shows a page made by BuildPage modally.
+    void ShowPage(const QString &sJoinFile, const Page &page);
 
     // The file's size in megabytes (10^6 bytes) times procent; a missing
     // file counts -1 byte, an unreadable one 0.
@@ -57,11 +71,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QString buildPage(const QString &xslFile, Source source, QString *error);
     void removeHtmlFile();
 
     TTitleStrip *namePanel_;
     QWidget *messagePanel_;
     THTMLViewerIECh *viewer_;
-    Progress progress_;
 };

@@ -1,8 +1,10 @@
 #include "merge/WorkProgress.h"
 
 #include "shell/Look.h"
+#include "shell/ShellButton.h"
+#include "widgets/VantelButton.h"
 
-#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -17,33 +19,62 @@ TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     label_->setFont(f);
-    label_->setMinimumWidth(120);
+    label_->setMinimumWidth(40);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label_->setTextFormat(Qt::PlainText);
+    label_->installEventFilter(this);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("WorkProgressBar"));
     bar_->setRange(0, 100);
-    bar_->setFixedWidth(160);
+    bar_->setMinimumWidth(60);
+    bar_->setMaximumWidth(160);
     bar_->setFixedHeight(14);
     bar_->setTextVisible(false);
     QPalette pal = bar_->palette();
     pal.setColor(QPalette::Highlight, Look::Green);
     bar_->setPalette(pal);
-    l->addWidget(label_, 1);
-    l->addWidget(bar_);
+    cancel_ = makeShellButton(this, QStringLiteral("Przerwij"));
+    cancel_->setObjectName(QStringLiteral("WorkProgressCancel"));
+    cancel_->setFixedSize(72, 22);
+    cancel_->hide();
+    connect(cancel_, &TVantelButton::OnClick, this, &TWorkProgress::cancelRequested);
+    l->addWidget(label_, 3);
+    l->addWidget(bar_, 2);
+    l->addWidget(cancel_);
     hide();
 }
 
-void TWorkProgress::begin(const QString &text) {
-    label_->setText(text);
+void TWorkProgress::setText(const QString &text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    label_->setToolTip(text);
+    elide();
+}
+
+void TWorkProgress::elide() {
+    label_->setText(label_->fontMetrics().elidedText(text_, Qt::ElideLeft, label_->width()));
+}
+
+bool TWorkProgress::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == label_ && event->type() == QEvent::Resize)
+        elide();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TWorkProgress::begin(const QString &text, bool cancellable) {
+    setText(text);
     bar_->setRange(0, 0);
+    cancel_->setVisible(cancellable);
     show();
-    sincePump_.invalidate();
-    pumpIfDue();
+}
+
+void TWorkProgress::setCancellable(bool cancellable) {
+    cancel_->setVisible(cancellable);
 }
 
 void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
-    if (label_->text() != text)
-        label_->setText(text);
+    setText(text);
     if (total <= 0) {
         bar_->setRange(0, 0);
     } else {
@@ -52,29 +83,18 @@ void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
     }
     if (!isVisible())
         show();
-    pumpIfDue();
 }
 
 void TWorkProgress::end() {
     hide();
-    label_->clear();
+    cancel_->hide();
+    setText(QString());
     bar_->setRange(0, 100);
     bar_->setValue(0);
 }
 
-void TWorkProgress::pump() {
-    QCoreApplication::processEvents();
-}
-
-void TWorkProgress::pumpIfDue() {
-    if (sincePump_.isValid() && sincePump_.elapsed() < 40)
-        return;
-    pump();
-    sincePump_.start();
-}
-
 QString TWorkProgress::text() const {
-    return label_->text();
+    return text_;
 }
 
 int TWorkProgress::percent() const {

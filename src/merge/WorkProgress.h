@@ -1,37 +1,45 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
+class TVantelButton;
 
 // The progress of long work, shown at the right of the button bar: what is
-// being done (which file) and how far. Every report also lets the pending
-// window events run, at most every 40 ms, so the window keeps repainting
-// while the work goes on on the user-interface thread.
+// being done (which file; its start cut with "…" where the bar is narrow, whole
+// in its tooltip), how far, and "Przerwij" where the work may be stopped. The work runs off the GUI thread
+// and reports here through queued signals, so the window stays responsive.
 class TWorkProgress : public QWidget {
     Q_OBJECT
 public:
     explicit TWorkProgress(QWidget *parent = nullptr);
 
-    void begin(const QString &text);
-    // done of total (any unit); total 0 shows a busy bar.
-    void report(const QString &text, qint64 done, qint64 total);
+    void begin(const QString &text, bool cancellable);
+    // Whether "Przerwij" is offered from now on.
+    void setCancellable(bool cancellable);
     void end();
 
-    // Lets pending events run now (repaint before a step).
-    static void pump();
-
     QString text() const;
+    // -1 while how far is unknown.
     int percent() const;
-    QLabel *label() const { return label_; }
-    QProgressBar *bar() const { return bar_; }
+
+public slots:
+    // done of total (any unit); total 0 shows a busy bar.
+    void report(const QString &text, qint64 done, qint64 total);
+
+signals:
+    void cancelRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void pumpIfDue();
+    void setText(const QString &text);
+    void elide();
 
+    QString text_;
     QLabel *label_;
     QProgressBar *bar_;
-    QElapsedTimer sincePump_;
+    TVantelButton *cancel_;
 };

@@ -2,10 +2,10 @@
 
 #include "shell/Komunikat.h"
 #include "shell/Potwierdzenie.h"
-#include "shell/frmMain.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -20,10 +20,22 @@ TDialogs &TDialogs::current() {
     return installed_ ? *installed_ : defaults;
 }
 
+namespace {
+// Forgets the window when it goes.
+QPointer<QWidget> &mainWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+} // namespace
+
+void TDialogs::setMainWindow(QWidget *window) {
+    mainWindow() = window;
+}
+
 QWidget *TDialogs::defaultOwner(QWidget *owner) {
     if (owner)
         return owner->window();
-    return TfrmMain::instance();
+    return mainWindow();
 }
 
 void TDialogs::message(QWidget *owner, const QString &text) {

@@ -72,6 +72,8 @@ public:
 
     // The owner to centre on when none is given: the main window, if any.
     static QWidget *defaultOwner(QWidget *owner);
+    // Told by the main window when it is made (the kit knows no more of it).
+    static void setMainWindow(QWidget *window);
 
 private:
     friend class TDialogsScope;

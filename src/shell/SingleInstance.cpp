@@ -19,7 +19,9 @@ TSingleInstance::~TSingleInstance() {
         server_->close();
 }
 
-QString TSingleInstance::serverName(const QString &executable) { return instanceServerName(executable); }
+QString TSingleInstance::serverName(const QString &executable) {
+    return instanceServerName(executable);
+}
 
 bool TSingleInstance::acquire() {
     lock_ =

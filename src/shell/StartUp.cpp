@@ -1,11 +1,9 @@
 #include "shell/StartUp.h"
 
 #include "shell/Dialogs.h"
-#include "shell/PathInit.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"
-#include "store/dmJPK.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -131,25 +129,29 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
         // A library loaded at run time finds the same program folder.
         if (!home.isEmpty())
             qputenv("TALIRON_HOME", QFile::encodeName(QDir(home).absolutePath()));
-        TPathInit paths(home);
         quitOnSignal.listen();
-        TdmJPK dm;
-        auto mainWindow = std::make_unique<TfrmMain>(views);
-        // What the start mended (a compaction cut short), and why the
-        // database was refused (a full disk, a compaction running, another
-        // program folder's database), before the program's own message.
-        if (!dm.notice().isEmpty())
-            GetMessage(dm.notice(), mainWindow.get());
-        if (!dm.refusal().isEmpty() && !(dm.isConnect() && dm.isDBOK()))
-            GetMessage(dm.refusal(), mainWindow.get());
-        const bool ok = mainWindow->FormCreate(dm.isConnect(), dm.isDBOK());
+        TStartUp started(home, views);
         splash.reset();
-        if (!ok)
+        if (!started.ok())
             return 1;
-        mainWindow->show();
+        started.mainWindow().show();
         return QApplication::exec();
     } catch (const std::exception &e) {
         qCritical("Taliron: %s", e.what());
         return 3;
     }
 }
+
+TStartUp::TStartUp(const QString &home, const TViewFactory &views)
+    : paths_(home), mainWindow_(std::make_unique<TfrmMain>(views)) {
+    // What the start mended (a compaction cut short), and why the database
+    // was refused (a full disk, a compaction running, another program
+    // folder's database), before the program's own message.
+    if (!dm_.notice().isEmpty())
+        GetMessage(dm_.notice(), mainWindow_.get());
+    if (!dm_.refusal().isEmpty() && !(dm_.isConnect() && dm_.isDBOK()))
+        GetMessage(dm_.refusal(), mainWindow_.get());
+    ok_ = mainWindow_->FormCreate(dm_.isConnect(), dm_.isDBOK());
+}
+
+TStartUp::~TStartUp() = default;

@@ -1,6 +1,7 @@
 #include "shell/TitleStrip.h"
 
 #include "shell/Look.h"
+#include "shell/PictureButton.h"
 #include "shell/PictureLabel.h"
 #include "shell/Pictures.h"
 

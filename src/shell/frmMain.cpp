@@ -6,7 +6,7 @@
 #include "shell/Look.h"
 #include "shell/Misscellaneus.h"
 #include "shell/PathInit.h"
-#include "shell/PictureLabel.h"
+#include "shell/StatePicture.h"
 #include "shell/Pictures.h"
 #include "shell/ShowHelp.h"
 #include "shell/SpawnDetached.h"
@@ -48,6 +48,7 @@ TfrmMain *TfrmMain::instance() {
 TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), views_(views), launcher_(SpawnDetached) {
     g_frmMain = this;
+    TDialogs::setMainWindow(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Taliron"));
     setMinimumSize(1024, 700);
@@ -214,6 +215,7 @@ TPictureLabel *TfrmMain::picture(const QString &name) const {
 
 bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     g_frmMain = this;
+    TDialogs::setMainWindow(this);
     if (!isConnect) {
         GetMessage(Consts::MsgNoConnection);
         return false;
@@ -265,8 +267,12 @@ void TfrmMain::imgScalInActiveClick() {
     UstawMenu(bvtScal);
     // The first click (from the creation handler) makes all three views;
     // a view that exists is never made again.
-    if (!joinJpk_)
+    if (!joinJpk_) {
         joinJpk_ = CreateContentForm(views_.JoinJPK);
+        // The merge view asks to go on to sending through its signal.
+        if (joinJpk_ && joinJpk_->metaObject()->indexOfSignal("sendViewRequested()") >= 0)
+            connect(joinJpk_, SIGNAL(sendViewRequested()), this, SLOT(requestSendView()));
+    }
     if (!frmWysylka_)
         frmWysylka_ = CreateContentForm(views_.Wysylka);
     if (!frmFirmyBrow_)
@@ -311,7 +317,6 @@ void TfrmMain::requestSendView() {
 }
 
 void TfrmMain::sendViewRequested() {
-    QCoreApplication::processEvents();
     imgWysylkaInActiveClick();
     if (frmWysylka_ && views_.selectLastDocument)
         views_.selectLastDocument(frmWysylka_);

@@ -1,5 +1,7 @@
 #include "signer/CertChooser.h"
 
+#include "signer/PasswordField.h"
+
 #include <QBrush>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -9,44 +11,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using namespace PasswordField;
+
 namespace {
 
-const QColor kExpired(170, 20, 20);
+const QColor kExpired(PasswordField::ErrorColour);
 
 QString dateText(const QDateTime &t) {
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-QLabel *errorLabel(QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("blad"));
-    label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, kExpired);
-    label->setPalette(pal);
-    label->hide();
-    return label;
-}
-
-QLineEdit *passwordField(QWidget *parent) {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QStringLiteral("haslo"));
-    edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
-
-void showError(QLabel *label, QLineEdit *edit, const QString &text) {
-    label->setText(text);
-    label->show();
-    edit->clear();
-    edit->setFocus();
-}
-
-// The typed password as bytes; the field is emptied at once.
-QByteArray takePassword(QLineEdit *edit) {
-    QByteArray bytes = edit->text().toUtf8();
-    edit->clear();
-    return bytes;
 }
 
 } // namespace
@@ -151,44 +123,6 @@ void TCertChooser::choose() {
         chosen_ = std::move(key);
         signer::wipe(password_);
         password_ = password;
-        accept();
-    } catch (const ECertRefused &e) {
-        signer::wipe(password);
-        showError(error_, passwordEdit_, e.why());
-    }
-}
-
-TPasswordPrompt::TPasswordPrompt(const TCertSource &source, const TCertInfo &cert, QWidget *parent)
-    : QDialog(parent), source_(source), cert_(cert) {
-    setWindowTitle(QStringLiteral("Hasło do certyfikatu"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    const QString who = cert.locked ? cert.label
-                                    : cert.subject + QStringLiteral(" (") + cert.issuer +
-                                          QStringLiteral("), plik ") + cert.label;
-    layout->addWidget(
-        new QLabel(QStringLiteral("Podaj hasło do certyfikatu do podpisu:\n%1").arg(who), this));
-    passwordEdit_ = passwordField(this);
-    layout->addWidget(passwordEdit_);
-    error_ = errorLabel(this);
-    layout->addWidget(error_);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("Podpisz"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("wybierz"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("anuluj"));
-    layout->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { tryPassword(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    ok->setDefault(true);
-    passwordEdit_->setFocus();
-}
-
-void TPasswordPrompt::tryPassword() {
-    QByteArray password = takePassword(passwordEdit_);
-    try {
-        unlocked_ = source_.open(cert_, password);
-        signer::wipe(password);
         accept();
     } catch (const ECertRefused &e) {
         signer::wipe(password);

@@ -1,6 +1,7 @@
 #include "signer/CertSelection.h"
 
 #include "signer/CertChooser.h"
+#include "signer/PasswordPrompt.h"
 #include "signer/Pkcs12Source.h"
 #include "signer/ProcessState.h"
 #include "signer/UserNotice.h"

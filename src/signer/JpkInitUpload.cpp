@@ -1,5 +1,7 @@
 #include "signer/JpkInitUpload.h"
 
+#include "common/XmlEscape.h"
+
 #include "signer/EncryptionKey.h"
 #include "signer/OpenSslPtr.h"
 #include "signer/UserNotice.h"
@@ -199,24 +201,8 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
 QByteArray escaped(const QByteArray &text) {
     QByteArray out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    XmlEscape::append(out, std::string_view(text.constData(), size_t(text.size())),
+                      XmlEscape::Context::Attribute);
     return out;
 }
 

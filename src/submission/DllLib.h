@@ -19,28 +19,6 @@ private:
     QByteArray utf8_;
 };
 
-// A library loaded by file name for one call: from the program folder
-// first, then by bare name through the system's search order. Unloaded when
-// it goes out of scope.
-class TRuntimeLibrary {
-public:
-    explicit TRuntimeLibrary(const QString &fileName);
-    ~TRuntimeLibrary();
-    TRuntimeLibrary(const TRuntimeLibrary &) = delete;
-    TRuntimeLibrary &operator=(const TRuntimeLibrary &) = delete;
-
-    bool isLoaded() const { return handle_ != nullptr; }
-    // The address of an export, or null.
-    void *symbol(const QString &name) const;
-
-    // The folder searched first: the program folder (TPathInit), else the
-    // executable's folder; ends with "/".
-    static QString programFolder();
-
-private:
-    void *handle_ = nullptr;
-};
-
 // Bindings to the libraries loaded at run time. Each call loads its library,
 // calls one function and releases the library again, on every path. A
 // failure raises EDllLibError with the library's load, missing-function or

@@ -1,8 +1,8 @@
 #include "submission/FiltrSend.h"
 
 #include "companies/FirmyDB.h"
-#include "companies/ListToXML.h"
-#include "companies/XMLToList.h"
+#include "jpkxml/ListToXML.h"
+#include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
 #include "widgets/VantelDBGrid.h"
 
@@ -14,17 +14,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPointer>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <optional>
 
 namespace {
-const QColor kGrey(160, 160, 164);
-const QColor kChild(247, 247, 247);
-const QColor kFrame(220, 20, 60);
-
 QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeholder, int width) {
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
@@ -59,38 +55,17 @@ struct TRowReader {
 } // namespace
 
 TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase &db, const QString &pathINI)
-    : TVantelPanel(Owner), fDb(db), sPathINI(pathINI), vDBgrid(DBgrid) {
-    setObjectName(QStringLiteral("BelkaGorna"));
+    : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}), fDb(db), sPathINI(pathINI) {
     setFixedHeight(92);
-    setBevelOuter(bvNone);
-    setColor(kGrey);
-
-    fChild = new TVantelPanel(this);
-    fChild->setObjectName(QStringLiteral("BelkaGornaChild"));
-    fChild->setBevelOuter(bvNone);
-    fChild->setColor(kChild);
-
-    auto *column = new QVBoxLayout(fChild);
-    column->setContentsMargins(8, 0, 8, 3);
-    column->setSpacing(0);
-    fTabSet = new QTabBar(fChild);
-    fTabSet->setObjectName(QStringLiteral("TabSet1"));
-    fTabSet->setDrawBase(false);
-    fTabSet->addTab(QStringLiteral("Filtr"));
-    column->addWidget(fTabSet, 0, Qt::AlignLeft);
-
-    auto *row = new QHBoxLayout;
+    TVantelPanel *child = BelkaGornaChild();
+    child->layout()->setContentsMargins(8, 0, 8, 3);
+    child->layout()->setSpacing(0);
+    QBoxLayout *row = fieldsRow();
     row->setSpacing(8);
-    column->addLayout(row, 1);
-    fCbFiltr = new QCheckBox(QStringLiteral("FILTRUJ"), fChild);
-    fCbFiltr->setObjectName(QStringLiteral("cbFiltr"));
-    QFont bold = fCbFiltr->font();
-    bold.setBold(true);
-    fCbFiltr->setFont(bold);
-    row->addWidget(fCbFiltr);
+    static_cast<QBoxLayout *>(child->layout())->setStretchFactor(row, 1);
 
     // Month: of the period, of creation or of sending.
-    QGroupBox *month = makeGroup(fChild, QStringLiteral("GroupMiesiac"), QStringLiteral("MIESIĄC"));
+    QGroupBox *month = makeGroup(child, QStringLiteral("GroupMiesiac"), QStringLiteral("MIESIĄC"));
     auto *ml = new QGridLayout(month);
     ml->setContentsMargins(4, 0, 4, 2);
     ml->setHorizontalSpacing(6);
@@ -106,7 +81,7 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     ml->addWidget(fCbMonth, 1, 0, 1, 3);
     row->addWidget(month);
 
-    QGroupBox *nip = makeGroup(fChild, QStringLiteral("GroupNIP"), QStringLiteral("NIP"));
+    QGroupBox *nip = makeGroup(child, QStringLiteral("GroupNIP"), QStringLiteral("NIP"));
     auto *nl = new QVBoxLayout(nip);
     nl->setContentsMargins(4, 0, 4, 2);
     fCbNIP = makeCombo(nip, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 110);
@@ -114,7 +89,7 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     nl->addStretch(1);
     row->addWidget(nip);
 
-    QGroupBox *firm = makeGroup(fChild, QStringLiteral("GroupFirma"), QStringLiteral("NAZWA FIRMY"));
+    QGroupBox *firm = makeGroup(child, QStringLiteral("GroupFirma"), QStringLiteral("NAZWA FIRMY"));
     auto *fl = new QVBoxLayout(firm);
     fl->setContentsMargins(4, 0, 4, 2);
     fCbFirmy = makeCombo(firm, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 180);
@@ -122,10 +97,11 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     fl->addStretch(1);
     row->addWidget(firm, 1);
 
-    const auto threeRadios = [this, row](const QString &name, const QString &caption,
-                                         std::initializer_list<QRadioButton **> radios,
-                                         std::initializer_list<std::pair<const char *, const char *>> texts) {
-        QGroupBox *g = makeGroup(fChild, name, caption);
+    const auto threeRadios = [child,
+                              row](const QString &name, const QString &caption,
+                                   std::initializer_list<QRadioButton **> radios,
+                                   std::initializer_list<std::pair<const char *, const char *>> texts) {
+        QGroupBox *g = makeGroup(child, name, caption);
         auto *gl = new QVBoxLayout(g);
         gl->setContentsMargins(4, 0, 4, 0);
         gl->setSpacing(0);
@@ -147,7 +123,6 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     fRbAll->setChecked(true);
     fRbAllSelect->setChecked(true);
 
-    connect(fCbFiltr, &QCheckBox::toggled, this, [this] { OnOffFiltr(); });
     for (QRadioButton *r : {fRbDotyczy, fRbStworzono, fRbWyslano, fRbSend, fRbNoSend, fRbAll, fRbSelect,
                             fRbNoSelect, fRbAllSelect})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
@@ -160,7 +135,6 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     FillMonthList();
     FilterRefresh();
     LoadFilter();
-    ShowFilterState();
 }
 
 TFiltrSend::~TFiltrSend() {
@@ -224,7 +198,7 @@ void TFiltrSend::FillNipList() {
 QStringList TFiltrSend::SavedEntries() const {
     const auto on = [](const QAbstractButton *b) { return b->isChecked() ? 1 : 0; };
     const std::pair<const char *, int> entries[] = {
-        {"cbFiltr", on(fCbFiltr)},
+        {"cbFiltr", on(cbFiltr())},
         {"rbFiltrDataDotyczy", on(fRbDotyczy)},
         {"rbFiltrDataStworzono", on(fRbStworzono)},
         {"rbFiltrDataWyslano", on(fRbWyslano)},
@@ -287,30 +261,24 @@ void TFiltrSend::LoadFilter() {
             combo->setCurrentIndex(*v < combo->count() ? *v : -1);
     // Last: ticking it applies everything restored.
     if (const auto v = value("cbFiltr"); v && *v > 0)
-        fCbFiltr->setChecked(true);
+        cbFiltr()->setChecked(true);
     fRestoring = false;
 }
 
-void TFiltrSend::OnOffFiltr() {
-    if (fCbFiltr->isChecked())
-        ApplyFilter();
-    else
-        ClearFilter();
-    ShowFilterState();
-    // Kept as it changes: nothing is lost if the program does not end cleanly.
+void TFiltrSend::filterApplied() {
     if (!fRestoring)
         SaveFilter();
-    emit FilterChanged();
 }
 
-void TFiltrSend::ApplyFilter() {
-    if (!vDBgrid)
-        return;
+TVantelSortProxy::RowFilter TFiltrSend::rowFilter() const {
+    TVantelDBGrid *g = grid();
+    if (!g)
+        return {};
     const int month = fCbMonth->currentIndex();
     const QString monthField = fRbStworzono->isChecked() ? QStringLiteral("D_MC_DATA_UTW")
                                : fRbWyslano->isChecked() ? QStringLiteral("D_MC_DATA_WYS")
                                                          : QStringLiteral("D_MIESIAC");
-    const int monthColumn = month > 0 ? vDBgrid->IndexOfColumn(monthField) : -1;
+    const int monthColumn = month > 0 ? g->IndexOfColumn(monthField) : -1;
     // The entry at the chosen position: two companies of one short name are
     // two entries, each standing for its own company.
     const int firmPos = fCbFirmy->currentIndex();
@@ -319,18 +287,16 @@ void TFiltrSend::ApplyFilter() {
     const QString nip = fCbNIP->currentText();
     const int sent = fRbSend->isChecked() ? 1 : fRbNoSend->isChecked() ? 0 : -1;
     const int marked = fRbSelect->isChecked() ? 1 : fRbNoSelect->isChecked() ? 0 : -1;
-    const int idColumn = vDBgrid->IndexOfColumn(QStringLiteral("F_ID"));
-    const int nipColumn = vDBgrid->IndexOfColumn(QStringLiteral("F_NIP"));
-    const int sentColumn = vDBgrid->IndexOfColumn(QStringLiteral("D_DATA_WYSYLKI"));
-    const int markColumn = vDBgrid->IndexOfColumn(QStringLiteral("D_CZY_ZAZNACZONO"));
+    const int idColumn = g->IndexOfColumn(QStringLiteral("F_ID"));
+    const int nipColumn = g->IndexOfColumn(QStringLiteral("F_NIP"));
+    const int sentColumn = g->IndexOfColumn(QStringLiteral("D_DATA_WYSYLKI"));
+    const int markColumn = g->IndexOfColumn(QStringLiteral("D_CZY_ZAZNACZONO"));
 
-    if (month <= 0 && firmKey <= 0 && !byNip && sent < 0 && marked < 0) {
-        vDBgrid->Proxy()->setRowFilter({});
-        return;
-    }
-    QPointer<TVantelDBGrid> grid = vDBgrid;
-    vDBgrid->Proxy()->setRowFilter([=](int sourceRow, const QModelIndex &parent) {
-        const QAbstractItemModel *m = grid ? grid->SourceModel() : nullptr;
+    if (month <= 0 && firmKey <= 0 && !byNip && sent < 0 && marked < 0)
+        return {};
+    QPointer<TVantelDBGrid> guarded = g;
+    return [=](int sourceRow, const QModelIndex &parent) {
+        const QAbstractItemModel *m = guarded ? guarded->SourceModel() : nullptr;
         if (!m)
             return false;
         const TRowReader value{m, sourceRow, parent};
@@ -348,26 +314,5 @@ void TFiltrSend::ApplyFilter() {
         if (marked >= 0 && (value(markColumn).toInt() == 1) != (marked == 1))
             return false;
         return true;
-    });
-}
-
-void TFiltrSend::ClearFilter() {
-    if (vDBgrid)
-        vDBgrid->Proxy()->setRowFilter({});
-}
-
-void TFiltrSend::ShowFilterState() {
-    fFramed = fCbFiltr->isChecked();
-    setColor(fFramed ? kFrame : kGrey);
-    if (fFramed)
-        fChild->setGeometry(1, 2, width() - 2, height() - 4);
-    else
-        fChild->setGeometry(0, 0, width(), height() - 1);
-    if (vDBgrid)
-        vDBgrid->viewport()->update();
-}
-
-void TFiltrSend::resizeEvent(QResizeEvent *event) {
-    TVantelPanel::resizeEvent(event);
-    ShowFilterState();
+    };
 }

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "widgets/VantelPanel.h"
+#include "widgets/FilterBar.h"
 
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QStringList>
 
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QRadioButton;
-class QTabBar;
-class TVantelDBGrid;
 
 // The send view's filter bar: narrows the document list by a month (of the
 // period, of creation or of sending), a company, a NIP, sent or not, marked
@@ -22,7 +17,7 @@ class TVantelDBGrid;
 // ticked "FILTRUJ" restored from there applies them at once. The company
 // and NIP lists name only companies that own documents; they keep their
 // positions when they are rebuilt.
-class TFiltrSend : public TVantelPanel {
+class TFiltrSend : public TFilterBar {
     Q_OBJECT
 public:
     // db: where the company and NIP lists come from; sPathINI: the folder of
@@ -33,13 +28,9 @@ public:
 
     // Rebuilds the company and NIP lists, keeping their positions.
     void FilterRefresh();
-    // Applies the choices when "FILTRUJ" is ticked, removes the filter
-    // otherwise, and draws the frame.
-    void OnOffFiltr();
     bool SaveFilter() const;
     QString SettingsFile() const;
 
-    QCheckBox *cbFiltr() const { return fCbFiltr; }
     QRadioButton *rbFiltrDataDotyczy() const { return fRbDotyczy; }
     QRadioButton *rbFiltrDataStworzono() const { return fRbStworzono; }
     QRadioButton *rbFiltrDataWyslano() const { return fRbWyslano; }
@@ -52,26 +43,18 @@ public:
     QRadioButton *rbSelect() const { return fRbSelect; }
     QRadioButton *rbNoSelect() const { return fRbNoSelect; }
     QRadioButton *rbAllSelect() const { return fRbAllSelect; }
-    TVantelPanel *BelkaGornaChild() const { return fChild; }
-    // The red frame of an active filter is drawn.
-    bool Framed() const { return fFramed; }
     QStringList ListMonths() const { return fListMonths; }
 
-signals:
-    // The grid's rows were filtered anew.
-    void FilterChanged();
-
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    TVantelSortProxy::RowFilter rowFilter() const override;
+    // Kept as it changes: nothing is lost if the program does not end cleanly.
+    void filterApplied() override;
 
 private:
     void FillMonthList();
     void FillFirmList();
     void FillNipList();
     void LoadFilter();
-    void ApplyFilter();
-    void ClearFilter();
-    void ShowFilterState();
     QStringList SavedEntries() const;
 
     QStringList fListMonths;              // name=0..12
@@ -79,17 +62,12 @@ private:
     QStringList ListNIP;                  // NIP=running number
     QSqlDatabase fDb;
     QString sPathINI;
-    QPointer<TVantelDBGrid> vDBgrid;
 
-    TVantelPanel *fChild;
-    QTabBar *fTabSet;
-    QCheckBox *fCbFiltr;
     QRadioButton *fRbDotyczy, *fRbStworzono, *fRbWyslano;
     QComboBox *fCbMonth;
     QComboBox *fCbFirmy;
     QComboBox *fCbNIP;
     QRadioButton *fRbSend, *fRbNoSend, *fRbAll;
     QRadioButton *fRbSelect, *fRbNoSelect, *fRbAllSelect;
-    bool fFramed = false;
     bool fRestoring = false;
 };

@@ -286,7 +286,7 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : 
     sPathEXE = paths.sPathEXE;
     fExportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
-    XmlTransormer = std::make_unique<TXmlTransormer>();
+    XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + QStringLiteral("jpk-send.xsl"));
 
     buildPanels();

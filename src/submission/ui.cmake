@@ -9,5 +9,5 @@ list(TRANSFORM SUBMISSION_UI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 add_library(tal_submission_ui STATIC ${SUBMISSION_UI_SOURCES})
 target_include_directories(tal_submission_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tal_submission_ui PUBLIC tal_submission tal_companies tal_documents_ui tal_printing_ui
-                      tal_shell_ui tal_widgets Qt6::Widgets
+                      tal_uikit tal_widgets Qt6::Widgets
                       Qt6::PrintSupport Qt6::Sql)

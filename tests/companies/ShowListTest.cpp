@@ -1,9 +1,11 @@
 #include "CompaniesTestUtil.h"
 
 #include "documents/HTMLViewerIECh.h"
+#include "documents/MemTable.h"
 #include "documents/ShowPurchaseList.h"
 #include "documents/ShowSaleList.h"
 #include "documents/filtrListDoc.h"
+#include "shell/PictureButton.h"
 #include "shell/TitleStrip.h"
 #include "store/QueryModel.h"
 #include "widgets/VantelDBGrid.h"

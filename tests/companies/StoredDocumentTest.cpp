@@ -19,7 +19,7 @@ protected:
         const QString copy = home.file("merged.xml");
         QFile::remove(copy);
         EXPECT_TRUE(QFile::copy(TestHome::fixturesDir() + fixture, copy));
-        TAddDoc add;
+        TAddDoc add(dm.Connection(), paths.sPathXSD, paths.sPathXSL);
         return add.AddDocsToDB(copy);
     }
 };

@@ -48,7 +48,7 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFi
     const QString merged = merge({"v3-a.xml", "v3-b.xml"}, "2018-01-01", "2018-01-31");
     const QByteArray original = readText(merged).toUtf8();
     const QList<int> before = counts();
-    TAddDoc add;
+    TAddDoc add = addDoc();
     qint64 lastDone = -1, lastTotal = 0;
     const int id = add.AddDocsToDB(merged, [&](qint64 done, qint64 total) {
         EXPECT_GE(done, lastDone);
@@ -102,7 +102,7 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFi
     EXPECT_FALSE(
         scalar("SELECT HTML FROM JPK_NAGLOWKI_HTML WHERE ID_DOKUMENTU = ?", {id}).toString().isEmpty());
 
-    TAddDoc work;
+    TAddDoc work = addDoc();
     work.setDeleteAfterStore(true);
     work.setConfirmDuplicate([](int) { return true; }); // the same document again, on purpose
     work.AddDocsToDB(merged);
@@ -112,7 +112,7 @@ TEST_F(AddDoc, StoresCompanyDocumentHeaderRowsAndFragmentsThenDeletesOnlyAWorkFi
 TEST_F(AddDoc, AFailureAtAnyStepStoresNothingAndKeepsTheFile) {
     // A company of this NIP exists already: its refresh must be undone too.
     const QString first = copy("v3-a.xml", "first.xml");
-    TAddDoc().AddDocsToDB(first);
+    addDoc().AddDocsToDB(first);
     exec("UPDATE JPKFIRMY SET NAZWA_PEL = 'Stara nazwa', EMAIL = 'a@b.pl' WHERE NIP = '5261040828'");
 
     // Enough rows for several batches, so that "rows" fails after some went in.
@@ -125,7 +125,7 @@ TEST_F(AddDoc, AFailureAtAnyStepStoresNothingAndKeepsTheFile) {
                                TAddDoc::Step::Vat7Html, TAddDoc::Step::Commit}) {
         SCOPED_TRACE(TAddDoc::stepName(step));
         const QList<int> before = counts();
-        TAddDoc add;
+        TAddDoc add = addDoc();
         int seen = 0;
         add.setFaultHook([&](TAddDoc::Step s) {
             // Rows: the third batch, after two went into the database.
@@ -145,7 +145,7 @@ TEST_F(AddDoc, AFailureAtAnyStepStoresNothingAndKeepsTheFile) {
     }
     // Without a fault the same file goes in whole.
     const QList<int> before = counts();
-    TAddDoc().AddDocsToDB(file);
+    addDoc().AddDocsToDB(file);
     EXPECT_EQ(counts()[3] - before[3], 70);
     EXPECT_EQ(counts()[4] - before[4], 45);
 }
@@ -154,7 +154,7 @@ TEST_F(AddDoc, ARowTheDatabaseRefusesFailsTheWholeStore) {
     exec("ALTER TABLE JPK_ZAKUPWIERSZE ADD CONSTRAINT CHK_TEST_K47 CHECK (K_47 IS NULL OR K_47 > -10)");
     const QString file = merge({"v3-a.xml", "v3-b.xml"}, "2018-01-01", "2018-01-31");
     const QList<int> before = counts();
-    TAddDoc add;
+    TAddDoc add = addDoc();
     const Failure f = storeExpectingFailure(add, file);
     exec("ALTER TABLE JPK_ZAKUPWIERSZE DROP CONSTRAINT CHK_TEST_K47");
     EXPECT_TRUE(f.thrown);
@@ -209,7 +209,7 @@ TEST_F(AddDoc, BadInputIsRefusedNamingFileRowAndField) {
         SCOPED_TRACE(c.name);
         const QString file = variant("v3-a.xml", c.replace, QStringLiteral("bad-%1.xml").arg(c.name));
         const QList<int> before = counts();
-        TAddDoc add;
+        TAddDoc add = addDoc();
         const Failure f = storeExpectingFailure(add, file);
         EXPECT_TRUE(f.thrown);
         EXPECT_TRUE(f.refused);
@@ -219,7 +219,8 @@ TEST_F(AddDoc, BadInputIsRefusedNamingFileRowAndField) {
         EXPECT_EQ(counts(), before);
         EXPECT_TRUE(QFile::exists(file));
     }
-    const Failure missing = storeExpectingFailure(*std::make_unique<TAddDoc>(), temp("nie-ma.xml"));
+    const Failure missing = storeExpectingFailure(
+        *std::make_unique<TAddDoc>(db(), paths_->sPathXSD, paths_->sPathXSL), temp("nie-ma.xml"));
     EXPECT_TRUE(missing.thrown && missing.refused);
 }
 
@@ -228,12 +229,12 @@ TEST_F(AddDoc, DocumentWithoutRowsKeepsCompanyDocumentAndHeaderOnly) {
     QFile::copy(TestHome::fixturesDir() + "jpkxml/v3-jan.xml", file);
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QList<int> before = counts();
-    const int id = TAddDoc().AddDocsToDB(file);
+    const int id = addDoc().AddDocsToDB(file);
     const QList<int> after = counts();
     const QList<int> added = {-1, 1, 0, 0, 0, 1, 0, 0}; // company: new or known, checked apart
     for (int i = 1; i < added.size(); ++i)
         EXPECT_EQ(after[i] - before[i], added[i]) << countedTables()[i].toStdString();
-    TXmlUnLoaderDBToDOM unloader(id);
+    TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
     EXPECT_EQ(unloader.WariantFormularza(), 0);
     EXPECT_EQ(unloader.SaveDocToXML(id, temp("out.xml")), 0);
     EXPECT_FALSE(QFile::exists(temp("out.xml")));
@@ -241,7 +242,7 @@ TEST_F(AddDoc, DocumentWithoutRowsKeepsCompanyDocumentAndHeaderOnly) {
 }
 
 TEST_F(AddDoc, KnownCompanyIsRefreshedFromTheHeaderNotDuplicated) {
-    TAddDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "v2.xml"));
+    addDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "v2.xml"));
     const QString nip = "7251801126";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT ID_US FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 1471);
@@ -249,13 +250,13 @@ TEST_F(AddDoc, KnownCompanyIsRefreshedFromTheHeaderNotDuplicated) {
               QString::fromUtf8("Zakład Usług Różnych"));
 
     // JPK_VAT(1) names the province: found in the dictionary without regard to case.
-    TAddDoc().AddDocsToDB(
+    addDoc().AddDocsToDB(
         variant("v1-a.xml", {{"1132853869", nip}, {"mazowieckie", QString::fromUtf8("łódzkie")}}, "v1.xml"));
     EXPECT_EQ(scalar("SELECT WOJEWODZTWO FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 10);
     EXPECT_EQ(scalar("SELECT REGON FROM JPKFIRMY WHERE NIP = ?", {nip}).toString(), "012345678");
 
     // A JPK_VAT(3) header has no REGON, address or office: those are cleared.
-    TAddDoc().AddDocsToDB(variant("v3-a.xml", {{"5261040828", nip}}, "v3.xml"));
+    addDoc().AddDocsToDB(variant("v3-a.xml", {{"5261040828", nip}}, "v3.xml"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKFIRMY WHERE NIP = ?", {nip}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT REGON FROM JPKFIRMY WHERE NIP = ?", {nip}).toString(), "");
     EXPECT_EQ(scalar("SELECT POWIAT FROM JPKFIRMY WHERE NIP = ?", {nip}).toString(), "");
@@ -273,7 +274,7 @@ TEST_F(AddDoc, KnownCompanyIsRefreshedFromTheHeaderNotDuplicated) {
 // The totals behind the control and VAT-7 fragments, straight from the loader.
 TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     auto load = [&](const QString &file) {
-        TXmlLoaderDOMToDB loader(db());
+        TXmlLoaderDOMToDB loader(db(), paths_->sPathXSD, paths_->sPathXSL);
         loader.OpenFile(file);
         EXPECT_TRUE(db().transaction());
         QSqlQuery q(db());
@@ -322,7 +323,7 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
 // user says so.
 TEST_F(AddDoc, ADocumentMergedAgainIsStoredAgainOnlyWhenConfirmed) {
     const int first =
-        TAddDoc().AddDocsToDB(merge({"v3-a.xml", "v3-b.xml"}, "2018-03-01", "2018-03-31", "first.xml"));
+        addDoc().AddDocsToDB(merge({"v3-a.xml", "v3-b.xml"}, "2018-03-01", "2018-03-31", "first.xml"));
     const QString again = merge({"v3-a.xml", "v3-b.xml"}, "2018-03-01", "2018-03-31", "again.xml");
     {
         QString text = readText(again);
@@ -334,7 +335,7 @@ TEST_F(AddDoc, ADocumentMergedAgainIsStoredAgainOnlyWhenConfirmed) {
     const int documents = scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt();
 
     QList<int> asked;
-    TAddDoc declined;
+    TAddDoc declined = addDoc();
     declined.setConfirmDuplicate([&](int existing) {
         asked << existing;
         return false;
@@ -348,19 +349,19 @@ TEST_F(AddDoc, ADocumentMergedAgainIsStoredAgainOnlyWhenConfirmed) {
         }
     };
     EXPECT_TRUE(refused(declined));
-    TAddDoc cannotAsk;
+    TAddDoc cannotAsk = addDoc();
     EXPECT_TRUE(refused(cannotAsk));
     EXPECT_EQ(asked, QList<int>{first});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), documents);
     EXPECT_TRUE(QFile::exists(again));
 
-    TAddDoc confirmed;
+    TAddDoc confirmed = addDoc();
     confirmed.setConfirmDuplicate([](int) { return true; });
     EXPECT_GT(confirmed.AddDocsToDB(again), first);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), documents + 1);
 
     // Other rows of the same company and period are another document.
-    TAddDoc other;
+    TAddDoc other = addDoc();
     other.setConfirmDuplicate([](int) {
         ADD_FAILURE() << "asked about another document";
         return false;
@@ -398,7 +399,7 @@ TEST_F(AddDoc, TheDoorAdmitsWhatTheSchemasAcceptWithoutTheControlElements) {
     for (const File &f : files) {
         SCOPED_TRACE(f.name.toStdString());
         const QList<int> before = counts();
-        TAddDoc add;
+        TAddDoc add = addDoc();
         add.setConfirmDuplicate([](int) { return true; }); // variants of one document's rows
         const Failure failure = storeExpectingFailure(add, f.path);
         EXPECT_EQ(!failure.thrown, f.valid) << failure.message.toStdString();
@@ -419,7 +420,7 @@ TEST_F(AddDoc, AFailedViewFailsTheWholeStore) {
                      "</xsl:template></xsl:stylesheet>");
     const QString file = copy("v3-a.xml");
     const QList<int> before = counts();
-    TAddDoc add;
+    TAddDoc add = addDoc();
     const Failure f = storeExpectingFailure(add, file);
     writeText(sheet, saved);
     EXPECT_TRUE(f.thrown);

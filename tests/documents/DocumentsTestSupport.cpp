@@ -172,6 +172,14 @@ void StoreTest::TearDownTestSuite() {
     home_.reset();
 }
 
+TAddDoc StoreTest::addDoc() {
+    return TAddDoc(dm_->Connection(), paths_->sPathXSD, paths_->sPathXSL);
+}
+
+TXmlUnLoaderDBToDOM StoreTest::unloaderOf(int id) {
+    return TXmlUnLoaderDBToDOM(id, dm_->Connection());
+}
+
 QSqlDatabase StoreTest::db() const {
     return dm_->Connection();
 }

@@ -16,6 +16,9 @@
 
 #include <memory>
 
+#include "documents/AddDoc.h"
+#include "documents/XmlUnLoaderDBToDOM.h"
+
 class TPathInit;
 class TdmJPK;
 
@@ -52,6 +55,9 @@ protected:
     static void TearDownTestSuite();
 
     QSqlDatabase db() const;
+    // The document core on the suite's database and folders.
+    static TAddDoc addDoc();
+    static TXmlUnLoaderDBToDOM unloaderOf(int id);
     QVariant scalar(const QString &sql, const QVariantList &binds = {}) const;
     void exec(const QString &sql, const QVariantList &binds = {}) const;
     // Rows in every table a store writes, in a fixed order.

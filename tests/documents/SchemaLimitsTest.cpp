@@ -390,13 +390,13 @@ TEST_F(SchemaLimits, EveryValueTheSchemasAllowComesBackByteForByte) {
             writeText(in, document(variant, jpk, d.edge, d.all));
             int id = 0;
             try {
-                id = TAddDoc().AddDocsToDB(in);
+                id = addDoc().AddDocsToDB(in);
             } catch (const TDocumentError &e) {
                 ADD_FAILURE() << e.what();
                 continue;
             }
             const QString out = temp("rebuilt.xml");
-            TXmlUnLoaderDBToDOM unloader(id);
+            TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
             ASSERT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
             const QStringList expected = readText(in).split("\r\n");
             const QStringList actual = readText(out).split("\r\n");

@@ -89,9 +89,9 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
         ASSERT_FALSE(in.sales.isEmpty());
         ASSERT_FALSE(in.purchases.isEmpty());
 
-        const int id = TAddDoc().AddDocsToDB(merged);
+        const int id = addDoc().AddDocsToDB(merged);
         const QString out = temp(QStringLiteral("out-%1.xml").arg(c.variant));
-        TXmlUnLoaderDBToDOM unloader(id);
+        TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
         EXPECT_EQ(unloader.WariantFormularza(), c.variant);
         EXPECT_EQ(unloader.SaveDocToXML(id, out), in.sales.size() + in.purchases.size())
             << unloader.errorText().toStdString();
@@ -127,9 +127,9 @@ TEST_F(UnLoader, RoundTripKeepsEverythingAndValidatesForEachVariant) {
 
 // The layout: declaration, CR LF line ends, TAB indentation, element order.
 TEST_F(UnLoader, WritesTheVariantsLayoutExactly) {
-    const int id = TAddDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31"));
+    const int id = addDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31"));
     const QString out = temp("layout.xml");
-    ASSERT_EQ(TXmlUnLoaderDBToDOM(id).SaveDocToXML(id, out), 2);
+    ASSERT_EQ(unloaderOf(id).SaveDocToXML(id, out), 2);
     QString text = readText(out);
     text.replace(QRegularExpression("<DataWytworzeniaJPK>[^<]*<"), "<DataWytworzeniaJPK>X<");
     text.replace(QRegularExpression("<NazwaSystemu>[^<]*<"), "<NazwaSystemu>X<");
@@ -187,18 +187,18 @@ TEST_F(UnLoader, WritesTheVariantsLayoutExactly) {
 // never how an earlier document rebuilds.
 TEST_F(UnLoader, LaterStoresOfTheSameCompanyLeaveEarlierDocumentsAsTheyWere) {
     const QString nip = "1132853869";
-    const int v1 = TAddDoc().AddDocsToDB(copy("v1-a.xml"));
-    const int v2 = TAddDoc().AddDocsToDB(variant("v2-a.xml", {{"7251801126", nip}}, "v2.xml"));
+    const int v1 = addDoc().AddDocsToDB(copy("v1-a.xml"));
+    const int v2 = addDoc().AddDocsToDB(variant("v2-a.xml", {{"7251801126", nip}}, "v2.xml"));
     auto rebuild = [&](int id) {
         const QString out = temp(QStringLiteral("doc-%1.xml").arg(id));
-        TXmlUnLoaderDBToDOM unloader(id);
+        TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
         EXPECT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
         return readText(out);
     };
     const QString before1 = rebuild(v1), before2 = rebuild(v2);
     EXPECT_TRUE(before1.contains(QString::fromUtf8("<etd:Wojewodztwo>mazowieckie</etd:Wojewodztwo>")));
 
-    TAddDoc().AddDocsToDB(variant("v3-b.xml", {{"5261040828", nip}, {"Łącz", "Nowa Nazwa"}}, "v3.xml"));
+    addDoc().AddDocsToDB(variant("v3-b.xml", {{"5261040828", nip}, {"Łącz", "Nowa Nazwa"}}, "v3.xml"));
     EXPECT_EQ(rebuild(v1), before1);
     EXPECT_EQ(rebuild(v2), before2);
     // The register shows the latest data.
@@ -216,7 +216,7 @@ TEST_F(UnLoader, LaterStoresOfTheSameCompanyLeaveEarlierDocumentsAsTheyWere) {
     } provinces[] = {{"WOJEWÓDZTWO", QVariant()}, {"woj. Mazowieckie", 14}, {"MAZOWIECKIE", 14}};
     for (const auto &p : provinces) {
         const QString given = QString::fromUtf8(p.given);
-        TAddDoc again; // the same rows each time: a second copy on purpose
+        TAddDoc again = addDoc(); // the same rows each time: a second copy on purpose
         again.setConfirmDuplicate([](int) { return true; });
         const int id = again.AddDocsToDB(variant("v1-a.xml", {{"mazowieckie", given}}, "woj.xml"));
         EXPECT_TRUE(rebuild(id).contains("<etd:Wojewodztwo>" + given + "</etd:Wojewodztwo>")) << p.given;
@@ -228,15 +228,15 @@ TEST_F(UnLoader, LaterStoresOfTheSameCompanyLeaveEarlierDocumentsAsTheyWere) {
 TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
     const QString out = temp("never.xml");
     {
-        TXmlUnLoaderDBToDOM unloader(999999);
+        TXmlUnLoaderDBToDOM unloader = unloaderOf(999999);
         EXPECT_EQ(unloader.SaveDocToXML(999999, out), 0);
         EXPECT_TRUE(unloader.errorText().contains("999999"));
     }
     // JPK_VAT(1) needs the full Polish address (a document stored before
     // documents kept it may lack it).
-    const int id = TAddDoc().AddDocsToDB(copy("v1-a.xml"));
+    const int id = addDoc().AddDocsToDB(copy("v1-a.xml"));
     exec("UPDATE JPK_NAGLOWKI SET POWIAT = '', POCZTA = NULL WHERE ID_DOKUMENTU = ?", {id});
-    TXmlUnLoaderDBToDOM unloader(id);
+    TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
     EXPECT_EQ(unloader.SaveDocToXML(id, out), 0);
     EXPECT_TRUE(unloader.errorText().contains("Powiat, Poczta")) << unloader.errorText().toStdString();
     EXPECT_FALSE(QFile::exists(out));
@@ -264,8 +264,8 @@ TEST(UnLoaderText, CleanTextFoldsBreaksEntitiesAndBlanks) {
 }
 
 TEST_F(UnLoader, OneRowDocumentsFollowTheVariantAndTheColumnRules) {
-    const int id3 = TAddDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31", "r3.xml"));
-    const int id2 = TAddDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "r2.xml"));
+    const int id3 = addDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31", "r3.xml"));
+    const int id2 = addDoc().AddDocsToDB(merge({"v2-a.xml"}, "2017-03-01", "2017-03-31", "r2.xml"));
 
     QSqlRecord row;
     auto field = [&](const char *name, const QVariant &value) {
@@ -281,7 +281,7 @@ TEST_F(UnLoader, OneRowDocumentsFollowTheVariantAndTheColumnRules) {
     field("K_20", QVariant(QMetaType::fromType<QString>()));
     field("K_21", QString(""));
 
-    TXmlUnLoaderDBToDOM v3(id3);
+    TXmlUnLoaderDBToDOM v3 = unloaderOf(id3);
     const QString sale3 = QString::fromUtf8(v3.GetDomSingleSale(row).toXml());
     EXPECT_TRUE(sale3.contains("<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\">"))
         << sale3.toStdString();
@@ -294,7 +294,7 @@ TEST_F(UnLoader, OneRowDocumentsFollowTheVariantAndTheColumnRules) {
     EXPECT_FALSE(sale3.contains("K_21"));
     EXPECT_FALSE(sale3.contains("ID_DOKUMENTU"));
 
-    TXmlUnLoaderDBToDOM v2(id2);
+    TXmlUnLoaderDBToDOM v2 = unloaderOf(id2);
     const QString sale2 = QString::fromUtf8(v2.GetDomSinglePurchase(row).toXml());
     EXPECT_TRUE(sale2.contains("xmlns:etd=")) << sale2.toStdString();
     EXPECT_TRUE(sale2.contains("<ZakupWiersz typ=\"G\">"));
@@ -312,7 +312,7 @@ TEST_F(UnLoader, OneRowDocumentsFollowTheVariantAndTheColumnRules) {
     const QString none = QString::fromUtf8(v3.GetDomSubject(QSqlRecord()).toXml());
     EXPECT_FALSE(none.contains("Podmiot1"));
     // A key without a header: no namespaces at all, still well-formed.
-    TXmlUnLoaderDBToDOM nothing(999999);
+    TXmlUnLoaderDBToDOM nothing = unloaderOf(999999);
     TXmlDocument parsed;
     EXPECT_TRUE(parsed.loadXML(nothing.GetDomSubject(send).toXml()));
 }
@@ -391,7 +391,7 @@ TEST(UnLoaderLegacy, DocumentsStoredBeforeTheUpgradeComeForwardAndRebuildAsBefor
     auto rebuild = [&](int id) {
         QTemporaryDir dir;
         const QString out = dir.filePath("out.xml");
-        TXmlUnLoaderDBToDOM unloader(id);
+        TXmlUnLoaderDBToDOM unloader(id, dm.Connection());
         EXPECT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
         return readText(out);
     };
@@ -414,7 +414,7 @@ TEST(UnLoaderLegacy, DocumentsStoredBeforeTheUpgradeComeForwardAndRebuildAsBefor
         QString text = readText(fixture("v3-b.xml")).replace("5261040828", "1132853869");
         text.replace(QString::fromUtf8("Hurtownia Łącz"), "Inna Nazwa");
         writeText(dir.filePath("v3.xml"), text);
-        TAddDoc().AddDocsToDB(dir.filePath("v3.xml"));
+        TAddDoc(dm.Connection(), paths.sPathXSD, paths.sPathXSL).AddDocsToDB(dir.filePath("v3.xml"));
     }
     EXPECT_EQ(rebuild(ids[0]), v1);
     EXPECT_EQ(rebuild(ids[1]), v3);

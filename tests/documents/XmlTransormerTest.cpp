@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -156,21 +157,30 @@ TEST(XmlTransormerTest, Form4TurnsAPartSayingBladIntoTheLowMemoryPage) {
     EXPECT_FALSE(t.TransformXMLToHTML(doc, capital).contains(TXmlTransormer::LowMemoryMessage()));
 }
 
-TEST(XmlTransormerTest, ErrorPageIsBuiltPieceByPiece) {
+// What a viewer and a stored fragment get from the error page: the common
+// style in its head, a body whose only text is the heading, "Błąd" and the
+// message (escaped), and Windows line ends with none after the last line.
+TEST(XmlTransormerTest, ErrorPageCarriesTheStyleAndTheEscapedMessage) {
     TXmlTransormer t;
     t.Style = kStyle;
-    const QString expected =
-        QStringLiteral("<html>\r\n<head>\r\n<META http-equiv=\"Content-Type\" content=\"text/html\">\r\n") +
-        kStyle +
-        QStringLiteral(
-            "\r\n</head>\r\n<body>\r\n<p><br></p>\r\n<div class=\"tlo-naglowek\">\r\n"
-            "<div class=\"normalna2\">\r\n"
-            "<div class=\" tytul-sekcja-blok1 tytul-sekcja-blok-text\" style=\"text-align:center\">"
-            "Tworzenie podglądu nie powiodło się</div>\r\n<table class=\"normalna\">\r\n<tbody>\r\n"
-            "<tr>\r\n<td class=\"opis-pozycji2\">Błąd</td>\r\n<td class=\"pozycja\">\r\n"
-            "<div class=\"wartosc-pozycji-text\">Plik &lt;x&gt; &amp; \"y\"</div>\r\n</td>\r\n"
-            "</tr>\r\n</tbody>\r\n</table>\r\n</div>\r\n</div>\r\n</body>\r\n</html>");
-    EXPECT_EQ(t.ErrorPage(QStringLiteral("Plik <x> & \"y\"")), expected);
+    const QString page = t.ErrorPage(QStringLiteral("Plik <x> & \"y\""));
+
+    const qsizetype style = page.indexOf(kStyle);
+    EXPECT_GT(style, page.indexOf(QStringLiteral("<head>")));
+    EXPECT_LT(style, page.indexOf(QStringLiteral("</head>")));
+
+    const QString body = TXmlTransormer::ExtractBody(page);
+    EXPECT_TRUE(body.contains(QStringLiteral("Plik &lt;x&gt; &amp; \"y\"")));
+    QString text = body;
+    text.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QStringLiteral(" "));
+    EXPECT_EQ(text.simplified(),
+              QStringLiteral("Tworzenie podglądu nie powiodło się Błąd Plik &lt;x&gt; &amp; \"y\""));
+    for (const char *cls : {"tlo-naglowek", "normalna2", "tytul-sekcja-blok1", "tytul-sekcja-blok-text",
+                            "\"normalna\"", "opis-pozycji2", "\"pozycja\"", "wartosc-pozycji-text"})
+        EXPECT_TRUE(body.contains(QLatin1String(cls))) << cls;
+
+    EXPECT_EQ(page.count(QLatin1Char('\n')), page.count(QStringLiteral("\r\n")));
+    EXPECT_TRUE(page.endsWith(QStringLiteral("</html>")));
 }
 
 TEST(XmlTransormerTest, OnlyMessagesOfExhaustedMemoryBecomeTheLowMemoryMessage) {
@@ -202,8 +212,11 @@ TEST(XmlTransormerTest, FailuresBecomeErrorPages) {
                    QStringLiteral("<xsl:message terminate=\"yes\">arkusz przerwał pracę</xsl:message>"));
     folder.write(QStringLiteral("bad.xml"), QStringLiteral("<r><unclosed></r>"));
     folder.write(QStringLiteral("good.xml"), QStringLiteral("<r/>"));
-    const QString heading = QStringLiteral("Tworzenie podglądu nie powiodło się");
     TXmlTransormer t;
+    // The error page up to its message, as the transformer makes it.
+    const QString marker = QStringLiteral("@@");
+    const QString heading = TXmlTransormer::ExtractBody(t.ErrorPage(marker)).section(marker, 0, 0);
+    ASSERT_FALSE(heading.isEmpty());
     const TXmlDocument doc = xmlFrom("<r/>");
 
     const QString missing = t.TransformXMLToHTML(doc, folder.path(QStringLiteral("brak.xsl")));

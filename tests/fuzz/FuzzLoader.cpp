@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QSqlDatabase db = g_dm->Connection();
     db.transaction();
     try {
-        TXmlLoaderDOMToDB loader(db);
+        TXmlLoaderDOMToDB loader(db, g_paths->sPathXSD, g_paths->sPathXSL);
         loader.OpenFile(file);
         loader.LoadDocsToDB(g_document);
     } catch (const std::exception &) {

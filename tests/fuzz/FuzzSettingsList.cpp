@@ -1,7 +1,7 @@
 // Reading a settings list file (Filtry.xml, FiltryF.xml).
 #include "FuzzInput.h"
 
-#include "companies/XMLToList.h"
+#include "jpkxml/XMLToList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QStringList list;

@@ -5,12 +5,13 @@
 
 #include "common/TestHome.h"
 
-#include "companies/ListToXML.h"
-#include "companies/XMLToList.h"
 #include "documents/HTMLViewerIECh.h"
+#include "jpkxml/ListToXML.h"
+#include "jpkxml/XMLToList.h"
 #include "merge/FileBrowser.h"
 #include "merge/NameCityParam.h"
 #include "merge/ShowDocList.h"
+#include "merge/StringGrid.h"
 #include "shell/ScriptedDialogs.h"
 #include "widgets/VantelButton.h"
 

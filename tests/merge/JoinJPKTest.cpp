@@ -6,11 +6,13 @@
 
 #include "common/TestHome.h"
 #include "jpkxml/XmlFinder.h"
+#include "merge/DropArea.h"
 #include "merge/FileBrowser.h"
 #include "merge/GroupTreeModel.h"
 #include "merge/GroupTreeView.h"
 #include "merge/JoinJPK.h"
 #include "merge/NameCityParam.h"
+#include "merge/StringGrid.h"
 #include "merge/WorkProgress.h"
 #include "shell/PathInit.h"
 #include "shell/RitchEditMessages.h"
@@ -29,10 +31,14 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -43,8 +49,12 @@ const QString QuestionOneFile =
     QStringLiteral("”Scalasz” pojedynczy plik JPK.\r\nCzy chcesz go przekazać do Wysyłki?");
 const QString QuestionDone = QStringLiteral("Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?");
 
+TRitchEditMessages *messages(const TJoinJPK &v) {
+    return v.findChild<TRitchEditMessages *>(QStringLiteral("RM"));
+}
+
 bool logHas(const TJoinJPK &v, const QString &text) {
-    for (const QString &l : v.messageBox()->lines())
+    for (const QString &l : messages(v)->lines())
         if (l.contains(text))
             return true;
     return false;
@@ -91,24 +101,37 @@ protected:
     QString v3(const QString &name, const QList<QPair<QString, QString>> &repl = {}) {
         return copyFixture(dir, QStringLiteral("merge/zero-pairs-v3/in-1.xml"), name, repl);
     }
-    TGroupTreeModel *model() const { return view->model(); }
+    TGroupTreeView *tree() const { return child<TGroupTreeView>(view.get(), QStringLiteral("TreeView1")); }
+    TGroupTreeModel *model() const { return tree()->groupModel(); }
     QStandardItem *group(int i) const { return model()->item(i); }
+    QWidget *widget(const char *name) const { return child<QWidget>(view.get(), QString::fromLatin1(name)); }
+    TVantelButton *button(const char *name) const {
+        return child<TVantelButton>(view.get(), QString::fromLatin1(name));
+    }
     void select(QStandardItem *item) {
-        view->TreeView1()->selectionModel()->setCurrentIndex(item->index(),
-                                                             QItemSelectionModel::ClearAndSelect);
+        tree()->selectionModel()->setCurrentIndex(item->index(), QItemSelectionModel::ClearAndSelect);
+    }
+    // Adds the files and waits for their check.
+    void add(const QStringList &files) {
+        view->AddFiles(files);
+        ASSERT_TRUE(waitIdle(*view));
+    }
+    void join() {
+        view->JoinXML();
+        ASSERT_TRUE(waitIdle(*view));
     }
 };
 
 TEST_F(JoinView, OneFileGroupAsksFirstAndNoLeavesEverything) {
     const QString a = v3(QStringLiteral("a.xml"));
     const QByteArray before = readBytes(a);
-    view->AddFiles({a});
+    add({a});
     ASSERT_EQ(model()->rowCount(), 1);
     EXPECT_EQ(TGroupTreeModel::state(group(0)), TGroupTreeModel::nsCorrect);
     EXPECT_TRUE(logHas(*view, QStringLiteral("√ Grupa poprawna")));
 
     dialogs.answers = {false};
-    view->JoinXML();
+    join();
     EXPECT_EQ(dialogs.questions, QStringList{QuestionOneFile});
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_EQ(model()->rowCount(), 1);
@@ -118,7 +141,7 @@ TEST_F(JoinView, OneFileGroupAsksFirstAndNoLeavesEverything) {
     // "Tak": joined without a city or name choice, stored, the group gone.
     dialogs.questions.clear();
     dialogs.answers = {true, false};
-    view->JoinXML();
+    join();
     EXPECT_EQ(dialogs.questions, (QStringList{QuestionOneFile, QuestionDone}));
     EXPECT_TRUE(dialogs.executed.isEmpty());
     ASSERT_EQ(stored.size(), 1);
@@ -142,17 +165,20 @@ TEST_F(JoinView, DropRules) {
 
     // A folder and one of its files dropped on the empty group panel: one
     // new group, the folder's own JPK files, each once.
-    drop(view->Grupy(), {d.filePath(QStringLiteral("folder")), a}, QPoint(10, 10));
+    drop(widget("Grupy"), {d.filePath(QStringLiteral("folder")), a}, QPoint(10, 10));
+    ASSERT_TRUE(waitIdle(*view));
     ASSERT_EQ(model()->rowCount(), 1);
     EXPECT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b}));
-    EXPECT_TRUE(view->TreeView1()->isExpanded(group(0)->index()));
+    EXPECT_TRUE(tree()->isExpanded(group(0)->index()));
 
     // Onto the group (or one of its files): the same file again is not added.
-    TGroupTreeView *tree = view->TreeView1();
+    TGroupTreeView *tree = this->tree();
     drop(tree->viewport(), {a, c}, tree->visualRect(group(0)->child(0)->index()).center());
+    ASSERT_TRUE(waitIdle(*view));
     EXPECT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b, c}));
     // Below the nodes: a new group, which takes the file once more.
     drop(tree->viewport(), {a}, QPoint(5, tree->viewport()->height() - 3));
+    ASSERT_TRUE(waitIdle(*view));
     ASSERT_EQ(model()->rowCount(), 2);
     EXPECT_EQ(TGroupTreeModel::filesOf(group(1)), QStringList{a});
 
@@ -161,6 +187,7 @@ TEST_F(JoinView, DropRules) {
     auto nodeDrop = [&](QStandardItem *node, QStandardItem *target) {
         std::unique_ptr<QMimeData> mime(model()->mimeData({node->index()}));
         tree->onDrop(TGroupDrop{mime.get(), tree, target});
+        EXPECT_TRUE(waitIdle(*view));
     };
     nodeDrop(group(0)->child(2), group(1)); // c moves
     EXPECT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b}));
@@ -170,7 +197,7 @@ TEST_F(JoinView, DropRules) {
 
     // A node dropped on the bin goes without a question.
     std::unique_ptr<QMimeData> mime(model()->mimeData({group(1)->index()}));
-    static_cast<TDropArea *>(view->PanelKosz())->onDrop(TGroupDrop{mime.get(), tree, nullptr});
+    child<TDropArea>(view.get(), QStringLiteral("PanelKosz"))->onDrop(TGroupDrop{mime.get(), tree, nullptr});
     EXPECT_EQ(model()->rowCount(), 1);
     EXPECT_TRUE(dialogs.questions.isEmpty());
 }
@@ -178,7 +205,7 @@ TEST_F(JoinView, DropRules) {
 TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
     const QString a = v3(QStringLiteral("a.xml"));
     const QString gone = dir.filePath(QStringLiteral("gone.xml"));
-    view->AddFiles({a, gone});
+    add({a, gone});
     ASSERT_EQ(model()->rowCount(), 1);
     QStandardItem *missing = group(0)->child(1);
     EXPECT_EQ(TGroupTreeModel::state(missing), TGroupTreeModel::nsMissing);
@@ -195,41 +222,46 @@ TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
     view.reset();
 
     TJoinJPK again;
-    ASSERT_EQ(again.model()->rowCount(), 2);
-    EXPECT_EQ(again.model()->item(0)->rowCount(), 0);
-    EXPECT_EQ(TGroupTreeModel::filesOf(again.model()->item(1)), (QStringList{a, gone}));
-    EXPECT_TRUE(again.TreeView1()->isExpanded(again.model()->item(1)->index()));
+    auto *againTree = child<TGroupTreeView>(&again, QStringLiteral("TreeView1"));
+    TGroupTreeModel *loaded = againTree->groupModel();
+    ASSERT_EQ(loaded->rowCount(), 2);
+    EXPECT_EQ(loaded->item(0)->rowCount(), 0);
+    EXPECT_EQ(TGroupTreeModel::filesOf(loaded->item(1)), (QStringList{a, gone}));
+    EXPECT_TRUE(againTree->isExpanded(loaded->item(1)->index()));
+    EXPECT_FALSE(again.isBusy()); // loading checks nothing
 
     // A file that is not well-formed is not loaded (and is replaced on closing).
     again.close();
     writeBytes(home.file(QStringLiteral("ini/grupy.xml")), "<TreeView><Group");
     TJoinJPK broken;
-    EXPECT_EQ(broken.model()->rowCount(), 0);
+    EXPECT_EQ(child<TGroupTreeView>(&broken, QStringLiteral("TreeView1"))->groupModel()->rowCount(), 0);
 }
 
 TEST_F(JoinView, FileBrowserKeepsTheLogPanelTall) {
     view->DodajPlikiClick();
-    ASSERT_NE(view->FileBrowser(), nullptr);
-    EXPECT_FALSE(view->FileBrowser()->isHidden());
-    EXPECT_GE(view->Komunikaty()->height(), 350);
-    EXPECT_LE(view->PanelPrawy()->width(), 250);
+    auto *browser = view->findChild<TFileBrowser *>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->isHidden());
+    QWidget *komunikaty = widget("Komunikaty"), *panelPrawy = widget("PanelPrawy");
+    EXPECT_GE(komunikaty->height(), 350);
+    EXPECT_LE(panelPrawy->width(), 250);
     for (const QSize size : {QSize(1400, 1000), QSize(1100, 700), QSize(1600, 1100)}) {
         view->resize(size);
         QCoreApplication::processEvents();
-        EXPECT_GE(view->Komunikaty()->height(), 350) << size.width() << "x" << size.height();
-        EXPECT_LE(view->PanelPrawy()->width(), 250);
+        EXPECT_GE(komunikaty->height(), 350) << size.width() << "x" << size.height();
+        EXPECT_LE(panelPrawy->width(), 250);
     }
     // "Zamknij": the sizes from before come back.
-    view->FileBrowser()->cancel()->Click();
-    EXPECT_TRUE(view->FileBrowser()->isHidden());
-    EXPECT_EQ(view->Komunikaty()->height(), view->Splitter1Pos());
-    EXPECT_EQ(view->PanelPrawy()->width(), view->Splitter2Pos());
+    browser->cancel()->Click();
+    EXPECT_TRUE(browser->isHidden());
+    EXPECT_EQ(komunikaty->height(), view->Splitter1Pos());
+    EXPECT_EQ(panelPrawy->width(), view->Splitter2Pos());
 }
 
 TEST_F(JoinView, CityChoiceTakesTheEditedValue) {
     const QString w = copyFixture(dir, QStringLiteral("jpkxml/v2.xml"), QStringLiteral("w.xml"));
     const QString k = copyFixture(dir, QStringLiteral("jpkxml/v2-krakow.xml"), QStringLiteral("k.xml"));
-    view->AddFiles({w, k});
+    add({w, k});
     QStringList titles, rows;
     dialogs.onExec = [&](QDialog *d) {
         auto *p = qobject_cast<TNameCityParam *>(d);
@@ -244,7 +276,7 @@ TEST_F(JoinView, CityChoiceTakesTheEditedValue) {
         return p->result();
     };
     dialogs.answers = {false};
-    view->JoinXML();
+    join();
     EXPECT_EQ(titles, QStringList{"Taliron : Wybierz nazwę miejscowości"});
     EXPECT_EQ(rows, (QStringList{"Warszawa", "Kraków"}));
     ASSERT_EQ(stored.size(), 1);
@@ -254,9 +286,9 @@ TEST_F(JoinView, CityChoiceTakesTheEditedValue) {
               QStringLiteral("Kraków-Nowa Huta"));
 
     // Cancelling the choice stops the merge; the group stays.
-    view->AddFiles({w, k});
+    add({w, k});
     dialogs.onExec = [](QDialog *) { return int(QDialog::Rejected); };
-    view->JoinXML();
+    join();
     EXPECT_EQ(stored.size(), 1);
     EXPECT_EQ(model()->rowCount(), 1);
 }
@@ -265,15 +297,15 @@ TEST_F(JoinView, RefusalsAndFailuresLeaveTheGroupAndTheFiles) {
     // Nothing selected.
     view->SprawdzClick();
     EXPECT_TRUE(logHas(*view, QStringLiteral("╳ Wybierz plik JPK lub grupę do weryfikacji")));
-    view->JoinXML();
+    join();
     EXPECT_TRUE(logHas(*view, QStringLiteral("╳  Wybierz grupę z plikami JPK do scalenia")));
 
     // Different taxpayers: the header check's lines, nothing asked or stored.
     const QString a = v3(QStringLiteral("a.xml"));
     const QString n =
         v3(QStringLiteral("n.xml"), {{QStringLiteral("5261040828"), QStringLiteral("7010002137")}});
-    view->AddFiles({a, n});
-    view->JoinXML();
+    add({a, n});
+    join();
     EXPECT_TRUE(logHas(*view, QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK")));
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_TRUE(dialogs.questions.isEmpty());
@@ -282,9 +314,9 @@ TEST_F(JoinView, RefusalsAndFailuresLeaveTheGroupAndTheFiles) {
     model()->removeRows(0, model()->rowCount());
     const QString bad = dir.filePath(QStringLiteral("bad.xml"));
     writeBytes(bad, "not xml at all");
-    view->AddFiles({bad});
+    add({bad});
     ASSERT_EQ(model()->rowCount(), 1);
-    view->JoinXML();
+    join();
     EXPECT_TRUE(logHas(*view, QStringLiteral("Scalenie nie może być wykonane")));
     EXPECT_TRUE(logHas(*view, QStringLiteral("Wybrana grupa zawiera błędne pliki JPK")));
     EXPECT_TRUE(logHas(*view, QStringLiteral("Błędna struktura XML")));
@@ -293,7 +325,7 @@ TEST_F(JoinView, RefusalsAndFailuresLeaveTheGroupAndTheFiles) {
     model()->removeRows(0, model()->rowCount());
     const QString b =
         v3(QStringLiteral("b.xml"), {{QStringLiteral("Firma Testowa"), QStringLiteral("Firma Nowa")}});
-    view->AddFiles({a, b});
+    add({a, b});
     ASSERT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b}));
     const QByteArray beforeA = readBytes(a), beforeB = readBytes(b);
     QString workFile;
@@ -306,7 +338,7 @@ TEST_F(JoinView, RefusalsAndFailuresLeaveTheGroupAndTheFiles) {
         p->ok()->Click();
         return p->result();
     };
-    view->JoinXML();
+    join();
     EXPECT_EQ(dialogs.executed, QStringList{"TNameCityParam"});
     EXPECT_EQ(dialogs.messages, QStringList{"Nie można zapisać wiersza 2 pliku: pole K_10"});
     EXPECT_TRUE(logHas(*view, QStringLiteral("Zapisanie dokumentu w bazie danych nie powiodło się")));
@@ -317,42 +349,98 @@ TEST_F(JoinView, RefusalsAndFailuresLeaveTheGroupAndTheFiles) {
     EXPECT_EQ(readBytes(b), beforeB);
 }
 
-TEST_F(JoinView, WorkShowsProgressAndNothingElseStartsMeanwhile) {
+TEST_F(JoinView, MergeRunsOffTheGuiThreadAndNothingElseStartsMeanwhile) {
     const QString a = v3(QStringLiteral("a.xml"));
-    view->AddFiles({a});
-    int stores = 0;
-    bool busySeen = false, buttonsOff = false, dropRefused = false;
-    QString progressText;
+    add({a});
+    std::atomic<int> stores{0};
+    std::atomic<bool> inStore{false}, release{false};
+    Qt::HANDLE storeThread = nullptr;
     view->setStoreDoc([&](const QString &file, std::function<void(qint64, qint64)> progress) {
         ++stores;
+        storeThread = QThread::currentThreadId();
         progress(50, 100);
-        busySeen = view->isBusy();
-        buttonsOff = !view->button(QStringLiteral("VantelButton7"))->isEnabled();
-        progressText = view->progress()->text();
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(a)});
-        dropRefused = !view->TreeView1()->acceptsDrop(&mime);
-        view->JoinXML();      // a second merge
-        view->SprawdzClick(); // a check
-        view->RemoveTreeViewNode();
-        view->close(); // waits for the end of the work
+        inStore = true;
+        while (!release)
+            QThread::msleep(5);
         QFile::remove(file);
         return 1;
     });
-    dialogs.answers = {true, false};
+    // The window keeps handling its events while the store runs.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+
+    dialogs.answers = {true, true};
     view->JoinXML();
-    EXPECT_EQ(stores, 1);
-    EXPECT_TRUE(busySeen);
-    EXPECT_TRUE(buttonsOff);
-    EXPECT_TRUE(dropRefused);
-    EXPECT_EQ(progressText, QStringLiteral("Zapisywanie dokumentu w bazie danych"));
-    EXPECT_FALSE(view->isBusy());
-    EXPECT_TRUE(view->button(QStringLiteral("VantelButton7"))->isEnabled());
-    EXPECT_TRUE(view->progress()->isHidden());
-    // The close asked for meanwhile comes now, and the groups are saved.
+    ASSERT_TRUE(waitFor([&] { return inStore.load(); }));
+    auto *progress = child<TWorkProgress>(view.get(), QStringLiteral("WorkProgress"));
+    EXPECT_TRUE(waitFor([&] { return progress->percent() == 50; }));
+    EXPECT_EQ(progress->text(), QStringLiteral("Zapisywanie dokumentu w bazie danych"));
+    EXPECT_NE(storeThread, QThread::currentThreadId());
+    EXPECT_TRUE(view->isBusy());
+    EXPECT_FALSE(button("VantelButton7")->isEnabled());
+    EXPECT_FALSE(button("VantelButton6")->isEnabled());
+    // No "Przerwij" once the store has begun: it runs to its end.
+    EXPECT_TRUE(child<QWidget>(view.get(), QStringLiteral("WorkProgressCancel"))->isHidden());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(a)});
+    EXPECT_FALSE(tree()->acceptsDrop(&mime));
+    view->JoinXML();      // a second merge
+    view->SprawdzClick(); // a check
+    view->RemoveTreeViewNode();
+    const int ticksBefore = ticks;
+    EXPECT_TRUE(waitFor([&] { return ticks > ticksBefore + 3; }));
+    view->close(); // waits for the end of the work
     EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(model()->rowCount(), 1);
+
+    release = true;
+    ASSERT_TRUE(waitIdle(*view));
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(view->lastDocumentId(), 1);
+    // The close asked for meanwhile: the stored group goes at once, without
+    // the pause and the question about sending; the groups are saved.
+    EXPECT_EQ(dialogs.questions, QStringList{QuestionOneFile});
     EXPECT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("ini/grupy.xml"))));
+    EXPECT_TRUE(button("VantelButton7")->isEnabled());
+    EXPECT_TRUE(progress->isHidden());
+}
+
+TEST_F(JoinView, CheckOfALargeGroupCanBeStoppedAndGivesWayToANewSelection) {
+    const QString big = bigJpk(dir, QStringLiteral("big.xml"), 150000);
+    const QString small = v3(QStringLiteral("small.xml"));
+    auto *progress = child<TWorkProgress>(view.get(), QStringLiteral("WorkProgress"));
+    auto *cancel = child<TVantelButton>(view.get(), QStringLiteral("WorkProgressCancel"));
+    auto startCheck = [&] {
+        ASSERT_TRUE(waitFor([&] {
+            return progress->text().startsWith(QStringLiteral("Sprawdzanie pliku 1 z 2")) &&
+                   progress->percent() > 0;
+        }));
+        EXPECT_FALSE(cancel->isHidden());
+    };
+
+    // "Przerwij": the check ends where it is; the rest stays unchecked.
+    view->AddFiles({big, small});
+    startCheck();
+    cancel->Click();
+    ASSERT_TRUE(waitIdle(*view));
+    EXPECT_TRUE(logHas(*view, QStringLiteral("╳ Operacja przerwana")));
+    EXPECT_FALSE(logHas(*view, QStringLiteral("Grupa poprawna")));
+    EXPECT_EQ(TGroupTreeModel::state(group(0)->child(1)), TGroupTreeModel::nsNotChecked);
+
+    // Another node selected meanwhile: the check in hand gives way to its own.
+    view->SprawdzClick();
+    startCheck();
+    select(group(0)->child(1));
+    ASSERT_TRUE(
+        waitFor([&] { return TGroupTreeModel::state(group(0)->child(1)) == TGroupTreeModel::nsCorrect; }));
+    ASSERT_TRUE(waitIdle(*view));
+    EXPECT_FALSE(logHas(*view, QStringLiteral("Operacja przerwana")));
+    EXPECT_TRUE(logHas(*view, QStringLiteral("2. √ Poprawny JPK")));
+    EXPECT_EQ(child<QLabel>(view.get(), QStringLiteral("NazwaPliku"))->text(), small);
 }
 
 TEST_F(JoinView, PreviewRemovingAndPrinting) {
@@ -361,12 +449,20 @@ TEST_F(JoinView, PreviewRemovingAndPrinting) {
     view->PrintHeaders();
     EXPECT_EQ(dialogs.messages, (QStringList{"Brak komunikatów do wydruku ", "Brak danych do wydruku "}));
 
-    view->AddFiles({a});
+    add({a});
+    // Selecting a file checks it and shows its preview.
+    auto *browser = child<QWidget>(view.get(), QStringLiteral("HTMLViewerIECh"))->findChild<QTextBrowser *>();
+    ASSERT_NE(browser, nullptr);
     select(group(0)->child(0));
-    EXPECT_FALSE(view->Nodes()->isHidden());
-    EXPECT_EQ(view->NazwaPliku()->text(), a);
-    view->vat7()->click();
-    EXPECT_FALSE(view->Nodes()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return browser->toPlainText().contains(QStringLiteral("5261040828")); }));
+    ASSERT_TRUE(waitIdle(*view));
+    QWidget *nodes = widget("Nodes");
+    EXPECT_FALSE(nodes->isHidden());
+    EXPECT_EQ(child<QLabel>(view.get(), QStringLiteral("NazwaPliku"))->text(), a);
+    child<QRadioButton>(view.get(), QStringLiteral("vat7"))->click();
+    ASSERT_TRUE(waitIdle(*view));
+    EXPECT_FALSE(nodes->isHidden());
+    EXPECT_FALSE(browser->toPlainText().isEmpty());
     view->PrintHeaders();
     EXPECT_EQ(dialogs.printCount, 1);
 
@@ -380,8 +476,8 @@ TEST_F(JoinView, PreviewRemovingAndPrinting) {
     dialogs.answers = {true};
     view->UsunWszystkoClick();
     EXPECT_EQ(model()->rowCount(), 0);
-    EXPECT_TRUE(view->Nodes()->isHidden());
-    EXPECT_FALSE(view->messageBox()->isMessageWindowVisible());
+    EXPECT_TRUE(nodes->isHidden());
+    EXPECT_FALSE(messages(*view)->isMessageWindowVisible());
     EXPECT_TRUE(QFile::exists(a)); // files on disk are never touched
 }
 
@@ -403,17 +499,13 @@ TEST_F(JoinView, MergedFileThatCannotBeWrittenLeavesTheGroup) {
     });
     const QString a = v3(QStringLiteral("a.xml"));
     v.AddFiles({a});
+    ASSERT_TRUE(waitIdle(v));
     dialogs.answers = {true};
     v.JoinXML();
+    ASSERT_TRUE(waitIdle(v));
     EXPECT_TRUE(stored.isEmpty());
-    EXPECT_EQ(v.model()->rowCount(), 1);
-    bool failed = false, joinLine = false;
-    for (const QString &l : v.messageBox()->lines()) {
-        failed = failed || l.contains(QStringLiteral("╳ Scalenie nie może być wykonane."));
-        joinLine =
-            joinLine || l.contains(QStringLiteral("Nie powiodło się utworzenie połączonego pliku JPK"));
-    }
-    EXPECT_TRUE(failed);
-    EXPECT_TRUE(joinLine);
+    EXPECT_EQ(child<TGroupTreeView>(&v, QStringLiteral("TreeView1"))->groupModel()->rowCount(), 1);
+    EXPECT_TRUE(logHas(v, QStringLiteral("╳ Scalenie nie może być wykonane.")));
+    EXPECT_TRUE(logHas(v, QStringLiteral("Nie powiodło się utworzenie połączonego pliku JPK")));
     EXPECT_TRUE(logHas(v, QStringLiteral("Błąd przy zapisywaniu pliku")));
 }

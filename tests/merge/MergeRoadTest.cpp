@@ -6,8 +6,10 @@
 
 #include "common/TestHome.h"
 #include "merge/GroupTreeModel.h"
+#include "merge/GroupTreeView.h"
 #include "merge/JoinJPK.h"
 #include "merge/NameCityParam.h"
+#include "merge/StringGrid.h"
 #include "merge/WorkProgress.h"
 #include "shell/PathInit.h"
 #include "shell/RitchEditMessages.h"
@@ -72,11 +74,14 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     auto *view = qobject_cast<TJoinJPK *>(main.JoinJpk());
     ASSERT_NE(view, nullptr);
     view->setRemovalPause(400);
+    TGroupTreeModel *model = child<TGroupTreeView>(view, QStringLiteral("TreeView1"))->groupModel();
+    auto *progress = child<TWorkProgress>(view, QStringLiteral("WorkProgress"));
 
     // Add (as the file browser's "Wybierz" does): the group is checked.
     view->AddFiles({a, b});
-    ASSERT_EQ(view->model()->rowCount(), 1);
-    QStandardItem *group = view->model()->item(0);
+    ASSERT_TRUE(waitIdle(*view));
+    ASSERT_EQ(model->rowCount(), 1);
+    QStandardItem *group = model->item(0);
     EXPECT_EQ(TGroupTreeModel::filesOf(group), (QStringList{a, b}));
     EXPECT_EQ(TGroupTreeModel::state(group), TGroupTreeModel::nsCorrect);
     EXPECT_TRUE(logHas(*view, QStringLiteral("√ Grupa poprawna")));
@@ -84,6 +89,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
 
     // "Sprawdź" on the group.
     view->SprawdzClick();
+    ASSERT_TRUE(waitIdle(*view));
     EXPECT_TRUE(logHas(*view, QStringLiteral("1. √ Poprawny JPK")));
     EXPECT_TRUE(logHas(*view, QStringLiteral("2. √ Poprawny JPK")));
 
@@ -104,16 +110,17 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     QTimer probe;
     probe.setInterval(50);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (inPause || !view->progress()->text().startsWith(QStringLiteral("Grupa zostanie usunięta za")))
+        if (inPause || !progress->text().startsWith(QStringLiteral("Grupa zostanie usunięta za")))
             return;
         inPause = true;
-        pauseText = view->progress()->text();
-        groupDuringPause = view->model()->rowCount() == 1;
+        pauseText = progress->text();
+        groupDuringPause = model->rowCount() == 1;
         lineDuringPause = logHas(*view, QStringLiteral("√ Plik został przekazany do wysłania"));
     });
     probe.start();
     dialogs.answers = {true};
-    view->button(QStringLiteral("VantelButton7"))->Click();
+    child<TVantelButton>(view, QStringLiteral("VantelButton7"))->Click();
+    ASSERT_TRUE(waitIdle(*view));
     probe.stop();
 
     EXPECT_EQ(titles, QStringList{"Taliron : Wybierz pełną nazwę podmiotu"});
@@ -124,7 +131,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     EXPECT_EQ(dialogs.questions,
               QStringList{QStringLiteral("Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?")});
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_EQ(model->rowCount(), 0);
 
     // Stored with every row; the work file gone, the sources as they were.
     const int id = view->lastDocumentId();
@@ -151,23 +158,24 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     EXPECT_EQ(readBytes(a), beforeA);
     EXPECT_EQ(readBytes(b), beforeB);
 
-    // The hand-over is queued: the send tab comes once the handler is over.
-    EXPECT_EQ(main.FActiveButtonViewType(), bvtScal);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(main.FActiveButtonViewType(), bvtWysylka);
+    // The view's request reaches the main window: the send tab, whose view
+    // selects the document just stored.
+    EXPECT_TRUE(waitFor([&] { return main.FActiveButtonViewType() == bvtWysylka; }));
     EXPECT_EQ(selects, 1);
 
     // The same files merged again (as after a crash between the store and
     // the removal of the group): the user is asked before a second copy, and
     // "Nie" stores nothing and keeps the group.
     view->AddFiles({a, b});
+    ASSERT_TRUE(waitIdle(*view));
     dialogs.questions.clear();
     dialogs.answers = {false};
-    view->button(QStringLiteral("VantelButton7"))->Click();
+    child<TVantelButton>(view, QStringLiteral("VantelButton7"))->Click();
+    ASSERT_TRUE(waitIdle(*view));
     EXPECT_EQ(dialogs.questions,
               QStringList{QStringLiteral("Dokument o tej samej treści jest już zapisany w "
                                          "bazie danych (nr %1).\r\nCzy zapisać go ponownie?")
                               .arg(id)});
-    EXPECT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(model->rowCount(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID >= ?"), id).toInt(), 1);
 }

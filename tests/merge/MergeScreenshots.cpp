@@ -11,6 +11,7 @@
 #include "merge/JoinJPK.h"
 #include "merge/NameCityParam.h"
 #include "merge/ShowDocList.h"
+#include "merge/WorkProgress.h"
 
 #include "shell/PathInit.h"
 #include "shell/ScriptedDialogs.h"
@@ -56,19 +57,40 @@ int main(int argc, char **argv) {
     view.resize(1200, 760);
     save(&view, QStringLiteral("JoinJPK-empty"));
     view.AddFiles({a, b, dir.filePath(QStringLiteral("missing.xml"))});
+    mergetest::waitIdle(view);
     view.AddFiles({}); // nothing
     save(&view, QStringLiteral("JoinJPK-group"));
-    QStandardItem *file = view.model()->item(0)->child(0);
-    view.TreeView1()->selectionModel()->setCurrentIndex(file->index(), QItemSelectionModel::ClearAndSelect);
+    auto *tree = mergetest::child<TGroupTreeView>(&view, QStringLiteral("TreeView1"));
+    QStandardItem *file = tree->groupModel()->item(0)->child(0);
+    auto select = [&](QStandardItem *item) {
+        tree->selectionModel()->setCurrentIndex(item->index(), QItemSelectionModel::ClearAndSelect);
+        mergetest::waitFor([&] { return view.isBusy(); }, 500);
+        mergetest::waitIdle(view);
+    };
+    auto choose = [&](const char *name) {
+        mergetest::child<QRadioButton>(&view, QString::fromLatin1(name))->click();
+        mergetest::waitIdle(view);
+    };
+    select(file);
     save(&view, QStringLiteral("JoinJPK-preview"));
-    view.Sumy()->click();
+    choose("Sumy");
     save(&view, QStringLiteral("JoinJPK-preview-sums"));
-    view.vat7()->click();
+    choose("vat7");
     save(&view, QStringLiteral("JoinJPK-preview-vat7"));
-    view.naglowek()->click();
+    choose("naglowek");
     view.DodajPlikiClick();
     save(&view, QStringLiteral("JoinJPK-browser"));
     view.FileBrowser()->cancelClick();
+
+    // A large group being checked: the progress line with "Przerwij".
+    view.AddFiles({mergetest::bigJpk(dir, QStringLiteral("duzy.xml"), 200000)});
+    mergetest::waitFor([&] {
+        auto *p = mergetest::child<TWorkProgress>(&view, QStringLiteral("WorkProgress"));
+        return p->percent() > 10;
+    });
+    save(&view, QStringLiteral("JoinJPK-checking"));
+    view.cancelWork();
+    mergetest::waitIdle(view);
 
     TNameCityParam choice;
     choice.setQuestion(QStringLiteral("Wybierz pełną nazwę podmiotu"));

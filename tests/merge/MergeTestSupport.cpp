@@ -1,6 +1,7 @@
 #include "MergeTestSupport.h"
 
 #include "common/TestHome.h"
+#include "merge/JoinJPK.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,25 @@ QString copyFixture(const QTemporaryDir &dir, const QString &fixtureRel, const Q
     const QString path = QDir(dir.path()).filePath(name);
     writeBytes(path, text.toUtf8());
     return path;
+}
+
+QString bigJpk(const QTemporaryDir &dir, const QString &name, int rows) {
+    QByteArray text = readBytes(fixture(QStringLiteral("merge/zero-pairs-v3/in-1.xml")));
+    const qsizetype from = text.indexOf("<SprzedazWiersz>");
+    const qsizetype to = text.indexOf("</SprzedazWiersz>") + qsizetype(sizeof "</SprzedazWiersz>" - 1);
+    const QByteArray row = text.mid(from, to - from) + "\n  ";
+    QByteArray many;
+    many.reserve(row.size() * rows);
+    for (int i = 0; i < rows; ++i)
+        many += row;
+    text.insert(from, many);
+    const QString path = QDir(dir.path()).filePath(name);
+    writeBytes(path, text);
+    return path;
+}
+
+bool waitIdle(const TJoinJPK &view, int ms) {
+    return waitFor([&] { return !view.isBusy(); }, ms);
 }
 
 bool waitFor(const std::function<bool()> &done, int ms) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <functional>
 
 class QDialog;
+class TJoinJPK;
 
 namespace mergetest {
 // tests/fixtures/<relative>
@@ -16,6 +18,16 @@ void writeBytes(const QString &path, const QByteArray &bytes);
 // A copy of a fixture in dir under name, with each pair of texts replaced.
 QString copyFixture(const QTemporaryDir &dir, const QString &fixtureRel, const QString &name,
                     const QList<QPair<QString, QString>> &replacements = {});
+// A copy of the JPK_VAT(3) fixture whose first sale row is repeated until
+// the file holds rows of them: a file whose check takes a while.
+QString bigJpk(const QTemporaryDir &dir, const QString &name, int rows);
 // Lets pending events run until done() holds or the time is up.
 bool waitFor(const std::function<bool()> &done, int ms = 5000);
+// Until the view's work in hand (checks, previews, a merge) is over.
+bool waitIdle(const TJoinJPK &view, int ms = 15000);
+
+// A widget of a window by its object name (null when there is none).
+template <class T> T *child(const QObject *parent, const QString &name) {
+    return parent->findChild<T *>(name);
+}
 } // namespace mergetest

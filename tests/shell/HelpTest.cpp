@@ -1,3 +1,4 @@
+#include "shell/PictureButton.h"
 #include "shell/PictureLabel.h"
 #include "shell/ShowHelp.h"
 #include "shell/TitleStrip.h"

@@ -1,6 +1,6 @@
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
-#include "shell/PictureLabel.h"
+#include "shell/StatePicture.h"
 #include "shell/ScriptedDialogs.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"

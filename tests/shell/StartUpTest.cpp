@@ -17,7 +17,7 @@
 
 namespace {
 
-// The main window's creation against a real data module.
+// The program's start sequence against a real data module.
 struct Started {
     TScriptedDialogs dialogs;
     TDialogsScope scope{&dialogs};
@@ -25,11 +25,9 @@ struct Started {
     bool viewsMade = false;
 
     explicit Started(const TestHome &home) {
-        TPathInit paths(home.path());
-        TdmJPK dm;
-        TfrmMain w;
-        ok = w.FormCreate(dm.isConnect(), dm.isDBOK());
-        viewsMade = w.JoinJpk() != nullptr;
+        TStartUp started(home.path(), TViewFactory{});
+        ok = started.ok();
+        viewsMade = started.mainWindow().JoinJpk() != nullptr;
     }
 };
 

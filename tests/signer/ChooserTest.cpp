@@ -4,6 +4,7 @@
 
 #include "signer/CertChooser.h"
 #include "signer/CertSelection.h"
+#include "signer/PasswordPrompt.h"
 #include "signer/Pkcs12Source.h"
 #include "signer/ProcessState.h"
 #include "signer/VantelSignXML.h"

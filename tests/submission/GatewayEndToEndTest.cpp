@@ -64,7 +64,7 @@ TEST(GatewayEndToEnd, MergedVariant3ThroughTheCore) {
     QTemporaryDir work;
     TCodeAndSendDoc send(settings, work.path());
     const QString file = send.WorkFolder() + "temp1234.xml";
-    TXmlUnLoaderDBToDOM unloader(id);
+    TXmlUnLoaderDBToDOM unloader(id, dm.Connection());
     ASSERT_GT(unloader.SaveDocToXML(id, file), 0) << unloader.errorText().toStdString();
     const QString digest = sha256Base64(file);
 
@@ -180,7 +180,7 @@ TEST(GatewayEndToEnd, FailuresFromTheGatewayAndMissingLibraries) {
             QFile::remove(real.home.file(fault.mid(1)));
         TCodeAndSendDoc send(settings, work.path());
         const QString file = send.WorkFolder() + "temp0001.xml";
-        TXmlUnLoaderDBToDOM unloader(id);
+        TXmlUnLoaderDBToDOM unloader(id, dm.Connection());
         ASSERT_GT(unloader.SaveDocToXML(id, file), 0);
         QString message;
         const bool sent = send.sendJPK(file, message, true);

@@ -7,6 +7,7 @@
 
 #include "merge/JoinJPK.h"
 #include "merge/NameCityParam.h"
+#include "merge/StringGrid.h"
 #include "printing/frmDeklaracjaNowaDruk.h"
 #include "shell/frmMain.h"
 #include "submission/CodeAndSendDoc.h"
@@ -84,8 +85,10 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
     ASSERT_NE(join, nullptr);
     join->setRemovalPause(0);
     join->AddFiles(files);
+    QTRY_VERIFY_WITH_TIMEOUT(!join->isBusy(), 15000); // the group's check
     dialogs.answers = {true};
-    join->button("VantelButton7")->Click();
+    join->findChild<TVantelButton *>("VantelButton7")->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!join->isBusy(), 30000); // the merge and the store run off the GUI thread
     const int id = join->lastDocumentId();
     ASSERT_GT(id, 0) << join->messageBox()->lines().join('\n').toStdString();
     EXPECT_EQ(dialogs.questions.last(), "Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?");

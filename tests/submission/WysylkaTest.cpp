@@ -3,7 +3,7 @@
 // the export and the filter bar.
 #include "WysylkaTestSupport.h"
 
-#include "companies/XMLToList.h"
+#include "jpkxml/XMLToList.h"
 #include "store/DocumentClaim.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/FiltrSend.h"

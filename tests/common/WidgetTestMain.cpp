@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// Widgets need an application object for the whole run; the tests always run
-// offscreen (test discovery too, which gets no environment of its own).
+// The main of every test program with windows: an application object for
+// the whole run, offscreen unless a display is named (test discovery runs
+// the program without the test environment).
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

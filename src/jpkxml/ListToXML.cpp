@@ -1,4 +1,4 @@
-#include "companies/ListToXML.h"
+#include "jpkxml/ListToXML.h"
 
 #include "jpkxml/XmlEscape.h"
 

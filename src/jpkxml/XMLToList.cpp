@@ -1,4 +1,4 @@
-#include "companies/XMLToList.h"
+#include "jpkxml/XMLToList.h"
 
 #include "jpkxml/XmlDocument.h"
 

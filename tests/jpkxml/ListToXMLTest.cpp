@@ -1,5 +1,5 @@
-#include "companies/ListToXML.h"
-#include "companies/XMLToList.h"
+#include "jpkxml/ListToXML.h"
+#include "jpkxml/XMLToList.h"
 
 #include <QFile>
 #include <QTemporaryDir>

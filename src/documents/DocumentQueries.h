@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class QSqlQuery;
+
+// One stored document as the lists show it.
+struct TDocumentEntry {
+    int id = 0;
+    QString nip;
+    QString company; // the short name
+    QDate from;
+    QDate to;
+    QDateTime created;
+    QDateTime sent; // null while unsent
+    QString reference;
+    QString status;
+};
+
+// The queries over stored documents that the windows and the command line
+// share: the list of documents, the rows of one document with every column
+// (amounts as exact text), their count, and the stored HTML fragments. Table
+// and column names come from the system tables (TTableColumns), never from
+// outside; keys are bound.
+class TDocumentQueries {
+public:
+    enum class Fragment { Head, Sums, Vat7 };
+
+    explicit TDocumentQueries(const QSqlDatabase &db);
+
+    // Every stored document, in key order; false when the database refused
+    // (lastError says why).
+    bool documents(QList<TDocumentEntry> &out);
+    // Whether the document is stored; nothing when the database refused.
+    std::optional<bool> exists(int idDoc);
+    // The rows of one document in a row table; -1 when they cannot be counted.
+    int rowCount(const QString &table, int idDoc);
+    // Runs the query of one document's rows in a row table: every column in
+    // table order, amounts as exact text under their own names, in the order
+    // of lpColumn and, among equal numbers, as stored. False when the table
+    // or the column is unknown or the database refused.
+    bool rows(const QString &table, const QString &lpColumn, int idDoc, QSqlQuery &query);
+    // A stored fragment; empty when the document has none, nothing when the
+    // database refused.
+    std::optional<QString> fragment(Fragment kind, int idDoc);
+    // The common style block stored with the fragments (empty when none).
+    QString style();
+
+    QString lastError() const { return lastError_; }
+
+private:
+    bool fail(const QSqlQuery &q);
+
+    QSqlDatabase db_;
+    QString lastError_;
+};

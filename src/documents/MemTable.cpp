@@ -1,0 +1,151 @@
+#include "documents/MemTable.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QTime>
+
+namespace {
+// Packed values: per column a length + 1 (0: null) as a varint, then the
+// value's UTF-8 text.
+void packVarint(QByteArray &out, quint32 v) {
+    while (v >= 0x80) {
+        out.append(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+quint32 unpackVarint(const char *&p) {
+    quint32 v = 0;
+    int shift = 0;
+    while (true) {
+        const auto b = quint8(*p++);
+        v |= quint32(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+        shift += 7;
+    }
+}
+QByteArray asText(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    case QMetaType::QTime:
+        return v.toTime().toString(Qt::ISODateWithMs).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+QVariant fromText(const QMetaType &type, const char *p, int size) {
+    const QString text = QString::fromUtf8(p, size);
+    switch (type.id()) {
+    case QMetaType::QDate:
+        return QDate::fromString(text, Qt::ISODate);
+    case QMetaType::QDateTime:
+        return QDateTime::fromString(text, Qt::ISODateWithMs);
+    case QMetaType::QTime:
+        return QTime::fromString(text, Qt::ISODateWithMs);
+    case QMetaType::QString:
+        return text;
+    default: {
+        QVariant v(text);
+        if (v.convert(type))
+            return v;
+        return text;
+    }
+    }
+}
+} // namespace
+
+TMemTable::TMemTable(const QStringList &gridColumns, QObject *parent)
+    : QAbstractTableModel(parent), fGridColumns(gridColumns) {}
+
+bool TMemTable::load(QSqlQuery &query) {
+    beginResetModel();
+    fRecord = query.record();
+    const int columns = fRecord.count();
+    fSlot.assign(size_t(columns), 0);
+    fKept.assign(size_t(columns), false);
+    int kept = 0, packed = 0;
+    for (int c = 0; c < columns; ++c) {
+        fKept[size_t(c)] = fGridColumns.contains(fRecord.fieldName(c), Qt::CaseInsensitive);
+        fSlot[size_t(c)] = fKept[size_t(c)] ? kept++ : packed++;
+    }
+    fValues.assign(size_t(kept), {});
+    fPacked.clear();
+    QByteArray row;
+    while (query.next()) {
+        row.clear();
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = query.value(c);
+            if (fKept[size_t(c)]) {
+                fValues[size_t(fSlot[size_t(c)])].push_back(v);
+            } else if (v.isNull()) {
+                packVarint(row, 0);
+            } else {
+                const QByteArray text = asText(v);
+                packVarint(row, quint32(text.size()) + 1);
+                row.append(text);
+            }
+        }
+        fPacked.push_back(row);
+    }
+    const bool ok = !query.lastError().isValid();
+    if (!ok) {
+        fError = query.lastError().text();
+        fPacked.clear();
+        fValues.assign(size_t(kept), {});
+    }
+    endResetModel();
+    return ok;
+}
+
+QVariant TMemTable::value(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= fRecord.count())
+        return {};
+    if (fKept[size_t(column)])
+        return fValues[size_t(fSlot[size_t(column)])][size_t(row)];
+    const QByteArray &packed = fPacked[size_t(row)];
+    const char *p = packed.constData();
+    for (int slot = 0;; ++slot) {
+        const quint32 length = unpackVarint(p);
+        if (slot == fSlot[size_t(column)]) {
+            if (length == 0)
+                return QVariant(fRecord.field(column).metaType());
+            return fromText(fRecord.field(column).metaType(), p, int(length - 1));
+        }
+        if (length > 0)
+            p += length - 1;
+    }
+}
+
+QSqlRecord TMemTable::record(int row) const {
+    QSqlRecord r = fRecord;
+    for (int c = 0; c < r.count(); ++c)
+        r.setValue(c, value(row, c));
+    return r;
+}
+
+int TMemTable::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(fPacked.size());
+}
+
+int TMemTable::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : fRecord.count();
+}
+
+QVariant TMemTable::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return value(index.row(), index.column());
+}
+
+QVariant TMemTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < fRecord.count())
+        return fRecord.fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

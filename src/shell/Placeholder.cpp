@@ -1,0 +1,10 @@
+#include "shell/Placeholder.h"
+
+#include "shell/Pictures.h"
+
+#include <QPainter>
+
+void TPlaceholder::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, Pictures::logBackground(width(), height()));
+}
