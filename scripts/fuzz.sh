@@ -22,7 +22,7 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
 fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[a-z_]*\):.*/\1/p' > build-fuzz/targets.txt
+  cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[a-z_]*\):.*/\1/p' | grep -v _autogen > build-fuzz/targets.txt
   mapfile -t targets < build-fuzz/targets.txt
 fi
 cmake --build build-fuzz -j "${JOBS:-2}" --target "${targets[@]}"
@@ -37,10 +37,14 @@ status=0
 for t in "${targets[@]}"; do
   corpus=build-fuzz/fuzz/corpus/$t
   mkdir -p "$corpus"
-  IFS=';' read -ra seeds < "build-fuzz/fuzz/$t.seeds"
+  IFS=';' read -ra seeds < "build-fuzz/fuzz/$t.seeds" || true # no newline at its end
   log=build-fuzz/fuzz/$t.log
   rc=0
-  "build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 \
+  leaks=1
+  # The loader runs the embedded database engine, whose threads the leak
+  # checker's tracer cannot walk (it dies with SIGSEGV, not a finding).
+  if [ "$t" = fuzz_loader ]; then leaks=0; fi
+  ASAN_OPTIONS="detect_leaks=$leaks" "build-fuzz/fuzz/$t" -detect_leaks=$leaks -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 \
     -artifact_prefix="build-fuzz/fuzz/crash-$t-" "$corpus" "${seeds[@]}" > "$log" 2>&1 || rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cover=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
