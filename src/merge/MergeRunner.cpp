@@ -305,9 +305,9 @@ QStringList TMergeRunner::storedDocumentLines(int id) const {
     if (!doc)
         return {};
     const auto day = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
-    QStringList lines{
-        QStringLiteral(" Zapisano dokument nr %1: %2, NIP %3").arg(id).arg(doc->company, doc->nip),
-        QStringLiteral(" Okres: %1 – %2").arg(day(doc->from), day(doc->to))};
+    // Short lines: the log does not wrap and the window may be small.
+    QStringList lines{QStringLiteral(" Zapisano dokument nr %1:").arg(id), QLatin1Char(' ') + doc->company,
+                      QStringLiteral(" NIP %1, okres %2 – %3").arg(doc->nip, day(doc->from), day(doc->to))};
     const int sale = queries.rowCount(QStringLiteral("JPK_SPRZEDAZWIERSZE"), id);
     const int purchase = queries.rowCount(QStringLiteral("JPK_ZAKUPWIERSZE"), id);
     if (sale >= 0 && purchase >= 0)

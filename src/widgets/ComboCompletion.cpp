@@ -4,7 +4,9 @@
 #include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QCompleter>
+#include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 TComboCompletion *TComboCompletion::attach(QComboBox *combo) {
     return combo ? new TComboCompletion(combo) : nullptr;
@@ -30,13 +32,30 @@ TComboCompletion::TComboCompletion(QComboBox *combo) : QObject(combo), fCombo(co
                 choose(proxy ? proxy->mapToSource(index).row() : -1);
             });
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &TComboCompletion::settle);
+    // The first entry means "all": the field then shows its placeholder, so
+    // typing starts on an empty field.
+    connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == 0 && fCombo)
+            fCombo->lineEdit()->clear();
+    });
+    if (combo->currentIndex() == 0)
+        combo->lineEdit()->clear();
+    combo->lineEdit()->installEventFilter(this);
+}
+
+bool TComboCompletion::eventFilter(QObject *watched, QEvent *event) {
+    // Clicked or tabbed into: the whole text is selected, so typing replaces
+    // the company shown instead of adding to its name.
+    if (event->type() == QEvent::FocusIn && fCombo && watched == fCombo->lineEdit())
+        QTimer::singleShot(0, fCombo->lineEdit(), &QLineEdit::selectAll);
+    return QObject::eventFilter(watched, event);
 }
 
 void TComboCompletion::choose(int row) {
     if (!fCombo || row < 0 || row >= fCombo->count())
         return;
     fCombo->setCurrentIndex(row);
-    fCombo->lineEdit()->setText(fCombo->itemText(row));
+    fCombo->lineEdit()->setText(row == 0 ? QString() : fCombo->itemText(row));
     emit fCombo->activated(row);
 }
 
@@ -48,7 +67,7 @@ void TComboCompletion::settle() {
         return; // the offered entry taken decides
     const QString text = fCombo->lineEdit()->text().trimmed();
     const int current = fCombo->currentIndex();
-    if (current >= 0 && text == fCombo->itemText(current))
+    if (current >= 0 && text == (current == 0 ? QString() : fCombo->itemText(current)))
         return;
     if (text.isEmpty()) {
         if (fCombo->count() > 0)
@@ -70,5 +89,5 @@ void TComboCompletion::settle() {
     if (found >= 0)
         choose(found);
     else
-        fCombo->lineEdit()->setText(current >= 0 ? fCombo->itemText(current) : QString());
+        fCombo->lineEdit()->setText(current > 0 ? fCombo->itemText(current) : QString());
 }

@@ -14,8 +14,8 @@
 #include "documents/ShowSaleList.h"
 #include "documents/filtrListDoc.h"
 #include "shell/PathInit.h"
+#include "shell/PolishTranslations.h"
 #include "shell/ScriptedDialogs.h"
-#include "shell/StartUp.h"
 #include "store/dmJPK.h"
 
 #include <QApplication>

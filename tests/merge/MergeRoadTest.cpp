@@ -133,10 +133,10 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     // The end of the log names the stored document; the work line is gone.
     const QString log = pauseLog.join(QLatin1Char('\n'));
     EXPECT_FALSE(log.contains(QStringLiteral("Operacja w toku"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Zapisano dokument nr %1: ").arg(view->lastDocumentId())))
+    EXPECT_TRUE(log.contains(QStringLiteral("Zapisano dokument nr %1:").arg(view->lastDocumentId())))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Wiersze sprzedaży: 5, zakupu: 2"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Okres: 20"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(", okres 20"))) << log.toStdString();
     EXPECT_EQ(dialogs.questions,
               QStringList{QStringLiteral("Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?")});
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('|')).toStdString();

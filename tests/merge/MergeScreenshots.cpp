@@ -14,8 +14,8 @@
 #include "merge/WorkProgress.h"
 
 #include "shell/PathInit.h"
+#include "shell/PolishTranslations.h"
 #include "shell/ScriptedDialogs.h"
-#include "shell/StartUp.h"
 #include <QRadioButton>
 
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "printing/frmDrukPodglad.h"
 
 #include "shell/PathInit.h"
+#include "shell/PolishTranslations.h"
 #include "shell/ScriptedDialogs.h"
-#include "shell/StartUp.h"
 
 #include <QApplication>
 #include <QDir>

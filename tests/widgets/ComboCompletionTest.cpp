@@ -67,7 +67,7 @@ TEST_F(TypedCombo, LeavingTheFieldSettlesOnAnEntry) {
     for (const Case &c : {Case{"hurtownia łącz", 1, "Hurtownia Łącz"},    // whole name, other case
                           Case{"różn", 2, "Zakład Usług Różnych"},        // the one entry holding it
                           Case{"nic takiego", 2, "Zakład Usług Różnych"}, // no entry: the previous one
-                          Case{"", 0, "Firma"}}) {                        // empty: all
+                          Case{"", 0, ""}}) {                             // empty: all, its placeholder shown
         type(c.typed);
         combo.completer()->popup()->hide();
         leave();
