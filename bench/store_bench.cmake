@@ -1,3 +1,2 @@
-# Stores and rebuilds documents in process; measures peak memory through taliron-cli.
-set(BENCH_LIBS tal_documents)
+# Runs taliron-cli and isql-fb as child processes.
 set(BENCH_DEPENDS taliron-cli)

@@ -1,88 +1,62 @@
-// JPK_VAT(3) validation and merge against xmllint's streaming schema check.
+// JPK_VAT(3) validation and merge against their baselines, run by run.
 //
-// Generates FILES files of ROWS rows (60% sale, 40% purchase), then measures
-// in one run, each as a child process: xmllint --stream --noout --schema
-// over all files (the baseline), taliron-cli validate over the same files,
-// and taliron-cli merge of them; prints times, peak RSS and the ratios.
-// Peak RSS growth is the difference against the same runs on small files.
+// Generates FILES files of ROWS rows (60% sale, 40% purchase, the amount
+// columns of a real register), then runs ROUNDS rounds; in each, every
+// measurement runs back to back with its baseline, as child processes,
+// taking turns at going first:
+//   taliron-cli merge of all files   vs  xmllint --stream --noout --schema of them
+//   taliron-cli validate of one file vs  a bare xmlTextReaderRead loop over it
+//   taliron-cli validate of all files vs xmllint of them (for information)
+// and prints the median of each round's ratio (wall and cpu time) beside its
+// target, then peak RSS growth from small files to these.
 //
-// usage: bench_xml_bench [--rows N] [--files K] [--xsd DIR] [--dir DIR] [--keep]
+// usage: bench_xml_bench [--rows N] [--files K] [--rounds R] [--cli PATH] [--xsd DIR] [--dir DIR] [--keep]
+//        bench_xml_bench --read FILE...   (the bare reader loop, run as a child)
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <libxml/xmlreader.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
-struct Run {
-    double seconds = 0;
-    double cpuSeconds = 0; // user + system: steadier than wall time on a shared machine
-    double peakMb = 0;
-    int exitCode = -1;
-};
 
-Run run(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {}) {
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char **e = environ; *e; ++e)
-        envStore.emplace_back(*e);
-    for (const std::string &e : extraEnv)
-        envStore.push_back(e);
-    std::vector<char *> envp;
-    for (std::string &e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run r;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        posix_spawn_file_actions_destroy(&actions);
-        return r;
+// What the bare baseline does: read every node, nothing else, with the
+// options the program's reader uses.
+int readOnly(int argc, char **argv) {
+    xmlInitParser();
+    for (int i = 2; i < argc; ++i) {
+        xmlTextReaderPtr r =
+            xmlReaderForFile(argv[i], nullptr, XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT);
+        if (!r)
+            return 1;
+        int ret;
+        while ((ret = xmlTextReaderRead(r)) == 1) {
+        }
+        xmlFreeTextReader(r);
+        if (ret != 0)
+            return 1;
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.seconds = timer.nsecsElapsed() / 1e9;
-    r.peakMb = usage.ru_maxrss / 1024.0;
-    r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                   usage.ru_stime.tv_usec / 1e6;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return r;
+    return 0;
 }
 
-// A JPK_VAT(3) file with the given rows; every value is valid for the schema.
 bool generate(const QString &path, int sale, int purchase, int seed) {
     FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!f)
         return false;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    std::fprintf(
-        f,
+    std::string s;
+    s.reserve(1 << 21);
+    char head[1024];
+    std::snprintf(
+        head, sizeof head,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\" "
         "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/\">\n"
@@ -95,56 +69,32 @@ bool generate(const QString &path, int sale, int purchase, int seed) {
         "  <Podmiot1>\n    <NIP>5261040828</NIP>\n    <PelnaNazwa>Firma Testowa Sp. z o.o.</PelnaNazwa>\n"
         "  </Podmiot1>\n",
         seed);
-    unsigned x = 2166136261u ^ unsigned(seed);
-    auto next = [&]() {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
+    s += head;
+    bench::Amounts amounts{unsigned(seed)};
+    auto spill = [&]() {
+        if (s.size() > (1 << 20)) {
+            std::fwrite(s.data(), 1, s.size(), f);
+            s.clear();
+        }
     };
     for (int i = 1; i <= sale; ++i) {
-        const unsigned r = next();
-        const unsigned net = r % 1000000;
-        std::fprintf(f,
-                     "  <SprzedazWiersz>\n    <LpSprzedazy>%d</LpSprzedazy>\n"
-                     "    <NrKontrahenta>%010u</NrKontrahenta>\n"
-                     "    <NazwaKontrahenta>Kontrahent nr %u &amp; Wspólnicy Sp. j.</NazwaKontrahenta>\n"
-                     "    <AdresKontrahenta>ul. Długa %u, 00-%03u Warszawa</AdresKontrahenta>\n"
-                     "    <DowodSprzedazy>FV/%d/02/2018</DowodSprzedazy>\n"
-                     "    <DataWystawienia>2018-02-%02u</DataWystawienia>\n",
-                     i, 1000000000u + r % 899999999u, r % 5000, r % 200 + 1, r % 1000, i, r % 28 + 1);
-        if (r & 1)
-            std::fprintf(f, "    <DataSprzedazy>2018-02-%02u</DataSprzedazy>\n", (r >> 3) % 28 + 1);
-        if ((r & 6) == 0)
-            std::fprintf(f, "    <K_10>%u.%02u</K_10>\n", net / 100, net % 100);
-        if (r & 8)
-            std::fprintf(f, "    <K_15>0.00</K_15>\n    <K_16>0.00</K_16>\n");
-        std::fprintf(f, "    <K_19>%u.%02u</K_19>\n    <K_20>%u.%02u</K_20>\n  </SprzedazWiersz>\n",
-                     net / 100, net % 100, net * 23 / 10000, (net * 23 / 100) % 100);
+        bench::appendRow(s, true, i, bench::rowText(i, true, amounts.next()), amounts.sale(), "  ", "    ",
+                         "\n");
+        spill();
     }
     if (sale > 0)
-        std::fprintf(f,
-                     "  <SprzedazCtrl>\n    <LiczbaWierszySprzedazy>%d</LiczbaWierszySprzedazy>\n"
-                     "    <PodatekNalezny>0.00</PodatekNalezny>\n  </SprzedazCtrl>\n",
-                     sale);
+        s += "  <SprzedazCtrl>\n    <LiczbaWierszySprzedazy>" + std::to_string(sale) +
+             "</LiczbaWierszySprzedazy>\n    <PodatekNalezny>0.00</PodatekNalezny>\n  </SprzedazCtrl>\n";
     for (int i = 1; i <= purchase; ++i) {
-        const unsigned r = next();
-        const unsigned net = r % 500000;
-        std::fprintf(f,
-                     "  <ZakupWiersz>\n    <LpZakupu>%d</LpZakupu>\n    <NrDostawcy>PL%010u</NrDostawcy>\n"
-                     "    <NazwaDostawcy>Dostawca %u S.A.</NazwaDostawcy>\n"
-                     "    <AdresDostawcy>ul. Krótka %u, Kraków</AdresDostawcy>\n"
-                     "    <DowodZakupu>Z/%d/2018</DowodZakupu>\n    <DataZakupu>2018-02-%02u</DataZakupu>\n"
-                     "    <K_45>%u.%02u</K_45>\n    <K_46>%u.%02u</K_46>\n  </ZakupWiersz>\n",
-                     i, 1000000000u + r % 899999999u, r % 3000, r % 90 + 1, i, r % 28 + 1, net / 100,
-                     net % 100, net * 23 / 10000, (net * 23 / 100) % 100);
+        bench::appendRow(s, false, i, bench::rowText(i, false, amounts.next()), amounts.purchase(), "  ",
+                         "    ", "\n");
+        spill();
     }
     if (purchase > 0)
-        std::fprintf(f,
-                     "  <ZakupCtrl>\n    <LiczbaWierszyZakupow>%d</LiczbaWierszyZakupow>\n"
-                     "    <PodatekNaliczony>0.00</PodatekNaliczony>\n  </ZakupCtrl>\n",
-                     purchase);
-    std::fprintf(f, "</JPK>\n");
+        s += "  <ZakupCtrl>\n    <LiczbaWierszyZakupow>" + std::to_string(purchase) +
+             "</LiczbaWierszyZakupow>\n    <PodatekNaliczony>0.00</PodatekNaliczony>\n  </ZakupCtrl>\n";
+    s += "</JPK>\n";
+    std::fwrite(s.data(), 1, s.size(), f);
     return std::fclose(f) == 0;
 }
 
@@ -153,67 +103,33 @@ QString findSchemaFolder(const QString &given) {
     if (!given.isEmpty())
         candidates << given;
     candidates << QStringLiteral(TALIRON_SOURCE_DIR "/data/xsd");
-    if (!qEnvironmentVariableIsEmpty("TALIRON_REFERENCE_DIR"))
-        candidates << qEnvironmentVariable("TALIRON_REFERENCE_DIR") + QStringLiteral("/xsd");
-    candidates << QStringLiteral(TALIRON_SOURCE_DIR "/../shared/reference/xsd");
     for (const QString &c : candidates)
         if (!QDir(c).entryList({QStringLiteral("Schemat_JPK_VAT(3)*.xsd")}, QDir::Files).isEmpty())
             return QDir(c).absolutePath() + QLatin1Char('/');
     return QString();
 }
 
-struct Measure {
-    Run xmllint, validate, merge;
-};
-
-Measure measure(const QString &cli, const QString &home, const QString &schema, const QString &catalog,
-                const QStringList &files, const QString &out) {
-    Measure m;
-    std::vector<std::string> xl = {"xmllint", "--stream", "--noout",
-                                   "--nonet", "--schema", schema.toStdString()};
-    std::vector<std::string> va = {cli.toStdString(), "--home", home.toStdString(), "validate"};
-    std::vector<std::string> me = {cli.toStdString(), "--home", home.toStdString(),
-                                   "merge",           "-o",     out.toStdString()};
-    for (const QString &f : files) {
-        xl.push_back(f.toStdString());
-        va.push_back(f.toStdString());
-        me.push_back(f.toStdString());
-    }
-    // Each measured three times, alternating, and the fastest run kept: the
-    // machine is shared and one run alone is noisy.
-    auto best = [](const Run &a, const Run &b) {
-        Run r = a.seconds <= b.seconds ? a : b;
-        r.cpuSeconds = std::min(a.cpuSeconds, b.cpuSeconds);
-        r.peakMb = std::max(a.peakMb, b.peakMb);
-        r.exitCode = a.exitCode != 0 ? a.exitCode : b.exitCode;
-        return r;
-    };
-    for (int round = 0; round < 3; ++round) {
-        const Run x = run(xl, {"XML_CATALOG_FILES=" + catalog.toStdString()});
-        const Run v = run(va);
-        const Run g = run(me);
-        m.xmllint = round == 0 ? x : best(m.xmllint, x);
-        m.validate = round == 0 ? v : best(m.validate, v);
-        m.merge = round == 0 ? g : best(m.merge, g);
-    }
-    return m;
+std::vector<std::string> with(std::vector<std::string> args, const QStringList &files) {
+    for (const QString &f : files)
+        args.push_back(f.toStdString());
+    return args;
 }
 
-bool allPassed(const Measure &m) {
-    bool ok = true;
-    for (auto [name, r] : {std::pair{"xmllint", m.xmllint}, {"validate", m.validate}, {"merge", m.merge}})
-        if (r.exitCode != 0) {
-            std::fprintf(stderr, "%s failed (exit %d)\n", name, r.exitCode);
-            ok = false;
-        }
-    return ok;
+bool passed(const char *what, const bench::Run &r) {
+    if (r.exitCode == 0)
+        return true;
+    std::fprintf(stderr, "%s failed (exit %d)\n", what, r.exitCode);
+    return false;
 }
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--read") == 0)
+        return readOnly(argc, argv);
     QCoreApplication app(argc, argv);
-    int rows = 250000, files = 4;
-    QString xsdGiven, dirGiven;
+    int rows = bench::envSize("TALIRON_BENCH_ROWS", 60000), files = 4,
+        rounds = bench::envSize("TALIRON_BENCH_ROUNDS", 5);
+    QString xsdGiven, dirGiven, cli = QCoreApplication::applicationDirPath() + QStringLiteral("/taliron-cli");
     bool keep = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -223,6 +139,10 @@ int main(int argc, char **argv) {
             rows = args[++i].toInt();
         else if (a == QLatin1String("--files") && hasValue)
             files = args[++i].toInt();
+        else if (a == QLatin1String("--rounds") && hasValue)
+            rounds = std::max(1, args[++i].toInt());
+        else if (a == QLatin1String("--cli") && hasValue)
+            cli = args[++i];
         else if (a == QLatin1String("--xsd") && hasValue)
             xsdGiven = args[++i];
         else if (a == QLatin1String("--dir") && hasValue)
@@ -230,12 +150,11 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--keep"))
             keep = true;
         else {
-            std::fprintf(stderr,
-                         "usage: bench_xml_bench [--rows N] [--files K] [--xsd DIR] [--dir DIR] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_xml_bench [--rows N] [--files K] [--rounds R] [--cli PATH] "
+                                 "[--xsd DIR] [--dir DIR] [--keep]\n");
             return 2;
         }
     }
-    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/taliron-cli");
     const QString xsd = findSchemaFolder(xsdGiven);
     if (xsd.isEmpty()) {
         std::fprintf(stderr, "no JPK_VAT(3) schema: give --xsd DIR\n");
@@ -255,21 +174,21 @@ int main(int argc, char **argv) {
     // xmllint finds the imported schemas through a catalog; the program
     // through its own loader.
     const QString catalog = home + QStringLiteral("catalog.xml");
-    QFile cat(catalog);
-    if (!cat.open(QIODevice::WriteOnly))
-        return 3;
-    const QString local = QStringLiteral("file://") + home + QStringLiteral("xsd/");
-    for (const char *prefix : {"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/",
-                               "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2013/05/23/eD/KodyCECHKRAJOW/"})
-        cat.write(QStringLiteral("  <rewriteURI uriStartString=\"%1\" rewritePrefix=\"%2\"/>\n"
-                                 "  <rewriteSystem systemIdStartString=\"%1\" rewritePrefix=\"%2\"/>\n")
-                      .arg(QLatin1String(prefix), local)
-                      .toUtf8()
-                      .prepend(cat.pos() == 0
-                                   ? "<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">\n"
-                                   : ""));
-    cat.write("</catalog>\n");
-    cat.close();
+    {
+        QFile cat(catalog);
+        if (!cat.open(QIODevice::WriteOnly))
+            return 3;
+        const QString local = QStringLiteral("file://") + home + QStringLiteral("xsd/");
+        cat.write("<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">\n");
+        for (const char *prefix :
+             {"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/",
+              "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2013/05/23/eD/KodyCECHKRAJOW/"})
+            cat.write(QStringLiteral("  <rewriteURI uriStartString=\"%1\" rewritePrefix=\"%2\"/>\n"
+                                     "  <rewriteSystem systemIdStartString=\"%1\" rewritePrefix=\"%2\"/>\n")
+                          .arg(QLatin1String(prefix), local)
+                          .toUtf8());
+        cat.write("</catalog>\n");
+    }
 
     auto makeSet = [&](const QString &tag, int n) {
         QStringList set;
@@ -294,30 +213,71 @@ int main(int argc, char **argv) {
     for (const QString &f : big)
         bytes += QFileInfo(f).size();
 
-    const Measure s = measure(cli, home, schema, catalog, small, home + QStringLiteral("small-merged.xml"));
-    const Measure b = measure(cli, home, schema, catalog, big, home + QStringLiteral("big-merged.xml"));
-    if (!allPassed(s) || !allPassed(b))
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::vector<std::string> catalogEnv = {"XML_CATALOG_FILES=" + catalog.toStdString()};
+    auto xmllint = [&](const QStringList &set) {
+        return bench::run(
+            with({"xmllint", "--stream", "--noout", "--nonet", "--schema", schema.toStdString()}, set),
+            catalogEnv);
+    };
+    auto validate = [&](const QStringList &set) {
+        return bench::run(with({cli.toStdString(), "--home", home.toStdString(), "validate"}, set));
+    };
+    auto merge = [&](const QStringList &set, const QString &out) {
+        QFile::remove(out);
+        return bench::run(
+            with({cli.toStdString(), "--home", home.toStdString(), "merge", "-o", out.toStdString()}, set));
+    };
+    auto reader = [&](const QStringList &set) { return bench::run(with({self, "--read"}, set)); };
+
+    // Peak memory on small files first: the growth is what the rows add.
+    const bench::Run smallMerge = merge(small, home + QStringLiteral("small-merged.xml"));
+    const bench::Run smallValidate = validate(small);
+    if (!passed("merge of the small files", smallMerge) ||
+        !passed("validate of the small files", smallValidate))
         return 1;
 
-    const double mb = bytes / 1048576.0;
-    std::printf("\nJPK_VAT(3): %d files x %d rows (%d sale, %d purchase), %.1f MB\n", files, rows,
-                rows * 3 / 5, rows - rows * 3 / 5, mb);
-    auto line = [&](const char *what, const Run &r, const char *target) {
-        std::printf("  %-40s %7.2f s wall %7.2f s cpu %6.1f MB/s  peak RSS %6.1f MB", what, r.seconds,
-                    r.cpuSeconds, mb / r.seconds, r.peakMb);
-        if (target)
-            std::printf("  ratio %.2fx wall, %.2fx cpu (target <= %s)", r.seconds / b.xmllint.seconds,
-                        r.cpuSeconds / b.xmllint.cpuSeconds, target);
-        std::printf("\n");
-    };
-    line("xmllint --stream --noout --schema", b.xmllint, nullptr);
-    line("taliron-cli validate", b.validate, "1.3x");
-    line("taliron-cli merge (validate+check+join)", b.merge, "2.5x");
-    std::printf("  peak RSS growth from %d x 1000 rows: xmllint %+.1f MB, validate %+.1f MB, merge %+.1f MB "
-                "(target <= 100 MB)\n",
-                files, b.xmllint.peakMb - s.xmllint.peakMb, b.validate.peakMb - s.validate.peakMb,
-                b.merge.peakMb - s.merge.peakMb);
-    std::printf("  merged file: %.1f MB\n",
-                QFileInfo(home + QStringLiteral("big-merged.xml")).size() / 1048576.0);
+    bench::Pair mergePair, validatePair, validateAllPair;
+    const QStringList one{big.first()};
+    const QString merged = home + QStringLiteral("big-merged.xml");
+    for (int r = 0; r < rounds; ++r) {
+        bench::round(
+            mergePair, r, [&] { return merge(big, merged); }, [&] { return xmllint(big); });
+        bench::round(
+            validatePair, r, [&] { return validate(one); }, [&] { return reader(one); });
+        bench::round(
+            validateAllPair, r, [&] { return validate(big); }, [&] { return xmllint(big); });
+        for (const bench::Pair *p : {&mergePair, &validatePair, &validateAllPair})
+            if (!passed("a run", p->subject.back()) || !passed("a baseline run", p->baseline.back()))
+                return 1;
+        std::printf("round %d: merge %.2fx, validate %.2fx, validate all %.2fx (wall)\n", r + 1,
+                    mergePair.wallRatios.back(), validatePair.wallRatios.back(),
+                    validateAllPair.wallRatios.back());
+        std::fflush(stdout);
+    }
+
+    const double mb = double(bytes) / 1048576.0;
+    std::printf("\nJPK_VAT(3): %d files x %d rows (%d sale, %d purchase), %.1f MB; median of %d rounds\n",
+                files, rows, rows * 3 / 5, rows - rows * 3 / 5, mb, rounds);
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "xmllint --stream --noout --schema, all files",
+                mergePair.baselineWall(), mergePair.baselineCpu());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu  %6.1f MB/s\n", "taliron-cli merge, all files",
+                mergePair.subjectWall(), mergePair.subjectCpu(), mb / mergePair.subjectWall());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "bare xmlTextReaderRead loop, one file",
+                validatePair.baselineWall(), validatePair.baselineCpu());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "taliron-cli validate, one file",
+                validatePair.subjectWall(), validatePair.subjectCpu());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "taliron-cli validate, all files",
+                validateAllPair.subjectWall(), validateAllPair.subjectCpu());
+    std::printf("\ntargets (median of the rounds' ratios):\n");
+    bench::printTarget("merge of all files vs xmllint --stream --schema of them", mergePair, "1.0x", 1.0);
+    bench::printTarget("validate of one file vs a bare xmlTextReaderRead loop", validatePair, "1.7x", 1.7);
+    std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
+                "validate of all files vs xmllint of them", validateAllPair.wallRatio(),
+                validateAllPair.cpuRatio());
+    std::printf("  peak RSS growth from %d x 1000 rows: merge %+.1f MB, validate %+.1f MB\n", files,
+                mergePair.subjectPeakMb() - smallMerge.peakMb,
+                validateAllPair.subjectPeakMb() - smallValidate.peakMb);
+    std::printf("  merged file: %.1f MB\n", double(QFileInfo(merged).size()) / 1048576.0);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "documents/XmlLoaderDOMToDB.h"
 #include "jpkxml/XmlDumper.h"
 #include "store/DbConflict.h"
+#include "store/FbStatement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,25 +29,21 @@ struct ConflictError : TDocumentError {
     using TDocumentError::TDocumentError;
 };
 
-// Rolls the transaction back unless it was committed.
-class TransactionGuard {
-public:
-    explicit TransactionGuard(QSqlDatabase db) : db_(std::move(db)) {}
-    ~TransactionGuard() {
-        if (!done_)
-            db_.rollback();
+// A write in the store's transaction; the key a RETURNING clause gives.
+qint64 write(TFbTransaction &tr, const QString &sql, const QVariantList &values, const QString &what) {
+    try {
+        TFbStatement st(tr, sql);
+        for (int i = 0; i < values.size(); ++i)
+            st.setValue(i, values.at(i));
+        st.execute();
+        return st.returnedInteger(0);
+    } catch (const TFbError &e) {
+        const QString message = QStringLiteral("%1: %2").arg(what, e.text());
+        if (e.conflict())
+            throw ConflictError(message, false);
+        throw TDocumentError(message, false);
     }
-    void commit() {
-        if (!db_.commit())
-            throw TDocumentError(QStringLiteral("nie można zatwierdzić zapisu: ") + db_.lastError().text(),
-                                 false);
-        done_ = true;
-    }
-
-private:
-    QSqlDatabase db_;
-    bool done_ = false;
-};
+}
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what) {
     QSqlQuery q(db);
@@ -126,31 +123,38 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         // Another workstation storing the same company at the same moment
         // makes the company step wait and then fail; a new transaction sees
         // its work and goes on.
-        std::optional<TransactionGuard> guard;
+        // The writes go through Firebird's API in one transaction, rolled
+        // back unless committed; Qt's own statements only read.
+        std::optional<TFbTransaction> tr;
         int idFirma = 0;
         for (int attempt = 1;; ++attempt) {
-            if (!db.transaction())
-                throw TDocumentError(
-                    QStringLiteral("nie można rozpocząć transakcji: ") + db.lastError().text(), false);
-            guard.emplace(db);
+            try {
+                tr.emplace(db);
+            } catch (const TFbError &e) {
+                throw TDocumentError(QStringLiteral("nie można rozpocząć transakcji: ") + e.text(), false);
+            }
             try {
                 fault(Step::Company);
-                idFirma = AddFirm();
+                idFirma = AddFirm(*tr);
                 break;
             } catch (const ConflictError &) {
-                guard.reset();
+                tr.reset();
                 if (attempt >= kCompanyAttempts)
                     throw;
                 TDbConflict::pause(attempt + 1);
             }
         }
         fault(Step::Document);
-        const int idDoc = AddDocument(idFirma);
-        run(db, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
-            QStringLiteral("baza danych odrzuciła skrót dokumentu"));
-        loader.LoadDocsToDB(idDoc);
+        const int idDoc = AddDocument(idFirma, *tr);
+        write(*tr, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
+              QStringLiteral("baza danych odrzuciła skrót dokumentu"));
+        loader.LoadDocsToDB(idDoc, *tr);
         fault(Step::Commit);
-        guard->commit();
+        try {
+            tr->commit();
+        } catch (const TFbError &e) {
+            throw TDocumentError(QStringLiteral("nie można zatwierdzić zapisu: ") + e.text(), false);
+        }
 
         // The database now holds the document; a work file is no longer needed.
         if (deleteAfterStore_) {
@@ -193,7 +197,7 @@ void TAddDoc::checkDuplicate(const QString &digest) {
             true);
 }
 
-int TAddDoc::AddFirm() {
+int TAddDoc::AddFirm(TFbTransaction &tr) {
     QSqlDatabase db = connection();
     auto header = [this](const char *name) {
         return TXmlDumper::lookup(Header, QString::fromLatin1(name)).trimmed();
@@ -244,12 +248,11 @@ int TAddDoc::AddFirm() {
             id = q.value(0).toInt();
     }
     if (id == 0) {
-        QSqlQuery q =
-            run(db, QStringLiteral("INSERT INTO JPKFIRMY (ID, NIP, ID_US) VALUES (-1, ?, ?) RETURNING ID"),
-                {nip, idUs}, QStringLiteral("baza danych odrzuciła nową firmę"));
-        if (!q.next())
+        id = int(write(tr,
+                       QStringLiteral("INSERT INTO JPKFIRMY (ID, NIP, ID_US) VALUES (-1, ?, ?) RETURNING ID"),
+                       {nip, idUs}, QStringLiteral("baza danych odrzuciła nową firmę")));
+        if (id == 0)
             throw TDocumentError(QStringLiteral("baza danych nie podała klucza nowej firmy"), false);
-        id = q.value(0).toInt();
     }
 
     // The short name is the full name cut to what its column takes.
@@ -257,7 +260,8 @@ int TAddDoc::AddFirm() {
     const int skr = cols.indexOf(QStringLiteral("NAZWA_SKR"));
     if (skr >= 0 && cols.at(skr).length > 0 && shortName.size() > cols.at(skr).length)
         shortName = shortName.left(cols.at(skr).length).trimmed();
-    run(db,
+    write(
+        tr,
         QStringLiteral("UPDATE JPKFIRMY SET MIEJSCOWOSC = ?, NAZWA_PEL = ?, NAZWA_SKR = ?, KOD_KRAJU = ?, "
                        "EMAIL = ?, REGON = ?, ID_US = ?, WOJEWODZTWO = ?, POWIAT = ?, GMINA = ?, ULICA = ?, "
                        "NR_DOMU = ?, NR_LOKALU = ?, KOD_POCZTOWY = ?, POCZTA = ? WHERE ID = ?"),
@@ -287,8 +291,7 @@ QVariant TAddDoc::ProvinceKey(const QSqlDatabase &db, const QString &name) {
     return key;
 }
 
-int TAddDoc::AddDocument(int idFirma) {
-    QSqlDatabase db = connection();
+int TAddDoc::AddDocument(int idFirma, TFbTransaction &tr) {
     auto date = [this](const char *name) {
         const QString text = TXmlDumper::lookup(Header, QString::fromLatin1(name)).trimmed();
         const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -305,12 +308,12 @@ int TAddDoc::AddDocument(int idFirma) {
     const QDateTime to = date("DataDo");
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    QSqlQuery q =
-        run(db,
-            QStringLiteral("INSERT INTO JPKDOKUMENTY (ID, CZY_ZAZNACZONO, ID_FIRMA, OKRES_OD, OKRES_DO, "
-                           "TYP, DATA_UTWORZENIA) VALUES (-1, 0, ?, ?, ?, 'vat', ?) RETURNING ID"),
-            {idFirma, od, to, now}, QStringLiteral("baza danych odrzuciła dokument"));
-    if (!q.next())
+    const int id = int(
+        write(tr,
+              QStringLiteral("INSERT INTO JPKDOKUMENTY (ID, CZY_ZAZNACZONO, ID_FIRMA, OKRES_OD, OKRES_DO, "
+                             "TYP, DATA_UTWORZENIA) VALUES (-1, 0, ?, ?, ?, 'vat', ?) RETURNING ID"),
+              {idFirma, od, to, now}, QStringLiteral("baza danych odrzuciła dokument")));
+    if (id == 0)
         throw TDocumentError(QStringLiteral("baza danych nie podała klucza dokumentu"), false);
-    return q.value(0).toInt();
+    return id;
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TFbTransaction;
+
 // Makes the database the store of record for a JPK_VAT file: finds or
 // creates the company by its NIP and refreshes it from the header (the
 // register shows the latest data), inserts the document, its header with the
@@ -63,8 +65,8 @@ public:
 
 private:
     QSqlDatabase connection() const;
-    int AddFirm();
-    int AddDocument(int idFirma);
+    int AddFirm(TFbTransaction &tr);
+    int AddDocument(int idFirma, TFbTransaction &tr);
     void fault(Step step) const;
 
     void checkDuplicate(const QString &digest);

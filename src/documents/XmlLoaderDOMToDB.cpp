@@ -7,6 +7,7 @@
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlStream.h"
 #include "jpkxml/XmlValidator.h"
+#include "store/FbStatement.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -22,11 +23,10 @@
 
 namespace {
 
-// Rows per statement: an EXECUTE BLOCK of several inserts saves most of the
-// per-statement cost of single ones, as long as its parameters fit in 64 KB;
-// past that the engine's path is several times slower (measured).
-constexpr int kBatchBytes = 60000;
-constexpr int kMaxBatchRows = 64;
+// Rows between two calls of the step hook ("rows").
+constexpr int kRowsPerStep = 64;
+// Prepared inserts a register keeps, one per set of columns its rows have.
+constexpr size_t kMaxInserts = 32;
 // Fragments are kept in VARCHAR(32000) columns of 8-bit text.
 constexpr int kMaxHtmlBytes = 32000;
 // Digits of an amount the JPK_VAT schemas allow (TKwotowy): a control total
@@ -130,13 +130,14 @@ QString rowLabel(const QString &element, int ordinal, const QString &lpName, con
 } // namespace
 
 // One register (sale or purchase): the columns of its table, the element to
-// column map, and the rows collected for the next batch. A batch goes to
-// the database as one EXECUTE BLOCK and its amounts to the in-memory table.
+// column map, the exact sums of its amount columns, and the inserts. A row
+// goes to the database by the prepared insert of the columns it has (a
+// document has few such sets), its values bound as they were read.
 class TXmlLoaderDOMToDB::RowTable {
 public:
-    RowTable(const TXmlLoaderDOMToDB &owner, const char *table, const char *element, const char *lpName,
-             int variant)
-        : owner_(owner), table_(QString::fromLatin1(table)), element_(QString::fromLatin1(element)),
+    RowTable(const TXmlLoaderDOMToDB &owner, TFbTransaction &tr, const char *table, const char *element,
+             const char *lpName, int variant)
+        : owner_(owner), tr_(tr), table_(QString::fromLatin1(table)), element_(QString::fromLatin1(element)),
           lpName_(QString::fromLatin1(lpName)) {
         columns_ = TTableColumns::read(owner.db_, table_);
         if (columns_.isEmpty())
@@ -159,12 +160,9 @@ public:
                     aliases_[upper(a->element)] = it->second;
             }
         }
-        int rowBytes = 0;
-        for (const TTableColumns::Column &c : columns_)
-            rowBytes += c.paramBytes();
-        batchRows_ = std::clamp(kBatchBytes / std::max(rowBytes, 1), 1, kMaxBatchRows);
-        values_.reserve(size_t(batchRows_ * columns_.size()));
-        seen_.assign(size_t(columns_.size()), 0);
+        row_.resize(size_t(columns_.size()));
+        has_.assign(size_t(columns_.size()), '\0');
+        seen_.assign(size_t(columns_.size()), '\0');
         sums_.assign(size_t(columns_.size()), TMoney());
         if (lpColumn_ >= 0)
             lpKey_ = columns_.at(lpColumn_).name.toStdString();
@@ -184,13 +182,11 @@ public:
         return sum(columns_.indexOf(QString::fromLatin1(column)));
     }
 
-    // Reads one row element into the batch; throws naming the row and the
+    // Reads one row element and inserts it; throws naming the row and the
     // field when a value does not fit its column.
     void addRow(xmlNodePtr row, int idDoc) {
         ++count_;
-        const size_t base = values_.size();
-        values_.resize(base + size_t(columns_.size()));
-        idDoc_ = idDoc;
+        std::fill(has_.begin(), has_.end(), '\0');
         QString lpText;
         // The row's Lp first, so that every message can name it.
         if (lpColumn_ >= 0) {
@@ -201,6 +197,7 @@ public:
                     break;
                 }
         }
+        XmlCharPtr content;
         for (xmlNodePtr c = row->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE)
                 continue;
@@ -212,50 +209,45 @@ public:
                 col = n->second;
             if (col < 0 || col == idColumn_)
                 fail(lpText, view(c->name), QStringLiteral("pole nie ma kolumny w tabeli %1").arg(table_));
-            XmlCharPtr content(xmlNodeGetContent(c));
-            const std::string_view text = view(content.get());
-            if (text.empty())
-                continue; // an empty field leaves its column null
-            values_[base + size_t(col)] = convert(col, text, lpText, view(c->name));
-            seen_[size_t(col)] = 1;
+            // A field of one text node is read in place.
+            std::string_view text;
+            if (!c->children) {
+                text = std::string_view();
+            } else if (!c->children->next && c->children->type == XML_TEXT_NODE) {
+                text = view(c->children->content);
+            } else {
+                content.reset(xmlNodeGetContent(c));
+                text = view(content.get());
+            }
+            if (text.empty()) {
+                has_[size_t(col)] = '\0'; // an empty field leaves its column null
+                continue;
+            }
+            convert(col, text, lpText, view(c->name));
+            has_[size_t(col)] = '\1';
+            seen_[size_t(col)] = '\1';
         }
         for (int i = 0; i < columns_.size(); ++i)
-            if (i != idColumn_ && columns_.at(i).required && values_[base + size_t(i)].isNull())
+            if (i != idColumn_ && columns_.at(i).required && !has_[size_t(i)])
                 fail(lpText, std::string_view(), QStringLiteral("brak pola %1").arg(elementFor(i)));
-        if (int(values_.size() / size_t(columns_.size())) >= batchRows_)
-            flush();
-    }
-
-    // Writes the collected rows in one statement.
-    void flush() {
-        const int rows = int(values_.size() / size_t(columns_.size()));
-        if (rows == 0)
-            return;
-        owner_.step("rows");
-        std::vector<int> bound;
-        for (int c = 0; c < columns_.size(); ++c)
-            if (seen_[size_t(c)] && c != idColumn_)
-                bound.push_back(c);
-        QSqlQuery &q = statementFor(rows, bound, idDoc_);
-        for (int r = 0; r < rows; ++r) {
-            const size_t base = size_t(r) * size_t(columns_.size());
-            for (int c : bound)
-                q.addBindValue(values_[base + size_t(c)]);
-        }
-        if (!q.exec()) {
-            const int first = count_ - rows + 1;
-            throw TDocumentError(QStringLiteral("baza danych odrzuciła %1 od nr %2 do nr %3: %4")
-                                     .arg(rows == 1 ? QStringLiteral("wiersz %1").arg(element_)
-                                                    : QStringLiteral("wiersze %1").arg(element_))
-                                     .arg(first)
-                                     .arg(count_)
-                                     .arg(q.lastError().text()),
-                                 false);
-        }
-        values_.clear();
+        if ((count_ - 1) % kRowsPerStep == 0)
+            owner_.step("rows");
+        insert(idDoc);
     }
 
 private:
+    // A value as it goes to its parameter.
+    struct Value {
+        qint64 number = 0; // integers, amounts in units of the column's scale
+        std::string text;
+        int year = 0, month = 0, day = 0;
+    };
+    // A prepared insert and the columns it names after ID_DOKUMENTU.
+    struct Insert {
+        std::unique_ptr<TFbStatement> statement;
+        std::vector<int> columns;
+    };
+
     // The element name a required column is filled from, for messages.
     QString elementFor(int col) const { return col == lpColumn_ ? lpName_ : columns_.at(col).name; }
 
@@ -266,10 +258,12 @@ private:
         throw TDocumentError(msg + QStringLiteral(": ") + why, true);
     }
 
-    // Amounts travel as whole units of the column's scale (qint64): exact,
-    // and added up on the way for the totals.
-    QVariant convert(int col, std::string_view text, const QString &lp, std::string_view field) {
+    // Checks a value against its column and keeps it for the insert.
+    // Amounts are kept as whole units of the column's scale: exact, and
+    // added up on the way for the totals.
+    void convert(int col, std::string_view text, const QString &lp, std::string_view field) {
         const TTableColumns::Column &c = columns_.at(col);
+        Value &v = row_[size_t(col)];
         switch (c.kind) {
         case TTableColumns::Kind::Integer: {
             qint64 n = 0;
@@ -280,7 +274,8 @@ private:
                      QStringLiteral("liczba %1 przekracza zakres bazy danych (najwyżej %2)")
                          .arg(qs(trimmed(text)))
                          .arg(c.maxInteger));
-            return qlonglong(n);
+            v.number = n;
+            return;
         }
         case TTableColumns::Kind::Amount: {
             const auto m = TMoney::parse(text);
@@ -302,73 +297,125 @@ private:
                               QString::fromStdString(TMoney::fromUnits(INT64_MAX, c.scale).format(c.scale))));
             }
             sums_[size_t(col)] += *m;
-            return qlonglong(*units);
+            v.number = *units;
+            return;
         }
         case TTableColumns::Kind::Date:
         case TTableColumns::Kind::Timestamp: {
             const QDate d = parseDate(text);
             if (!d.isValid())
                 fail(lp, field, QStringLiteral("data \"%1\" nie ma postaci rrrr-mm-dd").arg(qs(text)));
-            return d;
+            v.year = d.year();
+            v.month = d.month();
+            v.day = d.day();
+            return;
         }
         case TTableColumns::Kind::Real:
         case TTableColumns::Kind::Text:
             break;
         }
-        const QString s = qs(text);
-        if (c.length > 0 && s.size() > c.length && TTableColumns::charCount(s) > c.length)
-            fail(lp, field,
-                 QStringLiteral("tekst ma %1 znaków, a kolumna %2 przyjmuje najwyżej %3")
-                     .arg(TTableColumns::charCount(s))
-                     .arg(c.name)
-                     .arg(c.length));
-        return s;
+        // Characters as the database counts them: UTF-8 bytes that start one.
+        if (c.length > 0 && text.size() > size_t(c.length)) {
+            qsizetype chars = 0;
+            for (char ch : text)
+                if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+                    ++chars;
+            if (chars > c.length)
+                fail(lp, field,
+                     QStringLiteral("tekst ma %1 znaków, a kolumna %2 przyjmuje najwyżej %3")
+                         .arg(chars)
+                         .arg(c.name)
+                         .arg(c.length));
+        }
+        v.text.assign(text);
     }
 
-    // The statement for a batch of this many rows over the columns the
-    // document has used so far (others stay null without a parameter). The
-    // set only grows, so a document prepares few statements.
-    QSqlQuery &statementFor(int rows, const std::vector<int> &bound, int idDoc) {
-        Prepared &p = rows == batchRows_ ? full_ : partial_;
-        if (p.query && p.rows == rows && p.columns == bound)
-            return *p.query;
-        QString decl;
-        QString body;
-        QStringList names;
-        if (idColumn_ >= 0)
-            names << columns_.at(idColumn_).name;
-        for (int c : bound)
-            names << columns_.at(c).name;
-        const QString insert =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(table_, names.join(QLatin1Char(',')));
-        int n = 0;
-        for (int r = 0; r < rows; ++r) {
-            QStringList vals;
+    void insert(int idDoc) {
+        Insert &ins = statementFor();
+        TFbStatement &st = *ins.statement;
+        int p = 0;
+        try {
             if (idColumn_ >= 0)
-                vals << QString::number(idDoc);
-            for (int c : bound) {
-                const QString name = QStringLiteral("P%1").arg(n++);
-                if (!decl.isEmpty())
-                    decl += QLatin1Char(',');
-                decl += name + QLatin1Char(' ') + columns_.at(c).paramType() + QStringLiteral("=?");
-                vals << columns_.at(c).valueExpression(name);
+                st.setUnits(p++, idDoc);
+            for (int col : ins.columns) {
+                const int i = p++;
+                if (!has_[size_t(col)]) {
+                    st.setNull(i);
+                    continue;
+                }
+                const Value &v = row_[size_t(col)];
+                switch (columns_.at(col).kind) {
+                case TTableColumns::Kind::Integer:
+                    st.setUnits(i, v.number);
+                    break;
+                case TTableColumns::Kind::Amount:
+                    st.setUnits(i, v.number * power10(st.scaleOf(i) - columns_.at(col).scale));
+                    break;
+                case TTableColumns::Kind::Date:
+                case TTableColumns::Kind::Timestamp:
+                    st.setDate(i, v.year, v.month, v.day);
+                    break;
+                case TTableColumns::Kind::Real:
+                case TTableColumns::Kind::Text:
+                    st.setText(i, v.text);
+                    break;
+                }
             }
-            body += insert + vals.join(QLatin1Char(',')) + QStringLiteral(");");
-        }
-        p.query = std::make_unique<QSqlQuery>(owner_.db_);
-        const QString sql = decl.isEmpty()
-                                ? QStringLiteral("EXECUTE BLOCK AS BEGIN %1 END").arg(body)
-                                : QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END").arg(decl, body);
-        if (!p.query->prepare(sql))
-            throw TDocumentError(QStringLiteral("nie można przygotować zapisu wierszy %1: %2")
-                                     .arg(element_, p.query->lastError().text()),
+            st.execute();
+        } catch (const TFbError &e) {
+            throw TDocumentError(QStringLiteral("baza danych odrzuciła wiersz %1 nr %2: %3")
+                                     .arg(element_)
+                                     .arg(count_)
+                                     .arg(e.text()),
                                  false);
-        p.rows = rows;
-        p.columns = bound;
-        return *p.query;
+        }
+    }
+
+    // The insert of the columns this row has. Past a few sets (a file of
+    // odd rows) one insert of every column seen so far serves the rest,
+    // with nulls where a row has no value.
+    Insert &statementFor() {
+        std::string key(has_.begin(), has_.end());
+        if (const auto it = inserts_.find(key); it != inserts_.end())
+            return it->second;
+        if (inserts_.size() >= kMaxInserts) {
+            key.assign(seen_.begin(), seen_.end());
+            key += '*';
+            if (const auto it = inserts_.find(key); it != inserts_.end())
+                return it->second;
+        }
+        Insert ins;
+        QStringList names, marks;
+        if (idColumn_ >= 0) {
+            names << columns_.at(idColumn_).name;
+            marks << QStringLiteral("?");
+        }
+        for (int c = 0; c < columns_.size(); ++c)
+            if (c != idColumn_ && key[size_t(c)]) {
+                ins.columns.push_back(c);
+                names << columns_.at(c).name;
+                marks << QStringLiteral("?");
+            }
+        try {
+            ins.statement = std::make_unique<TFbStatement>(
+                tr_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(table_, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        } catch (const TFbError &e) {
+            throw TDocumentError(
+                QStringLiteral("nie można przygotować zapisu wierszy %1: %2").arg(element_, e.text()), false);
+        }
+        return inserts_.emplace(std::move(key), std::move(ins)).first->second;
+    }
+
+    static qint64 power10(int n) {
+        qint64 p = 1;
+        while (n-- > 0)
+            p *= 10;
+        return p;
     }
 
     const TXmlLoaderDOMToDB &owner_;
+    TFbTransaction &tr_;
     QString table_;
     QString element_;
     QString lpName_;
@@ -377,20 +424,13 @@ private:
     std::unordered_map<std::string, int> aliases_;
     std::vector<int> amountColumns_;
     int idColumn_ = -1;
-    int idDoc_ = 0;
-    int batchRows_ = 1;
     int lpColumn_ = -1;
     int count_ = 0;
-    std::vector<QVariant> values_;
+    std::vector<Value> row_;   // the row being read, by column
+    std::vector<char> has_;    // columns the row has a value in
+    std::vector<char> seen_;   // columns with a value in some row so far
     std::vector<TMoney> sums_; // per amount column, over every row
-    struct Prepared {
-        std::unique_ptr<QSqlQuery> query;
-        int rows = 0;
-        std::vector<int> columns;
-    };
-    Prepared full_;
-    Prepared partial_;
-    std::vector<char> seen_; // columns with a value in some row so far
+    std::unordered_map<std::string, Insert> inserts_;
     std::string lpKey_;
 };
 
@@ -539,9 +579,10 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
     reportProgress();
 }
 
-int TXmlLoaderDOMToDB::LoadDocsToDB(int idDoc) {
+int TXmlLoaderDOMToDB::LoadDocsToDB(int idDoc, TFbTransaction &tr) {
     if (!reader_)
         throw TDocumentError(QStringLiteral("nie otwarto pliku"), false);
+    tr_ = &tr;
     loadRows(idDoc);
     checkTotals();
     if (saleCount_ + purchaseCount_ > 0)
@@ -557,9 +598,10 @@ int TXmlLoaderDOMToDB::LoadDocsToDB(int idDoc) {
 
 void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     xmlTextReaderPtr r = reader_.get();
-    sale_ =
-        std::make_unique<RowTable>(*this, "JPK_SPRZEDAZWIERSZE", "SprzedazWiersz", "LpSprzedazy", variant_);
-    purchase_ = std::make_unique<RowTable>(*this, "JPK_ZAKUPWIERSZE", "ZakupWiersz", "LpZakupu", variant_);
+    sale_ = std::make_unique<RowTable>(*this, *tr_, "JPK_SPRZEDAZWIERSZE", "SprzedazWiersz", "LpSprzedazy",
+                                       variant_);
+    purchase_ =
+        std::make_unique<RowTable>(*this, *tr_, "JPK_ZAKUPWIERSZE", "ZakupWiersz", "LpZakupu", variant_);
     int sinceProgress = 0;
     while (readState_ == 1) {
         if (xmlTextReaderDepth(r) == 1 && xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
@@ -589,8 +631,6 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     checkSchema();
     if (xmlTextReaderIsValid(r) != 1)
         throw TDocumentError(QStringLiteral("JPK niezgodny ze schematem XSD"), true);
-    sale_->flush();
-    purchase_->flush();
     saleCount_ = sale_->count();
     purchaseCount_ = purchase_->count();
 }
@@ -676,16 +716,20 @@ void TXmlLoaderDOMToDB::LoadHeaderToDB(int idDoc) {
         cols.checkLength(QString::fromLatin1(f.column), f.value, QString::fromLatin1(f.element));
         names << QString::fromLatin1(f.column);
     }
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, WARIANTFORMULARZA, %1) VALUES (?, ?%2)")
-                  .arg(names.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(names.size())));
-    q.addBindValue(idDoc);
-    q.addBindValue(variant_);
-    for (const Field &f : fields)
-        q.addBindValue(f.value);
-    if (!q.exec())
-        throw TDocumentError(
-            QStringLiteral("baza danych odrzuciła nagłówek dokumentu: ") + q.lastError().text(), false);
+    try {
+        TFbStatement q(
+            *tr_,
+            QStringLiteral("INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, WARIANTFORMULARZA, %1) VALUES (?, ?%2)")
+                .arg(names.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(names.size())));
+        int p = 0;
+        q.setValue(p++, idDoc);
+        q.setValue(p++, variant_);
+        for (const Field &f : fields)
+            q.setValue(p++, f.value);
+        q.execute();
+    } catch (const TFbError &e) {
+        throw TDocumentError(QStringLiteral("baza danych odrzuciła nagłówek dokumentu: ") + e.text(), false);
+    }
 }
 
 TXmlDocument TXmlLoaderDOMToDB::CreateJPKDocument() const {
@@ -736,14 +780,18 @@ void TXmlLoaderDOMToDB::insertHtml(const char *table, int idDoc, const QString &
                                  .arg(bytes.size())
                                  .arg(kMaxHtmlBytes),
                              false);
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("INSERT INTO %1 (ID_DOKUMENTU, HTML) VALUES (?, ?)").arg(QLatin1String(table)));
-    q.addBindValue(idDoc);
-    q.addBindValue(html);
-    if (!q.exec())
-        throw TDocumentError(QStringLiteral("baza danych odrzuciła podgląd %1: %2")
-                                 .arg(QLatin1String(table), q.lastError().text()),
-                             false);
+    try {
+        TFbStatement q(
+            *tr_,
+            QStringLiteral("INSERT INTO %1 (ID_DOKUMENTU, HTML) VALUES (?, ?)").arg(QLatin1String(table)));
+        q.setValue(0, idDoc);
+        q.setText(1, std::string_view(bytes.constData(), size_t(bytes.size())));
+        q.execute();
+    } catch (const TFbError &e) {
+        throw TDocumentError(
+            QStringLiteral("baza danych odrzuciła podgląd %1: %2").arg(QLatin1String(table), e.text()),
+            false);
+    }
 }
 
 void TXmlLoaderDOMToDB::SaveHeaderHTML(int idDoc) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class TFbTransaction;
 class TXmlValidator;
 
 // Loads one merged JPK_VAT file into the database under a document key: the
@@ -26,7 +27,7 @@ class TXmlValidator;
 // whose elements have other names, are mapped onto the same columns.
 // Any failure throws TDocumentError (a std::runtime_error) with a Polish
 // message naming, where it applies, the row and the field. The loader starts no
-// transaction: the caller owns it.
+// transaction: the caller owns it and hands it to LoadDocsToDB.
 class TXmlLoaderDOMToDB {
 public:
     using Progress = std::function<void(qint64 done, qint64 total)>;
@@ -34,7 +35,7 @@ public:
     // "html-head", "html-sum", "html-vat7"); a hook that throws fails it.
     using StepHook = std::function<void(const char *step)>;
 
-    // db: the Firebird connection (inside the caller's transaction);
+    // db: the Firebird connection (its tables are read through it);
     // sPathXSD: the schemas the file is validated against; sPathXSL: the
     // style sheets of the fragments.
     TXmlLoaderDOMToDB(const QSqlDatabase &db, const QString &sPathXSD, const QString &sPathXSL);
@@ -58,12 +59,12 @@ public:
     QString GetETDNS() const { return ETDNS; }
     int jpkVariant() const { return variant_; }
 
-    // Reads the rest of the file into the database under idDoc: rows, the
-    // header row (only when there are rows), then the fragments. Throws a
-    // refusal when the file turns out invalid or a value does not fit; the
-    // caller's transaction then takes back what was written. Returns
-    // saleCount + purchaseCount.
-    int LoadDocsToDB(int idDoc);
+    // Reads the rest of the file into the database under idDoc, in tr:
+    // rows, the header row (only when there are rows), then the fragments.
+    // Throws a refusal when the file turns out invalid or a value does not
+    // fit; the caller's transaction then takes back what was written.
+    // Returns saleCount + purchaseCount.
+    int LoadDocsToDB(int idDoc, TFbTransaction &tr);
 
     // The documents the control-total and VAT-7 fragments were made from
     // (null when the file had no rows).
@@ -94,7 +95,8 @@ private:
 
     std::unique_ptr<TXmlErrorScope> errors_;
     int readState_ = 0; // last result of the reader: 1 on a node, 0 at the end, -1 failed
-    QSqlDatabase db_;
+    QSqlDatabase db_;   // reads (the tables' columns)
+    TFbTransaction *tr_ = nullptr;
     QString file_;
     QString sPathXSL;
     QString sPathXSD;

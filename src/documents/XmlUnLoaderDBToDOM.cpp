@@ -464,7 +464,7 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
                          const FieldMap *v1Begin, const FieldMap *v1End, const CtrlRule &ctrl,
                          const char *ctrlName, const char *countName, const char *taxName) {
         const TTableColumns cols = TTableColumns::read(db_, QString::fromLatin1(table));
-        QStringList select;
+        QStringList select, outputs, into;
         std::vector<OutField> out;
         auto add = [&](int c, const QString &element) {
             const TTableColumns::Column &col = cols.at(c);
@@ -472,10 +472,15 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
             f.column = int(select.size());
             f.name = col.name;
             f.element = element.toLatin1();
+            const QString param = QStringLiteral("O%1").arg(f.column);
+            into << QLatin1Char(':') + param;
             if (col.kind == TTableColumns::Kind::Amount) {
                 f.kind = ValueKind::Amount;
                 select << QStringLiteral("CAST(%1 AS VARCHAR(32))").arg(col.name);
+                outputs << param + QStringLiteral(" VARCHAR(32)");
             } else {
+                outputs
+                    << QStringLiteral("%1 TYPE OF COLUMN %2.%3").arg(param, QLatin1String(table), col.name);
                 f.kind = col.kind == TTableColumns::Kind::Date || col.kind == TTableColumns::Kind::Timestamp
                              ? ValueKind::Date
                          : col.kind == TTableColumns::Kind::Integer ? ValueKind::Number
@@ -498,9 +503,16 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
         // Rows of equal Lp (the schema allows them) keep the order they were
-        // stored in: the record position breaks the tie.
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = ? ORDER BY %3, RDB$DB_KEY")
-                      .arg(select.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(lpColumn)));
+        // stored in: the record position breaks the tie. Only the keys are
+        // sorted, each row then read by its position: the engine would sort
+        // whole rows at their widest otherwise.
+        q.prepare(QStringLiteral("EXECUTE BLOCK (D INTEGER = ?) RETURNS (%1) AS "
+                                 "DECLARE K CHAR(8) CHARACTER SET OCTETS; "
+                                 "BEGIN FOR SELECT RDB$DB_KEY FROM %2 WHERE ID_DOKUMENTU = :D "
+                                 "ORDER BY %3, RDB$DB_KEY INTO :K DO BEGIN "
+                                 "SELECT %4 FROM %2 WHERE RDB$DB_KEY = :K INTO %5; SUSPEND; END END")
+                      .arg(outputs.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(lpColumn),
+                           select.join(QStringLiteral(", ")), into.join(QStringLiteral(", "))));
         q.addBindValue(idDoc);
         if (!q.exec())
             fail(QStringLiteral("Nie można odczytać wierszy %1").arg(QLatin1String(rowName)), q);

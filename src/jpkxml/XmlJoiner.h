@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+class TXmlJoinOutput;
+class TXmlJoinedRows;
+
 // Writes one JPK_VAT file from a group of files that passed the schema and
 // header checks: the header of the first file (adjusted), then every sale
 // row of every file, then every purchase row, each section renumbered from
@@ -25,6 +28,10 @@ public:
     TXmlJoiner &operator=(const TXmlJoiner &) = delete;
 
     void setProgress(Progress progress) { progress_ = std::move(progress); }
+    // Rows gathered while the files were checked (TXmlValidator::
+    // setJoinAhead): a join of files they cover copies them instead of
+    // reading the files again. Null: read the files.
+    void setJoinedRows(const TXmlJoinedRows *rows) { joinedRows_ = rows; }
 
     // True when JoinFile was written completely. outMessage receives the
     // result lines. City and Fullname: the user's choices, or empty.
@@ -45,11 +52,10 @@ public:
     static QString NazwaSystemu();
 
 private:
-    class Output;
     bool WriteJoinFile();
-    bool WriteHeader(Output &out);
-    class RowWriter;
-    bool WriteRows(Output &sales, Output &purchases);
+    bool WriteHeader(TXmlJoinOutput &out);
+    bool ReadRows(TXmlJoinOutput &out);
+    bool CopyJoinedRows(TXmlJoinOutput &out);
 
     QStringList xmlListFiles;
     QString sDateOd;
@@ -65,4 +71,5 @@ private:
     bool refused_ = false;
     QString error_;
     Progress progress_;
+    const TXmlJoinedRows *joinedRows_ = nullptr;
 };

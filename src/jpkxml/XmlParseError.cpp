@@ -319,21 +319,24 @@ void TXmlErrorScope::onError(void *self, xmlErrorPtr err) {
         pe.reason = messageOf(err);
         pe.line = err->line;
         pe.linepos = err->int2;
-        // A parser error carries its parser context: the byte it stopped at,
-        // and whether elements were still open (a file cut short).
-        if (err->ctxt && (err->domain == XML_FROM_PARSER || err->domain == XML_FROM_NAMESPACE ||
-                          err->domain == XML_FROM_I18N)) {
-            auto *ctxt = static_cast<xmlParserCtxtPtr>(err->ctxt);
-            const long consumed = xmlByteConsumed(ctxt);
-            pe.filepos = consumed >= 0 ? consumed : 0;
-            // Elements still open at the end of the input: the file was cut
-            // short (a reader reports that as extra content at the end).
-            const bool atEnd = !ctxt->input || ctxt->input->cur >= ctxt->input->end;
-            const bool ranOut = err->code != XML_ERR_TAG_NAME_MISMATCH && err->code != XML_ERR_INVALID_CHAR &&
-                                err->code != XML_ERR_INVALID_ENCODING && err->domain == XML_FROM_PARSER;
-            pe.truncated = ctxt->nameNr > 0 && (err->code == XML_ERR_DOCUMENT_END || (atEnd && ranOut));
-        }
+        if (err->ctxt)
+            locate(static_cast<xmlParserCtxtPtr>(err->ctxt), err->domain, pe);
         return;
     }
     scope->otherErrors_.append(messageOf(err));
+}
+
+void TXmlErrorScope::locate(xmlParserCtxtPtr ctxt, int domain, TXmlParseError &pe) {
+    // A parser error carries its parser context: the byte it stopped at,
+    // and whether elements were still open (a file cut short).
+    if (!ctxt || (domain != XML_FROM_PARSER && domain != XML_FROM_NAMESPACE && domain != XML_FROM_I18N))
+        return;
+    const long consumed = xmlByteConsumed(ctxt);
+    pe.filepos = consumed >= 0 ? consumed : 0;
+    // Elements still open at the end of the input: the file was cut
+    // short (a reader reports that as extra content at the end).
+    const bool atEnd = !ctxt->input || ctxt->input->cur >= ctxt->input->end;
+    const bool ranOut = pe.errorCode != XML_ERR_TAG_NAME_MISMATCH && pe.errorCode != XML_ERR_INVALID_CHAR &&
+                        pe.errorCode != XML_ERR_INVALID_ENCODING && domain == XML_FROM_PARSER;
+    pe.truncated = ctxt->nameNr > 0 && (pe.errorCode == XML_ERR_DOCUMENT_END || (atEnd && ranOut));
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 // A load failure as the callers report it: libxml2's own reason and where it
@@ -64,6 +65,9 @@ public:
     static QString messageOf(const xmlError *err);
     // A schema validity error as schemaErrors() words it.
     static QString schemaMessage(const xmlError *err);
+    // Fills in where a parse error of domain stopped: the byte and whether
+    // the file was cut short (pe.errorCode set).
+    static void locate(xmlParserCtxtPtr ctxt, int domain, TXmlParseError &pe);
 
 private:
     static void onError(void *self, xmlErrorPtr err);

@@ -1,13 +1,19 @@
 #include "jpkxml/XmlValidator.h"
 
 #include "jpkxml/XmlEntityLoader.h"
+#include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlParseGuard.h"
+#include "jpkxml/XmlSchemaStream.h"
 #include "jpkxml/XmlStream.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -17,7 +23,8 @@ const QString kMissing = QStringLiteral("✗");
 
 // At most this many schema errors of one file are listed.
 constexpr int kSchemaErrorCap = 100;
-constexpr int kProgressEvery = 16384;
+// How often a thread waiting for another's check reports progress.
+constexpr auto kWaitTick = std::chrono::milliseconds(100);
 
 QString elementName(const QString &ns, const QString &local) {
     return ns.isEmpty() ? local : QLatin1Char('{') + ns + QLatin1Char('}') + local;
@@ -51,7 +58,15 @@ TXmlValidator::TXmlValidator(const QString &sPathXSD) {
     }
 }
 
-TXmlValidator::~TXmlValidator() = default;
+TXmlValidator::~TXmlValidator() {
+    {
+        std::lock_guard lock(jobsMutex_);
+        stopping_ = true;
+    }
+    jobsChanged_.notify_all();
+    for (std::thread &t : workers_)
+        t.join();
+}
 
 QString TXmlValidator::schemaFileFor(const QString &ns) const {
     const auto it = schemaCollection_.constFind(ns);
@@ -123,6 +138,7 @@ TXmlValidator::Schema *TXmlValidator::schemaFor(const QString &ns, bool controlO
 }
 
 xmlSchemaPtr TXmlValidator::compiledSchema(const QString &ns, bool controlOptional, QStringList *why) {
+    std::lock_guard lock(schemaMutex_);
     Schema *s = schemaFor(ns, controlOptional);
     if (!s) {
         if (why)
@@ -149,66 +165,200 @@ QStringList &TXmlValidator::ValidationResultStrings() {
     return *FValidationResultStrings;
 }
 
-TXmlValidator::Outcome TXmlValidator::check(const QString &file, TXmlParseError &parseError, qint64 base,
-                                            qint64 total) {
-    QStringList &result = ValidationResultStrings();
-    result.clear();
-    parseError = TXmlParseError();
-
+TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows *rows,
+                                            std::atomic<qint64> *bytes,
+                                            const std::function<void()> &progress) {
+    Checked r;
     QString ns, local;
-    if (!TXmlStream::rootElement(file, &ns, &local, &parseError))
-        return Outcome::BadStructure;
-    Schema *schema = schemaFor(ns);
+    if (!TXmlStream::rootElement(file, &ns, &local, &r.parseError)) {
+        r.outcome = Outcome::BadStructure;
+        return r;
+    }
+    Schema *schema = nullptr;
+    {
+        std::lock_guard lock(schemaMutex_);
+        schema = schemaFor(ns);
+    }
 
     TXmlErrorScope errors(kSchemaErrorCap);
-    // The validation context must outlive the reader that is plugged into it.
-    XmlSchemaValidCtxtPtr vctxt;
-    XmlTextReaderPtr reader(TXmlStream::openReader(file, true));
-    if (!reader) {
-        parseError = errors.parseError();
-        if (!parseError.failed())
-            parseError = TXmlParseError::make(TXmlParseError::kCannotRead,
-                                              QStringLiteral("failed to load \"%1\"").arg(file));
-        return Outcome::BadStructure;
-    }
-    if (schema && schema->schema) {
-        vctxt.reset(xmlSchemaNewValidCtxt(schema->schema.get()));
-        if (!vctxt || xmlTextReaderSchemaValidateCtxt(reader.get(), vctxt.get(), 0) != 0)
-            throw std::runtime_error("nie można rozpocząć sprawdzania zgodności ze schematem XSD");
-    }
-    int ret;
-    long nodes = 0;
-    while ((ret = xmlTextReaderRead(reader.get())) == 1) {
-        if (progress_ && (++nodes % kProgressEvery) == 0)
-            progress_(base + xmlTextReaderByteConsumed(reader.get()), total);
-    }
-    if (ret != 0 || errors.parseError().failed()) {
-        parseError = errors.parseError();
-        if (!parseError.failed())
-            parseError = TXmlParseError::make(TXmlParseError::kCannotRead,
-                                              QStringLiteral("failed to read \"%1\"").arg(file));
-        return Outcome::BadStructure;
+    const std::shared_ptr<TXmlJoinedRows::File> joined = rows ? rows->startFile(file) : nullptr;
+    TXmlStream::Sink sink;
+    if (joined)
+        sink = [&joined](const TXmlDumpItem &item) { return joined->item(item); };
+    bool valid = false;
+    const TXmlSchemaStream::Result read = TXmlSchemaStream::run(
+        file, schema && schema->schema ? schema->schema.get() : nullptr, sink,
+        [&](qint64 consumed) {
+            if (bytes)
+                *bytes = consumed;
+            if (progress)
+                progress();
+        },
+        &valid, &stopping_);
+    if (read != TXmlSchemaStream::Result::Read || errors.parseError().failed()) {
+        if (joined)
+            joined->finish(false);
+        r.outcome = Outcome::BadStructure;
+        r.parseError = errors.parseError();
+        if (!r.parseError.failed())
+            r.parseError = TXmlParseError::make(TXmlParseError::kCannotRead,
+                                                read == TXmlSchemaStream::Result::CannotOpen
+                                                    ? QStringLiteral("failed to load \"%1\"").arg(file)
+                                                    : QStringLiteral("failed to read \"%1\"").arg(file));
+        return r;
     }
 
     if (!schema) {
         // libxml2's own words for a root that no schema declares.
-        result.append(QStringLiteral("element %1: element główny nie należy do żadnego znanego schematu "
-                                     "(sprawdź przestrzeń nazw pliku). Szczegóły: Element '%2': No matching "
-                                     "global declaration available for the validation root.")
-                          .arg(local, elementName(ns, local)));
+        r.lines.append(QStringLiteral("element %1: element główny nie należy do żadnego znanego schematu "
+                                      "(sprawdź przestrzeń nazw pliku). Szczegóły: Element '%2': No matching "
+                                      "global declaration available for the validation root.")
+                           .arg(local, elementName(ns, local)));
     } else if (!schema->schema) {
-        result.append(schema->errors);
+        r.lines.append(schema->errors);
     } else {
-        result.append(errors.schemaErrors());
+        r.lines.append(errors.schemaErrors());
         if (errors.schemaErrorCount() > errors.schemaErrors().size())
-            result.append(QStringLiteral("... (łącznie błędów: %1)").arg(errors.schemaErrorCount()));
-        if (result.isEmpty() && xmlTextReaderIsValid(reader.get()) != 1)
-            result.append(QStringLiteral("element %1: plik jest niezgodny ze schematem. Szczegóły: Element "
-                                         "'%2': This element is not valid.")
-                              .arg(local, elementName(ns, local)));
+            r.lines.append(QStringLiteral("... (łącznie błędów: %1)").arg(errors.schemaErrorCount()));
+        if (r.lines.isEmpty() && !valid)
+            r.lines.append(QStringLiteral("element %1: plik jest niezgodny ze schematem. Szczegóły: Element "
+                                          "'%2': This element is not valid.")
+                               .arg(local, elementName(ns, local)));
     }
-    return GetValidationResultText().trimmed().isEmpty() ? Outcome::Valid : Outcome::BadSchema;
+    QString text;
+    for (const QString &l : r.lines)
+        text += l + QStringLiteral("\r\n");
+    r.outcome = text.trimmed().isEmpty() ? Outcome::Valid : Outcome::BadSchema;
+    if (joined)
+        joined->finish(r.outcome == Outcome::Valid);
+    return r;
 }
+
+// ---- checks on several threads ----------------------------------------------
+
+void TXmlValidator::run(Job &job, const std::function<void()> &progress) {
+    const QFileInfo info(job.file);
+    job.size = info.size();
+    job.modified = info.lastModified().toMSecsSinceEpoch();
+    try {
+        job.result = check(job.file, job.rows, &job.bytes, progress);
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+    job.bytes = job.size;
+}
+
+void TXmlValidator::startWorkers() {
+    if (!workers_.empty())
+        return;
+    const int n = std::max(0, QThread::idealThreadCount() - 1);
+    for (int i = 0; i < n; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+void TXmlValidator::work() {
+    std::unique_lock lock(jobsMutex_);
+    for (;;) {
+        std::shared_ptr<Job> job;
+        jobsChanged_.wait(lock, [&] {
+            if (stopping_)
+                return true;
+            for (const auto &j : jobs_)
+                if (j->state == Job::State::Pending) {
+                    job = j;
+                    return true;
+                }
+            return false;
+        });
+        if (stopping_)
+            return;
+        job->state = Job::State::Running;
+        lock.unlock();
+        run(*job, {});
+        lock.lock();
+        job->state = Job::State::Done;
+        jobsChanged_.notify_all();
+    }
+}
+
+std::shared_ptr<TXmlValidator::Job> TXmlValidator::enqueue(const QString &file) {
+    // Called with jobsMutex_ held.
+    for (const auto &j : jobs_)
+        if (j->file == file)
+            return j;
+    auto job = std::make_shared<Job>();
+    job->file = file;
+    job->size = std::max<qint64>(0, QFileInfo(file).size());
+    job->rows = joinAhead_;
+    jobs_.push_back(job);
+    return job;
+}
+
+void TXmlValidator::checkAhead(const QStringList &files) {
+    {
+        std::lock_guard lock(jobsMutex_);
+        // Results nobody asked for are dropped: a file may change before
+        // it is asked for again.
+        std::erase_if(jobs_, [&](const std::shared_ptr<Job> &j) {
+            return j->state != Job::State::Running && !files.contains(j->file);
+        });
+        for (const QString &f : files)
+            if (QFileInfo(f).isFile())
+                enqueue(f);
+        startWorkers();
+    }
+    jobsChanged_.notify_all();
+}
+
+TXmlValidator::Checked TXmlValidator::take(const std::shared_ptr<Job> &job,
+                                           const std::function<void()> &tick) {
+    std::unique_lock lock(jobsMutex_);
+    while (job->state != Job::State::Done) {
+        // Waiting for another thread: this one checks a file still waiting
+        // (the one asked for first), or reports progress now and then.
+        std::shared_ptr<Job> next;
+        if (job->state == Job::State::Pending)
+            next = job;
+        else
+            for (const auto &j : jobs_)
+                if (j->state == Job::State::Pending) {
+                    next = j;
+                    break;
+                }
+        if (next) {
+            next->state = Job::State::Running;
+            lock.unlock();
+            run(*next, tick);
+            lock.lock();
+            next->state = Job::State::Done;
+            jobsChanged_.notify_all();
+            continue;
+        }
+        jobsChanged_.wait_for(lock, kWaitTick);
+        lock.unlock();
+        if (tick)
+            tick();
+        lock.lock();
+    }
+    std::erase(jobs_, job);
+    lock.unlock();
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+    // A file changed since it was checked is checked again.
+    const QFileInfo info(job->file);
+    if (info.size() != job->size || info.lastModified().toMSecsSinceEpoch() != job->modified) {
+        Job again;
+        again.file = job->file;
+        again.rows = job->rows;
+        run(again, tick);
+        if (again.failure)
+            std::rethrow_exception(again.failure);
+        return again.result;
+    }
+    return job->result;
+}
+
+// ---- the public checks --------------------------------------------------------
 
 bool TXmlValidator::IsStructureXMLValid(const QString &XmlFile, QString &ErrorMsg) {
     TXmlParseError early;
@@ -217,12 +367,8 @@ bool TXmlValidator::IsStructureXMLValid(const QString &XmlFile, QString &ErrorMs
         return false;
     }
     TXmlErrorScope errors;
-    XmlTextReaderPtr reader(TXmlStream::openReader(XmlFile, true));
-    int ret = -1;
-    if (reader)
-        while ((ret = xmlTextReaderRead(reader.get())) == 1) {
-        }
-    if (ret == 0 && !errors.parseError().failed())
+    const TXmlSchemaStream::Result read = TXmlSchemaStream::run(XmlFile, nullptr, {}, {}, nullptr);
+    if (read == TXmlSchemaStream::Result::Read && !errors.parseError().failed())
         return true;
     TXmlParseError pe = errors.parseError();
     if (!pe.failed())
@@ -233,11 +379,20 @@ bool TXmlValidator::IsStructureXMLValid(const QString &XmlFile, QString &ErrorMs
 }
 
 bool TXmlValidator::parseXML(const QString &pXMLFileName, QString &outMessage) {
-    TXmlParseError pe;
     const qint64 total = QFileInfo(pXMLFileName).size();
-    switch (check(pXMLFileName, pe, 0, total)) {
+    std::shared_ptr<Job> job;
+    {
+        std::lock_guard lock(jobsMutex_);
+        job = enqueue(pXMLFileName);
+    }
+    const Checked c = take(job, [&] {
+        if (progress_)
+            progress_(std::min<qint64>(job->bytes, total), total);
+    });
+    ValidationResultStrings() = c.lines;
+    switch (c.outcome) {
     case Outcome::BadStructure:
-        outMessage = QStringLiteral("Błędna struktura XML\r\n") + pe.positionMessage();
+        outMessage = QStringLiteral("Błędna struktura XML\r\n") + c.parseError.positionMessage();
         return false;
     case Outcome::BadSchema:
         outMessage = QStringLiteral("JPK niezgodny ze schematem XSD\r\n") + GetValidationResultText();
@@ -254,33 +409,56 @@ bool TXmlValidator::parseXML(const QStringList &pXMLFileNames, QStringList &outM
     qint64 total = 0;
     for (const QString &f : pXMLFileNames)
         total += QFileInfo(f).size();
-    qint64 done = 0;
+    // Every file is queued at once; the threads take them in order.
+    std::vector<std::shared_ptr<Job>> jobs(size_t(pXMLFileNames.size()));
+    {
+        std::lock_guard lock(jobsMutex_);
+        for (int i = 0; i < pXMLFileNames.size(); ++i)
+            if (QFileInfo(pXMLFileNames[i]).isFile())
+                jobs[size_t(i)] = enqueue(pXMLFileNames[i]);
+        if (jobs.size() > 1)
+            startWorkers();
+    }
+    jobsChanged_.notify_all();
+
+    qint64 reported = 0;
+    auto report = [&] {
+        if (!progress_)
+            return;
+        qint64 done = 0;
+        for (const auto &j : jobs)
+            if (j)
+                done += std::min<qint64>(j->bytes, j->size);
+        // Never backwards, whatever the order the threads finish in.
+        reported = std::max(reported, std::min(done, total));
+        progress_(reported, total);
+    };
     bool allValid = true;
     for (int i = 0; i < pXMLFileNames.size(); ++i) {
         const QString &file = pXMLFileNames[i];
         const QString n = QString::number(std::max(lp, i + 1));
         const QString nameLine = QStringLiteral("Plik: \"") + QFileInfo(file).fileName() + QLatin1Char('"');
-        if (!QFileInfo(file).isFile()) {
+        if (!jobs[size_t(i)]) {
             outMessages << n + QStringLiteral(". ") + kMissing + QStringLiteral(" Niepoprawny JPK")
                         << nameLine << QStringLiteral("Nie istnieje w podanym katalogu !");
             allValid = false;
             continue;
         }
-        TXmlParseError pe;
-        const Outcome outcome = check(file, pe, done, total);
-        done += QFileInfo(file).size();
-        if (progress_)
-            progress_(done, total);
-        if (outcome == Outcome::Valid) {
+        const Checked c = take(jobs[size_t(i)], report);
+        ValidationResultStrings() = c.lines;
+        report();
+        if (c.outcome == Outcome::Valid) {
             outMessages << n + QStringLiteral(". ") + kOK + QStringLiteral(" Poprawny JPK") << nameLine;
             continue;
         }
         allValid = false;
         outMessages << n + QStringLiteral(". ") + kErr + QStringLiteral(" Niepoprawny JPK") << nameLine;
-        if (outcome == Outcome::BadStructure)
-            outMessages << QStringLiteral("Błędna struktura XML\r\n") + pe.positionMessage();
+        if (c.outcome == Outcome::BadStructure)
+            outMessages << QStringLiteral("Błędna struktura XML\r\n") + c.parseError.positionMessage();
         else
             outMessages << QStringLiteral("JPK niezgodny ze schematem XSD\r\n") + GetValidationResultText();
     }
+    if (progress_)
+        progress_(total, total);
     return allValid;
 }

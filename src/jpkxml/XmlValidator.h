@@ -7,9 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+class TXmlJoinedRows;
 
 // Decides whether a JPK file may take part in a merge: first whether it is
 // well-formed XML, then whether it conforms to the schema registered for the
@@ -17,7 +25,8 @@
 // registered under its targetNamespace (a later file of the same namespace
 // replaces an earlier one); imports and includes resolve to files of that
 // folder by file name, never to the network. Files are read as a stream, so
-// memory stays flat whatever their size.
+// memory stays flat whatever their size, and the files of a list are checked
+// on every core at once (the report keeps the list's order).
 class TXmlValidator {
 public:
     // done and total in bytes of the files being checked.
@@ -41,6 +50,15 @@ public:
     // Checks each file of the list, appending the report lines; true only
     // when every file exists and passes. lp: the number of the first file.
     bool parseXML(const QStringList &pXMLFileNames, QStringList &outMessages, int lp);
+
+    // Files about to be checked one by one: they are checked on other
+    // threads ahead of the calls that ask for them, so a group's files use
+    // every core. A later check of such a file takes the result made ahead
+    // unless the file has changed since.
+    void checkAhead(const QStringList &files);
+    // While set, each file checked also has its rows joined into rows, in
+    // the same pass (null: no joining). rows must outlive the checks.
+    void setJoinAhead(TXmlJoinedRows *rows) { joinAhead_ = rows; }
 
     virtual bool HasValidationResult() const { return bool(FValidationResultStrings); }
     // The schema errors of the last validation, each followed by CR LF.
@@ -72,14 +90,50 @@ private:
         QStringList errors;
     };
     enum class Outcome { Valid, BadStructure, BadSchema };
+    // What checking one file gave.
+    struct Checked {
+        Outcome outcome = Outcome::Valid;
+        TXmlParseError parseError;
+        QStringList lines; // the schema errors
+    };
+    // One file's check, on whichever thread runs it.
+    struct Job {
+        QString file;
+        qint64 size = 0;
+        qint64 modified = 0;
+        enum class State { Pending, Running, Done } state = State::Pending;
+        std::atomic<qint64> bytes{0}; // read so far
+        TXmlJoinedRows *rows = nullptr;
+        Checked result;
+        std::exception_ptr failure;
+    };
 
+    // Callers hold schemaMutex_.
     Schema *schemaFor(const QString &ns, bool controlOptional = false);
-    Outcome check(const QString &file, TXmlParseError &parseError, qint64 base, qint64 total);
+    // Thread-safe; progress is called now and then from the checking thread.
+    Checked check(const QString &file, TXmlJoinedRows *rows, std::atomic<qint64> *bytes,
+                  const std::function<void()> &progress);
+    void run(Job &job, const std::function<void()> &progress);
+    // The queued job of file, queued now when there is none (jobsMutex_ held).
+    std::shared_ptr<Job> enqueue(const QString &file);
+    // The job's result once done; this thread checks waiting files itself
+    // meanwhile and calls tick now and then.
+    Checked take(const std::shared_ptr<Job> &job, const std::function<void()> &tick);
+    void startWorkers();
+    void work();
 
     QString folder_;
     QStringList xsdListFiles_;
+    std::mutex schemaMutex_;
     QHash<QString, std::shared_ptr<Schema>> schemaCollection_;
     QHash<QString, std::shared_ptr<Schema>> relaxedCollection_;
     std::unique_ptr<QStringList> FValidationResultStrings;
     Progress progress_;
+    TXmlJoinedRows *joinAhead_ = nullptr;
+
+    std::mutex jobsMutex_;
+    std::condition_variable jobsChanged_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    std::vector<std::thread> workers_;
+    std::atomic<bool> stopping_{false};
 };

@@ -34,6 +34,7 @@ TGroupCheck::FileVerdict TGroupCheck::checkFile(const QString &path, int n) {
 
 TGroupCheck::GroupVerdict TGroupCheck::checkGroup(const QStringList &files, const FileDone &fileDone) {
     GroupVerdict g;
+    validator_->checkAhead(files); // the files are checked on every core, reported one by one
     const TGroupBytes bytes(files);
     g.filesOk = true;
     qint64 base = 0;

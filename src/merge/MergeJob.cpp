@@ -1,5 +1,6 @@
 #include "merge/MergeJob.h"
 
+#include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlJoiner.h"
 #include "jpkxml/XmlValidator.h"
 #include "merge/TempFileName.h"
@@ -31,7 +32,13 @@ bool TMergeJob::validate(QStringList &report) {
     validator.setProgress([this](qint64 done, qint64 total) {
         this->report(QStringLiteral("Scalanie: sprawdzanie pliku %1 z %2: %3"), done, total);
     });
-    return validator.parseXML(files_, report, 1);
+    // One pass: the rows are joined while the files are checked.
+    rows_ = std::make_unique<TXmlJoinedRows>(sPathTMP_);
+    validator.setJoinAhead(rows_.get());
+    const bool valid = validator.parseXML(files_, report, 1);
+    if (!valid)
+        rows_.reset();
+    return valid;
 }
 
 bool TMergeJob::checkHeaders(QStringList &messages) {
@@ -80,8 +87,10 @@ bool TMergeJob::joinInto(const QString &target, const QString &city, const QStri
     joiner.setProgress([this](qint64 done, qint64 total) {
         report(QStringLiteral("Scalanie pliku %1 z %2: %3"), done, total);
     });
+    joiner.setJoinedRows(rows_.get());
     const bool ok = joiner.JoinXML(files_, messages, headers_->DateOd(), headers_->DateDo(), target, city,
                                    fullName, skipOptional);
+    rows_.reset();
     joinRefused_ = !ok && joiner.refused();
     return ok;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class TXmlJoinedRows;
+
 // The steps of merging one group, apart from the window that asks the user
 // in between: the schema check of every file, the header check, the join
 // into a new work file and the store. Each step fills the report lines the
@@ -65,6 +67,8 @@ private:
     QString sPathTMP_;
     TGroupBytes bytes_;
     std::unique_ptr<TxmlValidatorHeaders> headers_;
+    // The rows joined while the files are checked; the join copies them.
+    std::unique_ptr<TXmlJoinedRows> rows_;
     QString joinFile_;
     bool joinRefused_ = false;
     Progress progress_;

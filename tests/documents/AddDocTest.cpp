@@ -5,6 +5,7 @@
 #include "documents/XmlLoaderDOMToDB.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "shell/PathInit.h"
+#include "store/FbStatement.h"
 #include "store/dmJPK.h"
 
 #include <QDir>
@@ -276,17 +277,13 @@ TEST_F(AddDoc, TotalsAreExactSumsOfTheDocumentsOwnRows) {
     auto load = [&](const QString &file) {
         TXmlLoaderDOMToDB loader(db(), paths_->sPathXSD, paths_->sPathXSL);
         loader.OpenFile(file);
-        EXPECT_TRUE(db().transaction());
-        QSqlQuery q(db());
-        q.exec("INSERT INTO JPKFIRMY (ID, NIP) VALUES (-1, '0000000000') RETURNING ID");
-        q.next();
-        const int firma = q.value(0).toInt();
-        q.exec(QStringLiteral("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) VALUES (-1, %1) RETURNING ID")
-                   .arg(firma));
-        q.next();
-        const int id = q.value(0).toInt();
-        loader.LoadDocsToDB(id);
-        db().rollback();
+        TFbTransaction tr(db()); // rolled back at the end
+        TFbStatement firm(tr, "INSERT INTO JPKFIRMY (ID, NIP) VALUES (-1, '0000000000') RETURNING ID");
+        firm.execute();
+        TFbStatement doc(tr, "INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) VALUES (-1, ?) RETURNING ID");
+        doc.setUnits(0, firm.returnedInteger(0));
+        doc.execute();
+        loader.LoadDocsToDB(int(doc.returnedInteger(0)), tr);
         return std::make_pair(QString(textOf(loader.ControlDocument(), "PodatekNalezny") + "|" +
                                       textOf(loader.ControlDocument(), "LiczbaWierszySprzedazy") + "|" +
                                       textOf(loader.ControlDocument(), "PodatekNaliczony") + "|" +

@@ -5,6 +5,7 @@
 #include "documents/XmlLoaderDOMToDB.h"
 #include "shell/PathInit.h"
 #include "store/DatabaseCreator.h"
+#include "store/FbTransaction.h"
 #include "store/dmJPK.h"
 
 #include <QCoreApplication>
@@ -51,14 +52,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString file = fuzz::one(data, size);
     QSqlDatabase db = g_dm->Connection();
-    db.transaction();
     try {
         TXmlLoaderDOMToDB loader(db, g_paths->sPathXSD, g_paths->sPathXSL);
         loader.OpenFile(file);
-        loader.LoadDocsToDB(g_document);
+        TFbTransaction tr(db); // rolled back at the end
+        loader.LoadDocsToDB(g_document, tr);
     } catch (const std::exception &) {
         // A refusal is an answer; only a crash or a sanitizer report is a find.
     }
-    db.rollback();
     return 0;
 }

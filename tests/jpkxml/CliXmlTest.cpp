@@ -110,6 +110,8 @@ TEST(CliXml, MergeAsksForTheCityThenWrites) {
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_TRUE(out.startsWith(
         QStringLiteral("╳ Scalenie nie może być wykonane\nWybrana grupa zawiera błędne pliki JPK\n")));
+    // The rows gathered while checking leave no spill behind either way.
+    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral("taliron-join-*")}, QDir::Files).isEmpty());
 
     // Usage errors in Polish too; an output that is one of the inputs is refused.
     const QString input = readText(inputs[0]);

@@ -1,7 +1,9 @@
 #include "JpkTestSupport.h"
 
 #include "jpkxml/XmlDocument.h"
+#include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlJoiner.h"
+#include "jpkxml/XmlValidator.h"
 #include "jpkxml/XmlValidatorHeaders.h"
 
 #include <QDateTime>
@@ -37,14 +39,17 @@ TEST(XmlJoiner, CleanValue) {
 }
 
 namespace {
-// Merges like the merge window: header check first, then the join.
+// Merges like the merge window: header check first, then the join; with
+// rows, the join copies those gathered while the files were checked.
 bool mergeCase(const QStringList &files, const QString &out, QStringList *lines,
-               const QString &city = QString(), const QString &name = QString()) {
+               const QString &city = QString(), const QString &name = QString(),
+               const TXmlJoinedRows *rows = nullptr) {
     TxmlValidatorHeaders headers;
     QStringList check;
     if (!headers.CheckHeaderXMLFiles(files, check))
         return false;
     TXmlJoiner joiner;
+    joiner.setJoinedRows(rows);
     return joiner.JoinXML(files, *lines, headers.DateOd(), headers.DateDo(), out, city, name,
                           headers.GetSkipOptionalHeaderAtributes());
 }
@@ -59,38 +64,51 @@ QStringList linesWithoutTimestamp(const QString &text) {
 } // namespace
 
 // tests/fixtures/merge/<case>/in-*.xml joined give expected.xml, line by
-// line except the time of writing.
+// line except the time of writing: read by the joiner, and gathered while
+// the files are checked on several threads.
 TEST(XmlJoiner, GoldenMergeCases) {
     const QString root = fixture(QStringLiteral("merge/"));
     const QStringList cases = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     ASSERT_GE(cases.size(), 6);
     QTemporaryDir tmp;
-    for (const QString &c : cases) {
-        SCOPED_TRACE(c.toStdString());
-        QStringList inputs;
-        for (const QString &f :
-             QDir(root + c).entryList({QStringLiteral("in-*.xml")}, QDir::Files, QDir::Name))
-            inputs << root + c + QLatin1Char('/') + f;
-        const QString out = tmp.filePath(c + QStringLiteral(".xml"));
-        QStringList lines;
-        ASSERT_TRUE(mergeCase(inputs, out, &lines));
-        EXPECT_EQ(lines, (QStringList{QStringLiteral("√ Utworzono JPK:"),
-                                      QLatin1Char('"') + out + QLatin1Char('"')}));
-        QFile f(out);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-        EXPECT_TRUE(bytes.endsWith("</JPK>\r\n"));
-        EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
-        const QStringList got = linesWithoutTimestamp(QString::fromUtf8(bytes));
-        const QStringList expected =
-            linesWithoutTimestamp(readText(root + c + QStringLiteral("/expected.xml")));
-        ASSERT_EQ(got.size(), expected.size());
-        for (int i = 0; i < got.size(); ++i)
-            EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
-        TXmlDocument doc;
-        EXPECT_TRUE(doc.load(out)) << doc.parseError().reason.toStdString();
-    }
+    TXmlValidator validator(programSchemaDir());
+    for (const QString &c : cases)
+        for (const bool gathered : {false, true}) {
+            SCOPED_TRACE(c.toStdString() + (gathered ? " gathered" : " read"));
+            QStringList inputs;
+            for (const QString &f :
+                 QDir(root + c).entryList({QStringLiteral("in-*.xml")}, QDir::Files, QDir::Name))
+                inputs << root + c + QLatin1Char('/') + f;
+            TXmlJoinedRows rows(tmp.path());
+            if (gathered) {
+                validator.setJoinAhead(&rows);
+                QStringList report;
+                ASSERT_TRUE(validator.parseXML(inputs, report, 1))
+                    << report.join(QLatin1Char('\n')).toStdString();
+                validator.setJoinAhead(nullptr);
+                ASSERT_TRUE(rows.covers(inputs, 1) || rows.covers(inputs, 2) || rows.covers(inputs, 3));
+            }
+            const QString out =
+                tmp.filePath(c + (gathered ? QStringLiteral("-g.xml") : QStringLiteral(".xml")));
+            QStringList lines;
+            ASSERT_TRUE(mergeCase(inputs, out, &lines, {}, {}, gathered ? &rows : nullptr));
+            EXPECT_EQ(lines, (QStringList{QStringLiteral("√ Utworzono JPK:"),
+                                          QLatin1Char('"') + out + QLatin1Char('"')}));
+            QFile f(out);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+            EXPECT_TRUE(bytes.endsWith("</JPK>\r\n"));
+            EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+            const QStringList got = linesWithoutTimestamp(QString::fromUtf8(bytes));
+            const QStringList expected =
+                linesWithoutTimestamp(readText(root + c + QStringLiteral("/expected.xml")));
+            ASSERT_EQ(got.size(), expected.size());
+            for (int i = 0; i < got.size(); ++i)
+                EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
+            TXmlDocument doc;
+            EXPECT_TRUE(doc.load(out)) << doc.parseError().reason.toStdString();
+        }
 }
 
 TEST(XmlJoiner, TimeOfWritingIsUtc) {

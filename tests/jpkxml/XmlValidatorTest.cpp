@@ -190,3 +190,41 @@ TEST(XmlValidator, ReportsProgressUpToTheTotal) {
     EXPECT_EQ(lastDone, lastTotal);
     EXPECT_EQ(lastTotal, 2 * QFileInfo(big).size());
 }
+
+// The merge window checks a group's files one by one after asking for all
+// of them ahead (checked on other threads meanwhile): the reports are those
+// of files checked in turn, and a file changed after the check ahead is
+// read again.
+TEST(XmlValidator, FilesCheckedAheadReportAsIfCheckedInTurn) {
+    Folder f;
+    QString many;
+    for (int i = 0; i < 20000; ++i)
+        many += QStringLiteral("<Kwota>%1.25</Kwota>").arg(i);
+    const QStringList files = {f.file(QStringLiteral("big.xml"), doc(many)),
+                               f.file(QStringLiteral("bad.xml"), doc(QStringLiteral("<Kwota>x</Kwota>"))),
+                               f.file(QStringLiteral("broken.xml"), QStringLiteral("<Doc")),
+                               f.file(QStringLiteral("good.xml"), doc(QStringLiteral("<Kwota>1</Kwota>"))),
+                               f.dir.filePath(QStringLiteral("missing.xml"))};
+    auto inTurn = [&](TXmlValidator &v) {
+        QList<QStringList> reports;
+        for (int i = 0; i < files.size(); ++i) {
+            QStringList lines;
+            v.parseXML(QStringList{files[i]}, lines, i + 1);
+            reports << lines;
+        }
+        return reports;
+    };
+    TXmlValidator plain(f.xsd());
+    const QList<QStringList> expected = inTurn(plain);
+    ASSERT_TRUE(expected[1].join(QString()).contains(QStringLiteral("„x”")));
+    TXmlValidator ahead(f.xsd());
+    ahead.checkAhead(files);
+    EXPECT_EQ(inTurn(ahead), expected);
+
+    ahead.checkAhead(files);
+    writeText(files[3], doc(QStringLiteral("<Kwota>1.505</Kwota>")));
+    QStringList changed;
+    EXPECT_FALSE(ahead.parseXML(QStringList{files[3]}, changed, 4));
+    EXPECT_TRUE(changed.join(QString()).contains(QStringLiteral("„1.505”")))
+        << changed.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Buffered writer of a merged file or of a spill of rows. The target
+// appears only on commit; a spill is a temporary file that is read back.
+class TXmlJoinOutput {
+public:
+    // Stands in a spill for a row number that is written when the spill is
+    // copied (no XML text can hold it).
+    static constexpr char kNumberMark = '\0';
+
+    // The target (replaced on commit), or with an empty path a temporary
+    // spill file in spillFolder (the system's temporary folder when empty).
+    explicit TXmlJoinOutput(const QString &path, const QString &spillFolder = QString());
+    ~TXmlJoinOutput();
+    TXmlJoinOutput(const TXmlJoinOutput &) = delete;
+    TXmlJoinOutput &operator=(const TXmlJoinOutput &) = delete;
+
+    bool open();
+    // A full disk in the user's words; Qt's own text otherwise.
+    QString errorString() const;
+
+    std::string &buf() { return buf_; }
+    void tabs(int n) { buf_.append(size_t(n), '\t'); }
+    void endLine() {
+        buf_ += "\r\n";
+        if (buf_.size() >= kFlushAt)
+            flush();
+    }
+    void line(int indent, std::string_view text) {
+        tabs(indent);
+        buf_ += text;
+        endLine();
+    }
+    // <name>value</name> with value already fit for element content.
+    void element(int indent, std::string_view name, std::string_view value) {
+        tabs(indent);
+        buf_ += '<';
+        buf_ += name;
+        buf_ += '>';
+        buf_ += value;
+        buf_ += "</";
+        buf_ += name;
+        buf_ += '>';
+        endLine();
+    }
+    void escapedElement(int indent, std::string_view name, std::string_view value);
+
+    bool flush();
+    bool commit();
+    bool failed() const { return failed_; }
+    // Bytes written so far.
+    qint64 size() const;
+
+    // Copies everything written so far to the end of out.
+    bool appendTo(TXmlJoinOutput &out);
+    // The same, writing number, number + 1, ... in place of each
+    // kNumberMark; number is left at the next one. progress gets the bytes
+    // read from this spill so far.
+    bool copyNumbered(TXmlJoinOutput &out, long long &number, const std::function<void(qint64)> &progress);
+
+private:
+    static constexpr size_t kFlushAt = 1 << 20;
+
+    std::unique_ptr<QFileDevice> file_;
+    std::string buf_;
+    void fail();
+
+    qint64 written_ = 0;
+    bool failed_ = false;
+    bool noSpace_ = false;
+};
+
+// Markup characters of a value taken as the document gives it.
+void escapeXmlInto(std::string &out, std::string_view v, bool attribute);

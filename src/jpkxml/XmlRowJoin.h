@@ -1,0 +1,54 @@
+#pragma once
+
+#include "jpkxml/XmlStream.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class TXmlJoinOutput;
+
+// Writes the rows of a JPK_VAT file as the merged file holds them, from the
+// lines of its walk: sale rows to one output, purchase rows to another,
+// each value cleaned, zero amounts left out by the pair rule, the row
+// numbers renumbered. One object serves the files of a group in turn, or
+// (numberMarks) one file whose row numbers are written later
+// (TXmlJoinOutput::copyNumbered).
+class TXmlRowJoin {
+public:
+    TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, int wariant, bool numberMarks);
+    ~TXmlRowJoin();
+    TXmlRowJoin(const TXmlRowJoin &) = delete;
+    TXmlRowJoin &operator=(const TXmlRowJoin &) = delete;
+
+    void startFile();
+    // One line of the file's walk; false when the file holds nothing more
+    // for the rows, or a value cannot be written (failed()).
+    bool item(const TXmlDumpItem &item);
+    // The file ended; false when its last line cannot be written.
+    bool endFile();
+
+    bool failed() const { return !failure_.isEmpty(); }
+    // Why a value cannot be written ("Kwota nie jest liczbą: K_10=1,5").
+    const QString &failure() const { return failure_; }
+
+private:
+    class RowWriter;
+    struct Line {
+        std::string name;
+        std::string value;
+        int depth = 0;
+        bool attribute = false;
+        bool namespaceDecl = false;
+    };
+    bool process(const Line *after);
+
+    std::unique_ptr<RowWriter> sale_;
+    std::unique_ptr<RowWriter> purchase_;
+    // One line of look-ahead: the zero rule looks at both neighbours.
+    Line prev_, cur_, next_;
+    bool havePrev_ = false;
+    bool haveCur_ = false;
+    QString failure_;
+};
