@@ -16,6 +16,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libzip-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core xvfb xauth poppler-utils
+  qt6-translations-l10n
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev llvm)

@@ -6,6 +6,7 @@
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
+#include "widgets/ComboCompletion.h"
 #include "widgets/VantelDBGrid.h"
 
 #include <QCheckBox>
@@ -40,6 +41,7 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
     auto *nipLayout = new QHBoxLayout(fNipGroup);
     nipLayout->setContentsMargins(4, 0, 4, 2);
     fCbFiltrNIP = makeCombo(fNipGroup, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 140);
+    TComboCompletion::attach(fCbFiltrNIP); // hundreds of clients: typed, not scrolled
     nipLayout->addWidget(fCbFiltrNIP);
     row->addWidget(fNipGroup);
 
@@ -48,6 +50,7 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
     auto *firmLayout = new QHBoxLayout(fFirmGroup);
     firmLayout->setContentsMargins(4, 0, 4, 2);
     fCbFiltrFirmy = makeCombo(fFirmGroup, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 320);
+    TComboCompletion::attach(fCbFiltrFirmy); // hundreds of clients: typed, not scrolled
     firmLayout->addWidget(fCbFiltrFirmy);
     row->addWidget(fFirmGroup);
     row->addStretch(1);

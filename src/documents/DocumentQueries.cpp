@@ -21,28 +21,51 @@ bool TDocumentQueries::fail(const QSqlQuery &q) {
     return false;
 }
 
+namespace {
+const QString EntryColumns = QStringLiteral("SELECT D_ID, F_NIP, F_NAZWA_SKR, D_OKRES_OD, D_OKRES_DO, "
+                                            "D_DATA_UTWORZENIA, D_DATA_WYSYLKI, D_REF_WYSYLKI, D_STATUS_STR "
+                                            "FROM JPK_V_DOKUMENTY");
+
+TDocumentEntry entryOf(const QSqlQuery &q) {
+    TDocumentEntry e;
+    e.id = q.value(0).toInt();
+    e.nip = q.value(1).toString().trimmed();
+    e.company = q.value(2).toString().trimmed();
+    e.from = q.value(3).toDate();
+    e.to = q.value(4).toDate();
+    e.created = q.value(5).toDateTime();
+    e.sent = q.value(6).toDateTime();
+    e.reference = q.value(7).toString().trimmed();
+    e.status = q.value(8).toString().trimmed();
+    return e;
+}
+} // namespace
+
 bool TDocumentQueries::documents(QList<TDocumentEntry> &out) {
     out.clear();
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.exec(
-            QStringLiteral("SELECT D_ID, F_NIP, F_NAZWA_SKR, D_OKRES_OD, D_OKRES_DO, D_DATA_UTWORZENIA, "
-                           "D_DATA_WYSYLKI, D_REF_WYSYLKI, D_STATUS_STR FROM JPK_V_DOKUMENTY ORDER BY D_ID")))
+    if (!q.exec(EntryColumns + QStringLiteral(" ORDER BY D_ID")))
         return fail(q);
-    while (q.next()) {
-        TDocumentEntry e;
-        e.id = q.value(0).toInt();
-        e.nip = q.value(1).toString().trimmed();
-        e.company = q.value(2).toString().trimmed();
-        e.from = q.value(3).toDate();
-        e.to = q.value(4).toDate();
-        e.created = q.value(5).toDateTime();
-        e.sent = q.value(6).toDateTime();
-        e.reference = q.value(7).toString().trimmed();
-        e.status = q.value(8).toString().trimmed();
-        out << e;
-    }
+    while (q.next())
+        out << entryOf(q);
     return true;
+}
+
+std::optional<TDocumentEntry> TDocumentQueries::document(int idDoc) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(EntryColumns + QStringLiteral(" WHERE D_ID = ?"));
+    q.addBindValue(idDoc);
+    if (!q.exec()) {
+        fail(q);
+        return std::nullopt;
+    }
+    if (!q.next()) {
+        lastError_ = QStringLiteral("brak dokumentu nr %1").arg(idDoc);
+        return std::nullopt;
+    }
+    return entryOf(q);
 }
 
 std::optional<bool> TDocumentQueries::exists(int idDoc) {

@@ -37,6 +37,9 @@ public:
     // Every stored document, in key order; false when the database refused
     // (lastError says why).
     bool documents(QList<TDocumentEntry> &out);
+    // One stored document; nothing when there is none or the database
+    // refused (lastError says which).
+    std::optional<TDocumentEntry> document(int idDoc);
     // Whether the document is stored; nothing when the database refused.
     std::optional<bool> exists(int idDoc);
     // The rows of one document in a row table; -1 when they cannot be counted.

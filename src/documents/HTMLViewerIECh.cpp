@@ -106,7 +106,10 @@ void THTMLViewerIECh::contextMenuAt(const QPoint &pos) {
 
 void THTMLViewerIECh::Print() {
     QPrinter printer;
-    printer.setDocName(windowTitle());
+    // The name a printout to a file takes: the page's title, never the
+    // widget's inner name.
+    const QString title = browser_->documentTitle().trimmed();
+    printer.setDocName(title.isEmpty() ? QStringLiteral("Taliron") : title);
     if (TDialogs::current().print(this, &printer))
         browser_->document()->print(&printer);
 }

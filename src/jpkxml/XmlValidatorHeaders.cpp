@@ -226,7 +226,7 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
             if (wariant == QLatin1String("2")) {
                 insertTop(
                     outMessage,
-                    {QStringLiteral("Niezgodne ocjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików "
+                    {QStringLiteral("Niezgodne opcjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików "
                                     "JPK_VAT(2)\r\nW pliku scalonym zostaną pominięte"),
                      QString::number(k) + kUwaga});
                 ++k;
@@ -244,7 +244,7 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
         }
     } else if (wariant == QLatin1String("3")) {
         if (const int b = firstDiffering(QStringLiteral("Email")); b > 0) {
-            insertTop(outMessage, {QStringLiteral("Niezgodne ocjonalne atrybuty (Email) w nagłówkach plików "
+            insertTop(outMessage, {QStringLiteral("Niezgodne opcjonalne atrybuty (Email) w nagłówkach plików "
                                                   "JPK_VAT(3)\r\nW pliku scalonym zostaną pominięte"),
                                    QString::number(k) + kUwaga});
             ++k;

@@ -5,16 +5,27 @@
 #include "shell/Consts.h"
 #include "shell/ShellButton.h"
 #include "widgets/VantelButton.h"
+#include "widgets/VantelDrawMenu.h"
 
 #include <QApplication>
+#include <QCompleter>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QSplitter>
+#include <QStorageInfo>
+#include <QStyle>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,10 +35,48 @@ QString withoutTrailingSeparator(QString p) {
     return p;
 }
 
-// The file list's column titles in the program's language.
+const QString RecentFoldersXml = QStringLiteral("OstatnieFoldery.xml");
+constexpr int RecentFoldersKept = 8;
+
+QLocale polish() {
+    QLocale l(QLocale::Polish, QLocale::Poland);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+
+// "693 bajty", "12,5 KB"; "14 gru 2026 10:15".
+QString polishSize(qint64 bytes) {
+    return polish().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+QString polishTime(const QDateTime &t) {
+    return polish().toString(t, QStringLiteral("d MMM yyyy HH:mm"));
+}
+
+// The file list in the program's language: column titles, sizes and dates
+// in Polish (the model itself asks the system's locale).
 class TFileListModel : public QFileSystemModel {
 public:
     using QFileSystemModel::QFileSystemModel;
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role == Qt::DisplayRole && index.isValid()) {
+            if (index.column() == 1)
+                return isDir(index) ? QString() : polishSize(size(index));
+            if (index.column() == 3)
+                return polishTime(lastModified(index));
+        }
+        if (role == Qt::TextAlignmentRole && index.column() == 1)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        // The system's icon theme may be missing: a folder must still look
+        // like one.
+        if (role == Qt::DecorationRole && index.isValid() && index.column() == 0) {
+            if (folderIcon_.isNull()) {
+                folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+                fileIcon_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+            }
+            return isDir(index) ? folderIcon_ : fileIcon_;
+        }
+        return QFileSystemModel::data(index, role);
+    }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             switch (section) {
@@ -45,6 +94,10 @@ public:
         }
         return QFileSystemModel::headerData(section, orientation, role);
     }
+
+private:
+    mutable QIcon folderIcon_;
+    mutable QIcon fileIcon_;
 };
 
 void fill(QWidget *w, const QColor &c) {
@@ -61,6 +114,58 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // The path row: a folder typed or pasted, and the shortcuts.
+    pathPanel_ = new QWidget(this);
+    pathPanel_->setObjectName(QStringLiteral("PathPanel"));
+    auto *pathRow = new QHBoxLayout(pathPanel_);
+    pathRow->setContentsMargins(6, 4, 6, 4);
+    pathRow->setSpacing(6);
+    auto *pathLabel = new QLabel(QStringLiteral("Folder:"), pathPanel_);
+    pathEdit_ = new QLineEdit(pathPanel_);
+    pathEdit_->setObjectName(QStringLiteral("PathEdit"));
+    pathEdit_->setPlaceholderText(QStringLiteral("Wpisz lub wklej ścieżkę folderu i naciśnij Enter"));
+    pathEdit_->setClearButtonEnabled(true);
+    pathLabel->setBuddy(pathEdit_);
+    auto *completion = new QFileSystemModel(this);
+    completion->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    completion->setRootPath(QDir::rootPath());
+    auto *completer = new QCompleter(completion, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    pathEdit_->setCompleter(completer);
+    connect(pathEdit_, &QLineEdit::returnPressed, this, [this] { goToPath(pathEdit_->text()); });
+    connect(pathEdit_, &QLineEdit::textEdited, this, [this] { markPath(false); });
+    pathRow->addWidget(pathLabel);
+    pathRow->addWidget(pathEdit_, 1);
+    auto shortcut = [this, pathRow](const QString &name, const QString &caption, const QString &hint) {
+        TVantelButton *b = makeShellButton(pathPanel_, caption);
+        b->setObjectName(name);
+        b->setHint(hint);
+        b->setFixedHeight(24);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(caption) + 36);
+        pathRow->addWidget(b);
+        return b;
+    };
+    home_ = shortcut(QStringLiteral("btnHome"), QStringLiteral("Folder domowy"),
+                     QStringLiteral("Pokazuje folder domowy"));
+    recentButton_ = shortcut(QStringLiteral("btnRecent"), QStringLiteral("Ostatnie"),
+                             QStringLiteral("Foldery, z których ostatnio dodano pliki"));
+    drivesButton_ =
+        shortcut(QStringLiteral("btnDrives"), QStringLiteral("Dyski"), QStringLiteral("Podłączone dyski"));
+    connect(home_, &TVantelButton::OnClick, this, [this] { setSelectedPath(QDir::homePath()); });
+    recentMenu_ = new QMenu(this);
+    recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
+    recentButton_->setDropDownMenu(recentMenu_);
+    recentButton_->setDropDownMenuOnly(true);
+    connect(recentMenu_, &QMenu::aboutToShow, this, &TFileBrowser::fillRecentMenu);
+    drivesMenu_ = new QMenu(this);
+    drivesMenu_->setObjectName(QStringLiteral("DrivesMenu"));
+    drivesButton_->setDropDownMenu(drivesMenu_);
+    drivesButton_->setDropDownMenuOnly(true);
+    connect(drivesMenu_, &QMenu::aboutToShow, this, &TFileBrowser::fillDrivesMenu);
+    auto *drawMenu = new TVantelDrawMenu(this);
+    drawMenu->setProgramLook();
+    layout->addWidget(pathPanel_);
+
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setObjectName(QStringLiteral("Splitter11"));
     splitter_->setChildrenCollapsible(false);
@@ -74,9 +179,10 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_, 1);
 
-    // Folders, hidden ones included, from the root of the file system.
-    dirModel_ = new QFileSystemModel(this);
-    dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
+    // Folders from the root of the file system; hidden ones (settings and
+    // caches) are no place for JPK files and only crowd the tree.
+    dirModel_ = new TFileListModel(this);
+    dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     dirModel_->setRootPath(QDir::rootPath());
     dirTree_ = new QTreeView(dirPanel_);
     dirTree_->setObjectName(QStringLiteral("VirtualExplorerTreeview1"));
@@ -90,9 +196,11 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     dl->addWidget(dirTree_);
 
     // The files of the chosen folder: the quick filter keeps "*.XML" in any
-    // letter case (name filters ignore case unless told otherwise).
+    // letter case (name filters ignore case unless told otherwise). Its
+    // folders come first, a double-click opens one; hidden ones stay out as
+    // in the tree.
     fileModel_ = new TFileListModel(this);
-    fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    fileModel_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     fileModel_->setNameFilters({QStringLiteral("*.XML")});
     fileModel_->setNameFilterDisables(false);
     fileList_ = new QTreeView(filePanel_);
@@ -108,21 +216,42 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     fileList_->setDragDropMode(QAbstractItemView::DragOnly);
     fileList_->setDefaultDropAction(Qt::CopyAction);
     fileList_->hideColumn(2); // the kind of file says nothing here: all are XML
-    fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    fileList_->header()->setStretchLastSection(false);
+    fileList_->setUniformRowHeights(true);
+    QHeaderView *header = fileList_->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Size and date as wide as their longest Polish texts, titles included.
+    const QFontMetrics fm(fileList_->font());
+    const int pad = 24;
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->resizeSection(1, qMax(fm.horizontalAdvance(QStringLiteral("1023,9 KB")),
+                                  fm.horizontalAdvance(QStringLiteral("Rozmiar"))) +
+                                 pad);
+    header->setSectionResizeMode(3, QHeaderView::Fixed);
+    header->resizeSection(
+        3, qMax(fm.horizontalAdvance(polishTime(QDateTime(QDate(2026, 12, 28), QTime(23, 59)))),
+                fm.horizontalAdvance(QStringLiteral("Data modyfikacji"))) +
+               pad);
     auto *fl = new QVBoxLayout(filePanel_);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->addWidget(fileList_);
 
+    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        if (revealFolder_.isEmpty())
+            return;
+        const QModelIndex index = dirModel_->index(revealFolder_);
+        if (index.isValid() && index == dirTree_->currentIndex())
+            dirTree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        if (loaded == revealFolder_ || !index.isValid() || index != dirTree_->currentIndex())
+            revealFolder_.clear();
+    });
     connect(dirTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
                     showFolder(dirModel_->filePath(current));
             });
-    connect(fileList_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!fileModel_->isDir(index))
-            okClick();
-    });
+    connect(fileList_, &QAbstractItemView::doubleClicked, this, &TFileBrowser::openEntry);
+    fileList_->installEventFilter(this);
 
     buttonPanel_ = new QWidget(this);
     buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
@@ -161,8 +290,94 @@ TFileBrowser::~TFileBrowser() {
 void TFileBrowser::InitColor() {
     fill(this, Qt::white);
     fill(buttonPanel_, Qt::white);
-    paintShellButton(ok_);
-    paintShellButton(cancel_);
+    fill(pathPanel_, Qt::white);
+    for (TVantelButton *b : {ok_, cancel_, home_, recentButton_, drivesButton_})
+        paintShellButton(b);
+}
+
+void TFileBrowser::markPath(bool bad) {
+    QPalette pal = pathEdit_->palette();
+    pal.setColor(QPalette::Text, bad ? QColor(200, 0, 0) : palette().color(QPalette::WindowText));
+    pathEdit_->setPalette(pal);
+    pathEdit_->setToolTip(bad ? QStringLiteral("Nie ma takiego folderu") : QString());
+}
+
+bool TFileBrowser::goToPath(const QString &typed) {
+    QString path = typed.trimmed();
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2); // pasted with quotes
+    if (path.startsWith(QLatin1String("file://")))
+        path = QUrl(path).toLocalFile();
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isAbsolute()) {
+        markPath(true);
+        return false;
+    }
+    markPath(false);
+    setSelectedPath(fi.absoluteFilePath());
+    if (fi.isFile()) {
+        const QModelIndex file = fileModel_->index(fi.absoluteFilePath());
+        if (file.isValid())
+            fileList_->selectionModel()->select(file, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+    }
+    fileList_->setFocus();
+    return true;
+}
+
+void TFileBrowser::rememberFolder(const QString &folder) {
+    if (folder.isEmpty())
+        return;
+    recent_.removeAll(folder);
+    recent_.prepend(folder);
+    while (recent_.size() > RecentFoldersKept)
+        recent_.removeLast();
+    if (sPathINI.isEmpty())
+        return;
+    QStringList list;
+    for (const QString &f : std::as_const(recent_))
+        list << QStringLiteral("Folder=") + f;
+    TListToXML(list).SaveToFile(sPathINI + RecentFoldersXml);
+}
+
+void TFileBrowser::fillRecentMenu() {
+    recentMenu_->clear();
+    for (const QString &folder : std::as_const(recent_)) {
+        QAction *a = recentMenu_->addAction(QDir::toNativeSeparators(folder));
+        a->setEnabled(QFileInfo(folder).isDir());
+        connect(a, &QAction::triggered, this, [this, folder] { setSelectedPath(folder); });
+    }
+    if (recent_.isEmpty())
+        recentMenu_->addAction(QStringLiteral("Brak ostatnio używanych folderów"))->setEnabled(false);
+}
+
+QList<QPair<QString, QString>> TFileBrowser::mountedDrives() {
+    QList<QPair<QString, QString>> drives;
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+        const QString root = v.rootPath();
+        const bool offered = root == QDir::rootPath() || root.startsWith(QLatin1String("/media/")) ||
+                             root.startsWith(QLatin1String("/mnt/")) ||
+                             root.startsWith(QLatin1String("/run/media/"));
+        if (!v.isValid() || !v.isReady() || !offered)
+            continue;
+        const QString name = root == QDir::rootPath() ? QStringLiteral("System plików")
+                             : v.displayName().isEmpty() || v.displayName() == root
+                                 ? QFileInfo(root).fileName()
+                                 : v.displayName();
+        drives.append({name + QStringLiteral(" (") + root + QLatin1Char(')'), root});
+    }
+    return drives;
+}
+
+void TFileBrowser::fillDrivesMenu() {
+    drivesMenu_->clear();
+    for (const auto &[caption, root] : mountedDrives()) {
+        const QString folder = root;
+        connect(drivesMenu_->addAction(caption), &QAction::triggered, this,
+                [this, folder] { setSelectedPath(folder); });
+    }
 }
 
 void TFileBrowser::saveLastPath() const {
@@ -193,6 +408,9 @@ void TFileBrowser::setSelectedPath(const QString &sPath) {
         return;
     dirTree_->setCurrentIndex(index);
     dirTree_->scrollTo(index);
+    // The tree reads folders in the background: it scrolls again as the
+    // folders above this one arrive.
+    revealFolder_ = folder;
     showFolder(folder);
 }
 
@@ -205,17 +423,36 @@ void TFileBrowser::showFolder(const QString &folder) {
         return;
     }
     fileList_->setRootIndex(fileModel_->setRootPath(folder));
+    fileList_->clearSelection();
+    pathEdit_->setText(QDir::toNativeSeparators(withoutTrailingSeparator(folder)));
+    markPath(false);
 }
 
 QStringList TFileBrowser::selectedPaths() const {
     QStringList paths;
     for (const QModelIndex &i : fileList_->selectionModel()->selectedRows(0))
-        paths << withoutTrailingSeparator(fileModel_->filePath(i));
+        if (!fileModel_->isDir(i)) // a folder is opened, never added
+            paths << withoutTrailingSeparator(fileModel_->filePath(i));
     return paths;
+}
+
+void TFileBrowser::openEntry(const QModelIndex &index) {
+    if (!index.isValid())
+        return;
+    if (fileModel_->isDir(index))
+        setSelectedPath(fileModel_->filePath(index));
+    else
+        okClick();
 }
 
 void TFileBrowser::okClick() {
     const QStringList paths = selectedPaths();
+    // The next opening starts with nothing chosen, so "Wybierz" there does
+    // not bring the same files again.
+    fileList_->clearSelection();
+    fileList_->setCurrentIndex(QModelIndex());
+    if (!paths.isEmpty())
+        rememberFolder(currentFolder());
     hide();
     saveLastPath();
     if (onChoose)
@@ -223,6 +460,8 @@ void TFileBrowser::okClick() {
 }
 
 void TFileBrowser::cancelClick() {
+    fileList_->clearSelection();
+    fileList_->setCurrentIndex(QModelIndex());
     hide();
     saveLastPath();
     if (onClose)
@@ -243,6 +482,13 @@ void TFileBrowser::showEvent(QShowEvent *event) {
             if (line.section(QLatin1Char('='), 0, 0) == QLatin1String("LastPath"))
                 sSelectedPath = line.section(QLatin1Char('='), 1);
     }
+    list.clear();
+    if (!sPathINI.isEmpty() && TXMLToList::XMLToList(list, sPathINI + RecentFoldersXml)) {
+        for (const QString &line : std::as_const(list))
+            if (line.section(QLatin1Char('='), 0, 0) == QLatin1String("Folder") &&
+                recent_.size() < RecentFoldersKept)
+                recent_ << line.section(QLatin1Char('='), 1);
+    }
     // The default folder: the user's home.
     setSelectedPath(QDir::homePath());
     setSelectedPath(sSelectedPath);
@@ -257,6 +503,17 @@ void TFileBrowser::resizeEvent(QResizeEvent *event) {
     const int dir = qRound(width() * s1Procent_);
     splitter_->setSizes({dir, qMax(0, splitter_->width() - dir - splitter_->handleWidth())});
     resizing_ = false;
+}
+
+bool TFileBrowser::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openEntry(fileList_->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFileBrowser::keyPressEvent(QKeyEvent *event) {

@@ -7,14 +7,21 @@
 #include <functional>
 
 class QFileSystemModel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
 class QSplitter;
 class QTreeView;
 class TVantelButton;
 
-// The file browser the merge view docks into its message panel: a folder
-// tree and the list of the JPK files ("*.XML", any letter case) of the
-// chosen folder, several files selectable, both following changes on disk.
-// The folder shown last is kept in "LastPath.xml" of the settings folder.
+// The file browser the merge view docks into its message panel: a path
+// field that takes a typed or pasted folder, shortcuts to the home folder,
+// the folders files were last taken from and the mounted drives, a folder
+// tree (hidden folders left out) and the list of the chosen folder's
+// folders and JPK files ("*.XML", any letter case), several files
+// selectable, both following changes on disk. The folder shown last is kept in
+// "LastPath.xml" of the settings folder, the folders last used in
+// "OstatnieFoldery.xml" (the same name=value format).
 class TFileBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +39,16 @@ public:
     // The selected entries of the file list, full paths without trailing
     // separators.
     QStringList selectedPaths() const;
+    // The folders files were last chosen from, latest first.
+    QStringList recentFolders() const { return recent_; }
+    // Mounted drives worth offering: the root and what is mounted under
+    // /media, /mnt or /run/media; "name (path)" and path pairs.
+    static QList<QPair<QString, QString>> mountedDrives();
+
+    // What the path field does on Enter: shows the folder (a file's folder,
+    // with the file selected); false, and the field marked, when there is
+    // no such folder.
+    bool goToPath(const QString &typed);
 
     // Told by the merge view: what "Wybierz" hands over (the selected
     // paths, possibly none) and what "Zamknij" does.
@@ -49,6 +66,10 @@ public:
     QSplitter *Splitter11() const { return splitter_; }
     TVantelButton *ok() const { return ok_; }
     TVantelButton *cancel() const { return cancel_; }
+    QLineEdit *PathEdit() const { return pathEdit_; }
+    TVantelButton *btnHome() const { return home_; }
+    QMenu *RecentMenu() const { return recentMenu_; }
+    QMenu *DrivesMenu() const { return drivesMenu_; }
     double s1Procent() const { return s1Procent_; }
 
 public slots:
@@ -59,13 +80,22 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showFolder(const QString &folder);
+    // Double-click or Enter in the list: a folder opens, a file is chosen.
+    void openEntry(const QModelIndex &index);
     void saveLastPath() const;
+    void rememberFolder(const QString &folder);
+    void fillRecentMenu();
+    void fillDrivesMenu();
+    void markPath(bool bad);
 
     QString sPathINI;
     QString sSelectedPath;
+    QStringList recent_;
+    QString revealFolder_; // the folder the tree scrolls to while it loads
     double s1Procent_ = 0.0;
     bool firstShow_ = true;
     bool resizing_ = false;
@@ -80,4 +110,11 @@ private:
     QFileSystemModel *fileModel_;
     TVantelButton *ok_;
     TVantelButton *cancel_;
+    QWidget *pathPanel_;
+    QLineEdit *pathEdit_;
+    TVantelButton *home_;
+    TVantelButton *recentButton_;
+    TVantelButton *drivesButton_;
+    QMenu *recentMenu_;
+    QMenu *drivesMenu_;
 };

@@ -300,8 +300,17 @@ void TGroupTreeController::checkFile(QStandardItem *file, bool show, TBackground
     const QString path = file->text();
     const int n = file->row() + 1;
     const QPersistentModelIndex index(file->index());
-    if (show)
+    // A file of the group whose verdict the log shows: the group's lines
+    // (its header warnings too) stay; the file's lines come only when its
+    // verdict changed.
+    const QStandardItem *group = TGroupTreeModel::groupOf(file);
+    const bool keepGroupLog = group && loggedGroup_.isValid() && loggedGroup_ == group->index() &&
+                              log_->isMessageWindowVisible() && log_->lines() == loggedLines_;
+    const int before = TGroupTreeModel::state(file);
+    if (show && !keepGroupLog) {
         log_->ClearAndShowMessageWindow();
+        loggedGroup_ = QPersistentModelIndex();
+    }
     auto verdict = std::make_shared<TGroupCheck::FileVerdict>();
     const QString xsd = sPathXSD;
     task->start(
@@ -310,16 +319,20 @@ void TGroupTreeController::checkFile(QStandardItem *file, bool show, TBackground
             check.setProgress([task](const QString &text, qint64 d, qint64 t) { task->report(text, d, t); });
             *verdict = check.checkFile(path, n);
         },
-        [this, task, verdict, index, path, show, done = std::move(done)] {
+        [this, task, verdict, index, path, show, keepGroupLog, before, done = std::move(done)] {
             if (task->wasCancelled())
                 return done(QString());
             if (!task->error().isEmpty()) {
                 log_->ClsWriteErr(task->error());
+                loggedGroup_ = QPersistentModelIndex();
                 return done(QString());
             }
             if (index.isValid())
                 model_->setState(model_->itemFromIndex(index), stateOf(*verdict));
-            log_->WriteMessageBox(verdict->lines, false);
+            if (!keepGroupLog || stateOf(*verdict) != before)
+                log_->WriteMessageBox(verdict->lines, false);
+            if (keepGroupLog)
+                loggedLines_ = log_->lines();
             done(verdict->ok && show ? path : QString());
         });
 }
@@ -327,6 +340,7 @@ void TGroupTreeController::checkFile(QStandardItem *file, bool show, TBackground
 void TGroupTreeController::checkGroup(QStandardItem *group, TBackgroundTask *task,
                                       std::function<void(const QString &)> done) {
     const QStringList files = TGroupTreeModel::filesOf(group);
+    loggedGroup_ = QPersistentModelIndex();
     if (files.isEmpty()) {
         log_->ClearAndHideMessageWindow();
         return done(QString());
@@ -367,6 +381,8 @@ void TGroupTreeController::checkGroup(QStandardItem *group, TBackgroundTask *tas
                                                                         ? TGroupTreeModel::nsCorrect
                                                                         : TGroupTreeModel::nsIncorrect);
             log_->WriteMessageBox(verdict->lines, true);
+            loggedGroup_ = groupIndex;
+            loggedLines_ = log_->lines();
             done(QString());
         });
 }

@@ -100,5 +100,8 @@ private:
     QString sPathXSD;
     QString sPathINI;
     QList<QPersistentModelIndex> checked_;
+    // The group whose whole verdict the log shows, if any.
+    QPersistentModelIndex loggedGroup_;
+    QStringList loggedLines_; // the log as that verdict left it
     QTimer selectionSettled_;
 };

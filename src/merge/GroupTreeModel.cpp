@@ -1,5 +1,6 @@
 #include "merge/GroupTreeModel.h"
 
+#include "merge/TreeViewToXML.h"
 #include "shell/Consts.h"
 
 #include <QBrush>
@@ -8,9 +9,44 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMimeData>
+#include <QTimer>
 
 TGroupTreeModel::TGroupTreeModel(QObject *parent) : QStandardItemModel(parent) {
     setColumnCount(1);
+}
+
+TGroupTreeModel::~TGroupTreeModel() {
+    flushSave();
+}
+
+void TGroupTreeModel::saveOnChange(const QString &file) {
+    if (!saveFile_.isEmpty() || file.isEmpty())
+        return;
+    saveFile_ = file;
+    const auto changed = [this] { scheduleSave(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(this, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(this, &QAbstractItemModel::modelReset, this, changed);
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                    scheduleSave();
+            });
+}
+
+void TGroupTreeModel::scheduleSave() {
+    if (savePending_)
+        return;
+    savePending_ = true;
+    QTimer::singleShot(0, this, &TGroupTreeModel::flushSave);
+}
+
+void TGroupTreeModel::flushSave() {
+    if (!savePending_)
+        return;
+    savePending_ = false;
+    TTreeViewToXML(this).SaveToFile(saveFile_); // a failed write keeps the last good file
 }
 
 void TGroupTreeModel::setImages(const QList<QIcon> &images) {
@@ -105,6 +141,8 @@ int TGroupTreeModel::state(const QStandardItem *item) {
 void TGroupTreeModel::setState(QStandardItem *item, int st) {
     if (!item)
         return;
+    if (item->data(ImageIndexRole).isValid() && state(item) == st)
+        return; // the same verdict again: the group's own verdict stands
     item->setData(4 * level(item) + st, ImageIndexRole);
     if (level(item) == 0)
         return;
@@ -163,9 +201,22 @@ QVariant TGroupTreeModel::data(const QModelIndex &index, int role) const {
 Qt::ItemFlags TGroupTreeModel::flags(const QModelIndex &index) const {
     Qt::ItemFlags f = QStandardItemModel::flags(index);
     f &= ~Qt::ItemIsEditable;
+    if (index.isValid() && !index.parent().isValid())
+        f |= Qt::ItemIsEditable;
     if (index.isValid())
         f |= Qt::ItemIsDragEnabled;
     return f | Qt::ItemIsDropEnabled;
+}
+
+bool TGroupTreeModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role == Qt::EditRole && index.isValid() && !index.parent().isValid()) {
+        // A group's new name: one line, spaces around dropped, never empty.
+        const QString name = value.toString().simplified();
+        if (name.isEmpty())
+            return false;
+        return QStandardItemModel::setData(index, name, role);
+    }
+    return QStandardItemModel::setData(index, value, role);
 }
 
 QStringList TGroupTreeModel::mimeTypes() const {

@@ -20,6 +20,15 @@ public:
     static inline const QString NodeMimeType = QStringLiteral("application/x-taliron-group-nodes");
 
     explicit TGroupTreeModel(QObject *parent = nullptr);
+    ~TGroupTreeModel() override;
+
+    // From now on the tree is written to `file` (grupy.xml, replaced whole)
+    // after every change of its groups, files or names, so that an abrupt
+    // end loses nothing; picture states do not count. Changes made in one
+    // go are written once, when control returns to the event loop.
+    void saveOnChange(const QString &file);
+    // Writes a change not written yet.
+    void flushSave();
 
     // The eight pictures, index 4 × level + state.
     void setImages(const QList<QIcon> &images);
@@ -40,9 +49,10 @@ public:
     static QStandardItem *findFile(const QStandardItem *group, const QString &path);
 
     static int state(const QStandardItem *item);
-    // Sets the state (picture 4 × level + state). A file's state goes up to
-    // its group: incorrect when any of its files is incorrect or missing,
-    // else not checked.
+    // Sets the state (picture 4 × level + state). A file's new state goes
+    // up to its group: incorrect when any of its files is incorrect or
+    // missing, else not checked. A file checked again with the verdict it
+    // had leaves its group's verdict (headers included) as it is.
     void setState(QStandardItem *item, int state);
     // A group's state from its files, as setState leaves it.
     void refreshGroupState(QStandardItem *group);
@@ -57,7 +67,9 @@ public:
     static QStringList ExpandDroppedPaths(const QStringList &paths);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A group can be renamed (not to an empty name); files cannot.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction | Qt::CopyAction; }
@@ -69,5 +81,9 @@ public:
     QList<QStandardItem *> itemsFromMime(const QMimeData *mime) const;
 
 private:
+    void scheduleSave();
+
     QList<QIcon> images_;
+    QString saveFile_;
+    bool savePending_ = false;
 };

@@ -15,7 +15,8 @@ TGroupTreeView::TGroupTreeView(QWidget *parent) : QTreeView(parent) {
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // F2 renames a group (files cannot be edited).
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
     setIndentation(35);
     setUniformRowHeights(true);
     QFont f(QStringLiteral("Tahoma"));

@@ -107,6 +107,9 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     MoveSplitter(splitter3_, 70);
     groups_->loadGroups();
     treeChanged();
+    // Every change of the groups is on disk at once, not only at exit.
+    if (!sPathINI.isEmpty())
+        model_->saveOnChange(sPathINI + Consts::GrupyXml);
     recordShares();
 }
 
@@ -308,7 +311,7 @@ void TJoinJPK::buildMenus() {
     addItem(drukuj, QStringLiteral("DrukujKomunikaty1"), QStringLiteral("Drukuj komunikaty"),
             QStringLiteral("Drukuje zawartość okna komunikatów"), &TJoinJPK::PrintMessages);
     addItem(drukuj, QStringLiteral("DrukujNaglowki1"), QStringLiteral("Drukuj dane nagłówkowe"),
-            QStringLiteral("Drukuje dane angłówkowe"), &TJoinJPK::PrintHeaders);
+            QStringLiteral("Drukuje dane nagłówkowe"), &TJoinJPK::PrintHeaders);
 
     QMenu *usun = dropDown(QStringLiteral("VantelButton3"), QStringLiteral("UsunMenu"));
     addItem(usun, QStringLiteral("UsunWybrany1"), QStringLiteral("Usuń wybrany element"),
@@ -347,6 +350,8 @@ void TJoinJPK::buildMenus() {
             QStringLiteral("Dodaje pliki do drzewa grup"), &TJoinJPK::DodajPlikiClick);
     addItem(popup_, QStringLiteral("DodajGrupe2"), QStringLiteral("Dodaj grupę"),
             QStringLiteral("Dodaje pustą grupę do drzewa grup"), &TJoinJPK::DodajGrupeClick);
+    addItem(popup_, QStringLiteral("ZmienNazwe2"), QStringLiteral("Zmień nazwę grupy"),
+            QStringLiteral("Nadaje wybranej grupie nazwę (klawisz F2)"), &TJoinJPK::ZmienNazweClick);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("RozwinGrupe2"), QStringLiteral("Rozwiń grupę"),
             QStringLiteral("Rozwija wybraną grupę"), &TJoinJPK::RozwinGrupeClick);
@@ -510,7 +515,22 @@ void TJoinJPK::DodajGrupeClick() {
         return;
     groups_->addGroup();
     treeChanged();
+    // The new group holds nothing yet: no verdict and no page of another
+    // group's file stay on screen.
+    preview_->hideFile();
+    RM->ClearAndHideMessageWindow();
     focusTree();
+}
+
+void TJoinJPK::ZmienNazweClick() {
+    if (refuseWhileBusy())
+        return;
+    QStandardItem *node = groups_->selectedNode();
+    if (!node) {
+        RM->ClsWriteErr(QStringLiteral("Wybierz grupę, której nazwę chcesz zmienić"));
+        return;
+    }
+    tree_->edit(TGroupTreeModel::groupOf(node)->index());
 }
 
 void TJoinJPK::dropOnGroups(const TGroupDrop &drop) {

@@ -100,6 +100,8 @@ public slots:
     void ClearAndHideMessageWindow();
 
     void DodajGrupeClick();
+    // Opens the selected group's name for editing (F2 in the tree too).
+    void ZmienNazweClick();
     void DodajPlikiClick();
     void UsunWybranyClick();
     void UsunWszystkoClick();

@@ -1,6 +1,7 @@
 #include "merge/MergeRunner.h"
 
 #include "documents/AddDoc.h"
+#include "documents/DocumentQueries.h"
 #include "merge/NameCityParam.h"
 #include "merge/WorkProgress.h"
 #include "shell/BackgroundTask.h"
@@ -10,6 +11,7 @@
 #include "store/ThreadConnection.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 
 #include <chrono>
 #include <exception>
@@ -18,6 +20,8 @@
 
 namespace {
 const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać");
+// The line ClsWriteOK(MsgWorking) leaves in the log.
+const QString WorkingLine = Consts::MarkOK + QLatin1Char(' ') + MsgWorking;
 
 QString blanks(int n) {
     return QString(n, QLatin1Char(' '));
@@ -240,8 +244,13 @@ void TMergeRunner::stored(const Joined &j) {
         return finish();
     }
     lastDocumentId_ = j.id;
+    log_->RemoveLine(WorkingLine);
     log_->WriteMessageBoldOK(
         blanks(53) + Consts::MarkOK + QStringLiteral(" Plik został przekazany do wysłania"), false);
+    // What was stored, so the user knows which document to look for in the
+    // send view.
+    for (const QString &line : storedDocumentLines(j.id))
+        log_->WriteMessageBox(blanks(63) + line, false);
     log_->WriteMessageBox(blanks(63) + QStringLiteral(" Grupa zostanie usunięta z listy."), false);
     if (!j.warning.isEmpty()) // stored, but the work file stayed behind
         log_->WriteMessageBox(QStringList{j.warning}, false);
@@ -285,8 +294,30 @@ void TMergeRunner::stop() {
     }
 }
 
+QStringList TMergeRunner::storedDocumentLines(int id) const {
+    if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_))
+        return {};
+    const QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (!db.isOpen())
+        return {};
+    TDocumentQueries queries(db);
+    const std::optional<TDocumentEntry> doc = queries.document(id);
+    if (!doc)
+        return {};
+    const auto day = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    // Short lines: the log does not wrap and the window may be small.
+    QStringList lines{QStringLiteral(" Zapisano dokument nr %1:").arg(id), QLatin1Char(' ') + doc->company,
+                      QStringLiteral(" NIP %1, okres %2 – %3").arg(doc->nip, day(doc->from), day(doc->to))};
+    const int sale = queries.rowCount(QStringLiteral("JPK_SPRZEDAZWIERSZE"), id);
+    const int purchase = queries.rowCount(QStringLiteral("JPK_ZAKUPWIERSZE"), id);
+    if (sale >= 0 && purchase >= 0)
+        lines << QStringLiteral(" Wiersze sprzedaży: %1, zakupu: %2").arg(sale).arg(purchase);
+    return lines;
+}
+
 // 9.
 void TMergeRunner::finish() {
+    log_->RemoveLine(WorkingLine); // whatever ended the work, it is no longer in hand
     pause_.stop();
     job_.reset();
     std::function<void()> done = std::move(done_);

@@ -71,6 +71,8 @@ private:
     void removeGroup(bool ask);
     void finish();
     StoreDoc defaultStore(QString *warning);
+    // The stored document as the log names it: company, NIP, period, rows.
+    QStringList storedDocumentLines(int id) const;
 
     TRitchEditMessages *log_;
     TWorkProgress *progress_;

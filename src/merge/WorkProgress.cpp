@@ -38,8 +38,10 @@ TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
     cancel_->setFixedSize(72, 22);
     cancel_->hide();
     connect(cancel_, &TVantelButton::OnClick, this, &TWorkProgress::cancelRequested);
-    l->addWidget(label_, 3);
-    l->addWidget(bar_, 2);
+    // The text takes most of a narrow bar: a countdown or a file's name
+    // must read whole, the bar needs only to show how far.
+    l->addWidget(label_, 4);
+    l->addWidget(bar_, 1);
     l->addWidget(cancel_);
     hide();
 }

@@ -277,6 +277,8 @@ void TfrmDrukPodglad::PDFClick() {
     }
     fLastPdf = folder + name;
     if (!TDialogs::current().openDocument(this, fLastPdf))
-        GetMessage(QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(fLastPdf)),
+        GetMessage(QStringLiteral("Plik PDF zapisano:\n%1\n\nNie udało się go otworzyć: brak programu do "
+                                  "przeglądania plików PDF.")
+                       .arg(QDir::toNativeSeparators(fLastPdf)),
                    this);
 }

@@ -4,7 +4,7 @@
 
 TKomunikat::TKomunikat(QWidget *owner) : TMessageDialog(owner, 198) {
     setObjectName(QStringLiteral("TKomunikat"));
-    ok_ = addButton(QStringLiteral("Zamkij"), mrOk);
+    ok_ = addButton(QStringLiteral("Zamknij"), mrOk);
     ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
     ok_->setFocus();

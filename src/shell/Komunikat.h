@@ -2,7 +2,7 @@
 
 #include "shell/MessageDialog.h"
 
-// The message window: the text and one button, "Zamkij".
+// The message window: the text and one button, "Zamknij".
 class TKomunikat : public TMessageDialog {
     Q_OBJECT
 public:

@@ -20,16 +20,34 @@
 #include <memory>
 
 void centreOn(QWidget *window, QWidget *owner) {
+    // The owner's window when it is shown and known to the window system
+    // (a maximised one may not be yet); else its screen, never the corner
+    // a window manager puts an unplaced window in.
+    QWidget *top = owner ? owner->window() : nullptr;
+    QScreen *screen = top ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect();
     QRect area;
-    if (owner && owner->window()->isVisible())
-        area = owner->window()->frameGeometry();
-    else if (QScreen *s = QGuiApplication::primaryScreen())
-        area = s->availableGeometry();
-    if (area.isValid())
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    if (top && top->isVisible() && top->frameGeometry().width() > 1 && top->frameGeometry().height() > 1)
+        area = top->frameGeometry();
+    if (!area.isValid() || (desk.isValid() && !desk.intersects(area)))
+        area = desk;
+    if (!area.isValid())
+        return;
+    QRect placed(area.center() - QPoint(window->width() / 2, window->height() / 2), window->size());
+    if (desk.isValid()) {
+        placed.moveRight(qMin(placed.right(), desk.right()));
+        placed.moveBottom(qMin(placed.bottom(), desk.bottom()));
+        placed.moveLeft(qMax(placed.left(), desk.left()));
+        placed.moveTop(qMax(placed.top(), desk.top()));
+    }
+    window->move(placed.topLeft());
 }
 
 namespace {
+constexpr int FrameWidth = 2;
+
 void fill(QWidget *w, const QColor &c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, c);
@@ -46,8 +64,10 @@ TMessageDialog::TMessageDialog(QWidget *owner, int height)
     setModal(true);
     fill(this, Look::DarkGreen);
 
+    // The dark green shows as a frame, so the dialog stands out over white
+    // panes.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(FrameWidth, 0, FrameWidth, FrameWidth);
     layout->setSpacing(0);
 
     namePanel_ = new TTitleStrip(QStringLiteral("Taliron"), false, this);
@@ -113,9 +133,9 @@ void TMessageDialog::showMessages(const QString &Msg) {
 // that no part of it is hidden below the buttons.
 void TMessageDialog::fitText() {
     std::unique_ptr<QTextDocument> probe(richEdit_->document()->clone());
-    probe->setTextWidth(width() - 16); // the text box's width inside the panel's margins
+    probe->setTextWidth(width() - 2 * FrameWidth - 16); // the text box inside the frame and margins
     const int needed = int(probe->size().height()) + 12;
-    const int available = designedHeight_ - 26 - 40 - 12;
+    const int available = designedHeight_ - 26 - 40 - 12 - FrameWidth;
     const int grow = qBound(0, needed - available, 480 - designedHeight_);
     setFixedSize(298, designedHeight_ + grow);
     richEdit_->verticalScrollBar()->setValue(0);

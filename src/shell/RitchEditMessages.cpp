@@ -311,6 +311,43 @@ void TRitchEditMessages::writeLines(const QStringList &lines, bool insert, const
     }
 }
 
+void TRitchEditMessages::RemoveLine(const QString &text) {
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty() || lineCount_ == 0)
+        return;
+    QTextDocument *doc = richEdit_->document();
+    QList<int> gone;
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++n)
+        if (b.text().trimmed() == wanted)
+            gone << n;
+    if (gone.isEmpty())
+        return;
+    for (qsizetype i = gone.size() - 1; i >= 0; --i)
+        removeLineAt(gone[i]);
+    while (lineCount_ > 1 && doc->begin().text().trimmed().isEmpty())
+        removeLineAt(0);
+}
+
+void TRitchEditMessages::removeLineAt(int line) {
+    if (lineCount_ <= 1) {
+        clearLog();
+        return;
+    }
+    const QTextBlock b = richEdit_->document()->findBlockByNumber(line);
+    if (!b.isValid())
+        return;
+    QTextCursor c(b);
+    if (b.next().isValid()) {
+        c.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(b.previous().position() + b.previous().length() - 1);
+        c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
+    --lineCount_;
+}
+
 void TRitchEditMessages::clearLog() {
     richEdit_->clear();
     lineCount_ = 0;

@@ -39,6 +39,9 @@ public:
     void WriteMessageBox(const QStringList &Messages, bool Insert);
     void WriteMessageBoxInsert(const QStringList &Messages);
     void WriteMessageBoxAdd(const QStringList &Messages);
+    // Removes the lines reading `text` (spaces around ignored) and a blank
+    // line left at the top: a "work in progress" line once the work ended.
+    void RemoveLine(const QString &text);
     // Empty the log, then one error / success line.
     void ClsWriteErr(const QString &Messages);
     void ClsWriteOK(const QString &Messages);
@@ -73,6 +76,7 @@ private:
     void insertLine(int at, const QString &text, const QTextCharFormat &format);
     void appendLine(const QString &text, const QTextCharFormat &format);
     void clearLog();
+    void removeLineAt(int line);
     void scrollToNewest(bool insert);
 
     QLabel *image_;

@@ -45,7 +45,7 @@ bool TScriptedDialogs::printRange(QWidget *owner, QPrinter *printer, int minPage
 
 bool TScriptedDialogs::openDocument(QWidget *, const QString &fileName) {
     openedDocuments << fileName;
-    return true;
+    return documentOpens;
 }
 
 void TScriptedDialogs::printPreview(QWidget *, QPrinter *printer,

@@ -30,6 +30,7 @@ public:
     std::function<bool(QPrinter *)> onPrint;
     QList<QPair<int, int>> printRanges; // minPage, maxPage of each printRange
     QStringList openedDocuments;        // files given to openDocument
+    bool documentOpens = true;          // openDocument's answer (false: no viewer)
     // Called with the preview's painter routine; default: paint nothing.
     std::function<void(QPrinter *, const std::function<void(QPrinter *)> &)> onPreview;
 

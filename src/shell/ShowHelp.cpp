@@ -21,8 +21,9 @@ TShowHelp::TShowHelp(QWidget *owner)
     setPalette(pal);
     setAutoFillBackground(true);
 
+    // A dark green frame: the page is white like the views under it.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(2, 0, 2, 2);
     layout->setSpacing(0);
     namePanel_ = new TTitleStrip(QStringLiteral("Taliron"), true, this);
     connect(namePanel_, &TTitleStrip::closeClicked, this, &QDialog::accept);

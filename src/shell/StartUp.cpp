@@ -9,8 +9,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <csignal>
 #include <exception>
@@ -91,6 +94,7 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
+    InstallPolishTranslations();
 
     TSingleInstance single(QApplication::applicationFilePath());
     if (!single.acquire())

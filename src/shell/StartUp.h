@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/PolishTranslations.h"
+
 #include "shell/PathInit.h"
 #include "shell/ViewFactory.h"
 #include "store/dmJPK.h"
@@ -38,3 +40,5 @@ private:
 // with its schema upgrade, the main window, the message loop. Returns the
 // exit code: 0 after a normal close, 1 when the database refused.
 int RunTaliron(int &argc, char **argv, const TViewFactory &views);
+
+class QTranslator;

@@ -6,7 +6,7 @@
 #include "shell/Look.h"
 #include "shell/Misscellaneus.h"
 #include "shell/PathInit.h"
-#include "shell/PictureLabel.h"
+#include "shell/StatePicture.h"
 #include "shell/Pictures.h"
 #include "shell/ShowHelp.h"
 #include "shell/SpawnDetached.h"
@@ -22,8 +22,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -113,91 +113,43 @@ void TfrmMain::buildTitleBar() {
     }
 
     using Pictures::TabLook;
-    auto makeTab = [this](Tab &tab, const QString &base, const QString &text, int x, int w,
-                          bool withCurrent) {
-        tab.idle = makePicture(QStringLiteral("img%1NoActive").arg(base),
-                               Pictures::tab(text, w, 34, TabLook::Idle), x, 3);
+    auto makeTab = [this](const QString &name, const QString &text, int x, int w, bool withCurrent) {
+        auto *tab = new TStatePicture(this);
+        tab->setObjectName(name);
+        tab->setLookPixmap(TStatePicture::Idle, Pictures::tab(text, w, 34, TabLook::Idle));
+        tab->setLookPixmap(TStatePicture::Hovered, Pictures::tab(text, w, 34, TabLook::Hovered));
         if (withCurrent)
-            tab.current = makePicture(QStringLiteral("img%1Active").arg(base),
-                                      Pictures::tab(text, w, 34, TabLook::Current), x, 3);
-        tab.hovered = makePicture(QStringLiteral("img%1InActive").arg(base),
-                                  Pictures::tab(text, w, 34, TabLook::Hovered), x, 3);
-        tab.hovered->setCursor(Qt::PointingHandCursor);
-        tab.hovered->hide();
-        if (tab.current)
-            tab.current->hide();
-        connect(tab.hovered, &TPictureLabel::mouseLeft, this, [this] { UstawMenu(active_); });
+            tab->setLookPixmap(TStatePicture::Current, Pictures::tab(text, w, 34, TabLook::Current));
+        tab->setGeometry(x, 3, w, 34);
+        return tab;
     };
-    makeTab(pomoc_, QStringLiteral("Pomoc"), QStringLiteral("Pomoc"), 73, 116, false);
-    makeTab(scal_, QStringLiteral("Scal"), QStringLiteral("Scalanie"), 191, 151, true);
-    makeTab(wysylka_, QStringLiteral("Wysylka"), QStringLiteral("Wysyłka"), 344, 126, true);
-    makeTab(firmy_, QStringLiteral("Firmy"), QStringLiteral("Firmy"), 472, 125, true);
+    imgPomoc_ = makeTab(QStringLiteral("imgPomoc"), QStringLiteral("Pomoc"), 73, 116, false);
+    imgScal_ = makeTab(QStringLiteral("imgScal"), QStringLiteral("Scalanie"), 191, 151, true);
+    imgWysylka_ = makeTab(QStringLiteral("imgWysylka"), QStringLiteral("Wysyłka"), 344, 126, true);
+    imgFirmy_ = makeTab(QStringLiteral("imgFirmy"), QStringLiteral("Firmy"), 472, 125, true);
     makePicture(QStringLiteral("imgSeparator1"), Pictures::separator(34), 190, 3);
     makePicture(QStringLiteral("ImageSeparator2"), Pictures::separator(34), 343, 3);
     makePicture(QStringLiteral("ImageSeparator3"), Pictures::separator(34), 471, 3);
-
-    // Hovering an idle work tab (or the current one, so it can be clicked
-    // again) shows its hovered picture.
-    for (Tab *tab : {&scal_, &wysylka_, &firmy_}) {
-        auto hover = [this, tab] {
-            if (drawingTabs_)
-                return;
-            tab->hovered->show();
-            tab->idle->hide();
-            tab->current->hide();
-        };
-        connect(tab->idle, &TPictureLabel::mouseEntered, this, hover);
-        connect(tab->current, &TPictureLabel::mouseEntered, this, hover);
-    }
-    connect(pomoc_.idle, &TPictureLabel::mouseEntered, this, [this] {
-        pomoc_.idle->hide();
-        pomoc_.hovered->show();
-    });
-    connect(pomoc_.hovered, &TPictureLabel::clicked, this, &TfrmMain::imgPomocInActiveClick);
-    connect(scal_.hovered, &TPictureLabel::clicked, this, &TfrmMain::imgScalInActiveClick);
-    connect(wysylka_.hovered, &TPictureLabel::clicked, this, &TfrmMain::imgWysylkaInActiveClick);
-    connect(firmy_.hovered, &TPictureLabel::clicked, this, &TfrmMain::imgFirmyInActiveClick);
+    connect(imgPomoc_, &TPictureLabel::clicked, this, &TfrmMain::imgPomocInActiveClick);
+    connect(imgScal_, &TPictureLabel::clicked, this, &TfrmMain::imgScalInActiveClick);
+    connect(imgWysylka_, &TPictureLabel::clicked, this, &TfrmMain::imgWysylkaInActiveClick);
+    connect(imgFirmy_, &TPictureLabel::clicked, this, &TfrmMain::imgFirmyInActiveClick);
 
     using Pictures::WindowButton;
-    imgMinimize1_ = makePicture(QStringLiteral("imgMinimize1"),
-                                Pictures::windowButton(WindowButton::Minimize, true), 0, 5);
-    imgMinimize2_ = makePicture(QStringLiteral("imgMinimize2"),
-                                Pictures::windowButton(WindowButton::Minimize, false), 0, 5);
-    imgMaximize1_ = makePicture(QStringLiteral("imgMaximize1"),
-                                Pictures::windowButton(WindowButton::Restore, true), 0, 5);
-    imgMaximize2_ = makePicture(QStringLiteral("imgMaximize2"),
-                                Pictures::windowButton(WindowButton::Restore, false), 0, 5);
-    imgMaximize3_ = makePicture(QStringLiteral("imgMaximize3"),
-                                Pictures::windowButton(WindowButton::Maximize, true), 0, 5);
-    imgMaximize4_ = makePicture(QStringLiteral("imgMaximize4"),
-                                Pictures::windowButton(WindowButton::Maximize, false), 0, 5);
-    imgClose1_ =
-        makePicture(QStringLiteral("imgClose1"), Pictures::windowButton(WindowButton::Close, true), 0, 5);
-    imgClose2_ =
-        makePicture(QStringLiteral("imgClose2"), Pictures::windowButton(WindowButton::Close, false), 0, 5);
-    for (TPictureLabel *hot : {imgMinimize1_, imgMaximize1_, imgMaximize3_, imgClose1_}) {
-        hot->setCursor(Qt::PointingHandCursor);
-        connect(hot, &TPictureLabel::mouseLeft, this, &TfrmMain::resetWindowButtons);
-    }
-    connect(imgMinimize2_, &TPictureLabel::mouseEntered, this, [this] {
-        imgMinimize1_->show();
-        imgMinimize2_->hide();
-    });
-    connect(imgClose2_, &TPictureLabel::mouseEntered, this, [this] {
-        imgClose1_->show();
-        imgClose2_->hide();
-    });
-    for (TPictureLabel *idle : {imgMaximize2_, imgMaximize4_}) {
-        connect(idle, &TPictureLabel::mouseEntered, this, [this] {
-            (isMaximizedState() ? imgMaximize1_ : imgMaximize3_)->show();
-            imgMaximize2_->hide();
-            imgMaximize4_->hide();
-        });
-    }
-    connect(imgMinimize1_, &TPictureLabel::clicked, this, &QWidget::showMinimized);
-    connect(imgMaximize1_, &TPictureLabel::clicked, this, &TfrmMain::ustawWorkArea);
-    connect(imgMaximize3_, &TPictureLabel::clicked, this, &TfrmMain::ustawWorkArea);
-    connect(imgClose1_, &TPictureLabel::clicked, this, [this] {
+    auto makeButton = [this](const QString &name, WindowButton kind) {
+        auto *b = new TStatePicture(this);
+        b->setObjectName(name);
+        b->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
+        b->setLookPixmap(TStatePicture::Hovered, Pictures::windowButton(kind, true));
+        b->setGeometry(0, 5, 16, 13);
+        return b;
+    };
+    imgMinimize_ = makeButton(QStringLiteral("imgMinimize"), WindowButton::Minimize);
+    imgMaximize_ = makeButton(QStringLiteral("imgMaximize"), WindowButton::Maximize);
+    imgClose_ = makeButton(QStringLiteral("imgClose"), WindowButton::Close);
+    connect(imgMinimize_, &TPictureLabel::clicked, this, &QWidget::showMinimized);
+    connect(imgMaximize_, &TPictureLabel::clicked, this, &TfrmMain::ustawWorkArea);
+    connect(imgClose_, &TPictureLabel::clicked, this, [this] {
         if (GetDecision(Consts::MsgCloseProgram, this))
             close();
     });
@@ -246,6 +198,13 @@ void TfrmMain::buildHelpMenu() {
     mnuPomoc_->addSeparator();
     add("Oprogramie1", QStringLiteral("O programie"), QStringLiteral("Uruchamia okno startowe programu"),
         &TfrmMain::Oprogramie1Click);
+    // The help tab stays lit while its menu is open; the popup takes the
+    // mouse, so the tabs take their hover from the cursor once it closes.
+    connect(mnuPomoc_, &QMenu::aboutToShow, this, [this] { imgPomoc_->setCurrent(true); });
+    connect(mnuPomoc_, &QMenu::aboutToHide, this, [this] {
+        imgPomoc_->setCurrent(false);
+        QTimer::singleShot(0, this, &TfrmMain::syncHover);
+    });
 }
 
 TPictureLabel *TfrmMain::picture(const QString &name) const {
@@ -336,32 +295,21 @@ void TfrmMain::imgFirmyInActiveClick() {
 }
 
 void TfrmMain::imgPomocInActiveClick() {
-    // Just under the button, shifted right by the button's own left offset.
-    const QPoint at = pomoc_.idle->mapToGlobal(QPoint(pomoc_.idle->x(), pomoc_.idle->height()));
-    mnuPomoc_->popup(at);
+    // Just under the button.
+    mnuPomoc_->popup(imgPomoc_->mapToGlobal(QPoint(0, imgPomoc_->height())));
 }
 
 void TfrmMain::UstawMenu(int ActiveButtonViewType) {
     active_ = ActiveButtonViewType;
-    // Pictures shown or hidden under a resting pointer report entering and
-    // leaving at once; those reports must not draw the tabs again meanwhile.
-    if (drawingTabs_)
-        return;
-    const QScopedValueRollback<bool> drawing(drawingTabs_, true);
-    for (Tab *tab : {&pomoc_, &scal_, &wysylka_, &firmy_}) {
-        tab->idle->show();
-        tab->hovered->hide();
-        if (tab->current)
-            tab->current->hide();
-    }
-    Tab *current = active_ == bvtScal      ? &scal_
-                   : active_ == bvtWysylka ? &wysylka_
-                   : active_ == bvtFirmy   ? &firmy_
-                                           : nullptr;
-    if (current) {
-        current->idle->hide();
-        current->current->show();
-    }
+    imgScal_->setCurrent(active_ == bvtScal);
+    imgWysylka_->setCurrent(active_ == bvtWysylka);
+    imgFirmy_->setCurrent(active_ == bvtFirmy);
+}
+
+void TfrmMain::syncHover() {
+    for (TStatePicture *p :
+         {imgPomoc_, imgScal_, imgWysylka_, imgFirmy_, imgMinimize_, imgMaximize_, imgClose_})
+        p->syncHover();
 }
 
 void TfrmMain::requestSendView() {
@@ -425,15 +373,12 @@ void TfrmMain::ustawWorkArea() {
 }
 
 void TfrmMain::resetWindowButtons() {
-    imgMinimize2_->show();
-    imgClose2_->show();
-    const bool maximized = isMaximizedState();
-    imgMaximize2_->setVisible(maximized);
-    imgMaximize4_->setVisible(!maximized);
-    imgMinimize1_->hide();
-    imgMaximize1_->hide();
-    imgMaximize3_->hide();
-    imgClose1_->hide();
+    using Pictures::WindowButton;
+    const WindowButton kind = isMaximizedState() ? WindowButton::Restore : WindowButton::Maximize;
+    imgMaximize_->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
+    imgMaximize_->setLookPixmap(TStatePicture::Hovered, Pictures::windowButton(kind, true));
+    for (TStatePicture *p : {imgMinimize_, imgMaximize_, imgClose_})
+        p->syncHover();
 }
 
 void TfrmMain::layoutFrame() {
@@ -446,15 +391,11 @@ void TfrmMain::layoutFrame() {
     status_[0]->setText(QStringLiteral("  ") + Consts::AppTitle + QStringLiteral(" v.") +
                         BuildVersionText(QString(), QStringLiteral("%d.%d.%d.%d")));
 
-    const int closeLeft = W - imgClose1_->width() - 10;
-    imgClose1_->move(closeLeft, 5);
-    imgClose2_->move(closeLeft, 5);
-    const int maxLeft = closeLeft - imgMaximize1_->width() - 10;
-    for (TPictureLabel *p : {imgMaximize1_, imgMaximize2_, imgMaximize3_, imgMaximize4_})
-        p->move(maxLeft, 5);
-    const int minLeft = maxLeft - imgMaximize1_->width() - 10;
-    imgMinimize1_->move(minLeft, 5);
-    imgMinimize2_->move(minLeft, 5);
+    const int closeLeft = W - imgClose_->width() - 10;
+    imgClose_->move(closeLeft, 5);
+    const int maxLeft = closeLeft - imgMaximize_->width() - 10;
+    imgMaximize_->move(maxLeft, 5);
+    imgMinimize_->move(maxLeft - imgMaximize_->width() - 10, 5);
     resetWindowButtons();
 
     const int top = BorderWidth + TitleHeight;
@@ -484,8 +425,12 @@ void TfrmMain::showEvent(QShowEvent *event) {
 
 void TfrmMain::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange) {
+        // A minimised window, or one behind a dialog, got no leave events:
+        // once the state has settled, the pictures follow the real cursor.
         resetWindowButtons();
+        QTimer::singleShot(0, this, &TfrmMain::syncHover);
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event) {

@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QAction;
 class TPictureLabel;
+class TStatePicture;
 class TVantelDrawMenu;
 class TVantelPanel;
 
@@ -62,7 +63,7 @@ public:
     int FActiveButtonViewType() const { return active_; }
     QMenu *MnuPomoc() const { return mnuPomoc_; }
     QLabel *statusPanel(int index) const { return status_[index]; }
-    // A picture of the title bar by its name (imgScalNoActive, imgClose1, ...).
+    // A picture of the title bar by its name (imgScal, imgClose, ...).
     TPictureLabel *picture(const QString &name) const;
 
 public slots:
@@ -92,18 +93,13 @@ private slots:
     void sendViewRequested();
 
 private:
-    struct Tab {
-        TPictureLabel *idle = nullptr;
-        TPictureLabel *hovered = nullptr;
-        TPictureLabel *current = nullptr;
-    };
-
     TPictureLabel *makePicture(const QString &name, const QPixmap &pm, int x, int y);
     void buildTitleBar();
     void buildStatusBar();
     void buildHelpMenu();
     void layoutFrame();
     void resetWindowButtons();
+    void syncHover();
     void showOnly(QWidget *view);
     bool isMaximizedState() const;
     void setFrameCursor(Qt::CursorShape shape, bool on);
@@ -120,18 +116,15 @@ private:
 
     TPictureLabel *imgBelakPrzyciski_ = nullptr;
     TPictureLabel *imgBelkaGoraNapis_ = nullptr;
-    Tab pomoc_, scal_, wysylka_, firmy_;
-    TPictureLabel *imgMinimize1_ = nullptr, *imgMinimize2_ = nullptr;
-    TPictureLabel *imgMaximize1_ = nullptr, *imgMaximize2_ = nullptr;
-    TPictureLabel *imgMaximize3_ = nullptr, *imgMaximize4_ = nullptr;
-    TPictureLabel *imgClose1_ = nullptr, *imgClose2_ = nullptr;
+    // One picture per tab and per window button, its look by its state.
+    TStatePicture *imgPomoc_ = nullptr, *imgScal_ = nullptr, *imgWysylka_ = nullptr, *imgFirmy_ = nullptr;
+    TStatePicture *imgMinimize_ = nullptr, *imgMaximize_ = nullptr, *imgClose_ = nullptr;
     TVantelPanel *content_ = nullptr;
     QWidget *statusBar_ = nullptr;
     QLabel *status_[3] = {nullptr, nullptr, nullptr};
     QMenu *mnuPomoc_ = nullptr;
     TVantelDrawMenu *drawMenu_ = nullptr;
     bool frameCursor_ = false;
-    bool drawingTabs_ = false;
     bool filterInstalled_ = false;
 };
 

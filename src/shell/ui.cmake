@@ -8,6 +8,7 @@ set(UIKIT_SOURCES
   Dialogs.cpp Dialogs.h ScriptedDialogs.cpp ScriptedDialogs.h
   MessageDialog.cpp MessageDialog.h Komunikat.cpp Komunikat.h Potwierdzenie.cpp Potwierdzenie.h
   ShellButton.cpp ShellButton.h TitleStrip.cpp TitleStrip.h PictureLabel.cpp PictureLabel.h
+  StatePicture.cpp StatePicture.h PolishTranslations.cpp PolishTranslations.h
   PictureButton.cpp PictureButton.h Placeholder.cpp Placeholder.h
   Pictures.cpp Pictures.h Look.h
   RitchEditMessages.cpp RitchEditMessages.h)

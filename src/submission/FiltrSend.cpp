@@ -4,6 +4,7 @@
 #include "jpkxml/ListToXML.h"
 #include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
+#include "widgets/ComboCompletion.h"
 #include "widgets/VantelDBGrid.h"
 
 #include <QButtonGroup>
@@ -85,6 +86,7 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     auto *nl = new QVBoxLayout(nip);
     nl->setContentsMargins(4, 0, 4, 2);
     fCbNIP = makeCombo(nip, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 110);
+    TComboCompletion::attach(fCbNIP); // hundreds of clients: typed, not scrolled
     nl->addWidget(fCbNIP);
     nl->addStretch(1);
     row->addWidget(nip);
@@ -93,6 +95,7 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     auto *fl = new QVBoxLayout(firm);
     fl->setContentsMargins(4, 0, 4, 2);
     fCbFirmy = makeCombo(firm, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 180);
+    TComboCompletion::attach(fCbFirmy); // hundreds of clients: typed, not scrolled
     fl->addWidget(fCbFirmy);
     fl->addStretch(1);
     row->addWidget(firm, 1);

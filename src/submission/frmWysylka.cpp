@@ -1251,6 +1251,7 @@ void TfrmWysylka::JobFinished() {
     delete fThread;
     fThread = nullptr;
     SetBusy(false);
+    RM->RemoveLine(kMsgWorking); // the work is over: only its outcome stays
     const std::function<void()> done = std::move(fJobDone);
     fJobDone = nullptr;
     if (done)

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 TVantelButton::TVantelButton(QWidget *parent) : QWidget(parent) {
     init();
@@ -526,9 +527,24 @@ bool TVantelButton::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QPoint TVantelButton::DropDownPosition(const QSize &menuSize) const {
+    // Under the button's bottom-left corner; above the button when the
+    // screen ends below it (a button bar at the bottom of a maximised
+    // window), so the menu never covers the button it came from.
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    const QScreen *s = screen();
+    if (!s)
+        return below;
+    const QRect area = s->availableGeometry();
+    if (below.y() + menuSize.height() <= area.bottom() + 1)
+        return below;
+    const QPoint above = mapToGlobal(QPoint(0, -menuSize.height()));
+    return above.y() >= area.top() ? above : below;
+}
+
 void TVantelButton::popupDropDown() {
     if (fDropDownMenu)
-        fDropDownMenu->popup(mapToGlobal(QPoint(0, height())));
+        fDropDownMenu->popup(DropDownPosition(fDropDownMenu->sizeHint()));
 }
 
 void TVantelButton::ClickDropDown() {

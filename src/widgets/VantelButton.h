@@ -156,6 +156,8 @@ public slots:
     void Click();
     // Opens the drop-down menu when DropDownMenuOnly is set.
     void ClickDropDown();
+    // Where the drop-down menu of that size opens, in screen coordinates.
+    QPoint DropDownPosition(const QSize &menuSize) const;
 
 signals:
     void OnClick();

@@ -14,6 +14,9 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+
 // ---------------------------------------------------------------- painting helpers
 
 static void paintFixedCell(QPainter *p, const QRect &r, const QColor &color, const QColor &gradient,
@@ -224,8 +227,20 @@ TVantelDBGrid::TVantelDBGrid(QWidget *parent) : QTableView(parent), fProxy(new T
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(12);
     verticalScrollBar()->setTracking(true);
+    // One line per row: a value too long for its cell ends in "…", it is
+    // never wrapped or cut through a letter.
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     fFixedColor = palette().color(QPalette::Button);
     updateRowHeight();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (fFitting || size <= 0)
+            return; // our own fitting, or a column being hidden
+        if (column >= fWanted.size())
+            fWanted.resize(column + 1, -1);
+        fWanted[column] = size;
+        fitColumns();
+    });
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         TitleClick(section, static_cast<TVantelGridHeader *>(horizontalHeader())->fClickModifiers);
@@ -252,10 +267,26 @@ void TVantelDBGrid::setModel(QAbstractItemModel *model) {
     fProxy->setSourceModel(model);
     if (model) {
         const auto relayout = [this] { sourceLayoutChanged(); };
+        const auto remeasure = [this] {
+            invalidateMeasures();
+            fitColumns();
+        };
         fSourceConnections << connect(model, &QAbstractItemModel::modelReset, this, relayout)
                            << connect(model, &QAbstractItemModel::columnsInserted, this, relayout)
                            << connect(model, &QAbstractItemModel::columnsRemoved, this, relayout)
-                           << connect(model, &QAbstractItemModel::headerDataChanged, this, relayout);
+                           << connect(model, &QAbstractItemModel::headerDataChanged, this, relayout)
+                           << connect(model, &QAbstractItemModel::layoutChanged, this, remeasure)
+                           << connect(model, &QAbstractItemModel::dataChanged, this, remeasure)
+                           << connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                      [this](const QModelIndex &parent, int first, int last) {
+                                          if (parent.isValid())
+                                              return;
+                                          for (int c = 0; c < fMeasures.size(); ++c)
+                                              if (fMeasures[c].measured)
+                                                  measureRows(c, first, last);
+                                          fitColumns();
+                                      });
     }
     sourceLayoutChanged();
 }
@@ -391,9 +422,143 @@ void TVantelDBGrid::sourceLayoutChanged() {
         fSorted.clear();
         fIndexFieldNames.clear();
         fProxy->setSortKeys({});
+        fWanted = QList<int>(count, -1);
     }
+    invalidateMeasures();
     updateRowHeight();
+    fitColumns();
     horizontalHeader()->viewport()->update();
+}
+
+// ---------------------------------------------------------------- column widths
+
+namespace {
+// Rows looked at per column: enough to know its values, bounded for big lists.
+constexpr int kMeasuredRows = 2000;
+
+// One word holding a digit ("8117960116", "2024-01-31", "FV/12/2024",
+// "-1234.50"), or digits grouped by spaces ("1 234,50").
+bool isCodeText(const QString &text) {
+    bool digit = false, space = false, letter = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (c.isSpace())
+            space = true;
+        else if (!QStringView(u".,-+/:").contains(c))
+            letter = true;
+    }
+    return digit && !(space && letter);
+}
+} // namespace
+
+int TVantelDBGrid::textCellPadding() const {
+    // What the style takes off a cell before its text, both sides, and the
+    // grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return 2 * margin + (showGrid() ? 1 : 0);
+}
+
+void TVantelDBGrid::invalidateMeasures() {
+    fMeasures = QList<TColumnMeasure>(fSource ? fSource->columnCount() : 0);
+}
+
+void TVantelDBGrid::measureRows(int column, int first, int last) const {
+    TColumnMeasure &m = fMeasures[column];
+    last = qMin(last, first + (kMeasuredRows - m.rows) - 1);
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegateForColumn(column));
+    if (!delegate)
+        delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegate());
+    for (int r = first; r <= last; ++r) {
+        const QModelIndex i = fSource->index(r, column);
+        const QVariant v = i.data(Qt::DisplayRole);
+        ++m.rows;
+        if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::Bool ||
+            v.typeId() == QMetaType::QByteArray)
+            continue;
+        const QString text = delegate ? delegate->displayText(v, locale()) : v.toString();
+        if (text.isEmpty())
+            continue;
+        ++m.values;
+        if (!isCodeText(text))
+            continue;
+        ++m.codes;
+        const QVariant f = i.data(Qt::FontRole);
+        const QFontMetricsF fm(f.isValid() ? f.value<QFont>() : font());
+        m.widest = qMax(m.widest, int(std::ceil(fm.horizontalAdvance(text))));
+    }
+}
+
+const TVantelDBGrid::TColumnMeasure &TVantelDBGrid::measure(int column) const {
+    TColumnMeasure &m = fMeasures[column];
+    if (!m.measured) {
+        m = TColumnMeasure();
+        m.measured = true;
+        const int rows = fSource->rowCount();
+        if (rows > 0)
+            measureRows(column, 0, rows - 1);
+    }
+    return m;
+}
+
+bool TVantelDBGrid::IsCodeColumn(int column) const {
+    if (!fSource || column < 0 || column >= fMeasures.size())
+        return false;
+    const TColumnMeasure &m = measure(column);
+    return m.values > 0 && m.codes == m.values;
+}
+
+int TVantelDBGrid::ColumnMinimumWidth(int column) const {
+    return IsCodeColumn(column) ? measure(column).widest + textCellPadding() : 0;
+}
+
+void TVantelDBGrid::fitColumns() {
+    if (fFitting || !fSource)
+        return;
+    QHeaderView *h = horizontalHeader();
+    const int count = qMin(h->count(), int(fMeasures.size()));
+    if (fWanted.size() < count)
+        fWanted.resize(count, -1);
+    fFitting = true;
+    QList<int> widths(count, 0);
+    QList<int> text; // text columns that may give way
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        int w = fWanted[c] > 0 ? fWanted[c] : h->sectionSize(c);
+        if (IsCodeColumn(c))
+            w = qMax(w, ColumnMinimumWidth(c));
+        else
+            text << c;
+        widths[c] = w;
+        total += w;
+    }
+    const int room = viewport()->width();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && room > 0 && total > room) {
+        // Text columns shrink in proportion to what each can give, down to a
+        // few letters and the ellipsis.
+        const int least = fontMetrics().horizontalAdvance(QStringLiteral("Wxy…")) + textCellPadding();
+        int excess = total - room;
+        while (excess > 0) {
+            int spare = 0;
+            for (int c : std::as_const(text))
+                spare += qMax(0, widths[c] - least);
+            if (spare <= 0)
+                break;
+            const int cut = excess;
+            for (int c : std::as_const(text)) {
+                const int give = qMax(0, widths[c] - least);
+                const int take = std::min({give, excess, int(std::ceil(double(cut) * give / spare))});
+                widths[c] -= take;
+                excess -= take;
+            }
+        }
+    }
+    for (int c = 0; c < count; ++c)
+        if (!h->isSectionHidden(c) && h->sectionSize(c) != widths[c])
+            h->resizeSection(c, widths[c]);
+    fFitting = false;
 }
 
 TSortDirection TVantelDBGrid::nextDirection(TSortDirection d) {
@@ -508,8 +673,19 @@ void TVantelDBGrid::updateRowHeight() {
 
 void TVantelDBGrid::changeEvent(QEvent *event) {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         updateRowHeight();
+        invalidateMeasures();
+        fitColumns();
+    }
+}
+
+bool TVantelDBGrid::viewportEvent(QEvent *event) {
+    const bool done = QTableView::viewportEvent(event);
+    // The vertical scroll bar coming or going changes the room too.
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return done;
 }
 
 void TVantelDBGrid::paintEvent(QPaintEvent *event) {

@@ -108,6 +108,15 @@ public:
     // What a click on the title of `column` does.
     void TitleClick(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+    // Columns of numbers, dates and codes (NIPs, amounts, keys: every value
+    // one word with a digit, or digits grouped by spaces) are never narrower
+    // than their widest value, whoever sets the width. Text columns elide on
+    // the right; with the horizontal scroll bar off they give way so that
+    // all columns fit the grid, and take their width back when there is room.
+    bool IsCodeColumn(int column) const;
+    // The width a code column keeps at least; 0 for a text column.
+    int ColumnMinimumWidth(int column) const;
+
     void AutoSizeColumns();
     QByteArray SaveColumnsSettings() const;
     bool LoadColumnsSettings(const QByteArray &settings);
@@ -138,6 +147,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
@@ -149,6 +159,20 @@ private:
     void cancelEdit();
     void popupAt(const QPoint &globalPos);
     static TSortDirection nextDirection(TSortDirection d);
+
+    // What the widths are fitted from: per source column, the values seen
+    // (up to a sample of rows) and the widest code among them.
+    struct TColumnMeasure {
+        bool measured = false;
+        int rows = 0; // rows measured
+        int values = 0, codes = 0;
+        int widest = 0;
+    };
+    const TColumnMeasure &measure(int column) const;
+    void measureRows(int column, int first, int last) const;
+    void invalidateMeasures();
+    void fitColumns();
+    int textCellPadding() const;
 
     TVantelSortProxy *fProxy;
     QPointer<QAbstractItemModel> fSource;
@@ -162,6 +186,9 @@ private:
     QList<int> fSorted; // sorted columns in order
     QString fIndexFieldNames;
     int fWheelRemainder = 0;
+    mutable QList<TColumnMeasure> fMeasures;
+    QList<int> fWanted; // per column: the width last set by the program or the user (-1: none)
+    bool fFitting = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVantelDBGrid::TOptionsEx)

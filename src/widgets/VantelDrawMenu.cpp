@@ -214,11 +214,12 @@ QSize TVantelDrawMenu::MeasureItem(const QMenu *menu, const QAction *action) con
     const QString hint = action->statusTip();
     const QSize hintSize = hint.isEmpty() ? QSize(0, 0) : hintBounds(plain, hint).size();
     const int height = bold.height() + hintSize.height() + 8;
+    // Both lines are drawn 4 pixels in from either side.
     int width = bold.size(Qt::TextShowMnemonic, captionOf(action)).width() + 8;
     const QString shortcut = shortcutOf(action);
     if (!shortcut.isEmpty() && !action->menu())
         width += plain.horizontalAdvance(shortcut) + 8;
-    width = qMax(width, hintSize.width());
+    width = qMax(width, hintSize.width() + 8);
     if (HasImages(menu))
         width += GutterWidth;
     if (action->menu())

@@ -7,12 +7,15 @@
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextBrowser>
 
 namespace {
@@ -236,6 +239,17 @@ TEST_F(FirmyBrow, FilterPicksTheChosenCompanyOrNipAndFramesTheBar) {
     EXPECT_TRUE(shownNips(view).isEmpty());
     EXPECT_TRUE(view.pnlGrid()->isHidden());
     EXPECT_TRUE(view.PanelParser()->isHidden());
+
+    // Typed in part, the field left: the one NIP holding the text.
+    choose(bar->cbFiltrFirmy(), 0);
+    QLineEdit *typed = bar->cbFiltrNIP()->lineEdit();
+    ASSERT_NE(typed, nullptr);
+    typed->clear();
+    typed->insert("2020");
+    bar->cbFiltrNIP()->completer()->popup()->hide(); // as a click elsewhere closes it
+    emit typed->editingFinished();
+    EXPECT_EQ(bar->cbFiltrNIP()->currentText(), "2020202020");
+    EXPECT_EQ(shownNips(view), QStringList{"2020202020"});
 
     bar->cbFiltr()->setChecked(false);
     EXPECT_FALSE(bar->Framed());

@@ -148,18 +148,28 @@ TEST_F(ShowList, ColumnsShareTheGridPanelWithRoomForTheScrollBar) {
         const int W = w.GridPanel()->width() - allowance;
         return QList<int>{int(W * 0.10), int(W * 0.20), int(W * 0.55), int(W * 0.15)};
     };
+    // One row: the full width, less what the record pointer and the frame
+    // take, which the name gives up so that the date stays whole.
+    auto fullWidth = [&] {
+        const QList<int> got = widths(), want = expected(0);
+        EXPECT_EQ(got[0], want[0]);
+        EXPECT_EQ(got[1], want[1]);
+        EXPECT_EQ(got[3], want[3]);
+        EXPECT_LE(got[2], want[2]);
+        EXPECT_GE(got[2], want[2] - 20);
+        EXPECT_LE(got[0] + got[1] + got[2] + got[3], g->viewport()->width());
+    };
     EXPECT_EQ(widths(), expected(35));
-    // One row left by the filter: the full width.
     w.filtrListDoc()->cbFiltr()->setChecked(true);
     typeAndLeave(w.filtrListDoc()->NrDok(), "12");
-    EXPECT_EQ(widths(), expected(0));
+    fullWidth();
     // The grid keeps its share of a resized window.
     const double share = w.s2Procent();
     EXPECT_NEAR(share, 525.0 / 898, 0.02);
     w.resize(1200, 700);
     settle();
     EXPECT_EQ(w.GridPanel()->width(), int(1200 * share));
-    EXPECT_EQ(widths(), expected(0));
+    fullWidth();
 }
 
 TEST_F(ShowList, NavigatorMovesThroughTheRowsAndShowsEach) {

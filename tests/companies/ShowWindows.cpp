@@ -14,6 +14,7 @@
 #include "documents/ShowSaleList.h"
 #include "documents/filtrListDoc.h"
 #include "shell/PathInit.h"
+#include "shell/PolishTranslations.h"
 #include "shell/ScriptedDialogs.h"
 #include "store/dmJPK.h"
 
@@ -109,6 +110,7 @@ int interactive(const QString &home, const QString &what, int id) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    InstallPolishTranslations(); // Qt's own texts as the program shows them
     const QStringList args = app.arguments().mid(1);
     const int home = args.indexOf(QStringLiteral("--home"));
     if (home >= 0 && home + 1 < args.size()) {

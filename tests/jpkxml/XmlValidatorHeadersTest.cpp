@@ -113,7 +113,7 @@ TEST(XmlValidatorHeaders, EmailAndFullNameBlocksAreNumberedInOrder) {
     EXPECT_FALSE(h.GetRequiredCity());
     const QStringList expected = {
         QStringLiteral(
-            "Niezgodne ocjonalne atrybuty (Email) w nagłówkach plików JPK_VAT(3)\r\nW pliku scalonym "
+            "Niezgodne opcjonalne atrybuty (Email) w nagłówkach plików JPK_VAT(3)\r\nW pliku scalonym "
             "zostaną pominięte"),
         QStringLiteral("2. Uwaga !"),
         fileLine(b, QStringLiteral("PelnaNazwa"), QStringLiteral("Inna Nazwa")),
@@ -146,7 +146,7 @@ TEST(XmlValidatorHeaders, OptionalFieldsByVariant) {
          true,
          true,
          {QStringLiteral(
-              "Niezgodne ocjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików JPK_VAT(2)\r\nW "
+              "Niezgodne opcjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików JPK_VAT(2)\r\nW "
               "pliku scalonym zostaną pominięte"),
           QStringLiteral("1. Uwaga !")}},
     };

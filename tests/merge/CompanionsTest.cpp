@@ -15,11 +15,16 @@
 #include "shell/ScriptedDialogs.h"
 #include "widgets/VantelButton.h"
 
+#include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeView>
 
@@ -178,4 +183,109 @@ TEST(FileBrowser, ListsJpkFilesOfTheLastFolderAndRemembersIt) {
     b2.setPathINI(iniPath);
     b2.show();
     EXPECT_EQ(b2.currentFolder(), QDir::homePath());
+}
+
+// Getting to a folder without clicking through the tree: a typed or pasted
+// path, the home folder, the folders last used, the drives; the list starts
+// with nothing chosen and speaks Polish.
+TEST(FileBrowser, PathFieldShortcutsAndAFreshStart) {
+    QTemporaryDir dir, ini;
+    QDir d(dir.path());
+    ASSERT_TRUE(d.mkpath(QStringLiteral("styczeń/.ukryty")));
+    ASSERT_TRUE(d.mkpath(QStringLiteral("styczeń/korekty")));
+    const QString jan = d.filePath(QStringLiteral("styczeń"));
+    writeBytes(jan + QStringLiteral("/a.xml"), "<x/>");
+    writeBytes(jan + QStringLiteral("/b.xml"), "<xy/>");
+    const QString iniPath = ini.path() + QLatin1Char('/');
+    QStringList chosen;
+    TFileBrowser b;
+    b.setPathINI(iniPath);
+    b.onChoose = [&](const QStringList &paths) { chosen = paths; };
+    b.show();
+    QTreeView *list = b.VirtualExplorerEasyListview1();
+    QFileSystemModel *m = b.fileModel();
+
+    struct Typed {
+        QString text;
+        bool found;
+        QString folder;
+    };
+    for (const Typed &t : {Typed{jan + QStringLiteral("/"), true, jan},
+                           Typed{QLatin1Char('"') + jan + QLatin1Char('"'), true, jan}, // pasted with quotes
+                           Typed{QStringLiteral("~"), true, QDir::homePath()},
+                           Typed{jan + QStringLiteral("/brak"), false, QDir::homePath()},
+                           Typed{QStringLiteral("styczeń"), false, QDir::homePath()}, // not a full path
+                           Typed{jan + QStringLiteral("/b.xml"), true, jan}}) {
+        b.PathEdit()->setText(t.text);
+        QTest::keyClick(b.PathEdit(), Qt::Key_Return);
+        EXPECT_EQ(b.currentFolder(), t.folder) << t.text.toStdString();
+        EXPECT_EQ(b.PathEdit()->toolTip().isEmpty(), t.found) << t.text.toStdString();
+    }
+    // A file's path shows its folder with the file chosen.
+    EXPECT_EQ(b.selectedPaths(), QStringList{jan + QStringLiteral("/b.xml")});
+    EXPECT_EQ(b.PathEdit()->text(), jan);
+
+    // Hidden folders stay out of the tree.
+    QFileSystemModel *dirs = b.dirModel();
+    dirs->fetchMore(dirs->index(jan));
+    ASSERT_TRUE(waitFor([&] { return dirs->rowCount(dirs->index(jan)) > 0; }));
+    EXPECT_TRUE(waitFor([&] { return dirs->rowCount(dirs->index(jan)) > 1; }, 300) == false);
+    EXPECT_EQ(dirs->index(0, 0, dirs->index(jan)).data().toString(), QStringLiteral("korekty"));
+
+    // Sizes and dates in Polish; the date fits its column. The folder
+    // "korekty" is listed too, the hidden one is not.
+    ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
+    EXPECT_FALSE(waitFor([&] { return m->rowCount(list->rootIndex()) > 3; }, 300));
+    const QModelIndex a = m->index(jan + QStringLiteral("/a.xml"));
+    EXPECT_EQ(a.siblingAtColumn(1).data().toString(), QStringLiteral("4 bajty"));
+    const QString date = a.siblingAtColumn(3).data().toString();
+    EXPECT_TRUE(date.contains(QString::number(QDate::currentDate().year()))) << date.toStdString();
+    EXPECT_GT(list->columnWidth(3), list->fontMetrics().horizontalAdvance(date));
+
+    // Folders are opened, never chosen.
+    list->selectAll();
+    b.ok()->Click();
+    EXPECT_EQ(chosen.size(), 2);
+    b.show();
+    const QModelIndex korekty = m->index(jan + QStringLiteral("/korekty"));
+    ASSERT_TRUE(korekty.isValid());
+    const QRect cell = list->visualRect(korekty);
+    ASSERT_TRUE(cell.isValid());
+    // A double-click as the window system sends it: press, release, double-click, release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, cell.center(), list->viewport()->mapToGlobal(cell.center()),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &dbl);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(b.currentFolder(), jan + QStringLiteral("/korekty"));
+    EXPECT_EQ(b.PathEdit()->text(), jan + QStringLiteral("/korekty"));
+    b.setSelectedPath(jan);
+    ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
+    list->setCurrentIndex(m->index(jan + QStringLiteral("/korekty")));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(b.currentFolder(), jan + QStringLiteral("/korekty"));
+    b.cancel()->Click();
+    // Opened again: nothing chosen, so "Wybierz" adds nothing twice.
+    b.show();
+    EXPECT_TRUE(b.selectedPaths().isEmpty());
+    b.ok()->Click();
+    EXPECT_TRUE(chosen.isEmpty());
+
+    // The folder files came from heads the recent list, kept on disk.
+    EXPECT_EQ(b.recentFolders(), QStringList{jan});
+    QStringList saved;
+    ASSERT_TRUE(TXMLToList::XMLToList(saved, iniPath + QStringLiteral("OstatnieFoldery.xml")));
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Folder=") + jan});
+    b.show();
+    b.btnHome()->Click();
+    EXPECT_EQ(b.currentFolder(), QDir::homePath());
+    emit b.RecentMenu()->aboutToShow();
+    ASSERT_EQ(b.RecentMenu()->actions().size(), 1);
+    b.RecentMenu()->actions().first()->trigger();
+    EXPECT_EQ(b.currentFolder(), jan);
+    bool root = false;
+    for (const auto &drive : TFileBrowser::mountedDrives())
+        root = root || drive.second == QDir::rootPath();
+    EXPECT_TRUE(root);
 }

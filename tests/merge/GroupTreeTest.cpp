@@ -8,7 +8,9 @@
 #include "merge/XMLToTreeView.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QTemporaryDir>
 
@@ -91,6 +93,29 @@ TEST(GroupTree, StateGoesUpAndMissingFilesLookGrey) {
 
     m.setState(b, TGroupTreeModel::nsCorrect);
     EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsNotChecked);
+
+    // A group found correct (headers too) keeps its picture when one of its
+    // files is clicked and checked again with the same verdict.
+    m.setState(g, TGroupTreeModel::nsCorrect);
+    m.setState(a, TGroupTreeModel::nsCorrect);
+    EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsCorrect);
+    // A file that changed on disk since makes the group's verdict stale.
+    m.setState(a, TGroupTreeModel::nsIncorrect);
+    EXPECT_EQ(TGroupTreeModel::state(g), TGroupTreeModel::nsIncorrect);
+}
+
+// Groups can be told apart: a group takes a new name (saved with the tree,
+// see below); an empty name is refused; files keep their paths.
+TEST(GroupTree, GroupsCanBeRenamedFilesCannot) {
+    TGroupTreeModel m;
+    QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
+    const QModelIndex gi = g->index(), fi = g->child(0)->index();
+    EXPECT_TRUE(m.flags(gi) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.flags(fi) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(gi, QStringLiteral("  Kowalski,\n marzec ")));
+    EXPECT_EQ(g->text(), QStringLiteral("Kowalski, marzec"));
+    EXPECT_FALSE(m.setData(gi, QStringLiteral("   ")));
+    EXPECT_EQ(g->text(), QStringLiteral("Kowalski, marzec"));
 }
 
 TEST(GroupTree, FileRoundTripWithTheEmptyFirstGroup) {
@@ -135,4 +160,39 @@ TEST(GroupTree, BrokenFileLeavesTheTreeAlone) {
     EXPECT_FALSE(TXMLToTreeView().XMLToTree(&m, file));
     EXPECT_FALSE(TXMLToTreeView().XMLToTree(&m, dir.filePath(QStringLiteral("none.xml"))));
     EXPECT_EQ(topTexts(m), QStringList{"keep"});
+}
+
+// The tree is on disk after every change of its groups, files or names, so a
+// crash loses nothing; checking (picture states) writes nothing.
+TEST(GroupTree, EveryChangeIsSavedAtOnce) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("grupy.xml"));
+    TGroupTreeModel m;
+    m.saveOnChange(file);
+    auto onDisk = [&] {
+        QCoreApplication::processEvents();
+        TGroupTreeModel back;
+        TXMLToTreeView().XMLToTree(&back, file);
+        QStringList lines;
+        for (int g = 0; g < back.rowCount(); ++g)
+            lines << back.item(g)->text() + QLatin1Char(':') +
+                         TGroupTreeModel::filesOf(back.item(g)).join(u',');
+        return lines;
+    };
+    QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
+    m.AddFileToNode(g, QStringLiteral("/d/b.xml"));
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Grupa JPK:/d/a.xml,/d/b.xml"}));
+    m.setData(g->index(), QStringLiteral("Kowalski, marzec")); // as the tree's editor renames
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/a.xml,/d/b.xml"}));
+    m.AddGroup();
+    g->removeRow(0);
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/b.xml", "Grupa JPK:"}));
+
+    QFile::remove(file);
+    m.setState(g->child(0), TGroupTreeModel::nsIncorrect);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    m.removeRows(0, m.rowCount());
+    EXPECT_EQ(onDisk(), QStringList{});
+    EXPECT_TRUE(QFileInfo::exists(file));
 }

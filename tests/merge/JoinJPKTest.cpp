@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
@@ -114,6 +115,12 @@ protected:
     // Adds the files and waits for their check.
     void add(const QStringList &files) {
         view->AddFiles(files);
+        ASSERT_TRUE(waitIdle(*view));
+    }
+    // Selects as a click does and waits for the check the selection starts.
+    void pick(QStandardItem *item) {
+        select(item);
+        QTest::qWait(30);
         ASSERT_TRUE(waitIdle(*view));
     }
     void join() {
@@ -508,4 +515,47 @@ TEST_F(JoinView, MergedFileThatCannotBeWrittenLeavesTheGroup) {
     EXPECT_TRUE(logHas(v, QStringLiteral("╳ Scalenie nie może być wykonane.")));
     EXPECT_TRUE(logHas(v, QStringLiteral("Nie powiodło się utworzenie połączonego pliku JPK")));
     EXPECT_TRUE(logHas(v, QStringLiteral("Błąd przy zapisywaniu pliku")));
+}
+
+// What the screen says belongs to what is selected: a file clicked in a
+// checked group leaves the group's verdict in the log and its picture; a
+// new empty group shows no other group's file or verdict; a renamed group
+// keeps its name in the groups file.
+TEST_F(JoinView, StaleStateClickAFileAddAGroupRenameIt) {
+    const QString a = v3(QStringLiteral("a.xml")), b = v3(QStringLiteral("b.xml"));
+    add({a, b});
+    ASSERT_EQ(TGroupTreeModel::state(group(0)), TGroupTreeModel::nsCorrect);
+    const QStringList groupLog = messages(*view)->lines();
+    ASSERT_TRUE(logHas(*view, QStringLiteral("√ Grupa poprawna")));
+
+    pick(group(0)->child(1));
+    QWidget *nodes = widget("Nodes");
+    EXPECT_FALSE(nodes->isHidden()); // the file's page
+    EXPECT_EQ(messages(*view)->lines(), groupLog);
+    EXPECT_EQ(TGroupTreeModel::state(group(0)), TGroupTreeModel::nsCorrect);
+
+    // Another group's file clicked: its own lines replace the verdict.
+    const QString c = v3(QStringLiteral("c.xml"));
+    view->DodajGrupeClick();
+    EXPECT_TRUE(nodes->isHidden());
+    EXPECT_FALSE(messages(*view)->isMessageWindowVisible());
+    ASSERT_EQ(model()->rowCount(), 2);
+    add({c});
+    EXPECT_TRUE(logHas(*view, QStringLiteral("Grupa poprawna"))); // the new group's verdict
+    pick(group(0)->child(0));
+    EXPECT_FALSE(logHas(*view, QStringLiteral("Grupa poprawna")));
+
+    // Renamed from the tree's menu (F2 in the tree does the same).
+    pick(group(1));
+    QAction *rename = view->findChild<QAction *>(QStringLiteral("ZmienNazwe2"));
+    ASSERT_NE(rename, nullptr);
+    rename->trigger();
+    auto *editor = tree()->findChild<QLineEdit *>(); // the name open for editing
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Kowalski, marzec"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return group(1)->text() == QStringLiteral("Kowalski, marzec"); }));
+    QCoreApplication::processEvents();
+    const QString saved = QString::fromUtf8(readBytes(home.file(QStringLiteral("ini/grupy.xml"))));
+    EXPECT_TRUE(saved.contains(QStringLiteral("<Group Value=\"Kowalski, marzec\">"))) << saved.toStdString();
 }

@@ -107,6 +107,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     };
     bool inPause = false, groupDuringPause = false, lineDuringPause = false;
     QString pauseText;
+    QStringList pauseLog;
     QTimer probe;
     probe.setInterval(50);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -116,6 +117,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
         pauseText = progress->text();
         groupDuringPause = model->rowCount() == 1;
         lineDuringPause = logHas(*view, QStringLiteral("√ Plik został przekazany do wysłania"));
+        pauseLog = view->messageBox()->lines();
     });
     probe.start();
     dialogs.answers = {true};
@@ -128,6 +130,13 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     EXPECT_TRUE(groupDuringPause);
     EXPECT_TRUE(lineDuringPause);
     EXPECT_EQ(pauseText, QStringLiteral("Grupa zostanie usunięta za 1 s"));
+    // The end of the log names the stored document; the work line is gone.
+    const QString log = pauseLog.join(QLatin1Char('\n'));
+    EXPECT_FALSE(log.contains(QStringLiteral("Operacja w toku"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Zapisano dokument nr %1:").arg(view->lastDocumentId())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Wiersze sprzedaży: 5, zakupu: 2"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(", okres 20"))) << log.toStdString();
     EXPECT_EQ(dialogs.questions,
               QStringList{QStringLiteral("Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?")});
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('|')).toStdString();

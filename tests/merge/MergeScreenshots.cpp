@@ -14,6 +14,7 @@
 #include "merge/WorkProgress.h"
 
 #include "shell/PathInit.h"
+#include "shell/PolishTranslations.h"
 #include "shell/ScriptedDialogs.h"
 #include <QRadioButton>
 
@@ -39,6 +40,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallPolishTranslations(); // Qt's own texts as the program shows them
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(outDir);
     TestHome home;

@@ -127,6 +127,14 @@ TEST_F(Preview, PdfGoesIntoTheProgramFolderAndOpens) {
     if (popplerPresent()) {
         EXPECT_EQ(pdfPages(file), 5);
     }
+
+    // No viewer at hand: the message says where the file is.
+    dialogs.documentOpens = false;
+    QTest::mouseClick(w.btnPDF(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(file)) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("zapisano")))
+        << dialogs.messages[0].toStdString();
 }
 
 TEST_F(Preview, PdfFallsBackToTheDocumentsFolderWhenTheProgramFolderRefuses) {

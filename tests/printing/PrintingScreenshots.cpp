@@ -13,6 +13,7 @@
 #include "printing/frmDrukPodglad.h"
 
 #include "shell/PathInit.h"
+#include "shell/PolishTranslations.h"
 #include "shell/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallPolishTranslations(); // Qt's own texts as the program shows them
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     if (argc > 1 && QByteArray(argv[1]) == "--live") {
         TPathInit paths; // TALIRON_HOME or the program's folder

@@ -5,6 +5,8 @@
 
 #include "widgets/VantelButton.h"
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -41,7 +43,7 @@ TEST(Dialogs, LineRules) {
 TEST(Dialogs, WindowsLookAndText) {
     TKomunikat k;
     EXPECT_EQ(k.size(), QSize(298, 198));
-    EXPECT_EQ(k.ok()->Caption(), QStringLiteral("Zamkij"));
+    EXPECT_EQ(k.ok()->Caption(), QStringLiteral("Zamknij"));
     EXPECT_EQ(k.RichEdit1()->focusPolicy(), Qt::NoFocus);
     TPotwierdzenie p;
     EXPECT_EQ(p.size(), QSize(298, 177));
@@ -49,6 +51,29 @@ TEST(Dialogs, WindowsLookAndText) {
     EXPECT_EQ(p.cancel()->Caption(), QStringLiteral("Nie"));
     EXPECT_TRUE(p.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// A message opens over the middle of its owner's window; an owner not
+// shown, or one off every screen, leaves it in the middle of the screen.
+TEST(Dialogs, MessageCentredOnItsOwner) {
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(desk.left() + 100, desk.top() + 80, 500, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (bool shown : {true, false}) {
+        owner.setVisible(shown);
+        TKomunikat k(&owner);
+        k.show();
+        const QPoint expected = shown ? owner.frameGeometry().center() : desk.center();
+        EXPECT_LE((k.frameGeometry().center() - expected).manhattanLength(), 4) << shown;
+        k.close();
+    }
+    owner.move(desk.right() + 2000, desk.bottom() + 2000);
+    owner.show();
+    TKomunikat k(&owner);
+    k.show();
+    EXPECT_TRUE(desk.contains(k.frameGeometry())) << k.x() << "," << k.y();
 }
 
 // Runs GetDecision with the real window and acts on it once it is up.

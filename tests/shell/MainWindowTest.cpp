@@ -1,6 +1,6 @@
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
-#include "shell/PictureLabel.h"
+#include "shell/StatePicture.h"
 #include "shell/ScriptedDialogs.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"
@@ -9,11 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,21 @@ struct CountingViews {
         return f;
     }
 };
+
+TStatePicture *tab(const TfrmMain &w, const char *name) {
+    return qobject_cast<TStatePicture *>(w.picture(QLatin1String(name)));
+}
+
+void enter(QWidget *w) {
+    const QPointF at(w->width() / 2, w->height() / 2);
+    QEnterEvent e(at, w->mapTo(w->window(), at), w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+}
+
+void leave(QWidget *w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+}
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -90,9 +107,8 @@ TEST_F(MainWindow, TabSwitchingCreatesEachViewOnce) {
     EXPECT_FALSE(w.JoinJpk()->isVisible());
     EXPECT_FALSE(w.frmFirmyBrow()->isVisible());
     EXPECT_EQ(w.FActiveButtonViewType(), bvtWysylka);
-    EXPECT_TRUE(w.picture(QStringLiteral("imgWysylkaActive"))->isVisible());
-    EXPECT_FALSE(w.picture(QStringLiteral("imgWysylkaNoActive"))->isVisible());
-    EXPECT_TRUE(w.picture(QStringLiteral("imgScalNoActive"))->isVisible());
+    EXPECT_EQ(tab(w, "imgWysylka")->look(), TStatePicture::Current);
+    EXPECT_EQ(tab(w, "imgScal")->look(), TStatePicture::Idle);
 }
 
 TEST_F(MainWindow, TabPicturesFollowTheMouse) {
@@ -100,28 +116,79 @@ TEST_F(MainWindow, TabPicturesFollowTheMouse) {
     ASSERT_TRUE(w.FormCreate(true, true));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    TPictureLabel *idle = w.picture(QStringLiteral("imgFirmyNoActive"));
-    TPictureLabel *hovered = w.picture(QStringLiteral("imgFirmyInActive"));
-    emit idle->mouseEntered();
-    EXPECT_TRUE(hovered->isVisible());
-    EXPECT_FALSE(idle->isVisible());
-    QTest::mouseClick(hovered, Qt::LeftButton);
+    TStatePicture *firmy = tab(w, "imgFirmy");
+    enter(firmy);
+    EXPECT_EQ(firmy->look(), TStatePicture::Hovered);
+    QTest::mouseClick(firmy, Qt::LeftButton);
     EXPECT_EQ(w.FActiveButtonViewType(), bvtFirmy);
     EXPECT_TRUE(w.frmFirmyBrow()->isVisible());
-    // Hovering the current tab and clicking it again keeps the same view.
-    emit w.picture(QStringLiteral("imgFirmyActive"))->mouseEntered();
-    EXPECT_TRUE(hovered->isVisible());
-    QTest::mouseClick(hovered, Qt::LeftButton);
-    EXPECT_TRUE(w.picture(QStringLiteral("imgFirmyActive"))->isVisible());
+    // The current tab under the mouse stays hovered and can be clicked again.
+    EXPECT_EQ(firmy->look(), TStatePicture::Hovered);
+    QTest::mouseClick(firmy, Qt::LeftButton);
     EXPECT_EQ(counts.firms, 1);
-    // Leaving a hovered tab redraws the tabs for the current view.
-    emit w.picture(QStringLiteral("imgScalNoActive"))->mouseEntered();
-    emit w.picture(QStringLiteral("imgScalInActive"))->mouseLeft();
-    EXPECT_TRUE(w.picture(QStringLiteral("imgScalNoActive"))->isVisible());
-    EXPECT_FALSE(w.picture(QStringLiteral("imgScalInActive"))->isVisible());
+    leave(firmy);
+    EXPECT_EQ(firmy->look(), TStatePicture::Current);
+    enter(tab(w, "imgScal"));
+    leave(tab(w, "imgScal"));
+    EXPECT_EQ(tab(w, "imgScal")->look(), TStatePicture::Idle);
     w.UstawMenu(7); // not a view: every tab idle
-    for (const char *n : {"imgScalNoActive", "imgWysylkaNoActive", "imgFirmyNoActive", "imgPomocNoActive"})
-        EXPECT_TRUE(w.picture(QLatin1String(n))->isVisible()) << n;
+    for (const char *n : {"imgScal", "imgWysylka", "imgFirmy", "imgPomoc"})
+        EXPECT_EQ(tab(w, n)->look(), TStatePicture::Idle) << n;
+}
+
+// The mouse rests on a tab when a modal window closes over it (a document
+// preview), then clicks it: redrawing the tabs must not feed enter and leave
+// events back into itself (it once recursed until the stack ran out).
+TEST_F(MainWindow, ClickOnATabUnderTheMouseAfterAModalWindow) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const char *name : {"imgFirmy", "imgScal", "imgWysylka", "imgFirmy"}) {
+        TStatePicture *t = tab(w, name);
+        const QPoint p = t->mapTo(&w, t->rect().center());
+        QCursor::setPos(w.mapToGlobal(p));
+        QTest::mouseMove(w.windowHandle(), p);
+        {
+            QDialog preview(&w);
+            preview.setGeometry(QRect(w.mapToGlobal(QPoint(0, 0)), w.size()));
+            QTimer::singleShot(20, &preview, &QDialog::accept);
+            preview.exec();
+        }
+        QTest::mouseMove(w.windowHandle(), p);
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, p);
+        EXPECT_EQ(t->look(), TStatePicture::Hovered) << name;
+    }
+    EXPECT_EQ(w.FActiveButtonViewType(), bvtFirmy);
+    EXPECT_TRUE(w.frmFirmyBrow()->isVisible());
+    EXPECT_FALSE(w.JoinJpk()->isVisible());
+}
+
+TEST_F(MainWindow, HoverFollowsTheCursorAfterMenusAndMinimising) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.move(0, 0); // the menu fits the screen there
+    TStatePicture *pomoc = tab(w, "imgPomoc");
+    enter(pomoc);
+    w.imgPomocInActiveClick();
+    ASSERT_TRUE(w.MnuPomoc()->isVisible());
+    // Under its button, at the button's left edge.
+    EXPECT_EQ(w.MnuPomoc()->pos(), pomoc->mapToGlobal(QPoint(0, pomoc->height())));
+    // The popup took the mouse: no leave came when the cursor went away.
+    QCursor::setPos(w.mapToGlobal(QPoint(500, 400)));
+    w.MnuPomoc()->hide();
+    EXPECT_EQ(pomoc->look(), TStatePicture::Hovered);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pomoc->look(), TStatePicture::Idle);
+
+    TStatePicture *minimize = tab(w, "imgMinimize");
+    enter(minimize);
+    QTest::mouseClick(minimize, Qt::LeftButton);
+    w.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(minimize->look(), TStatePicture::Idle);
 }
 
 // A pointer resting on a tab while the tabs are redrawn: showing and hiding
@@ -133,7 +200,7 @@ TEST_F(MainWindow, TabsRedrawnUnderARestingPointer) {
     ASSERT_TRUE(w.FormCreate(true, true));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    TPictureLabel *tab = w.picture(QStringLiteral("imgWysylkaNoActive"));
+    TPictureLabel *tab = w.picture(QStringLiteral("imgWysylka"));
     QCursor::setPos(tab->mapToGlobal(tab->rect().center()));
     QTest::mouseMove(tab, tab->rect().center());
     for (int view : {int(bvtWysylka), int(bvtScal), int(bvtWysylka), int(bvtFirmy)})
@@ -168,12 +235,10 @@ TEST_F(MainWindow, StatusBarAndFrame) {
     EXPECT_TRUE(w.statusPanel(2)->text().startsWith(QStringLiteral(" Aplikacja ")));
     EXPECT_TRUE(w.statusPanel(2)->text().endsWith(QStringLiteral("bit ")));
     EXPECT_EQ(w.statusPanel(1)->width(), w.width() - 250);
-    TPictureLabel *close = w.picture(QStringLiteral("imgClose1"));
+    TPictureLabel *close = w.picture(QStringLiteral("imgClose"));
     EXPECT_EQ(close->x(), w.width() - close->width() - 10);
-    EXPECT_EQ(w.picture(QStringLiteral("imgMinimize2"))->x(),
-              w.picture(QStringLiteral("imgMaximize4"))->x() - close->width() - 10);
-    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
-    EXPECT_FALSE(w.picture(QStringLiteral("imgMaximize2"))->isVisible());
+    EXPECT_EQ(w.picture(QStringLiteral("imgMinimize"))->x(),
+              w.picture(QStringLiteral("imgMaximize"))->x() - close->width() - 10);
 }
 
 TEST_F(MainWindow, EdgesShowTheSizingCursor) {
@@ -198,13 +263,14 @@ TEST_F(MainWindow, MaximiseButtonToggles) {
     ASSERT_TRUE(w.FormCreate(true, true));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const qint64 maximise = w.picture(QStringLiteral("imgMaximize"))->pixmap().cacheKey();
     w.ustawWorkArea();
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
-    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize2"))->isVisible()); // the restore picture
-    EXPECT_FALSE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
+    const qint64 restore = w.picture(QStringLiteral("imgMaximize"))->pixmap().cacheKey();
+    EXPECT_NE(restore, maximise); // the restore picture
     w.ustawWorkArea();
     EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
-    EXPECT_TRUE(w.picture(QStringLiteral("imgMaximize4"))->isVisible());
+    EXPECT_NE(w.picture(QStringLiteral("imgMaximize"))->pixmap().cacheKey(), restore);
 }
 
 TEST_F(MainWindow, CloseButtonAsksFirst) {
@@ -212,9 +278,7 @@ TEST_F(MainWindow, CloseButtonAsksFirst) {
     ASSERT_TRUE(w.FormCreate(true, true));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    emit w.picture(QStringLiteral("imgClose2"))->mouseEntered();
-    TPictureLabel *close = w.picture(QStringLiteral("imgClose1"));
-    ASSERT_TRUE(close->isVisible());
+    TPictureLabel *close = w.picture(QStringLiteral("imgClose"));
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(dialogs.questions, QStringList{Consts::MsgCloseProgram});
     EXPECT_TRUE(w.isVisible());

@@ -191,6 +191,32 @@ TEST(MessageLog, WrapBreaksAfterHyphenFullStopAndKeepsExistingBreaks) {
     EXPECT_EQ(TRitchEditMessages::WrapText(QString(120, QLatin1Char('z'))), QString(120, QLatin1Char('z')));
 }
 
+// The "work in progress" line goes once the work ends, wherever it is; the
+// outcome stays, without a blank line above it.
+TEST(MessageLog, RemoveLineDropsTheWorkLine) {
+    const QString working = QStringLiteral("Operacja w toku......Proszę czekać");
+    for (bool workFirst : {true, false}) {
+        TRitchEditMessages log;
+        if (workFirst)
+            log.WriteMessageBox(QStringLiteral("    ") + working, false);
+        log.WriteMessageBoldOK(QStringLiteral("√ Wysłano"), false);
+        log.WriteMessageBox(QString(), false);
+        log.WriteMessageBox(QStringLiteral("Koniec"), false);
+        if (!workFirst)
+            log.WriteMessageBox(working, false);
+        log.RemoveLine(working);
+        EXPECT_EQ(log.lines(),
+                  (QStringList{QStringLiteral("     √ Wysłano"), QString(), QStringLiteral("Koniec")}))
+            << workFirst;
+        EXPECT_TRUE(log.lineBold(0));
+        EXPECT_FALSE(log.lineBold(2));
+    }
+    TRitchEditMessages alone;
+    alone.WriteMessageBox(working, false);
+    alone.RemoveLine(working);
+    EXPECT_TRUE(alone.lines().isEmpty());
+}
+
 TEST(MessageLog, ShowHideAndFocus) {
     TRitchEditMessages log;
     EXPECT_FALSE(log.isMessageWindowVisible());

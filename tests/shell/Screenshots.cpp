@@ -10,6 +10,7 @@
 #include "shell/RitchEditMessages.h"
 #include "shell/ScriptedDialogs.h"
 #include "shell/ShowHelp.h"
+#include "shell/StartUp.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"
 
@@ -35,6 +36,7 @@ void save(QWidget *w, const QString &name) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    InstallPolishTranslations(); // Qt's own texts as the program shows them
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(outDir);
     const QString source = QStringLiteral(TALIRON_SOURCE_DIR);
@@ -47,8 +49,10 @@ int main(int argc, char **argv) {
         TfrmMain w;
         w.FormCreate(true, true);
         save(&w, QStringLiteral("frmMain"));
-        emit w.picture(QStringLiteral("imgWysylkaNoActive"))->mouseEntered();
-        emit w.picture(QStringLiteral("imgClose2"))->mouseEntered();
+        for (const char *name : {"imgWysylka", "imgClose"}) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(w.picture(QLatin1String(name)), &enter);
+        }
         save(&w, QStringLiteral("frmMain-hover"));
         w.MnuPomoc()->popup(w.mapToGlobal(QPoint(73, 37)));
         save(w.MnuPomoc(), QStringLiteral("MnuPomoc"));

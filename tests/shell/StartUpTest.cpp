@@ -7,7 +7,11 @@
 
 #include "common/TestHome.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QFile>
+#include <QLocale>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -50,5 +54,19 @@ TEST(StartUp, UpToDateDatabaseOpensTheViews) {
     EXPECT_TRUE(s.ok);
     EXPECT_TRUE(s.viewsMade);
     EXPECT_TRUE(s.dialogs.messages.isEmpty());
+}
+
+// Qt's own windows and sizes speak Polish once the program has started.
+TEST(StartUp, QtTextsAndSizesInPolish) {
+    const QLocale before;
+    QTranslator *qt = InstallPolishTranslations();
+    ASSERT_NE(qt, nullptr) << "Qt's Polish translations (qt6-translations-l10n) are missing";
+    EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"), "Podgląd wydruku");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Anuluj");
+    EXPECT_EQ(QLocale().formattedDataSize(693, 2, QLocale::DataSizeTraditionalFormat), "693 bajty");
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 14), QStringLiteral("d MMM yyyy")), "14 gru 2026");
+    EXPECT_EQ(QLocale().toString(1234567), "1234567"); // keys read as stored
+    delete qt;
+    QLocale::setDefault(before);
 }
 } // namespace

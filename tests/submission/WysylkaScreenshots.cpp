@@ -63,7 +63,6 @@ int main(int argc, char **argv) {
         view.show();
         view.SelectDocument(c);
         view.messageBox()->ClearAndShowMessageWindow();
-        view.messageBox()->WriteMessageBox(QString(14, ' ') + "Operacja w toku......Proszę czekać", false);
         for (const TLogLine &l : TSendBatch::SentLines(c, "d6d6c38fdaa38debcf267d983bab055c"))
             view.messageBox()->WriteMessageBoldOK(l.text, false);
         for (const TLogLine &l : TSendBatch::FailedLines(d, "Błąd na etapie 3/5 (wysyłanie podpisanych "

@@ -8,6 +8,7 @@
 #include "submission/CodeAndSendDoc.h"
 #include "submission/FiltrSend.h"
 #include "widgets/VantelButton.h"
+#include "widgets/VantelDBGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,7 +138,7 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     // The log: a line per document, in list order.
     const QStringList lines = view.messageBox()->lines();
     const QString log = lines.join('\n');
-    EXPECT_TRUE(lines.value(0).contains("Operacja w toku......Proszę czekać"));
+    EXPECT_FALSE(log.contains("Operacja w toku")); // gone once the work ended
     EXPECT_TRUE(lines.last().endsWith("              Operacja zakończona"));
     EXPECT_TRUE(
         log.contains(QString("╳ Błąd przesłania dokumentu:  - Dokument: %1 - Numer Referencyjny: []").arg(a)))
@@ -181,6 +182,24 @@ protected:
     TfrmWysylka &view = *on->view;
     QSqlDatabase db() const { return on->dm.Connection(); }
 };
+
+// A small window: the NIP keeps every digit, the company name gives way.
+TEST_F(WysylkaView, TheNipKeepsEveryDigitInASmallWindow) {
+    TVantelDBGrid *grid = view.dbgDokumenty();
+    const int nip = grid->IndexOfColumn("F_NIP");
+    ASSERT_GE(nip, 0);
+    for (int width : {1000, 760}) {
+        view.resize(width, 600);
+        QCoreApplication::processEvents();
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex i = grid->model()->index(row, nip);
+            const QFont f =
+                i.data(Qt::FontRole).isValid() ? i.data(Qt::FontRole).value<QFont>() : grid->font();
+            EXPECT_GE(grid->columnWidth(nip), QFontMetrics(f).horizontalAdvance(i.data().toString()) + 2)
+                << width << " " << i.data().toString().toStdString();
+        }
+    }
+}
 
 TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
     view.button("btnWyslij")->Click();

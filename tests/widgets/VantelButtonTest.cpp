@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -159,6 +160,22 @@ TEST(VantelButton, DropDownOnlyNeverFiresOnClick) {
     b->setDropDownMenu(nullptr);
     b->Click();
     EXPECT_EQ(clicks.count(), 0);
+}
+
+// A button bar at the bottom of the screen opens its menus above the
+// buttons, never over them.
+TEST(VantelButton, DropDownOpensAboveWhenTheScreenEndsBelow) {
+    QWidget host;
+    auto *b = new TVantelButton("Dodaj", &host);
+    b->resize(90, 25);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QRect area = b->screen()->availableGeometry();
+    const QSize menu(180, 70);
+    host.move(area.left() + 20, area.top() + 100);
+    EXPECT_EQ(b->DropDownPosition(menu), b->mapToGlobal(QPoint(0, 25)));
+    host.move(area.left() + 20, area.bottom() - 40);
+    EXPECT_EQ(b->DropDownPosition(menu), b->mapToGlobal(QPoint(0, -70)));
 }
 
 TEST(VantelButton, SplitButtonArrowOpensMenuElsewhereClicks) {

@@ -433,3 +433,59 @@ TEST_F(GridFixture, IndicatorAndMarkedColumnEvents) {
     ASSERT_EQ(marked.count(), 1);
     EXPECT_EQ(marked.first().at(1).toInt(), 2);
 }
+
+// A NIP, an amount or a date is never cut, whoever narrows its column: the
+// column keeps the width of its widest value (in the value's own font); the
+// text column beside it gives way and takes its width back when there is
+// room again.
+TEST(VantelDBGrid, NumbersKeepEveryDigitInANarrowGrid) {
+    QStandardItemModel model(0, 4);
+    model.setHorizontalHeaderLabels({"NIP", "NAZWA", "KWOTA", "DATA"});
+    QFont bold(QStringLiteral("Tahoma"));
+    bold.setPixelSize(12);
+    bold.setBold(true);
+    const char *const rows[][4] = {
+        {"8117960116", "Przedsiębiorstwo Handlowo-Usługowe \"Kowalski i Wspólnicy\"", "1234567.89",
+         "2024-01-31"},
+        {"5260250274", "Beta", "-12.00", "2024-02-01"},
+    };
+    for (const auto &r : rows) {
+        QList<QStandardItem *> items;
+        for (const char *v : r)
+            items << new QStandardItem(QString::fromUtf8(v));
+        items[0]->setData(bold, Qt::FontRole);
+        items[0]->setTextAlignment(Qt::AlignCenter);
+        model.appendRow(items);
+    }
+    TVantelDBGrid grid;
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.setModel(&model);
+    grid.resize(340, 150);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    // The window hands out shares of a width that is too small.
+    grid.setColumnWidth(0, 30);
+    grid.setColumnWidth(1, 200);
+    grid.setColumnWidth(2, 25);
+    grid.setColumnWidth(3, 25);
+
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    auto room = [&](int column) { return grid.columnWidth(column) - 2 * margin - 1; };
+    EXPECT_GE(room(0), QFontMetricsF(bold).horizontalAdvance(QStringLiteral("8117960116")));
+    EXPECT_GE(room(2), QFontMetricsF(grid.font()).horizontalAdvance(QStringLiteral("1234567.89")));
+    EXPECT_GE(room(3), QFontMetricsF(grid.font()).horizontalAdvance(QStringLiteral("2024-01-31")));
+    EXPECT_FALSE(grid.IsCodeColumn(1));
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += grid.columnWidth(c);
+    EXPECT_LE(total, grid.viewport()->width()); // the name gave way
+    EXPECT_LT(grid.columnWidth(1), 200);
+    EXPECT_FALSE(grid.wordWrap());
+    EXPECT_EQ(grid.textElideMode(), Qt::ElideRight);
+
+    // A user dragging the NIP narrower gets its full width back.
+    grid.horizontalHeader()->resizeSection(0, 10);
+    EXPECT_GE(room(0), QFontMetricsF(bold).horizontalAdvance(QStringLiteral("8117960116")));
+    grid.resize(900, 150);
+    EXPECT_EQ(grid.columnWidth(1), 200);
+}

@@ -145,3 +145,47 @@ TEST(VantelDrawMenu, MenusOutliveTheirPainter) {
     menu.grab();
     menu.hide();
 }
+
+// Both lines of every item lie inside the item the menu gives it, 4 pixels
+// in from either side, whatever else the menu holds (pictures, submenus,
+// hints longer or shorter than their captions, hints that wrap).
+TEST_F(MenuFixture, EveryLineFitsItsItem) {
+    draw->setProgramLook();
+    hinted->setStatusTip(QStringLiteral("Drukuje zawartość okna komunikatów"));
+    menu->addAction(QStringLiteral("Pokaż sprzedaż (dostawy)"));
+    menu->addAction(QStringLiteral("Usuń"))
+        ->setStatusTip(QStringLiteral("Usuwa wybrany element z drzewa grup"));
+    menu->addAction(QStringLiteral("Kompaktuj bazę danych"))
+        ->setStatusTip(QStringLiteral("Kompaktuję Bazę Danych Taliron"));
+    menu->addAction(QStringLiteral("Długi"))->setStatusTip(QString("słowo ").repeated(80).trimmed());
+    QMenu *sub = menu->addMenu(QStringLiteral("Podmenu z długim tytułem"));
+    sub->addAction(QStringLiteral("x"));
+    draw->Apply();
+    for (const bool pictures : {false, true}) {
+        if (pictures) {
+            QPixmap pm(16, 16);
+            pm.fill(Qt::red);
+            plain->setIcon(QIcon(pm));
+        }
+        menu->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QFont boldFont = menu->font();
+        boldFont.setBold(true);
+        const QFontMetrics bold(boldFont), fm(menu->font());
+        const int left = pictures ? TVantelDrawMenu::GutterWidth + 4 : 4;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QRect r = menu->actionGeometry(a);
+            const int right = r.width() - 4 - (a->menu() ? 15 : 0);
+            EXPECT_LE(left + bold.horizontalAdvance(a->text()), right) << a->text().toStdString();
+            if (!a->statusTip().isEmpty()) {
+                const QRect hint = fm.boundingRect(QRect(0, 0, TVantelDrawMenu::HintWrapWidth, 100000),
+                                                   Qt::TextWordWrap, a->statusTip());
+                EXPECT_LE(left + hint.width(), r.width() - 4) << a->text().toStdString();
+                EXPECT_LE(bold.height() + 4 + hint.height(), r.height()) << a->text().toStdString();
+            }
+        }
+        menu->hide();
+    }
+}

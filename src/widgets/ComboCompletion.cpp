@@ -1,0 +1,93 @@
+#include "widgets/ComboCompletion.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+TComboCompletion *TComboCompletion::attach(QComboBox *combo) {
+    return combo ? new TComboCompletion(combo) : nullptr;
+}
+
+TComboCompletion::TComboCompletion(QComboBox *combo) : QObject(combo), fCombo(combo) {
+    const QString placeholder = combo->placeholderText();
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->lineEdit()->setPlaceholderText(placeholder);
+    auto *completer = new QCompleter(combo->model(), combo);
+    completer->setCompletionColumn(combo->modelColumn());
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setMaxVisibleItems(combo->maxVisibleItems());
+    combo->setCompleter(completer);
+    // The row of the offered entry in the box's own list: equal texts (two
+    // companies of one short name) stay apart.
+    connect(completer, qOverload<const QModelIndex &>(&QCompleter::activated), this,
+            [this, completer](const QModelIndex &index) {
+                const auto *proxy = qobject_cast<const QAbstractProxyModel *>(completer->completionModel());
+                choose(proxy ? proxy->mapToSource(index).row() : -1);
+            });
+    connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &TComboCompletion::settle);
+    // The first entry means "all": the field then shows its placeholder, so
+    // typing starts on an empty field.
+    connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == 0 && fCombo)
+            fCombo->lineEdit()->clear();
+    });
+    if (combo->currentIndex() == 0)
+        combo->lineEdit()->clear();
+    combo->lineEdit()->installEventFilter(this);
+}
+
+bool TComboCompletion::eventFilter(QObject *watched, QEvent *event) {
+    // Clicked or tabbed into: the whole text is selected, so typing replaces
+    // the company shown instead of adding to its name.
+    if (event->type() == QEvent::FocusIn && fCombo && watched == fCombo->lineEdit())
+        QTimer::singleShot(0, fCombo->lineEdit(), &QLineEdit::selectAll);
+    return QObject::eventFilter(watched, event);
+}
+
+void TComboCompletion::choose(int row) {
+    if (!fCombo || row < 0 || row >= fCombo->count())
+        return;
+    fCombo->setCurrentIndex(row);
+    fCombo->lineEdit()->setText(row == 0 ? QString() : fCombo->itemText(row));
+    emit fCombo->activated(row);
+}
+
+void TComboCompletion::settle() {
+    if (!fCombo)
+        return;
+    const QCompleter *completer = fCombo->completer();
+    if (completer && completer->popup() && completer->popup()->isVisible())
+        return; // the offered entry taken decides
+    const QString text = fCombo->lineEdit()->text().trimmed();
+    const int current = fCombo->currentIndex();
+    if (current >= 0 && text == (current == 0 ? QString() : fCombo->itemText(current)))
+        return;
+    if (text.isEmpty()) {
+        if (fCombo->count() > 0)
+            choose(0);
+        return;
+    }
+    int found = -1;
+    for (int i = 0; i < fCombo->count(); ++i)
+        if (fCombo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    if (found < 0 && completer && completer->completionCount() == 1) {
+        // One entry holds the text: that is the one meant.
+        const auto *proxy = qobject_cast<const QAbstractProxyModel *>(completer->completionModel());
+        if (proxy)
+            found = proxy->mapToSource(proxy->index(0, completer->completionColumn())).row();
+    }
+    if (found >= 0)
+        choose(found);
+    else
+        fCombo->lineEdit()->setText(current > 0 ? fCombo->itemText(current) : QString());
+}
