@@ -1,7 +1,7 @@
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
-#include "shell/StatePicture.h"
 #include "shell/ScriptedDialogs.h"
+#include "shell/StatePicture.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplashTest.h"
 
