@@ -14,7 +14,11 @@ if [ ! -f build-asan/CMakeCache.txt ]; then
     -DTALIRON_BUILD_BENCH=OFF "${launcher[@]}"
 fi
 cmake --build build-asan -j "${JOBS:-$(nproc)}"
-export ASAN_OPTIONS="detect_leaks=1"
+# The leak checker is off unless LEAKS=1: its tracer dies (SIGSEGV) walking
+# the embedded database engine's threads at exit, and libxml2 keeps caches
+# for the life of the process. Address errors and undefined behaviour are
+# checked either way.
+export ASAN_OPTIONS="detect_leaks=${LEAKS:-0}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build-asan
