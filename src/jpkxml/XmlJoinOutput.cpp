@@ -1,5 +1,7 @@
 #include "jpkxml/XmlJoinOutput.h"
 
+#include "common/XmlEscape.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,31 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-
-void escapeXmlInto(std::string &out, std::string_view v, bool attribute) {
-    for (char c : v) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            if (attribute) {
-                out += "&quot;";
-                break;
-            }
-            out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
-}
 
 TXmlJoinOutput::TXmlJoinOutput(const QString &path, const QString &spillFolder) {
     if (path.isEmpty())
@@ -69,7 +46,7 @@ void TXmlJoinOutput::escapedElement(int indent, std::string_view name, std::stri
     buf_ += '<';
     buf_ += name;
     buf_ += '>';
-    escapeXmlInto(buf_, value, false);
+    XmlEscape::append(buf_, value, XmlEscape::Context::Text);
     buf_ += "</";
     buf_ += name;
     buf_ += '>';

@@ -77,6 +77,3 @@ private:
     bool failed_ = false;
     bool noSpace_ = false;
 };
-
-// Markup characters of a value taken as the document gives it.
-void escapeXmlInto(std::string &out, std::string_view v, bool attribute);

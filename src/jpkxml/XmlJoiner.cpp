@@ -1,5 +1,6 @@
 #include "jpkxml/XmlJoiner.h"
 
+#include "common/XmlEscape.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlEscape.h"
 #include "jpkxml/XmlJoinOutput.h"
@@ -291,12 +292,12 @@ bool TXmlJoiner::WriteHeader(TXmlJoinOutput &out) {
 
     out.line(0, R"(<?xml version="1.0" encoding="utf-8"?>)");
     b += "<JPK xmlns=\"";
-    escapeXmlInto(b, utf8(variant.ns), true);
+    XmlEscape::append(b, utf8(variant.ns), XmlEscape::Context::Attribute);
     if (wariant_ == 3) {
         b += "\" >";
     } else {
         b += "\" xmlns:etd=\"";
-        escapeXmlInto(b, utf8(variant.etdNs), true);
+        XmlEscape::append(b, utf8(variant.etdNs), XmlEscape::Context::Attribute);
         b += "\">";
     }
     out.endLine();
@@ -304,11 +305,11 @@ bool TXmlJoiner::WriteHeader(TXmlJoinOutput &out) {
     out.line(1, "<Naglowek>");
     out.tabs(2);
     b += "<KodFormularza wersjaSchemy=\"";
-    escapeXmlInto(b, value("wersjaSchemy"), true);
+    XmlEscape::append(b, value("wersjaSchemy"), XmlEscape::Context::Attribute);
     b += "\" kodSystemowy=\"";
-    escapeXmlInto(b, value("kodSystemowy"), true);
+    XmlEscape::append(b, value("kodSystemowy"), XmlEscape::Context::Attribute);
     b += "\">";
-    escapeXmlInto(b, value("KodFormularza"), false);
+    XmlEscape::append(b, value("KodFormularza"), XmlEscape::Context::Text);
     b += "</KodFormularza>";
     out.endLine();
     out.escapedElement(2, "WariantFormularza", utf8(wariantText));

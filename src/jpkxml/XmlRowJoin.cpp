@@ -1,5 +1,6 @@
 #include "jpkxml/XmlRowJoin.h"
 
+#include "common/XmlEscape.h"
 #include "jpkxml/XmlJoinOutput.h"
 #include "jpkxml/XmlJoiner.h"
 
@@ -130,7 +131,7 @@ public:
         if (l.attribute && l.name == "typ") {
             if (tagOpen_) {
                 b_ += " typ=\"";
-                escapeXmlInto(b_, l.value, true);
+                XmlEscape::append(b_, l.value, XmlEscape::Context::Attribute);
                 b_ += "\">";
                 out_.endLine();
                 tagOpen_ = false;
