@@ -5,6 +5,7 @@
 #include "documents/HTMLViewerIECh.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "shell/BinLabel.h"
 #include "shell/Dialogs.h"
 #include "shell/Look.h"
 #include "shell/PathInit.h"
@@ -13,22 +14,17 @@
 #include "shell/ShellButton.h"
 #include "store/QueryModel.h"
 #include "store/dmJPK.h"
+#include "widgets/GridDragStarter.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"
 #include "widgets/VantelPanel.h"
 
 #include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QSplitter>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -87,56 +83,6 @@ private:
     }
 };
 
-QPixmap binPicture(int side, bool hot) {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = hot ? QColor(220, 20, 60) : Look::DarkGreen;
-    p.setPen(QPen(ink, qMax(1.5, side / 18.0)));
-    p.setBrush(hot ? QColor(255, 230, 230) : QColor(235, 235, 235));
-    const qreal m = side * 0.2;
-    const qreal top = side * 0.3;
-    QPolygonF body({QPointF(m, top), QPointF(side - m, top), QPointF(side - m * 1.3, side - m * 0.6),
-                    QPointF(m * 1.3, side - m * 0.6)});
-    p.drawPolygon(body);
-    p.drawLine(QPointF(m * 0.7, top - side * 0.07), QPointF(side - m * 0.7, top - side * 0.07));
-    p.drawRect(QRectF(side * 0.4, top - side * 0.15, side * 0.2, side * 0.08));
-    for (int i = 1; i <= 3; ++i) {
-        const qreal x = m + (side - 2 * m) * i / 4.0;
-        p.drawLine(QPointF(x, top + side * 0.08), QPointF(x, side - m * 0.9));
-    }
-    return pm;
-}
-
-// The bin: takes a drop of the company list.
-class TKosz : public QLabel {
-public:
-    explicit TKosz(QWidget *parent) : QLabel(parent) {
-        setAcceptDrops(true);
-        setAlignment(Qt::AlignCenter);
-        look(false);
-    }
-    std::function<void(QObject *)> onDrop;
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *e) override {
-        if (e->source() && e->source()->inherits("TVantelDBGrid")) {
-            e->acceptProposedAction();
-            look(true);
-        }
-    }
-    void dragLeaveEvent(QDragLeaveEvent *) override { look(false); }
-    void dropEvent(QDropEvent *e) override {
-        look(false);
-        e->acceptProposedAction();
-        if (onDrop)
-            onDrop(e->source());
-    }
-
-private:
-    void look(bool hot) { setPixmap(binPicture(40, hot)); }
-};
 } // namespace
 
 TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
@@ -220,10 +166,11 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     fPanelKosz->setMinimumHeight(20);
     auto *kosz = new QVBoxLayout(fPanelKosz);
     kosz->setContentsMargins(0, 0, 0, 0);
-    auto *bin = new TKosz(fPanelKosz);
+    auto *bin = new TBinLabel(fPanelKosz);
     bin->setObjectName(QStringLiteral("ImageKosz"));
     bin->setToolTip(QStringLiteral("Przeciągnij tu firmę, aby ją usunąć"));
     bin->onDrop = [this](QObject *source) { ImageKoszDragDrop(source); };
+    bin->accepts = [](QObject *source) { return source && source->inherits("TVantelDBGrid"); };
     fImageKosz = bin;
     kosz->addWidget(fImageKosz);
     fSplitter3->setStretchFactor(0, 1);
@@ -315,7 +262,7 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
             RefreshCard();
     });
     fPnlGrid->installEventFilter(this);
-    fGrid->viewport()->installEventFilter(this);
+    new TGridDragStarter(fGrid, kDragMime, [this] { return CurrentCompany(); });
     SetupColumns();
 
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
@@ -423,30 +370,6 @@ void TfrmFirmyBrow::resizeEvent(QResizeEvent *event) {
 bool TfrmFirmyBrow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == fPnlGrid && event->type() == QEvent::Resize) {
         GridResize();
-    } else if (watched == fGrid->viewport()) {
-        // A drag of the list (onto the bin) starts as soon as the pressed
-        // mouse moves inside the grid.
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *e = static_cast<QMouseEvent *>(event);
-            fDragArmed = e->button() == Qt::LeftButton;
-            fDragStart = e->position().toPoint();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            fDragArmed = false;
-        } else if (event->type() == QEvent::MouseMove && fDragArmed) {
-            auto *e = static_cast<QMouseEvent *>(event);
-            const QPoint pos = e->position().toPoint();
-            if ((e->buttons() & Qt::LeftButton) && fGrid->viewport()->rect().contains(pos) &&
-                (pos - fDragStart).manhattanLength() >= QApplication::startDragDistance() &&
-                CurrentCompany() > 0) {
-                fDragArmed = false;
-                auto *drag = new QDrag(fGrid);
-                auto *mime = new QMimeData;
-                mime->setData(kDragMime, QByteArray::number(CurrentCompany()));
-                drag->setMimeData(mime);
-                drag->exec(Qt::MoveAction);
-                return true;
-            }
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

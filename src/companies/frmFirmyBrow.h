@@ -93,8 +93,6 @@ private:
     QAction *fUsun;
     THTMLViewerIECh *fViewer;
     TFiltrFirm *fFiltrFirm = nullptr;
-    QPoint fDragStart;
-    bool fDragArmed = false;
     bool fAdjusting = false;
     int fKeptCompany = -1;
 };

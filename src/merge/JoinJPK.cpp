@@ -17,6 +17,7 @@
 #include "shell/Look.h"
 #include "shell/PathInit.h"
 #include "shell/PictureLabel.h"
+#include "shell/Pictures.h"
 #include "shell/RitchEditMessages.h"
 #include "shell/ShellButton.h"
 #include "store/dmJPK.h"
@@ -937,7 +938,7 @@ bool TJoinJPK::eventFilter(QObject *watched, QEvent *event) {
         if (watched == grupy_)
             image2_->setPixmap(MergePictures::groupsBackground(grupy_->width(), grupy_->height()));
         else if (watched == panelKosz_)
-            imageKosz_->setPixmap(MergePictures::bin(panelKosz_->width(), panelKosz_->height()));
+            imageKosz_->setPixmap(Pictures::bin(panelKosz_->width(), panelKosz_->height()));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -93,32 +93,6 @@ QList<QIcon> MergePictures::treeImages() {
     return images;
 }
 
-QPixmap MergePictures::bin(int width, int height) {
-    QPixmap pm = canvas(width, height, Qt::white);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = qMin(width, height) * 0.7;
-    const QRectF box(width / 2.0 - s * 0.35, height / 2.0 - s * 0.42, s * 0.7, s * 0.9);
-    p.setPen(QPen(Look::DarkGreen, 2));
-    p.setBrush(QColor(235, 245, 236));
-    p.drawRoundedRect(QRectF(box.left() - s * 0.08, box.top(), box.width() + s * 0.16, s * 0.12), 2, 2);
-    p.drawRoundedRect(QRectF(box.left() + s * 0.25, box.top() - s * 0.08, box.width() - s * 0.5, s * 0.08), 1,
-                      1);
-    QPainterPath can;
-    can.moveTo(box.left(), box.top() + s * 0.16);
-    can.lineTo(box.right(), box.top() + s * 0.16);
-    can.lineTo(box.right() - s * 0.06, box.bottom());
-    can.lineTo(box.left() + s * 0.06, box.bottom());
-    can.closeSubpath();
-    p.drawPath(can);
-    p.setPen(QPen(Look::Green, 2));
-    for (int i = 1; i <= 3; ++i) {
-        const qreal x = box.left() + box.width() * i / 4.0;
-        p.drawLine(QPointF(x, box.top() + s * 0.26), QPointF(x, box.bottom() - s * 0.1));
-    }
-    return pm;
-}
-
 QPixmap MergePictures::groupsBackground(int width, int height) {
     QPixmap pm = canvas(width, height, Qt::white);
     QPainter p(&pm);

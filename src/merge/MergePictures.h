@@ -9,8 +9,6 @@ namespace MergePictures {
 // The tree's eight pictures, index 4 × level + state (state 0 not checked,
 // 1 correct, 2 incorrect, 3 file missing; level 0 groups, 1 files).
 QList<QIcon> treeImages();
-// The bin (PanelKosz).
-QPixmap bin(int width, int height);
 // Background of the empty group panel: an invitation to add files.
 QPixmap groupsBackground(int width, int height);
 // Background of the preview area while no preview is shown.

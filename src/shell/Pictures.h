@@ -29,5 +29,7 @@ QPixmap splash(int width, int height, const QString &version);
 QPixmap splashClose();
 // The message log's background while it is empty.
 QPixmap logBackground(int width, int height);
+// The bin drawn to the size of its place; hot while a drop hovers over it.
+QPixmap bin(int width, int height, bool hot = false);
 
 } // namespace Pictures

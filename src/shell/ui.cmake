@@ -9,7 +9,7 @@ set(UIKIT_SOURCES
   MessageDialog.cpp MessageDialog.h Komunikat.cpp Komunikat.h Potwierdzenie.cpp Potwierdzenie.h
   ShellButton.cpp ShellButton.h TitleStrip.cpp TitleStrip.h PictureLabel.cpp PictureLabel.h
   StatePicture.cpp StatePicture.h PolishTranslations.cpp PolishTranslations.h
-  PictureButton.cpp PictureButton.h Placeholder.cpp Placeholder.h
+  PictureButton.cpp PictureButton.h Placeholder.cpp Placeholder.h BinLabel.cpp BinLabel.h
   Pictures.cpp Pictures.h Look.h
   RitchEditMessages.cpp RitchEditMessages.h)
 list(TRANSFORM UIKIT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

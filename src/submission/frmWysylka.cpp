@@ -5,6 +5,7 @@
 #include "documents/ShowSaleList.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "shell/BinLabel.h"
 #include "shell/Consts.h"
 #include "shell/Dialogs.h"
 #include "shell/Look.h"
@@ -22,6 +23,7 @@
 #include "submission/UpoBatch.h"
 #include "submission/WysylkaDB.h"
 #include "submission/frmShowUPO.h"
+#include "widgets/GridDragStarter.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"
 #include "widgets/VantelDrawMenu.h"
@@ -32,9 +34,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDrag>
 #include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,10 +42,7 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSplitter>
@@ -215,64 +212,6 @@ protected:
     }
 };
 
-QPixmap binPicture(int width, int height, bool hot) {
-    QPixmap pm(qMax(1, width), qMax(1, height));
-    pm.fill(hot ? QColor(255, 236, 236) : QColor(Qt::white));
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = hot ? QColor(220, 20, 60) : Look::DarkGreen;
-    const qreal s = qMin(width, height) * 0.7;
-    const QRectF box(width / 2.0 - s * 0.35, height / 2.0 - s * 0.42, s * 0.7, s * 0.9);
-    p.setPen(QPen(ink, 2));
-    p.setBrush(hot ? QColor(255, 220, 220) : QColor(235, 245, 236));
-    p.drawRoundedRect(QRectF(box.left() - s * 0.08, box.top(), box.width() + s * 0.16, s * 0.12), 2, 2);
-    p.drawRoundedRect(QRectF(box.left() + s * 0.25, box.top() - s * 0.08, box.width() - s * 0.5, s * 0.08), 1,
-                      1);
-    QPainterPath can;
-    can.moveTo(box.left(), box.top() + s * 0.16);
-    can.lineTo(box.right(), box.top() + s * 0.16);
-    can.lineTo(box.right() - s * 0.06, box.bottom());
-    can.lineTo(box.left() + s * 0.06, box.bottom());
-    can.closeSubpath();
-    p.drawPath(can);
-    p.setPen(QPen(hot ? ink : Look::Green, 2));
-    for (int i = 1; i <= 3; ++i) {
-        const qreal x = box.left() + box.width() * i / 4.0;
-        p.drawLine(QPointF(x, box.top() + s * 0.26), QPointF(x, box.bottom() - s * 0.1));
-    }
-    return pm;
-}
-
-// The bin: takes a drop of the document list or of the message log.
-class TKosz : public QLabel {
-public:
-    explicit TKosz(QWidget *parent) : QLabel(parent) {
-        setAcceptDrops(true);
-        setAlignment(Qt::AlignCenter);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    }
-    std::function<void(QObject *)> onDrop;
-    std::function<bool()> refuses;
-
-protected:
-    void resizeEvent(QResizeEvent *) override { look(false); }
-    void dragEnterEvent(QDragEnterEvent *e) override {
-        if (refuses && refuses())
-            return;
-        e->acceptProposedAction();
-        look(true);
-    }
-    void dragLeaveEvent(QDragLeaveEvent *) override { look(false); }
-    void dropEvent(QDropEvent *e) override {
-        look(false);
-        e->acceptProposedAction();
-        if (onDrop)
-            onDrop(e->source());
-    }
-
-private:
-    void look(bool hot) { setPixmap(binPicture(width(), height(), hot)); }
-};
 } // namespace
 
 TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : QWidget(parent), fDm(dm) {
@@ -423,12 +362,12 @@ void TfrmWysylka::buildPanels() {
     fPanelKosz->setObjectName(QStringLiteral("PanelKosz"));
     auto *kosz = new QVBoxLayout(fPanelKosz);
     kosz->setContentsMargins(0, 0, 0, 0);
-    auto *bin = new TKosz(fPanelKosz);
+    auto *bin = new TBinLabel(fPanelKosz);
     bin->setObjectName(QStringLiteral("ImageKosz"));
     bin->setToolTip(
         QStringLiteral("Przeciągnij tu dokument, aby go usunąć, lub komunikaty, aby je wyczyścić"));
     bin->onDrop = [this](QObject *source) { ImageKoszDragDrop(source); };
-    bin->refuses = [this] { return isBusy(); };
+    bin->accepts = [this](QObject *) { return !isBusy(); };
     fImageKosz = bin;
     kosz->addWidget(fImageKosz);
     fSplitter3->setStretchFactor(0, 1);
@@ -511,6 +450,7 @@ void TfrmWysylka::buildPanels() {
     connect(fGrid, &QAbstractItemView::clicked, this, &TfrmWysylka::dbgDokumentyCellClick);
     fPnlGrid->installEventFilter(this);
     fGrid->viewport()->installEventFilter(this);
+    new TGridDragStarter(fGrid, kDragMime, [this] { return CurrentDocument(); });
     SetupColumns();
 }
 
@@ -843,29 +783,7 @@ bool TfrmWysylka::eventFilter(QObject *watched, QEvent *event) {
     if ((watched == fPnlGrid || watched == fGrid->viewport()) && event->type() == QEvent::Resize) {
         GridResize();
     } else if (watched == fGrid->viewport()) {
-        // A drag of the list (onto the bin) starts as soon as the pressed
-        // mouse moves inside the grid.
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *e = static_cast<QMouseEvent *>(event);
-            fDragArmed = e->button() == Qt::LeftButton;
-            fDragStart = e->position().toPoint();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            fDragArmed = false;
-        } else if (event->type() == QEvent::MouseMove && fDragArmed) {
-            auto *e = static_cast<QMouseEvent *>(event);
-            const QPoint pos = e->position().toPoint();
-            if ((e->buttons() & Qt::LeftButton) && fGrid->viewport()->rect().contains(pos) &&
-                (pos - fDragStart).manhattanLength() >= QApplication::startDragDistance() &&
-                CurrentDocument() > 0) {
-                fDragArmed = false;
-                auto *drag = new QDrag(fGrid);
-                auto *mime = new QMimeData;
-                mime->setData(kDragMime, QByteArray::number(CurrentDocument()));
-                drag->setMimeData(mime);
-                drag->exec(Qt::MoveAction);
-                return true;
-            }
-        } else if (event->type() == QEvent::DragEnter) {
+        if (event->type() == QEvent::DragEnter) {
             // The list takes every drag (and does nothing with it).
             static_cast<QDragEnterEvent *>(event)->acceptProposedAction();
             return true;

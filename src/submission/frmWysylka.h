@@ -205,7 +205,5 @@ private:
     bool fCloseRequested = false;
     bool fAdjusting = false;
     int fKeptId = 0;
-    QPoint fDragStart;
-    bool fDragArmed = false;
     QString fExportFolder;
 };
