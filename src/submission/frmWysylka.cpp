@@ -852,12 +852,19 @@ bool TfrmWysylka::ListHasRows() {
     return false;
 }
 
-QList<int> TfrmWysylka::MarkedDocuments() const {
-    QList<int> ids;
+QList<int> TfrmWysylka::MarkedRows() const {
+    QList<int> rows;
     const QAbstractItemModel *view = fGrid->model();
     for (int r = 0; view && r < view->rowCount(); ++r)
         if (RowValue(r, QStringLiteral("D_CZY_ZAZNACZONO")).toInt() == 1)
-            ids << RowValue(r, QStringLiteral("D_ID")).toInt();
+            rows << r;
+    return rows;
+}
+
+QList<int> TfrmWysylka::MarkedDocuments() const {
+    QList<int> ids;
+    for (int r : MarkedRows())
+        ids << RowValue(r, QStringLiteral("D_ID")).toInt();
     return ids;
 }
 
@@ -866,12 +873,18 @@ bool TfrmWysylka::AnySelected() const {
 }
 
 bool TfrmWysylka::AnySelectedSent() const {
-    const QAbstractItemModel *view = fGrid->model();
-    for (int r = 0; view && r < view->rowCount(); ++r)
-        if (RowValue(r, QStringLiteral("D_CZY_ZAZNACZONO")).toInt() == 1 &&
-            !RowValue(r, QStringLiteral("D_REF_WYSYLKI")).toString().trimmed().isEmpty())
+    for (int r : MarkedRows())
+        if (!RowValue(r, QStringLiteral("D_REF_WYSYLKI")).toString().trimmed().isEmpty())
             return true;
     return false;
+}
+
+void TfrmWysylka::EndBatch(int remembered) {
+    fKeptId = remembered;
+    RefreshList();
+    RM->WriteMessageBox(QString(), false);
+    RM->WriteMessageBox(kBlanks14 + kMsgDone, false);
+    FocusGrid();
 }
 
 void TfrmWysylka::FocusGrid() {
@@ -1245,13 +1258,7 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         return QStringLiteral("Wysyłka %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
     ShowProgress(fJobTitle(1, int(ids.size()), ids.first()), 0, int(ids.size()));
-    StartJob(batch, [this, remembered] {
-        fKeptId = remembered;
-        RefreshList();
-        RM->WriteMessageBox(QString(), false);
-        RM->WriteMessageBox(kBlanks14 + kMsgDone, false);
-        FocusGrid();
-    });
+    StartJob(batch, [this, remembered] { EndBatch(remembered); });
 }
 
 // ---- receipts -------------------------------------------------------------------------
@@ -1275,13 +1282,11 @@ void TfrmWysylka::PobierzUPO() {
     const int id = items.first().id;
     StartJob(batch, [this, answer, id] {
         fKeptId = id;
+        // Whatever ended the check, the list shows what is stored now.
+        RefreshList();
         if (UpoCode == QLatin1String("200")) {
-            RefreshList();
             const QString firm = CurrentValue(QStringLiteral("F_NAZWA_SKR")).toString().trimmed();
             TfrmShowUPO::ShowUpoWindow(this, fDm.Connection(), *answer, firm);
-        } else {
-            // Whatever ended the check, the list shows what is stored now.
-            RefreshList();
         }
         FocusGrid();
         // An error of the gateway's library ended the check: said in a
@@ -1295,12 +1300,10 @@ void TfrmWysylka::PobierzUPOSelected() {
     if (RefuseWhileBusy() || !ListHasRows())
         return;
     QList<TUpoBatch::TItem> items;
-    const QAbstractItemModel *view = fGrid->model();
-    for (int r = 0; view && r < view->rowCount(); ++r)
-        if (RowValue(r, QStringLiteral("D_CZY_ZAZNACZONO")).toInt() == 1)
-            items.append({RowValue(r, QStringLiteral("D_ID")).toInt(),
-                          RowValue(r, QStringLiteral("D_REF_WYSYLKI")).toString().trimmed(),
-                          RowValue(r, QStringLiteral("D_CZY_TESTOWA")).toInt() == 1});
+    for (int r : MarkedRows())
+        items.append({RowValue(r, QStringLiteral("D_ID")).toInt(),
+                      RowValue(r, QStringLiteral("D_REF_WYSYLKI")).toString().trimmed(),
+                      RowValue(r, QStringLiteral("D_CZY_TESTOWA")).toInt() == 1});
     if (items.isEmpty()) {
         RM->ClsWriteErr(kMsgNoMarked);
         FocusGrid();
@@ -1315,11 +1318,7 @@ void TfrmWysylka::PobierzUPOSelected() {
         return QStringLiteral("UPO %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
     StartJob(batch, [this, remembered] {
-        fKeptId = remembered;
-        RefreshList();
-        RM->WriteMessageBox(QString(), false);
-        RM->WriteMessageBox(kBlanks14 + kMsgDone, false);
-        FocusGrid();
+        EndBatch(remembered);
         if (!fJobError.isEmpty())
             GetMessage(fJobError, this);
     });

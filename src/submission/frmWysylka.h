@@ -144,6 +144,8 @@ private:
     QString WrapHtml(const QString &fragment);
     void ToggleSelection(int id);
     void Mark(int command);
+    // After a batch: the list back on the remembered document, the log closed.
+    void EndBatch(int remembered);
     void FocusGrid();
     void ShowOrHideList();
 
@@ -152,6 +154,8 @@ private:
     bool AnySelected() const;
     bool AnySelectedSent() const;
     // Keys of the marked rows the list shows, in list order.
+    // View rows of the marked documents.
+    QList<int> MarkedRows() const;
     QList<int> MarkedDocuments() const;
     QVariant CurrentValue(const QString &field) const;
     QVariant RowValue(int viewRow, const QString &field) const;
