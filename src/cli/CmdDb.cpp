@@ -57,6 +57,8 @@ int cmdDbCheck(CliContext &ctx) {
     dm.Connection().close();
     const TDbSettings settings = TDbSettings::load(paths.sPathINI, paths.sPathEXE);
     TDbValidation check(settings.host, settings.databaseFile, settings.password);
+    // The engine reads every page: on a large database that takes a while.
+    ctx.err << "Sprawdzanie bazy przez silnik, proszę czekać..." << Qt::endl;
     if (!check.run()) {
         ctx.err << Consts::MarkErr << " Nie można sprawdzić bazy narzędziem silnika: " << check.error()
                 << Qt::endl;
