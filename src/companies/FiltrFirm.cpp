@@ -16,18 +16,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-namespace {
-QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeholder, int width) {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setPlaceholderText(placeholder);
-    c->setMaxVisibleItems(25);
-    c->setMinimumWidth(width);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
-} // namespace
-
 TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
     : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}) {
     setFixedHeight(77);

@@ -22,16 +22,6 @@
 #include <optional>
 
 namespace {
-QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeholder, int width) {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setPlaceholderText(placeholder);
-    c->setMaxVisibleItems(25);
-    c->setMinimumWidth(width);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
-
 QRadioButton *makeRadio(QWidget *parent, const QString &name, const QString &caption) {
     auto *r = new QRadioButton(caption, parent);
     r->setObjectName(name);

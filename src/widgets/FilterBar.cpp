@@ -1,6 +1,7 @@
 #include "widgets/FilterBar.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -73,4 +74,15 @@ void TFilterBar::placeChild() {
 void TFilterBar::resizeEvent(QResizeEvent *event) {
     TVantelPanel::resizeEvent(event);
     placeChild();
+}
+
+QComboBox *TFilterBar::makeCombo(QWidget *parent, const QString &name, const QString &placeholder,
+                                 int width) {
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setPlaceholderText(placeholder);
+    c->setMaxVisibleItems(25);
+    c->setMinimumWidth(width);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return c;
 }

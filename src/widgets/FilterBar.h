@@ -7,6 +7,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QTabBar;
 
 // The filter bar over a data grid: a grey bar holding a lighter panel with
@@ -49,6 +50,8 @@ protected:
     TVantelDBGrid *grid() const { return vDBgrid; }
     // Where the bar's own fields go, after the box.
     QBoxLayout *fieldsRow() const { return fRow; }
+    // A choice box of the bar's fields, at least width pixels wide.
+    static QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeholder, int width);
 
     void resizeEvent(QResizeEvent *event) override;
 
