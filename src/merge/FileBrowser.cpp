@@ -1,5 +1,7 @@
 #include "merge/FileBrowser.h"
 
+#include "shell/Look.h"
+
 #include "jpkxml/ListToXML.h"
 #include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
@@ -100,12 +102,6 @@ private:
     mutable QIcon fileIcon_;
 };
 
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
@@ -288,9 +284,9 @@ TFileBrowser::~TFileBrowser() {
 }
 
 void TFileBrowser::InitColor() {
-    fill(this, Qt::white);
-    fill(buttonPanel_, Qt::white);
-    fill(pathPanel_, Qt::white);
+    Look::fill(this, Qt::white);
+    Look::fill(buttonPanel_, Qt::white);
+    Look::fill(pathPanel_, Qt::white);
     for (TVantelButton *b : {ok_, cancel_, home_, recentButton_, drivesButton_})
         paintShellButton(b);
 }

@@ -51,13 +51,6 @@ const QString QuestionRemoveAll = QStringLiteral("Usunąć wszystkie elementy ?"
                                   QStringLiteral("Operacja nie usunie żadnych plików użytkownika.") +
                                   Consts::CRLF + QStringLiteral("Usunięte będą tylko zapisy z tego okna.");
 
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::Base, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
@@ -397,13 +390,13 @@ void TJoinJPK::buildMenus() {
 }
 
 void TJoinJPK::InitColor() {
-    fill(this, Look::DarkGreen);
-    fill(grupy_, Qt::white);
-    fill(tree_, QColor(246, 246, 246));
-    fill(tree_->viewport(), QColor(246, 246, 246));
-    fill(przyciski_, Qt::white);
-    fill(komunikaty_, QColor(247, 247, 247));
-    fill(panelKosz_, Qt::white);
+    Look::fill(this, Look::DarkGreen, true);
+    Look::fill(grupy_, Qt::white, true);
+    Look::fill(tree_, QColor(246, 246, 246), true);
+    Look::fill(tree_->viewport(), QColor(246, 246, 246), true);
+    Look::fill(przyciski_, Qt::white, true);
+    Look::fill(komunikaty_, QColor(247, 247, 247), true);
+    Look::fill(panelKosz_, Qt::white, true);
     panelBelkaGorna_->setColor(Look::DarkGreen);
 }
 

@@ -16,15 +16,6 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-namespace {
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-} // namespace
-
 TNameCityParam::TNameCityParam(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("NameCityParam"));
@@ -85,10 +76,10 @@ TNameCityParam::TNameCityParam(QWidget *owner)
 }
 
 void TNameCityParam::InitColor() {
-    fill(this, Look::DarkGreen);
+    Look::fill(this, Look::DarkGreen);
     namePanel_->setColor(Look::DarkGreen);
     namePanel_->NameChildPanel()->setColor(Look::Green);
-    fill(buttonPanel_, Look::ButtonShadow);
+    Look::fill(buttonPanel_, Look::ButtonShadow);
     for (TVantelButton *b : {ok_, cancel_})
         paintShellButton(b);
 }

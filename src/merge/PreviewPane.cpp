@@ -19,16 +19,6 @@
 #include <malloc.h>
 #include <memory>
 
-namespace {
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::Base, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-} // namespace
-
 TPreviewPane::TPreviewPane(QWidget *owner, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PanelParser"));
     stack_ = new QStackedLayout(this);
@@ -79,8 +69,8 @@ TPreviewPane::TPreviewPane(QWidget *owner, QWidget *parent) : QWidget(parent) {
     stack_->addWidget(nodes_);
     stack_->setCurrentWidget(imageParser_);
 
-    fill(this, Look::Light);
-    fill(nodes_, Look::Light);
+    Look::fill(this, Look::Light, true);
+    Look::fill(nodes_, Look::Light, true);
 }
 
 void TPreviewPane::showFile(const QString &path, TBackgroundTask *task, std::function<void()> done) {

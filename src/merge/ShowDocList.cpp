@@ -23,13 +23,6 @@
 #include <cmath>
 
 namespace {
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -45,7 +38,7 @@ TShowDocList::TShowDocList(QWidget *owner)
     if (QScreen *s = QGuiApplication::primaryScreen())
         size = size.boundedTo(s->availableGeometry().size() * 0.95);
     resize(size);
-    fill(this, Look::DarkGreen);
+    Look::fill(this, Look::DarkGreen);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -58,7 +51,7 @@ TShowDocList::TShowDocList(QWidget *owner)
 
     messagePanel_ = new QWidget(this);
     messagePanel_->setObjectName(QStringLiteral("MessagePanel"));
-    fill(messagePanel_, Qt::white);
+    Look::fill(messagePanel_, Qt::white);
     auto *ml = new QVBoxLayout(messagePanel_);
     ml->setContentsMargins(0, 0, 0, 0);
     viewer_ = new THTMLViewerIECh(this, messagePanel_);

@@ -47,13 +47,6 @@ const QString kSection = QStringLiteral("frmDeklaracjaNowaDruk");
 constexpr int kMaxContent = 608;
 constexpr int kPanelHeight = 40;
 
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 QGroupBox *group(QWidget *parent, const QString &title, const QString &name, int height) {
     auto *g = new QGroupBox(title, parent);
     g->setObjectName(name);
@@ -130,7 +123,7 @@ TfrmDeklaracjaNowaDruk::TfrmDeklaracjaNowaDruk(QWidget *AOwner)
     setObjectName(kSection);
     setWindowTitle(QStringLiteral("Wydruk"));
     setModal(true);
-    fill(this, Look::DarkGreen);
+    Look::fill(this, Look::DarkGreen);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 0, 1, 1);
@@ -145,7 +138,7 @@ TfrmDeklaracjaNowaDruk::TfrmDeklaracjaNowaDruk(QWidget *AOwner)
     scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("pnlZawartosc"));
-    fill(content_, Qt::white);
+    Look::fill(content_, Qt::white);
     contentLayout_ = new QVBoxLayout(content_);
     // Narrow sides: a page's margin edits (at 316, 80 wide) fit beside the
     // scroll bar of the margins group.
@@ -197,7 +190,7 @@ TfrmDeklaracjaNowaDruk::TfrmDeklaracjaNowaDruk(QWidget *AOwner)
     sbMarginesy_->setWidgetResizable(true);
     sbMarginesy_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     marginesyPanel_ = new QWidget;
-    fill(marginesyPanel_, Qt::white);
+    Look::fill(marginesyPanel_, Qt::white);
     marginesyLayout_ = new QVBoxLayout(marginesyPanel_);
     marginesyLayout_->setContentsMargins(0, 0, 0, 0);
     marginesyLayout_->setSpacing(0);
@@ -253,7 +246,7 @@ TfrmDeklaracjaNowaDruk::TfrmDeklaracjaNowaDruk(QWidget *AOwner)
     pnlPrzyciski_ = new QWidget(this);
     pnlPrzyciski_->setObjectName(QStringLiteral("pnlPrzyciski"));
     pnlPrzyciski_->setFixedHeight(40);
-    fill(pnlPrzyciski_, Look::Light);
+    Look::fill(pnlPrzyciski_, Look::Light);
     auto *lb = new QHBoxLayout(pnlPrzyciski_);
     lb->setContentsMargins(8, 7, 8, 7);
     lb->setSpacing(8);

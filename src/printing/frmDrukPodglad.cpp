@@ -30,13 +30,6 @@
 namespace {
 constexpr int kOutlineWidth = 212;
 
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 TVantelButton *barButton(QWidget *parent, QHBoxLayout *bar, const QString &caption, const QString &name) {
     TVantelButton *b = makeShellButton(parent, caption);
     b->setObjectName(name);
@@ -65,7 +58,7 @@ TfrmDrukPodglad::TfrmDrukPodglad(QWidget *AOwner)
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
     setModal(true);
     setWindowState(Qt::WindowMaximized);
-    fill(this, Qt::white);
+    Look::fill(this, Qt::white);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +66,7 @@ TfrmDrukPodglad::TfrmDrukPodglad(QWidget *AOwner)
 
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("pnlGora"));
-    fill(top, Look::DarkGreen);
+    Look::fill(top, Look::DarkGreen);
     top->setFixedHeight(37);
     auto *bar = new QHBoxLayout(top);
     bar->setContentsMargins(6, 6, 6, 6);
@@ -111,7 +104,7 @@ TfrmDrukPodglad::TfrmDrukPodglad(QWidget *AOwner)
     auto *statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("StatusBar1"));
     statusBar->setFixedHeight(22);
-    fill(statusBar, Look::Light);
+    Look::fill(statusBar, Look::Light);
     auto *sl = new QHBoxLayout(statusBar);
     sl->setContentsMargins(2, 1, 2, 1);
     sl->setSpacing(2);

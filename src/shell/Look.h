@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 // The colours every window of the program shares.
 namespace Look {
@@ -10,4 +12,15 @@ inline const QColor Pressed{32, 81, 28};    // pressed buttons
 inline const QColor Light{248, 248, 250};   // content backgrounds
 inline const QColor LogBack{255, 255, 255}; // a grey log reads as a disabled one
 inline const QColor ButtonShadow{160, 160, 160};
+
+// Paints a widget's background in a colour of its own; withBase also the
+// background of the text and list parts it holds.
+inline void fill(QWidget *w, const QColor &c, bool withBase = false) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    if (withBase)
+        pal.setColor(QPalette::Base, c);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
 } // namespace Look

@@ -48,12 +48,6 @@ void centreOn(QWidget *window, QWidget *owner) {
 namespace {
 constexpr int FrameWidth = 2;
 
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 TMessageDialog::TMessageDialog(QWidget *owner, int height)
@@ -62,7 +56,7 @@ TMessageDialog::TMessageDialog(QWidget *owner, int height)
     designedHeight_ = height;
     setFixedSize(298, height);
     setModal(true);
-    fill(this, Look::DarkGreen);
+    Look::fill(this, Look::DarkGreen);
 
     // The dark green shows as a frame, so the dialog stands out over white
     // panes.
@@ -75,7 +69,7 @@ TMessageDialog::TMessageDialog(QWidget *owner, int height)
 
     messagePanel_ = new QWidget(this);
     messagePanel_->setObjectName(QStringLiteral("MessagePanel"));
-    fill(messagePanel_, Qt::white);
+    Look::fill(messagePanel_, Qt::white);
     auto *mp = new QVBoxLayout(messagePanel_);
     mp->setContentsMargins(8, 6, 8, 6);
     richEdit_ = new QTextEdit(messagePanel_);
@@ -97,12 +91,12 @@ TMessageDialog::TMessageDialog(QWidget *owner, int height)
     buttonPanel_ = new QWidget(this);
     buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
     buttonPanel_->setFixedHeight(40);
-    fill(buttonPanel_, Look::ButtonShadow);
+    Look::fill(buttonPanel_, Look::ButtonShadow);
     auto *bp = new QVBoxLayout(buttonPanel_);
     bp->setContentsMargins(1, 1, 1, 1);
     buttonChildPanel_ = new QWidget(buttonPanel_);
     buttonChildPanel_->setObjectName(QStringLiteral("ButtonChildPanel"));
-    fill(buttonChildPanel_, Qt::white);
+    Look::fill(buttonChildPanel_, Qt::white);
     buttons_ = new QHBoxLayout(buttonChildPanel_);
     buttons_->setContentsMargins(6, 4, 6, 4);
     buttons_->setSpacing(12);

@@ -42,13 +42,6 @@ const std::pair<const char *, const char *> kMemos[] = {
     {"lblPodatnik", "memPodatnik"},
 };
 
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 QFont tahoma(int pixels, bool bold = false) {
     QFont f(QStringLiteral("Tahoma"));
     f.setStyleHint(QFont::SansSerif);
@@ -198,13 +191,13 @@ QLabel *TfrmShowUPO::addField(QGridLayout *grid, int row, int column, const QStr
 }
 
 void TfrmShowUPO::InitColor() {
-    fill(this, Look::DarkGreen);
+    Look::fill(this, Look::DarkGreen);
     namePanel_->setColor(Look::DarkGreen);
     namePanel_->NameChildPanel()->setColor(Look::Green);
-    fill(content_, Look::Light);
+    Look::fill(content_, Look::Light);
     for (TVantelPanel *p : {headPanel_, infoPanel_})
         p->setColor(Look::DarkGreen);
-    fill(buttonPanel_, Look::ButtonShadow);
+    Look::fill(buttonPanel_, Look::ButtonShadow);
     for (TVantelButton *b : {print_, close_})
         paintShellButton(b);
 }

@@ -101,13 +101,6 @@ const TColumnSpec kColumns[] = {
     {"D_STATUS_STR", "UPO", 0.06},
 };
 
-void fill(QWidget *w, const QColor &c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 // A question asked in the middle of work is answered with the normal cursor.
 struct NormalCursor {
     NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
@@ -301,7 +294,7 @@ void TfrmWysylka::buildPanels() {
     left->addWidget(image1, 0, 0);
     fPnlGrid = new QWidget(fPanelLewy);
     fPnlGrid->setObjectName(QStringLiteral("pnlGrid"));
-    fill(fPnlGrid, QColor(160, 160, 160));
+    Look::fill(fPnlGrid, QColor(160, 160, 160));
     auto *gridLayout = new QVBoxLayout(fPnlGrid);
     gridLayout->setContentsMargins(1, 1, 1, 1);
     fGrid = new TVantelDBGrid(fPnlGrid);
@@ -458,7 +451,7 @@ void TfrmWysylka::buildButtons() {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("PanelPrzyciski"));
     bar->setFixedHeight(40);
-    fill(bar, Look::ButtonShadow);
+    Look::fill(bar, Look::ButtonShadow);
     auto *bl = new QHBoxLayout(bar);
     bl->setContentsMargins(0, 1, 0, 0);
     fPrzyciski = new QWidget(bar);
@@ -637,13 +630,13 @@ void TfrmWysylka::buildMenus() {
 }
 
 void TfrmWysylka::InitColor() {
-    fill(this, Look::DarkGreen);
-    fill(fPrzyciski, Qt::white);
-    fill(fKomunikaty, QColor(247, 247, 247));
-    fill(fPanelLewy, QColor(247, 247, 247));
-    fill(fParser, Look::Light);
-    fill(fParserContent, Look::Light);
-    fill(fPanelKosz, Qt::white);
+    Look::fill(this, Look::DarkGreen);
+    Look::fill(fPrzyciski, Qt::white);
+    Look::fill(fKomunikaty, QColor(247, 247, 247));
+    Look::fill(fPanelLewy, QColor(247, 247, 247));
+    Look::fill(fParser, Look::Light);
+    Look::fill(fParserContent, Look::Light);
+    Look::fill(fPanelKosz, Qt::white);
     const QString handle = QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }");
     for (QSplitter *s : {fSplitter1, fSplitter2, fSplitter3})
         s->setStyleSheet(handle);
