@@ -5,6 +5,7 @@
 #include "documents/TableColumns.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlEscape.h"
+#include "store/FbStatement.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -13,7 +14,14 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <QUtf8StringView>
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -24,27 +32,31 @@ class Writer {
 public:
     explicit Writer(QSaveFile &file) : file_(file) { buf_.reserve(kChunk + 4096); }
 
-    void raw(const char *s) { buf_.append(s); }
-    void raw(const QByteArray &s) { buf_.append(s); }
+    void raw(const char *s) { buf_ += s; }
+    void raw(std::string_view s) { buf_ += s; }
     // Line break and indentation before an element at this depth.
     void indent(int depth) {
-        buf_.append(kCrLf);
-        buf_.append(depth, '\t');
+        buf_ += kCrLf;
+        buf_.append(size_t(depth), '\t');
     }
-    void open(int depth, const char *name) {
+    void open(int depth, std::string_view name) {
         indent(depth);
-        buf_.append('<').append(name).append('>');
+        tag("<", name);
     }
-    void close(int depth, const char *name) {
+    void close(int depth, std::string_view name) {
         indent(depth);
-        buf_.append("</").append(name).append('>');
+        tag("</", name);
     }
-    void element(int depth, const QByteArray &name, const QString &text) {
+    void element(int depth, std::string_view name, std::string_view utf8) {
         indent(depth);
-        buf_.append('<').append(name).append('>');
-        escaped(text);
-        buf_.append("</").append(name).append('>');
+        tag("<", name);
+        XmlEscape::append(buf_, utf8, XmlEscape::Context::Text);
+        tag("</", name);
         maybeFlush();
+    }
+    void element(int depth, std::string_view name, const QString &text) {
+        const QByteArray utf8 = text.toUtf8();
+        element(depth, name, std::string_view(utf8.constData(), size_t(utf8.size())));
     }
     // Text escaped once; characters XML cannot carry are left out.
     void escaped(const QString &text, bool attribute = false) {
@@ -57,7 +69,7 @@ public:
             flush();
     }
     void flush() {
-        if (!buf_.isEmpty() && file_.write(buf_) != buf_.size())
+        if (!buf_.empty() && file_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
             throw std::runtime_error(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
                                          .arg(file_.fileName(), file_.errorString())
                                          .toStdString());
@@ -65,10 +77,42 @@ public:
     }
 
 private:
-    static constexpr qsizetype kChunk = 1 << 16;
+    void tag(const char *open, std::string_view name) {
+        buf_ += open;
+        buf_ += name;
+        buf_ += '>';
+    }
+
+    static constexpr size_t kChunk = 1 << 16;
     QSaveFile &file_;
-    QByteArray buf_;
+    std::string buf_;
 };
+
+// An amount in whole units of its scale as text with two decimals, exactly
+// as TMoney gives it; scales past two go through TMoney for its rounding.
+void appendAmount(std::string &out, qint64 units, int scale) {
+    if (scale > 2 || units == std::numeric_limits<qint64>::min()) {
+        out += TMoney::fromUnits(units, scale).format(2);
+        return;
+    }
+    unsigned long long mag = units < 0 ? 0ULL - static_cast<unsigned long long>(units) : units;
+    for (int s = scale; s < 2; ++s)
+        mag *= 10;
+    char digits[32];
+    const auto r = std::to_chars(digits, digits + sizeof digits, mag);
+    std::string_view d(digits, size_t(r.ptr - digits));
+    if (units < 0)
+        out += '-';
+    if (d.size() < 3) {
+        out += "0.";
+        out.append(3 - d.size() - 1, '0');
+        out += d;
+        return;
+    }
+    out.append(d.substr(0, d.size() - 2));
+    out += '.';
+    out.append(d.substr(d.size() - 2));
+}
 
 QString dateText(const QVariant &v) {
     if (v.isNull())
@@ -80,6 +124,45 @@ QString dateText(const QVariant &v) {
     const QString s = v.toString().trimmed();
     const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : s;
+}
+
+// A column's name as an SQL identifier.
+QString quotedName(const QString &name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// Whether CleanText would leave these UTF-8 bytes as they are: valid UTF-8
+// with no TAB, CR or LF, no "&" or ";" (escapes and their leftovers), no
+// doubled blank and nothing to trim. Most stored texts are; the rest take
+// CleanText's own road.
+bool alreadyClean(std::string_view s) {
+    if (s.empty())
+        return true;
+    char prev = 0;
+    bool ascii = true;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ';' || (c == ' ' && prev == ' '))
+            return false;
+        ascii = ascii && c < 0x80;
+        prev = ch;
+    }
+    const auto first = static_cast<unsigned char>(s.front()), last = static_cast<unsigned char>(s.back());
+    if (first <= 0x20 || first >= 0x80 || last <= 0x20)
+        return false;
+    if (ascii)
+        return true;
+    if (!QUtf8StringView(s.data(), qsizetype(s.size())).isValidUtf8())
+        return false;
+    if (last < 0x80)
+        return true;
+    // A text ending in a letter beyond ASCII: trimmed only if it is a blank.
+    size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
+    const QString tail = QString::fromUtf8(s.data() + start, qsizetype(s.size() - start));
+    return !tail.isEmpty() && !tail.back().isSpace();
 }
 
 // Amount text as stored (exact) to two decimals; other text as it is.
@@ -151,8 +234,9 @@ enum class ValueKind { Text, Date, Amount, Number };
 struct OutField {
     int column = 0; // in the select
     QString name;   // of the table's column
-    QByteArray element;
+    std::string element;
     ValueKind kind = ValueKind::Text;
+    bool amountAsText = false; // finer than TMoney keeps: the engine's text
 };
 
 // The control totals of a register, in the columns' numbering (JPK_VAT(1)
@@ -436,7 +520,7 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         // JPK_VAT(1): the Polish address of the common definitions, every
         // field but Ulica and NrLokalu required; JPK_VAT(2): its own, in the
         // document's namespace, only KodKraju and Miejscowosc required.
-        const QByteArray p = wariant == 1 ? "etd:" : "";
+        const std::string p = wariant == 1 ? "etd:" : "";
         auto field = [&](const char *column, const char *element, bool required) {
             const QString v = subject(column);
             if (required || !v.isEmpty())
@@ -459,33 +543,48 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     }
     w.close(1, "Podmiot1");
 
-    // Rows of one register, then its control totals.
+    // Rows of one register, then its control totals. They are read through
+    // the client API in a snapshot of their own: the columns arrive as the
+    // engine gives them, without a QVariant for each.
+    TFbTransaction rowsRead(db_);
     auto writeRows = [&](const char *table, const char *lpColumn, const char *rowName,
                          const FieldMap *v1Begin, const FieldMap *v1End, const CtrlRule &ctrl,
                          const char *ctrlName, const char *countName, const char *taxName) {
         const TTableColumns cols = TTableColumns::read(db_, QString::fromLatin1(table));
-        QStringList select, outputs, into;
+        QStringList select;
         std::vector<OutField> out;
         auto add = [&](int c, const QString &element) {
             const TTableColumns::Column &col = cols.at(c);
             OutField f;
             f.column = int(select.size());
             f.name = col.name;
-            f.element = element.toLatin1();
-            const QString param = QStringLiteral("O%1").arg(f.column);
-            into << QLatin1Char(':') + param;
-            if (col.kind == TTableColumns::Kind::Amount) {
+            f.element = element.toStdString();
+            const QString id = quotedName(col.name);
+            switch (col.kind) {
+            case TTableColumns::Kind::Amount:
+                // Whole units of the column's scale; a scale finer than an
+                // amount keeps comes as the engine's exact text.
                 f.kind = ValueKind::Amount;
-                select << QStringLiteral("CAST(%1 AS VARCHAR(32))").arg(col.name);
-                outputs << param + QStringLiteral(" VARCHAR(32)");
-            } else {
-                outputs
-                    << QStringLiteral("%1 TYPE OF COLUMN %2.%3").arg(param, QLatin1String(table), col.name);
-                f.kind = col.kind == TTableColumns::Kind::Date || col.kind == TTableColumns::Kind::Timestamp
-                             ? ValueKind::Date
-                         : col.kind == TTableColumns::Kind::Integer ? ValueKind::Number
-                                                                    : ValueKind::Text;
-                select << col.name;
+                f.amountAsText = col.scale > TMoney::kScale;
+                select << (f.amountAsText ? QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(id) : id);
+                break;
+            case TTableColumns::Kind::Date:
+            case TTableColumns::Kind::Timestamp:
+                f.kind = ValueKind::Date;
+                select << id;
+                break;
+            case TTableColumns::Kind::Integer:
+                f.kind = ValueKind::Number;
+                select << id;
+                break;
+            case TTableColumns::Kind::Real:
+                f.kind = ValueKind::Text;
+                select << QStringLiteral("CAST(%1 AS VARCHAR(32))").arg(id);
+                break;
+            case TTableColumns::Kind::Text:
+                f.kind = ValueKind::Text;
+                select << id;
+                break;
             }
             out.push_back(f);
         };
@@ -500,22 +599,34 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
                 if (cols.at(c).name != QLatin1String("ID_DOKUMENTU"))
                     add(c, ElementName(cols.at(c).name));
         }
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        // Rows of equal Lp (the schema allows them) keep the order they were
-        // stored in: the record position breaks the tie. Only the keys are
-        // sorted, each row then read by its position: the engine would sort
-        // whole rows at their widest otherwise.
-        q.prepare(QStringLiteral("EXECUTE BLOCK (D INTEGER = ?) RETURNS (%1) AS "
-                                 "DECLARE K CHAR(8) CHARACTER SET OCTETS; "
-                                 "BEGIN FOR SELECT RDB$DB_KEY FROM %2 WHERE ID_DOKUMENTU = :D "
-                                 "ORDER BY %3, RDB$DB_KEY INTO :K DO BEGIN "
-                                 "SELECT %4 FROM %2 WHERE RDB$DB_KEY = :K INTO %5; SUSPEND; END END")
-                      .arg(outputs.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(lpColumn),
-                           select.join(QStringLiteral(", ")), into.join(QStringLiteral(", "))));
-        q.addBindValue(idDoc);
-        if (!q.exec())
-            fail(QStringLiteral("Nie można odczytać wierszy %1").arg(QLatin1String(rowName)), q);
+        // Rows go out by Lp; rows of equal Lp (the schema allows them) in
+        // the order the engine keeps them. Registers are nearly always
+        // stored in Lp order already: one pass inside the engine says so,
+        // and then the rows are read as they lie, with nothing sorted.
+        // Otherwise the engine sorts them, by Lp and then by their place.
+        const QString where = QStringLiteral("FROM %1 WHERE ID_DOKUMENTU = ?").arg(QLatin1String(table));
+        bool inOrder = false;
+        {
+            TFbStatement check(
+                rowsRead, QStringLiteral("EXECUTE BLOCK (D INTEGER = ?) RETURNS (S SMALLINT) AS "
+                                         "DECLARE L BIGINT; DECLARE P BIGINT; BEGIN S = 1; "
+                                         "FOR SELECT %1 FROM %2 WHERE ID_DOKUMENTU = :D INTO :L DO BEGIN "
+                                         "IF (P IS NOT NULL AND L < P) THEN BEGIN S = 0; LEAVE; END "
+                                         "P = L; END SUSPEND; END")
+                              .arg(QLatin1String(lpColumn), QLatin1String(table)));
+            check.setUnits(0, idDoc);
+            check.open();
+            inOrder = check.fetch() && !check.isNull(0) && check.units(0) == 1;
+        }
+        const QString sql =
+            inOrder
+                ? QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), where)
+                : QStringLiteral("SELECT %1 FROM (SELECT t.*, ROW_NUMBER() OVER () AS PLACE$ FROM %2 t "
+                                 "WHERE t.ID_DOKUMENTU = ?) ORDER BY %3, PLACE$")
+                      .arg(select.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(lpColumn));
+        TFbStatement q(rowsRead, sql);
+        q.setUnits(0, idDoc);
+        q.open();
         int rows = 0;
         // The control total is the exact sum of the rows written.
         TMoney tax;
@@ -531,7 +642,8 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         std::vector<int> signs;
         for (const OutField &f : out)
             signs.push_back(f.kind == ValueKind::Amount ? sign(f.name) : 0);
-        while (q.next()) {
+        std::string text;
+        while (q.fetch()) {
             ++rows;
             w.indent(1);
             w.raw("<");
@@ -539,36 +651,55 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
             w.raw(etd ? " typ=\"G\">" : ">");
             for (size_t i = 0; i < out.size(); ++i) {
                 const OutField &f = out[i];
-                const QVariant v = q.value(f.column);
-                if (v.isNull())
+                if (q.isNull(f.column))
                     continue;
-                if (signs[i] != 0) {
-                    const auto amount = TMoney::parse(v.toString().toStdString());
+                text.clear();
+                switch (f.kind) {
+                case ValueKind::Amount: {
+                    if (!f.amountAsText) {
+                        const qint64 units = q.units(f.column);
+                        const int scale = q.columnScale(f.column);
+                        if (signs[i] > 0)
+                            tax += TMoney::fromUnits(units, scale);
+                        else if (signs[i] < 0)
+                            tax -= TMoney::fromUnits(units, scale);
+                        appendAmount(text, units, scale);
+                        break;
+                    }
+                    const std::optional<TMoney> amount = TMoney::parse(q.text(f.column));
                     if (!amount)
                         throw std::runtime_error(QStringLiteral("Kwota %1 w bazie danych nie jest liczbą: %2")
-                                                     .arg(f.name, v.toString())
+                                                     .arg(f.name, QString::fromUtf8(q.text(f.column)))
                                                      .toStdString());
                     if (signs[i] > 0)
                         tax += *amount;
-                    else
+                    else if (signs[i] < 0)
                         tax -= *amount;
+                    text = amount->format(2);
+                    break;
                 }
-                QString text;
-                switch (f.kind) {
-                case ValueKind::Date:
-                    text = dateText(v);
+                case ValueKind::Date: {
+                    int y = 0, m = 0, d = 0;
+                    if (q.date(f.column, &y, &m, &d)) {
+                        char buf[16];
+                        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+                        text = buf;
+                    }
                     break;
-                case ValueKind::Amount:
-                    text = amountText(v);
-                    break;
+                }
                 case ValueKind::Number:
-                    text = v.toString();
+                    text = std::to_string(q.units(f.column));
                     break;
-                case ValueKind::Text:
-                    text = CleanText(v.toString());
+                case ValueKind::Text: {
+                    const std::string_view raw = q.text(f.column);
+                    if (alreadyClean(raw))
+                        text.assign(raw);
+                    else
+                        text = CleanText(QString::fromUtf8(raw.data(), qsizetype(raw.size()))).toStdString();
                     break;
                 }
-                if (text.isEmpty())
+                }
+                if (text.empty())
                     continue;
                 w.element(2, f.element, text);
             }

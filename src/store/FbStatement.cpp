@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -62,6 +63,7 @@ TFbStatement::TFbStatement(TFbTransaction &tr, const QString &sql) : tr_(tr) {
 
 TFbStatement::~TFbStatement() {
     if (stmt_) {
+        // Dropping the statement closes its cursor too.
         ISC_STATUS_ARRAY status;
         isc_dsql_free_statement(status, &stmt_, DSQL_drop);
     }
@@ -241,4 +243,84 @@ qint64 TFbStatement::returnedInteger(int i) const {
     ISC_INT64 v = 0;
     std::memcpy(&v, out_->sqlvar[i].sqldata, sizeof v);
     return qint64(v);
+}
+
+void TFbStatement::closeCursor() {
+    if (!cursorOpen_)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_dsql_free_statement(status, &stmt_, DSQL_close);
+    cursorOpen_ = false;
+}
+
+void TFbStatement::open() {
+    closeCursor();
+    ISC_STATUS_ARRAY status;
+    isc_dsql_execute(status, tr_.handle(), &stmt_, kDialect, in_->sqld > 0 ? in_.get() : nullptr);
+    TFbError::check(status, QStringLiteral("baza danych odrzuciła polecenie"));
+    cursorOpen_ = true;
+}
+
+bool TFbStatement::fetch() {
+    if (!cursorOpen_)
+        return false;
+    ISC_STATUS_ARRAY status;
+    const ISC_STATUS rc = isc_dsql_fetch(status, &stmt_, kDialect, out_.get());
+    if (rc == 100) {
+        closeCursor();
+        return false;
+    }
+    TFbError::check(status, QStringLiteral("nie można odczytać wiersza"));
+    return true;
+}
+
+const XSQLVAR &TFbStatement::column(int c, short type) const {
+    if (c < 0 || c >= columnCount())
+        throw TFbError(QStringLiteral("brak kolumny %1").arg(c + 1));
+    if (type != 0 && outParams_[size_t(c)].type != type)
+        throw TFbError(QStringLiteral("kolumna %1 ma inny typ").arg(c + 1));
+    return out_->sqlvar[c];
+}
+
+bool TFbStatement::isNull(int c) const {
+    column(c, 0);
+    return outParams_[size_t(c)].null != 0;
+}
+
+std::string_view TFbStatement::text(int c) const {
+    const XSQLVAR &v = column(c, SQL_VARYING);
+    if (outParams_[size_t(c)].null)
+        return {};
+    short length = 0;
+    std::memcpy(&length, v.sqldata, sizeof length);
+    return {v.sqldata + sizeof length, size_t(std::max<short>(length, 0))};
+}
+
+qint64 TFbStatement::units(int c) const {
+    const XSQLVAR &v = column(c, SQL_INT64);
+    if (outParams_[size_t(c)].null)
+        return 0;
+    ISC_INT64 n = 0;
+    std::memcpy(&n, v.sqldata, sizeof n);
+    return qint64(n);
+}
+
+int TFbStatement::columnScale(int c) const {
+    return -column(c, 0).sqlscale;
+}
+
+bool TFbStatement::date(int c, int *year, int *month, int *day) const {
+    const XSQLVAR &v = column(c, 0);
+    const short type = outParams_[size_t(c)].type;
+    std::tm t{};
+    if (type == SQL_TYPE_DATE)
+        isc_decode_sql_date(reinterpret_cast<const ISC_DATE *>(v.sqldata), &t);
+    else if (type == SQL_TIMESTAMP)
+        isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP *>(v.sqldata), &t);
+    else
+        return false;
+    *year = t.tm_year + 1900;
+    *month = t.tm_mon + 1;
+    *day = t.tm_mday;
+    return true;
 }

@@ -42,10 +42,28 @@ public:
     // After execute: the value a RETURNING clause gave in column i.
     qint64 returnedInteger(int i) const;
 
+    // A SELECT: open() runs it, each fetch() reads the next row into the
+    // column buffers (false after the last). Columns are read as the
+    // engine delivers them: no conversion through QVariant or a double.
+    void open();
+    bool fetch();
+    int columnCount() const { return out_ ? out_->sqld : 0; }
+    bool isNull(int c) const;
+    // A text column's bytes (floats come as the engine's text too).
+    std::string_view text(int c) const;
+    // An integer or numeric column in units of its scale (12.34 in
+    // NUMERIC(18,2): 1234); columnScale gives the decimals.
+    qint64 units(int c) const;
+    int columnScale(int c) const;
+    // A date or timestamp column's date; false for a column of another type.
+    bool date(int c, int *year, int *month, int *day) const;
+
 private:
     struct Param;
     void describe(XSQLDA *da, std::vector<Param> &params, std::vector<char> &buffer);
     XSQLVAR &var(int i);
+    const XSQLVAR &column(int c, short type) const;
+    void closeCursor();
 
     TFbTransaction &tr_;
     isc_stmt_handle stmt_ = 0;
@@ -53,4 +71,5 @@ private:
     std::unique_ptr<XSQLDA, void (*)(void *)> out_{nullptr, nullptr};
     std::vector<Param> inParams_, outParams_;
     std::vector<char> inBuffer_, outBuffer_;
+    bool cursorOpen_ = false;
 };

@@ -245,6 +245,81 @@ TEST_F(UnLoader, RefusesWhatCannotBeRebuiltAndLeavesNoFile) {
     EXPECT_THROW(unloader.SaveDocToXML(id, temp("no/such/folder/x.xml")), std::runtime_error);
 }
 
+// Rows go out by Lp, rows of equal Lp in the order they were stored, both
+// when the register was stored in Lp order and when it was not; enough rows
+// that their places in the table run past what one byte of a record's key
+// holds.
+TEST_F(UnLoader, RowsComeOutByLpAndEqualLpInStoredOrder) {
+    const int id = addDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31"));
+    constexpr int kRows = 700;
+    const struct {
+        const char *name;
+        int (*lp)(int row);
+        int (*nthOut)(int n); // the stored row written n-th
+    } cases[] = {
+        {"stored in order", [](int row) { return row / 3 + 1; }, [](int n) { return n; }},
+        {"stored out of order", [](int row) { return row < kRows / 2 ? 2 : 1; },
+         [](int n) { return n < kRows / 2 ? n + kRows / 2 : n - kRows / 2; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM JPK_SPRZEDAZWIERSZE WHERE ID_DOKUMENTU = ?", {id});
+        for (int row = 0; row < kRows; ++row)
+            exec("INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, DOWODSPRZEDAZY, K_19, K_20) "
+                 "VALUES (?, ?, ?, 100, 23)",
+                 {id, c.lp(row), QStringLiteral("D%1").arg(row)});
+        const QString out = temp("order.xml");
+        TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
+        ASSERT_GT(unloader.SaveDocToXML(id, out), kRows) << unloader.errorText().toStdString();
+        const JpkContent back = readJpk(out);
+        ASSERT_EQ(back.sales.size(), kRows);
+        int wrong = 0;
+        for (int n = 0; n < kRows; ++n)
+            if (back.sales[n].value("DowodSprzedazy") != QStringLiteral("D%1").arg(c.nthOut(n)) &&
+                wrong++ < 3)
+                ADD_FAILURE() << "row " << n << ": " << back.sales[n].value("DowodSprzedazy").toStdString();
+        EXPECT_EQ(back.ctrl.value("PodatekNalezny").toStdString(),
+                  TMoney::fromUnits(23 * kRows, 0).format(2));
+    }
+}
+
+// Stored texts are written as CleanText gives them, whichever road they take.
+TEST_F(UnLoader, StoredTextsAreWrittenCleaned) {
+    const int id = addDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31"));
+    const char *const texts[] = {
+        "Firma Sp. z o.o.",
+        "Zażółć gęślą jaźń",
+        "Łódź",
+        "Nazwa\u00a0",
+        "\u00a0Nazwa",
+        "Nazwa\u3000",
+        "A  B",
+        "x\ty\r\nz",
+        "amp;Firma",
+        "Fo &amp; Syn",
+        " spacja na brzegu ",
+        "Volt;Camp;",
+        "kropka.",
+        "ą",
+        "\u2003em",
+    };
+    exec("DELETE FROM JPK_SPRZEDAZWIERSZE WHERE ID_DOKUMENTU = ?", {id});
+    int lp = 0;
+    for (const char *t : texts)
+        exec("INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NAZWAKONTRAHENTA, K_19) "
+             "VALUES (?, ?, ?, 1)",
+             {id, ++lp, QString::fromUtf8(t)});
+    const QString out = temp("texts.xml");
+    TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
+    ASSERT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
+    const JpkContent back = readJpk(out);
+    ASSERT_EQ(back.sales.size(), qsizetype(std::size(texts)));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(back.sales[qsizetype(i)].value("NazwaKontrahenta").toStdString(),
+                  TXmlUnLoaderDBToDOM::CleanText(QString::fromUtf8(texts[i])).toStdString())
+            << texts[i];
+}
+
 TEST(UnLoaderText, CleanTextFoldsBreaksEntitiesAndBlanks) {
     const std::pair<const char *, const char *> cases[] = {
         {"  Firma &amp; Syn ", "Firma & Syn"},
