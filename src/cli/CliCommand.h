@@ -30,9 +30,14 @@ struct CliCommand {
     int (*run)(CliContext &ctx);
 };
 
-// The command table (Commands.cpp).
+// The command table: Commands.cpp in taliron-cli-full, FrontCommands.cpp in
+// taliron-cli.
 const CliCommand *cliCommands();
 int cliCommandCount();
 
 // Prints "użycie: taliron-cli COMMAND USAGE" to err and returns ExitUsage.
 int cliUsage(CliContext &ctx, const CliCommand &cmd);
+
+class QCoreApplication;
+// Reads the options and runs the command the arguments name (CliRun.cpp).
+int cliRun(QCoreApplication &app, const std::atomic<int> *stop);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,4 +126,32 @@ TEST(CliXml, MergeAsksForTheCityThenWrites) {
         << err.toStdString();
     EXPECT_EQ(home.runCli({QStringLiteral("scal")}, &out, &err), 2);
     EXPECT_TRUE(err.startsWith(QStringLiteral("Nieznane polecenie: scal\nużycie:"))) << err.toStdString();
+}
+
+// taliron-cli checks and merges on its own; every other command goes to
+// taliron-cli-full beside it, and without it the user is told so.
+TEST(CliXml, XmlCommandsRunWithoutTheWholeProgram) {
+    TestHome home;
+    if (!homeWithSchemas(home))
+        GTEST_SKIP() << "no JPK_VAT schema files (data/xsd or reference)";
+    QTemporaryDir alone;
+    const QString cli = alone.filePath(QStringLiteral("taliron-cli"));
+    ASSERT_TRUE(QFile::copy(TestHome::binDir() + QStringLiteral("taliron-cli"), cli));
+    auto run = [&](const QStringList &args, QString *out, QString *err) {
+        QProcess p;
+        p.start(cli, QStringList{QStringLiteral("--home"), home.file(QString())} + args);
+        if (!p.waitForFinished(60000))
+            return -1;
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString out, err;
+    EXPECT_EQ(run({QStringLiteral("validate"), fx(QStringLiteral("jpkxml/v3-feb.xml"))}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Poprawny JPK"))) << out.toStdString();
+    EXPECT_EQ(run({QStringLiteral("list")}, &out, &err), 3);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Nie można uruchomić ")) &&
+                err.contains(QStringLiteral("taliron-cli-full")))
+        << err.toStdString();
 }
