@@ -58,6 +58,8 @@ public:
     // Records a parse error of our own as if the parser had raised it (the
     // first one counts).
     void setParseError(const TXmlParseError &error);
+    // Puts error in place of the parse error recorded so far.
+    void replaceParseError(const TXmlParseError &error) { parseError_ = error; }
     // The innermost scope of this thread; null when none is active.
     static TXmlErrorScope *current();
 

@@ -18,13 +18,11 @@
 #include <vector>
 
 namespace {
-// The reader's pushing pattern: 4 bytes to start, then blocks of 512 out
-// of reads of 4096. Parse errors depend on where a push stops, so the
-// blocks are the same.
+// How a file is pushed to the parser: 4 bytes to start, then blocks. The
+// reader pushes blocks of 512 out of reads of 4096; where a push stops
+// shows in a parse error's words and position, so a file that fails is read
+// again that way. Large blocks parse a good tenth faster.
 constexpr int kFirstBytes = 4;
-constexpr int kChunk = 512;
-constexpr int kRead = 4096;
-constexpr int kProgressEvery = 128; // blocks
 // The largest text node libxml2's tree builder accepts (XML_MAX_TEXT_LENGTH).
 constexpr size_t kMaxTextNode = 10000000;
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
@@ -247,6 +245,17 @@ void onSubset(void *ctx, const xmlChar *name, const xmlChar *, const xmlChar *) 
 }
 } // namespace
 
+struct TXmlSchemaStream::Pattern {
+    int chunk;
+    int read;
+    int progressEvery; // blocks
+};
+
+namespace {
+constexpr TXmlSchemaStream::Pattern kLarge{1 << 16, 1 << 16, 1};
+constexpr TXmlSchemaStream::Pattern kReaders{512, 4096, 128};
+} // namespace
+
 TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr schema,
                                                const TXmlStream::Sink &sink, const Progress &progress,
                                                bool *valid, const std::atomic<bool> *cancel) {
@@ -255,6 +264,27 @@ TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr
         *valid = false;
     if (!TXmlParseGuard::prologAllowed(path))
         return Result::CannotOpen;
+    const Result r = pass(path, schema, sink, progress, valid, cancel, kLarge);
+    if (r != Result::Failed || (cancel && cancel->load()))
+        return r;
+    // The parse error as the reader words it: read again in its blocks, for
+    // the error alone.
+    TXmlErrorScope *outer = TXmlErrorScope::current();
+    TXmlParseError exact;
+    {
+        TXmlErrorScope again;
+        pass(path, nullptr, {}, {}, nullptr, cancel, kReaders);
+        exact = again.parseError();
+    }
+    if (outer && exact.failed())
+        outer->replaceParseError(exact);
+    return r;
+}
+
+TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPtr schema,
+                                                const TXmlStream::Sink &sink, const Progress &progress,
+                                                bool *valid, const std::atomic<bool> *cancel,
+                                                const Pattern &pattern) {
     const QByteArray name = QFile::encodeName(path);
     std::unique_ptr<xmlParserInputBuffer, FreeInputBuffer> in(
         xmlParserInputBufferCreateFilename(name.constData(), XML_CHAR_ENCODING_NONE));
@@ -320,7 +350,7 @@ TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr
             xmlParseChunk(ctxt.get(), reinterpret_cast<const char *>(xmlBufContent(in->buffer)) + cur, int(n),
                           terminate ? 1 : 0);
         cur += n;
-        if (progress && (++blocks % kProgressEvery) == 0)
+        if (progress && (++blocks % pattern.progressEvery) == 0)
             progress(xmlByteConsumed(ctxt.get()));
         return ret == 0 && ctxt->wellFormed;
     };
@@ -330,8 +360,8 @@ TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr
             ok = false;
             break;
         }
-        if (xmlBufUse(in->buffer) < cur + kChunk) {
-            const int got = xmlParserInputBufferRead(in.get(), kRead);
+        if (xmlBufUse(in->buffer) < cur + size_t(pattern.chunk)) {
+            const int got = xmlParserInputBufferRead(in.get(), pattern.read);
             if (got < 0) {
                 ok = false;
                 break;
@@ -341,12 +371,12 @@ TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr
                 break;
             }
         }
-        if (xmlBufUse(in->buffer) >= cur + kChunk)
-            ok = push(kChunk, false);
+        if (xmlBufUse(in->buffer) >= cur + size_t(pattern.chunk))
+            ok = push(size_t(pattern.chunk), false);
         else
             ok = push(xmlBufUse(in->buffer) - cur, false);
         // Consumed input is dropped; the parser keeps its own copy.
-        if (cur >= size_t(kRead) * 16) {
+        if (cur >= size_t(pattern.read) * 16) {
             const size_t dropped = xmlBufShrink(in->buffer, cur);
             cur -= dropped;
         }

@@ -30,4 +30,12 @@ public:
     // the check goes on to the end. cancel, when set, stops the pass.
     static Result run(const QString &path, xmlSchemaPtr schema, const TXmlStream::Sink &sink,
                       const Progress &progress, bool *valid, const std::atomic<bool> *cancel = nullptr);
+
+    // How a file is pushed to the parser (XmlSchemaStream.cpp).
+    struct Pattern;
+
+private:
+    static Result pass(const QString &path, xmlSchemaPtr schema, const TXmlStream::Sink &sink,
+                       const Progress &progress, bool *valid, const std::atomic<bool> *cancel,
+                       const Pattern &pattern);
 };

@@ -178,6 +178,46 @@ TEST(XmlServices, FirstParseErrorInPolishWithPosition) {
     }
 }
 
+// Far into a large file (past the blocks a check reads at a time) the
+// streaming check still names the error, its line and its character exactly
+// as the DOM load does.
+TEST(XmlServices, ParseErrorsDeepInALargeFileMatchTheDomLoad) {
+    QTemporaryDir dir;
+    const QByteArray jpk = readText(fixture(QStringLiteral("documents/v3-a.xml"))).toUtf8();
+    const qsizetype rowsAt = jpk.indexOf("<SprzedazWiersz>"), rowsEnd = jpk.indexOf("<SprzedazCtrl>");
+    ASSERT_GT(rowsAt, 0);
+    ASSERT_GT(rowsEnd, rowsAt);
+    QByteArray big = jpk.left(rowsAt);
+    for (int i = 0; i < 2000; ++i)
+        big += jpk.mid(rowsAt, rowsEnd - rowsAt);
+    big += jpk.mid(rowsEnd);
+    ASSERT_GT(big.size(), 300000);
+    const qsizetype deep = big.indexOf("<K_19>", big.size() * 2 / 3);
+    const QByteArray cases[] = {
+        QByteArray(big).replace(deep, 6, "<K_19 >").insert(deep + 10, "</K_20>"), // mismatch
+        big.left(deep + 3),                                                       // cut short in a tag
+        QByteArray(big).insert(deep + 6, "\x01"),                                 // a control character
+        QByteArray(big).insert(deep + 6, "\xc5"),                                 // half a character
+    };
+    TXmlValidator validator(programSchemaDir());
+    for (const QByteArray &bytes : cases) {
+        const QString path = dir.filePath(QStringLiteral("f.xml"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        TXmlDocument doc;
+        EXPECT_FALSE(doc.load(path));
+        // The sentence with the line and the character; libxml2's own words
+        // after it may differ between its two parsers.
+        const QString dom = doc.parseError().positionMessage().section(QStringLiteral(". Szczegóły: "), 0, 0);
+        QString msg;
+        EXPECT_FALSE(validator.parseXML(path, msg));
+        EXPECT_TRUE(msg.contains(dom + QStringLiteral(". Szczegóły: "))) << msg.toStdString() << "\n"
+                                                                         << dom.toStdString();
+    }
+}
+
 TEST(XmlServices, XPathWithBoundPrefix) {
     TXmlDocument doc;
     ASSERT_TRUE(doc.load(fixture(QStringLiteral("merge/typ-rows/in-1.xml"))));
