@@ -238,13 +238,18 @@ int main(int argc, char **argv) {
         return 1;
 
     bench::Pair mergePair, validatePair, validateAllPair;
+    constexpr int kShortPairs = 3;
     const QStringList one{big.first()};
     const QString merged = home + QStringLiteral("big-merged.xml");
     for (int r = 0; r < rounds; ++r) {
         bench::round(
             mergePair, r, [&] { return merge(big, merged); }, [&] { return xmllint(big); });
-        bench::round(
-            validatePair, r, [&] { return validate(one); }, [&] { return reader(one); });
+        // A run this short is at the mercy of a busy machine: three pairs
+        // a round.
+        for (int k = 0; k < kShortPairs; ++k)
+            bench::round(
+                validatePair, r * kShortPairs + k, [&] { return validate(one); },
+                [&] { return reader(one); });
         bench::round(
             validateAllPair, r, [&] { return validate(big); }, [&] { return xmllint(big); });
         for (const bench::Pair *p : {&mergePair, &validatePair, &validateAllPair})
@@ -272,6 +277,7 @@ int main(int argc, char **argv) {
     std::printf("\ntargets (median of the rounds' ratios):\n");
     bench::printTarget("merge of all files vs xmllint --stream --schema of them", mergePair, "1.0x", 1.0);
     bench::printTarget("validate of one file vs a bare xmlTextReaderRead loop", validatePair, "1.7x", 1.7);
+    std::printf("  %-58s (median of %d pairs)\n", "", int(validatePair.wallRatios.size()));
     std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
                 "validate of all files vs xmllint of them", validateAllPair.wallRatio(),
                 validateAllPair.cpuRatio());

@@ -96,8 +96,13 @@ void appendAmount(std::string &out, qint64 units, int scale) {
         return;
     }
     unsigned long long mag = units < 0 ? 0ULL - static_cast<unsigned long long>(units) : units;
-    for (int s = scale; s < 2; ++s)
+    for (int s = scale; s < 2; ++s) {
+        if (mag > std::numeric_limits<unsigned long long>::max() / 10) {
+            out += TMoney::fromUnits(units, scale).format(2);
+            return;
+        }
         mag *= 10;
+    }
     char digits[32];
     const auto r = std::to_chars(digits, digits + sizeof digits, mag);
     std::string_view d(digits, size_t(r.ptr - digits));

@@ -283,8 +283,9 @@ TEST_F(UnLoader, RowsComeOutByLpAndEqualLpInStoredOrder) {
     }
 }
 
-// Stored texts are written as CleanText gives them, whichever road they take.
-TEST_F(UnLoader, StoredTextsAreWrittenCleaned) {
+// Stored texts are written as CleanText gives them, whichever road they
+// take, and amounts to the grosz as stored, signs and small values too.
+TEST_F(UnLoader, StoredTextsAndAmountsAreWrittenAsStored) {
     const int id = addDoc().AddDocsToDB(merge({"v3-b.xml"}, "2018-01-01", "2018-01-31"));
     const char *const texts[] = {
         "Firma Sp. z o.o.",
@@ -303,21 +304,28 @@ TEST_F(UnLoader, StoredTextsAreWrittenCleaned) {
         "ą",
         "\u2003em",
     };
+    const char *const amounts[] = {"0.05", "-0.05", "0", "-12.30", "9999999999999999.99", "-1234.5", "7"};
     exec("DELETE FROM JPK_SPRZEDAZWIERSZE WHERE ID_DOKUMENTU = ?", {id});
-    int lp = 0;
-    for (const char *t : texts)
-        exec("INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NAZWAKONTRAHENTA, K_19) "
-             "VALUES (?, ?, ?, 1)",
-             {id, ++lp, QString::fromUtf8(t)});
+    // Amounts as literals: a bound text would reach a NUMERIC through a double.
+    for (size_t i = 0; i < std::size(texts); ++i)
+        exec(QStringLiteral(
+                 "INSERT INTO JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY, NAZWAKONTRAHENTA, K_19) "
+                 "VALUES (?, ?, ?, %1)")
+                 .arg(QLatin1String(amounts[i % std::size(amounts)])),
+             {id, int(i + 1), QString::fromUtf8(texts[i])});
     const QString out = temp("texts.xml");
     TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
     ASSERT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
     const JpkContent back = readJpk(out);
     ASSERT_EQ(back.sales.size(), qsizetype(std::size(texts)));
-    for (size_t i = 0; i < std::size(texts); ++i)
-        EXPECT_EQ(back.sales[qsizetype(i)].value("NazwaKontrahenta").toStdString(),
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const auto &row = back.sales[qsizetype(i)];
+        EXPECT_EQ(row.value("NazwaKontrahenta").toStdString(),
                   TXmlUnLoaderDBToDOM::CleanText(QString::fromUtf8(texts[i])).toStdString())
             << texts[i];
+        EXPECT_EQ(row.value("K_19").toStdString(), TMoney::parse(amounts[i % std::size(amounts)])->format(2))
+            << amounts[i % std::size(amounts)];
+    }
 }
 
 TEST(UnLoaderText, CleanTextFoldsBreaksEntitiesAndBlanks) {
