@@ -719,12 +719,26 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         return rows;
     };
 
-    const int sales =
-        writeRows("JPK_SPRZEDAZWIERSZE", "LPSPRZEDAZY", "SprzedazWiersz", std::begin(kSaleV1),
-                  std::end(kSaleV1), kSaleCtrl, "SprzedazCtrl", "LiczbaWierszySprzedazy", "PodatekNalezny");
-    const int purchases = writeRows("JPK_ZAKUPWIERSZE", "LPZAKUPU", "ZakupWiersz", std::begin(kPurchaseV1),
-                                    std::end(kPurchaseV1), kPurchaseCtrl, "ZakupCtrl", "LiczbaWierszyZakupow",
-                                    "PodatekNaliczony");
+    // The engine's refusal, named after the rows it concerns.
+    auto readRows = [&](const char *rowName, auto &&write) {
+        try {
+            return write();
+        } catch (const TFbError &e) {
+            throw std::runtime_error(QStringLiteral("Nie można odczytać wierszy %1: %2")
+                                         .arg(QLatin1String(rowName), e.text())
+                                         .toStdString());
+        }
+    };
+    const int sales = readRows("SprzedazWiersz", [&] {
+        return writeRows("JPK_SPRZEDAZWIERSZE", "LPSPRZEDAZY", "SprzedazWiersz", std::begin(kSaleV1),
+                         std::end(kSaleV1), kSaleCtrl, "SprzedazCtrl", "LiczbaWierszySprzedazy",
+                         "PodatekNalezny");
+    });
+    const int purchases = readRows("ZakupWiersz", [&] {
+        return writeRows("JPK_ZAKUPWIERSZE", "LPZAKUPU", "ZakupWiersz", std::begin(kPurchaseV1),
+                         std::end(kPurchaseV1), kPurchaseCtrl, "ZakupCtrl", "LiczbaWierszyZakupow",
+                         "PodatekNaliczony");
+    });
     if (sales + purchases == 0) {
         file.cancelWriting();
         error_ = QStringLiteral("Dokument nr %1 nie ma wierszy sprzedaży ani zakupu.").arg(idDoc);
