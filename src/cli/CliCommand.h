@@ -30,10 +30,13 @@ struct CliCommand {
     int (*run)(CliContext &ctx);
 };
 
-// The command table: Commands.cpp in taliron-cli-full, FrontCommands.cpp in
-// taliron-cli.
+// The command table: Commands.cpp in taliron-cli-full, FrontMain.cpp (the
+// XML commands alone) in taliron-cli.
 const CliCommand *cliCommands();
 int cliCommandCount();
+// validate, check and merge (CmdXml.cpp), which both tables hold.
+const CliCommand *xmlCliCommands();
+int xmlCliCommandCount();
 
 // Prints "użycie: taliron-cli COMMAND USAGE" to err and returns ExitUsage.
 int cliUsage(CliContext &ctx, const CliCommand &cmd);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 // Report entries may hold CR LF; the terminal gets plain line breaks.
@@ -169,4 +170,19 @@ int cmdMerge(CliContext &ctx) {
     }
     printLines(ctx.out, joinLines);
     return ExitOk;
+}
+
+namespace {
+const CliCommand kXmlCommands[] = {
+    {"validate", "PLIK...", cmdValidate},
+    {"check", "PLIK...", cmdCheck},
+    {"merge", "-o WYNIK [--city TEKST] [--name TEKST] PLIK...", cmdMerge},
+};
+} // namespace
+
+const CliCommand *xmlCliCommands() {
+    return kXmlCommands;
+}
+int xmlCliCommandCount() {
+    return int(std::size(kXmlCommands));
 }

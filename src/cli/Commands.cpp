@@ -1,11 +1,10 @@
 #include "cli/CliCommand.h"
 
+#include <vector>
+
 // Each subsystem's commands live in their own file.
 int cmdInitDb(CliContext &ctx);
 int cmdDbCheck(CliContext &ctx);
-int cmdValidate(CliContext &ctx);
-int cmdCheck(CliContext &ctx);
-int cmdMerge(CliContext &ctx);
 int cmdStore(CliContext &ctx);
 int cmdList(CliContext &ctx);
 int cmdExport(CliContext &ctx);
@@ -15,25 +14,29 @@ int cmdStatus(CliContext &ctx);
 int cmdUpo(CliContext &ctx);
 
 namespace {
-const CliCommand kCommands[] = {
-    {"initdb", "", cmdInitDb},
-    {"db-check", "", cmdDbCheck},
-    {"validate", "PLIK...", cmdValidate},
-    {"check", "PLIK...", cmdCheck},
-    {"merge", "-o WYNIK [--city TEKST] [--name TEKST] PLIK...", cmdMerge},
-    {"store", "[--allow-duplicate] PLIK", cmdStore},
-    {"list", "", cmdList},
-    {"export", "ID WYNIK", cmdExport},
-    {"render", "ID head|sum|vat7", cmdRender},
-    {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
-    {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
-    {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
-};
+// In the order --help lists them.
+const std::vector<CliCommand> &table() {
+    static const std::vector<CliCommand> all = [] {
+        std::vector<CliCommand> t = {{"initdb", "", cmdInitDb}, {"db-check", "", cmdDbCheck}};
+        t.insert(t.end(), xmlCliCommands(), xmlCliCommands() + xmlCliCommandCount());
+        t.insert(t.end(), {
+                              {"store", "[--allow-duplicate] PLIK", cmdStore},
+                              {"list", "", cmdList},
+                              {"export", "ID WYNIK", cmdExport},
+                              {"render", "ID head|sum|vat7", cmdRender},
+                              {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
+                              {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
+                              {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
+                          });
+        return t;
+    }();
+    return all;
+}
 } // namespace
 
 const CliCommand *cliCommands() {
-    return kCommands;
+    return table().data();
 }
 int cliCommandCount() {
-    return int(sizeof(kCommands) / sizeof(kCommands[0]));
+    return int(table().size());
 }

@@ -15,6 +15,14 @@
 #include <string>
 #include <unistd.h>
 
+// This program's table: the XML commands alone.
+const CliCommand *cliCommands() {
+    return xmlCliCommands();
+}
+int cliCommandCount() {
+    return xmlCliCommandCount();
+}
+
 namespace {
 // Whether argv names, after any --home, a command of this program.
 bool servedHere(int argc, char **argv) {
