@@ -53,7 +53,15 @@ int forwardToFull(char **argv) {
         full = std::string(self, size_t(slash ? slash - self + 1 : 0)) + full;
     }
     execv(full.c_str(), argv);
-    std::fprintf(stderr, "Nie można uruchomić %s: %s\n", full.c_str(), std::strerror(errno));
+    // In the user's words, not the C library's English.
+    const int why = errno;
+    if (why == ENOENT)
+        std::fprintf(stderr, "Nie można uruchomić %s: nie ma takiego pliku w folderze programu\n",
+                     full.c_str());
+    else if (why == EACCES)
+        std::fprintf(stderr, "Nie można uruchomić %s: brak uprawnień do uruchomienia pliku\n", full.c_str());
+    else
+        std::fprintf(stderr, "Nie można uruchomić %s (błąd systemu nr %d)\n", full.c_str(), why);
     return ExitFailure;
 }
 } // namespace
