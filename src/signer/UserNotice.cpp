@@ -1,38 +1,33 @@
 #include "signer/UserNotice.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QThread>
-
 #include <cstdio>
+#include <mutex>
 
 namespace UserNotice {
 
-bool canShowDialogs() {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+namespace {
+std::mutex sinkMutex;
+WarnSink &sink() {
+    static WarnSink s;
+    return s;
 }
+} // namespace
 
-void onGuiThread(const std::function<void()> &work) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        work();
-        return;
-    }
-    // Blocking: the work runs this library's code, which must stay loaded
-    // until it is done.
-    QMetaObject::invokeMethod(
-        app, [&work] { work(); }, Qt::BlockingQueuedConnection);
+void setWarnSink(WarnSink s) {
+    std::lock_guard lock(sinkMutex);
+    sink() = std::move(s);
 }
 
 void warn(const QString &title, const QString &text) {
-    if (!canShowDialogs()) {
-        note(text);
-        return;
+    WarnSink s;
+    {
+        std::lock_guard lock(sinkMutex);
+        s = sink();
     }
-    onGuiThread([&] { QMessageBox::warning(QApplication::activeWindow(), title, text); });
+    if (s)
+        s(title, text);
+    else
+        note(text);
 }
 
 void note(const QString &text) {

@@ -4,20 +4,17 @@
 
 #include <functional>
 
-// How the library speaks to the user: dialogs in a program with windows on
-// a visible display, the standard error stream otherwise.
+// How the library speaks to the user. The core writes to the standard
+// error stream; the library's dialogs (signer_ui/DialogNotice) hand in a
+// sink that shows warnings where someone can answer them.
 namespace UserNotice {
 
-// True in a QApplication whose platform shows windows to someone (not
-// "offscreen" or "minimal"): a dialog there can be answered.
-bool canShowDialogs();
+using WarnSink = std::function<void(const QString &title, const QString &text)>;
 
-// Runs work on the application's thread and waits for it. The caller's
-// thread is that thread already, or a worker whose application thread
-// keeps running its event loop.
-void onGuiThread(const std::function<void()> &work);
+// The sink warn() uses from now on; an empty one restores stderr.
+void setWarnSink(WarnSink sink);
 
-// A warning: a dialog where one can be shown, else a line on stderr.
+// A warning: through the sink where one is set, else a line on stderr.
 void warn(const QString &title, const QString &text);
 
 // A line on stderr only: details of a refusal that the calling program

@@ -2,11 +2,11 @@
 
 #include "../documents/DocumentsTestSupport.h"
 #include "compactor/Compactor.h"
-#include "compactor/CompactorWindow.h"
+#include "compactor_ui/CompactorWindow.h"
 #include "shell/InstanceKey.h"
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
 #include "store/dmJPK.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "common/TestHome.h"
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
 #include "store/dmJPK.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QDate>

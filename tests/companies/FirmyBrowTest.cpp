@@ -1,8 +1,8 @@
 #include "CompaniesTestUtil.h"
 
-#include "companies/FiltrFirm.h"
-#include "companies/frmFirmyBrow.h"
-#include "documents/HTMLViewerIECh.h"
+#include "companies_ui/FiltrFirm.h"
+#include "companies_ui/frmFirmyBrow.h"
+#include "documents_ui/HTMLViewerIECh.h"
 #include "store/QueryModel.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"

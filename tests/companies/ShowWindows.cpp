@@ -8,15 +8,15 @@
 //                                            folder's database
 
 #include "common/TestHome.h"
-#include "companies/FiltrFirm.h"
-#include "companies/frmFirmyBrow.h"
-#include "documents/ShowPurchaseList.h"
-#include "documents/ShowSaleList.h"
-#include "documents/filtrListDoc.h"
+#include "companies_ui/FiltrFirm.h"
+#include "companies_ui/frmFirmyBrow.h"
+#include "documents_ui/ShowPurchaseList.h"
+#include "documents_ui/ShowSaleList.h"
+#include "documents_ui/filtrListDoc.h"
 #include "shell/PathInit.h"
-#include "shell/PolishTranslations.h"
-#include "shell/ScriptedDialogs.h"
 #include "store/dmJPK.h"
+#include "uikit/PolishTranslations.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "CompaniesTestUtil.h"
 
-#include "companies/FiltrFirm.h"
-#include "companies/frmFirmyBrow.h"
+#include "companies_ui/FiltrFirm.h"
+#include "companies_ui/frmFirmyBrow.h"
 #include "documents/AddDoc.h"
-#include "documents/HTMLViewerIECh.h"
-#include "documents/ShowPurchaseList.h"
-#include "documents/ShowSaleList.h"
+#include "documents_ui/HTMLViewerIECh.h"
+#include "documents_ui/ShowPurchaseList.h"
+#include "documents_ui/ShowSaleList.h"
 #include "widgets/VantelDBGrid.h"
 
 #include <QComboBox>

@@ -5,14 +5,14 @@
 
 #include "common/TestHome.h"
 
-#include "documents/HTMLViewerIECh.h"
+#include "documents_ui/HTMLViewerIECh.h"
 #include "jpkxml/ListToXML.h"
 #include "jpkxml/XMLToList.h"
-#include "merge/FileBrowser.h"
-#include "merge/NameCityParam.h"
-#include "merge/ShowDocList.h"
-#include "merge/StringGrid.h"
-#include "shell/ScriptedDialogs.h"
+#include "merge_ui/FileBrowser.h"
+#include "merge_ui/NameCityParam.h"
+#include "merge_ui/ShowDocList.h"
+#include "merge_ui/StringGrid.h"
+#include "uikit/ScriptedDialogs.h"
 #include "widgets/VantelButton.h"
 
 #include <QApplication>

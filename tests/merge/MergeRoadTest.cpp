@@ -4,18 +4,18 @@
 
 #include "MergeTestSupport.h"
 
+#include "app/frmMain.h"
 #include "common/TestHome.h"
 #include "merge/GroupTreeModel.h"
-#include "merge/GroupTreeView.h"
-#include "merge/JoinJPK.h"
-#include "merge/NameCityParam.h"
-#include "merge/StringGrid.h"
-#include "merge/WorkProgress.h"
+#include "merge_ui/GroupTreeView.h"
+#include "merge_ui/JoinJPK.h"
+#include "merge_ui/NameCityParam.h"
+#include "merge_ui/StringGrid.h"
+#include "merge_ui/WorkProgress.h"
 #include "shell/PathInit.h"
-#include "shell/RitchEditMessages.h"
-#include "shell/ScriptedDialogs.h"
-#include "shell/frmMain.h"
 #include "store/dmJPK.h"
+#include "uikit/RitchEditMessages.h"
+#include "uikit/ScriptedDialogs.h"
 #include "widgets/VantelButton.h"
 
 #include <QCoreApplication>

@@ -5,17 +5,17 @@
 #include "MergeTestSupport.h"
 
 #include "common/TestHome.h"
-#include "merge/FileBrowser.h"
 #include "merge/GroupTreeModel.h"
-#include "merge/GroupTreeView.h"
-#include "merge/JoinJPK.h"
-#include "merge/NameCityParam.h"
-#include "merge/ShowDocList.h"
-#include "merge/WorkProgress.h"
+#include "merge_ui/FileBrowser.h"
+#include "merge_ui/GroupTreeView.h"
+#include "merge_ui/JoinJPK.h"
+#include "merge_ui/NameCityParam.h"
+#include "merge_ui/ShowDocList.h"
+#include "merge_ui/WorkProgress.h"
 
 #include "shell/PathInit.h"
-#include "shell/PolishTranslations.h"
-#include "shell/ScriptedDialogs.h"
+#include "uikit/PolishTranslations.h"
+#include "uikit/ScriptedDialogs.h"
 #include <QRadioButton>
 
 #include <QApplication>

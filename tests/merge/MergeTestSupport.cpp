@@ -1,7 +1,7 @@
 #include "MergeTestSupport.h"
 
 #include "common/TestHome.h"
-#include "merge/JoinJPK.h"
+#include "merge_ui/JoinJPK.h"
 
 #include <QCoreApplication>
 #include <QDir>

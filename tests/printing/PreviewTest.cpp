@@ -1,9 +1,9 @@
 #include "PrintingTestSupport.h"
 
-#include "printing/frmDrukPodglad.h"
+#include "printing_ui/frmDrukPodglad.h"
 
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
+#include "uikit/ScriptedDialogs.h"
 #include "widgets/VantelButton.h"
 
 #include <QDir>

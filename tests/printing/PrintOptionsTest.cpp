@@ -1,11 +1,11 @@
 #include "PrintingTestSupport.h"
 
-#include "printing/DrukPanelStrona.h"
-#include "printing/frmDeklaracjaNowaDruk.h"
-#include "printing/frmDrukPodglad.h"
+#include "printing_ui/DrukPanelStrona.h"
+#include "printing_ui/frmDeklaracjaNowaDruk.h"
+#include "printing_ui/frmDrukPodglad.h"
 
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
+#include "uikit/ScriptedDialogs.h"
 #include "widgets/VantelButton.h"
 
 #include <QComboBox>

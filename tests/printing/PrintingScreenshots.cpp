@@ -9,12 +9,12 @@
 
 #include "printing/ReportPainter.h"
 #include "printing/UpoReport.h"
-#include "printing/frmDeklaracjaNowaDruk.h"
-#include "printing/frmDrukPodglad.h"
+#include "printing_ui/frmDeklaracjaNowaDruk.h"
+#include "printing_ui/frmDrukPodglad.h"
 
 #include "shell/PathInit.h"
-#include "shell/PolishTranslations.h"
-#include "shell/ScriptedDialogs.h"
+#include "uikit/PolishTranslations.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "shell/Dialogs.h"
-#include "shell/Komunikat.h"
-#include "shell/Potwierdzenie.h"
-#include "shell/ScriptedDialogs.h"
+#include "uikit/Dialogs.h"
+#include "uikit/Komunikat.h"
+#include "uikit/Potwierdzenie.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include "widgets/VantelButton.h"
 #include <QApplication>

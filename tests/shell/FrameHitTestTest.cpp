@@ -1,4 +1,4 @@
-#include "shell/FrameHitTest.h"
+#include "app/FrameHitTest.h"
 
 #include <gtest/gtest.h>
 

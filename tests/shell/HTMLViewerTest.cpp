@@ -1,5 +1,5 @@
-#include "documents/HTMLViewerIECh.h"
-#include "shell/ScriptedDialogs.h"
+#include "documents_ui/HTMLViewerIECh.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

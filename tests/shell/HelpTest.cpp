@@ -1,7 +1,7 @@
-#include "shell/PictureButton.h"
-#include "shell/PictureLabel.h"
-#include "shell/ShowHelp.h"
-#include "shell/TitleStrip.h"
+#include "app/ShowHelp.h"
+#include "uikit/PictureButton.h"
+#include "uikit/PictureLabel.h"
+#include "uikit/TitleStrip.h"
 
 #include "common/TestHome.h"
 

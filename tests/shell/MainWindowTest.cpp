@@ -1,9 +1,9 @@
+#include "app/frmMain.h"
+#include "app/frmSplashTest.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
-#include "shell/StatePicture.h"
-#include "shell/frmMain.h"
-#include "shell/frmSplashTest.h"
+#include "uikit/ScriptedDialogs.h"
+#include "uikit/StatePicture.h"
 
 #include "common/TestHome.h"
 

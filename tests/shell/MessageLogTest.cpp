@@ -1,6 +1,6 @@
 #include "shell/Consts.h"
-#include "shell/RitchEditMessages.h"
-#include "shell/ScriptedDialogs.h"
+#include "uikit/RitchEditMessages.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,18 +1,18 @@
 // Saves a PNG of each shell window for reviewing the look (run by
 // scripts/screenshots.sh under Xvfb; not a test).
 
-#include "documents/HTMLViewerIECh.h"
+#include "app/ShowHelp.h"
+#include "app/StartUp.h"
+#include "app/frmMain.h"
+#include "app/frmSplashTest.h"
+#include "documents_ui/HTMLViewerIECh.h"
 #include "shell/Consts.h"
-#include "shell/Komunikat.h"
 #include "shell/PathInit.h"
-#include "shell/PictureLabel.h"
-#include "shell/Potwierdzenie.h"
-#include "shell/RitchEditMessages.h"
-#include "shell/ScriptedDialogs.h"
-#include "shell/ShowHelp.h"
-#include "shell/StartUp.h"
-#include "shell/frmMain.h"
-#include "shell/frmSplashTest.h"
+#include "uikit/Komunikat.h"
+#include "uikit/PictureLabel.h"
+#include "uikit/Potwierdzenie.h"
+#include "uikit/RitchEditMessages.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QDir>

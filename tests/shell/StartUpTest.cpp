@@ -1,9 +1,9 @@
-#include "shell/StartUp.h"
+#include "app/StartUp.h"
+#include "app/frmMain.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
-#include "shell/frmMain.h"
 #include "store/dmJPK.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include "common/TestHome.h"
 

@@ -2,12 +2,12 @@
 // and the password typed in the chooser serving one signing only.
 #include "SignerTestSupport.h"
 
-#include "signer/CertChooser.h"
-#include "signer/CertSelection.h"
-#include "signer/PasswordPrompt.h"
 #include "signer/Pkcs12Source.h"
 #include "signer/ProcessState.h"
 #include "signer/VantelSignXML.h"
+#include "signer_ui/CertChooser.h"
+#include "signer_ui/CertSelection.h"
+#include "signer_ui/PasswordPrompt.h"
 
 #include <QLabel>
 #include <QLineEdit>

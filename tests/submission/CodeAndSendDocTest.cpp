@@ -1,10 +1,10 @@
 #include "SubmissionTestSupport.h"
 
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DllLib.h"
-#include "submission/GuiDecision.h"
+#include "submission_ui/GuiDecision.h"
+#include "uikit/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QEventLoop>

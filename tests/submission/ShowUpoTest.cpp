@@ -1,11 +1,11 @@
 #include "SubmissionTestSupport.h"
 
-#include "printing/frmDeklaracjaNowaDruk.h"
+#include "printing_ui/frmDeklaracjaNowaDruk.h"
 #include "shell/PathInit.h"
-#include "shell/ScriptedDialogs.h"
-#include "shell/TitleStrip.h"
 #include "store/dmJPK.h"
-#include "submission/frmShowUPO.h"
+#include "submission_ui/frmShowUPO.h"
+#include "uikit/ScriptedDialogs.h"
+#include "uikit/TitleStrip.h"
 #include "widgets/VantelButton.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
-#include "submission/frmShowUPO.h"
+#include "submission_ui/frmShowUPO.h"
 
 #include "printing/UpoReport.h"
 

@@ -5,13 +5,13 @@
 // receipt again from the kept copy with the gateway gone.
 #include "WysylkaTestSupport.h"
 
-#include "merge/JoinJPK.h"
-#include "merge/NameCityParam.h"
-#include "merge/StringGrid.h"
-#include "printing/frmDeklaracjaNowaDruk.h"
-#include "shell/frmMain.h"
+#include "app/frmMain.h"
+#include "merge_ui/JoinJPK.h"
+#include "merge_ui/NameCityParam.h"
+#include "merge_ui/StringGrid.h"
+#include "printing_ui/frmDeklaracjaNowaDruk.h"
 #include "submission/CodeAndSendDoc.h"
-#include "submission/frmShowUPO.h"
+#include "submission_ui/frmShowUPO.h"
 #include "widgets/VantelButton.h"
 
 #include <QAction>

@@ -5,10 +5,10 @@
 #include "WysylkaTestSupport.h"
 
 #include "printing/UpoReport.h"
-#include "printing/frmDeklaracjaNowaDruk.h"
-#include "submission/FiltrSend.h"
+#include "printing_ui/frmDeklaracjaNowaDruk.h"
 #include "submission/SendBatch.h"
-#include "submission/frmShowUPO.h"
+#include "submission_ui/FiltrSend.h"
+#include "submission_ui/frmShowUPO.h"
 
 #include <QApplication>
 #include <QCheckBox>

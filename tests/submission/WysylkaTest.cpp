@@ -6,7 +6,7 @@
 #include "jpkxml/XMLToList.h"
 #include "store/DocumentClaim.h"
 #include "submission/CodeAndSendDoc.h"
-#include "submission/FiltrSend.h"
+#include "submission_ui/FiltrSend.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"
 

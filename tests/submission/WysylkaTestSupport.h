@@ -3,10 +3,10 @@
 #include "SubmissionTestSupport.h"
 
 #include "shell/PathInit.h"
-#include "shell/RitchEditMessages.h"
-#include "shell/ScriptedDialogs.h"
 #include "store/dmJPK.h"
-#include "submission/frmWysylka.h"
+#include "submission_ui/frmWysylka.h"
+#include "uikit/RitchEditMessages.h"
+#include "uikit/ScriptedDialogs.h"
 #include "widgets/VantelDBGrid.h"
 
 #include <QFile>

@@ -1,0 +1,152 @@
+#include "companies_ui/FiltrFirm.h"
+
+#include "companies/FirmyDB.h"
+#include "jpkxml/ListToXML.h"
+#include "jpkxml/XMLToList.h"
+#include "shell/Consts.h"
+#include "shell/PathInit.h"
+#include "store/dmJPK.h"
+#include "widgets/ComboCompletion.h"
+#include "widgets/VantelDBGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPointer>
+
+TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
+    : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}) {
+    setFixedHeight(77);
+    if (TPathInit *paths = TPathInit::instance())
+        sPathINI = paths->sPathINI;
+
+    QWidget *child = BelkaGornaChild();
+    QBoxLayout *row = fieldsRow();
+    fNipGroup = new QGroupBox(QStringLiteral("NIP"), child);
+    fNipGroup->setObjectName(QStringLiteral("GroupNIP"));
+    auto *nipLayout = new QHBoxLayout(fNipGroup);
+    nipLayout->setContentsMargins(4, 0, 4, 2);
+    fCbFiltrNIP = makeCombo(fNipGroup, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 140);
+    TComboCompletion::attach(fCbFiltrNIP); // hundreds of clients: typed, not scrolled
+    nipLayout->addWidget(fCbFiltrNIP);
+    row->addWidget(fNipGroup);
+
+    fFirmGroup = new QGroupBox(QStringLiteral("NAZWA FIRMY"), child);
+    fFirmGroup->setObjectName(QStringLiteral("GroupFirma"));
+    auto *firmLayout = new QHBoxLayout(fFirmGroup);
+    firmLayout->setContentsMargins(4, 0, 4, 2);
+    fCbFiltrFirmy = makeCombo(fFirmGroup, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 320);
+    TComboCompletion::attach(fCbFiltrFirmy); // hundreds of clients: typed, not scrolled
+    firmLayout->addWidget(fCbFiltrFirmy);
+    row->addWidget(fFirmGroup);
+    row->addStretch(1);
+
+    connect(fCbFiltrNIP, &QComboBox::activated, this, [this] { OnOffFiltr(); });
+    connect(fCbFiltrFirmy, &QComboBox::activated, this, [this] { OnOffFiltr(); });
+
+    FilterRefresh();
+    QStringList saved;
+    if (TXMLToList::XMLToList(saved, SettingsFile())) {
+        auto value = [&saved](const QString &name, int fallback) {
+            for (const QString &line : std::as_const(saved))
+                if (line.section(QLatin1Char('='), 0, 0) == name) {
+                    bool ok = false;
+                    const int v = line.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+                    return ok ? v : fallback;
+                }
+            return fallback;
+        };
+        fCbFiltrFirmy->setCurrentIndex(value(QStringLiteral("cbFiltrFirmy"), -1));
+        fCbFiltrNIP->setCurrentIndex(value(QStringLiteral("cbFiltrNIP"), -1));
+        fRestoring = true;
+        if (value(QStringLiteral("cbFiltr"), 0) > 0)
+            cbFiltr()->setChecked(true); // applies the saved filter
+        fRestoring = false;
+    }
+}
+
+TFiltrFirm::~TFiltrFirm() {
+    SaveSettings();
+}
+
+QString TFiltrFirm::SettingsFile() const {
+    return sPathINI + Consts::FiltryFXml;
+}
+
+bool TFiltrFirm::SaveSettings() const {
+    if (sPathINI.isEmpty())
+        return false;
+    const QStringList list{
+        QStringLiteral("cbFiltr=%1").arg(cbFiltr()->isChecked() ? 1 : 0),
+        QStringLiteral("cbFiltrFirmy=%1").arg(fCbFiltrFirmy->currentIndex()),
+        QStringLiteral("cbFiltrNIP=%1").arg(fCbFiltrNIP->currentIndex()),
+    };
+    return TListToXML(list).SaveToFile(SettingsFile());
+}
+
+void TFiltrFirm::FilterRefresh() {
+    TdmJPK *dm = TdmJPK::instance();
+    TFirmyDB db(dm ? dm->Connection() : QSqlDatabase());
+
+    const int firmPos = fCbFiltrFirmy->currentIndex();
+    ListFirms.clear();
+    ListFirms.append({QStringLiteral("Firma"), 0});
+    if (dm)
+        ListFirms += db.CompaniesWithDocuments();
+    QStringList names;
+    for (const auto &entry : std::as_const(ListFirms))
+        names << entry.first;
+    fCbFiltrFirmy->clear();
+    fCbFiltrFirmy->addItems(names);
+    fCbFiltrFirmy->setCurrentIndex(firmPos < fCbFiltrFirmy->count() ? firmPos : -1);
+
+    const int nipPos = fCbFiltrNIP->currentIndex();
+    ListNIP = QStringList{QStringLiteral("NIP=0")};
+    QStringList nips{QStringLiteral("NIP")};
+    if (dm) {
+        const QStringList stored = db.NipsWithDocuments();
+        for (int i = 0; i < stored.size(); ++i) {
+            ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
+            nips << stored[i];
+        }
+    }
+    fCbFiltrNIP->clear();
+    fCbFiltrNIP->addItems(nips);
+    fCbFiltrNIP->setCurrentIndex(nipPos < fCbFiltrNIP->count() ? nipPos : -1);
+}
+
+TVantelSortProxy::RowFilter TFiltrFirm::rowFilter() const {
+    TVantelDBGrid *g = grid();
+    // The entry at the chosen position: two companies of one short name are
+    // two entries, each filtering on its own company.
+    const int firmPos = fCbFiltrFirmy->currentIndex();
+    const bool byFirm =
+        firmPos > 0 && firmPos < ListFirms.size() && ListFirms[firmPos].first == fCbFiltrFirmy->currentText();
+    const int firmKey = byFirm ? ListFirms[firmPos].second : 0;
+    const bool byNip = fCbFiltrNIP->currentIndex() > 0;
+    const QString nip = fCbFiltrNIP->currentText();
+    if (!g || (!byFirm && !byNip))
+        return {};
+    const int idColumn = g->IndexOfColumn(QStringLiteral("F_ID"));
+    const int nipColumn = g->IndexOfColumn(QStringLiteral("F_NIP"));
+    QPointer<TVantelDBGrid> guarded = g;
+    return [=](int sourceRow, const QModelIndex &parent) {
+        const QAbstractItemModel *m = guarded ? guarded->SourceModel() : nullptr;
+        if (!m)
+            return false;
+        if (byFirm &&
+            (idColumn < 0 || m->index(sourceRow, idColumn, parent).data(Qt::EditRole).toInt() != firmKey))
+            return false;
+        if (byNip &&
+            (nipColumn < 0 || m->index(sourceRow, nipColumn, parent).data(Qt::EditRole).toString() != nip))
+            return false;
+        return true;
+    };
+}
+
+void TFiltrFirm::filterApplied() {
+    if (!fRestoring)
+        SaveSettings();
+}

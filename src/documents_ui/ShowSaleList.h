@@ -1,0 +1,118 @@
+#pragma once
+
+#include "documents_ui/ListKind.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QAbstractButton;
+class QSplitter;
+class QSqlQuery;
+class TfiltrListDoc;
+class THTMLViewerIECh;
+class TMemTable;
+class TTitleStrip;
+class TVantelDBGrid;
+class TXmlTransormer;
+class TXmlUnLoaderDBToDOM;
+class TXslStylesheet;
+
+// The sale register of one stored document: the rows (LP, contractor's
+// number and name, date) in a grid on the left, the current row rendered by
+// jpk-list-doc-sale.xsl on the right, the filter bar above and a navigator
+// below. Reads only: the rows are copied once when the window is made.
+// TShowPurchaseList is the same window over the purchase rows.
+class TShowSaleList : public QDialog {
+    Q_OBJECT
+public:
+    enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbRefresh };
+
+    TShowSaleList(QWidget *AOwner, int idDok);
+    ~TShowSaleList() override;
+
+    // Adds the document's key to the title, goes to the first row and runs
+    // the window modally (through TDialogs, so tests can answer it).
+    void PokazListeDokumentow();
+    // Shows the current row (the row-change handler).
+    void dsDocChange();
+
+    // The document's sale rows; -1 when the database cannot say.
+    static int DocumentRows(int idDok);
+    // What the send view does: opens the window when the document has sale
+    // rows, otherwise gives "Brak dokumentów sprzedaży do wyświetlenia".
+    static void ShowDocument(int idDok, QWidget *owner = nullptr);
+    static const TListKind &SaleKind();
+
+    int id() const { return fId; }
+    const TListKind &Kind() const { return fKind; }
+    TVantelDBGrid *DocsDBGrid() const { return fGrid; }
+    TfiltrListDoc *filtrListDoc() const { return fFiltr; }
+    THTMLViewerIECh *HTMLViewerIECh() const { return fViewer; }
+    TMemTable *FDMemTable1() const { return fRows; }
+    TTitleStrip *NamePanel() const { return fNamePanel; }
+    QWidget *GridPanel() const { return fGridPanel; }
+    QWidget *HTMLPanel() const { return fHTMLPanel; }
+    QAbstractButton *DBNavigator(TNavigateBtn button) const { return fNav[button]; }
+    QAbstractButton *JvRestoreButton() const { return fRestore; }
+    QAbstractButton *JvMaximizeButton() const { return fMaximize; }
+    QAbstractButton *JvCloseButton() const;
+    QString Caption() const;
+    // The page of the row shown last.
+    QString RowHTML() const { return fRowHTML; }
+    double s2Procent() const { return fS2Procent; }
+    // Why the rows could not be read; empty when they were.
+    QString errorText() const { return fError; }
+
+    void NavigatorClick(TNavigateBtn button);
+    // Maximises a normal window, restores a maximised one.
+    void JvRestoreButtonClick();
+    // Column shares of the grid panel's width.
+    void GridResize();
+
+protected:
+    TShowSaleList(QWidget *AOwner, int idDok, const TListKind &kind);
+    static int DocumentRows(const TListKind &kind, int idDok);
+    // True when the document has rows of the kind; otherwise the caller's
+    // message is given.
+    static bool CheckRows(const TListKind &kind, int idDok, QWidget *owner);
+
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void LoadRows();
+    void FormShow();
+    void ShowCurrentRow();
+    void UpdateButtons();
+    void GoToRow(int row);
+
+    const TListKind fKind;
+    const int fId;
+    QString sPathXSL;
+    double fS2Procent = 0;
+    bool fAttached = false;
+    QString fRowHTML;
+    QString fError;
+
+    std::unique_ptr<TXmlUnLoaderDBToDOM> XmlUnLoaderDBToDOM;
+    std::unique_ptr<TXmlTransormer> XmlTransormer;
+    std::unique_ptr<TXslStylesheet> XSLDoc;
+
+    TMemTable *fRows = nullptr;
+    TTitleStrip *fNamePanel = nullptr;
+    QWidget *fFiltrPanel = nullptr;
+    QSplitter *fSplitter = nullptr;
+    QWidget *fGridPanel = nullptr;
+    QWidget *fHTMLPanel = nullptr;
+    TVantelDBGrid *fGrid = nullptr;
+    THTMLViewerIECh *fViewer = nullptr;
+    TfiltrListDoc *fFiltr = nullptr;
+    QAbstractButton *fRestore = nullptr;
+    QAbstractButton *fMaximize = nullptr;
+    QAbstractButton *fNav[5] = {};
+};

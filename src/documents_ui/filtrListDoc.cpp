@@ -1,0 +1,83 @@
+#include "documents_ui/filtrListDoc.h"
+
+#include "widgets/VantelDBGrid.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+
+TfiltrListDoc::TfiltrListDoc(QWidget *Owner, TVantelDBGrid *DBgrid)
+    : TFilterBar(Owner, DBgrid, Style{QColor(0xD7, 0xD7, 0xD7), false}) {
+    setMinimumHeight(50);
+    const bool sale = DBgrid && DBgrid->IndexOfColumn(QStringLiteral("LPSPRZEDAZY")) >= 0;
+    vName = sale ? QStringLiteral("NAZWAKONTRAHENTA") : QStringLiteral("NAZWADOSTAWCY");
+    vLP = sale ? QStringLiteral("LPSPRZEDAZY") : QStringLiteral("LPZAKUPU");
+
+    QWidget *child = BelkaGornaChild();
+    auto *lpGroup = new QGroupBox(QStringLiteral("LP"), child);
+    lpGroup->setObjectName(QStringLiteral("GroupLP"));
+    auto *lpLayout = new QHBoxLayout(lpGroup);
+    lpLayout->setContentsMargins(4, 0, 4, 2);
+    fNrDok = new QLineEdit(lpGroup);
+    fNrDok->setObjectName(QStringLiteral("NrDok"));
+    fNrDok->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), fNrDok));
+    fNrDok->setFixedWidth(90);
+    lpLayout->addWidget(fNrDok);
+    fieldsRow()->addWidget(lpGroup);
+
+    fNazwaGroup =
+        new QGroupBox(sale ? QStringLiteral("Nazwa Kontrahenta") : QStringLiteral("Nazwa Dostawcy"), child);
+    fNazwaGroup->setObjectName(QStringLiteral("GroupNazwa"));
+    auto *nameLayout = new QHBoxLayout(fNazwaGroup);
+    nameLayout->setContentsMargins(4, 0, 4, 2);
+    fNazwa = new QLineEdit(fNazwaGroup);
+    fNazwa->setObjectName(QStringLiteral("Nazwa"));
+    fNazwa->setMinimumWidth(300);
+    nameLayout->addWidget(fNazwa);
+    fieldsRow()->addWidget(fNazwaGroup, 1);
+
+    // Leaving an edit or pressing Enter in it applies it, when filtering.
+    for (QLineEdit *edit : {fNazwa, fNrDok})
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (cbFiltr()->isChecked())
+                OnOffFiltr();
+        });
+}
+
+TVantelSortProxy::RowFilter TfiltrListDoc::rowFilter() const {
+    const QString name = fNazwa->text();
+    const QString lpText = fNrDok->text().trimmed();
+    TVantelDBGrid *g = grid();
+    if (!g || (name.isEmpty() && lpText.isEmpty()))
+        return {};
+    const int nameColumn = g->IndexOfColumn(vName);
+    const int lpColumn = g->IndexOfColumn(vLP);
+    bool lpOk = true;
+    const qlonglong lp = lpText.isEmpty() ? 0 : lpText.toLongLong(&lpOk);
+    QPointer<TVantelDBGrid> guarded = g;
+    return [=](int sourceRow, const QModelIndex &parent) {
+        const QAbstractItemModel *m = guarded ? guarded->SourceModel() : nullptr;
+        if (!m)
+            return false;
+        if (!name.isEmpty()) {
+            if (nameColumn < 0)
+                return false;
+            const QString value = m->index(sourceRow, nameColumn, parent).data(Qt::EditRole).toString();
+            if (!value.contains(name, Qt::CaseInsensitive))
+                return false;
+        }
+        if (!lpText.isEmpty()) {
+            if (lpColumn < 0 || !lpOk)
+                return false;
+            bool ok = false;
+            const qlonglong value = m->index(sourceRow, lpColumn, parent).data(Qt::EditRole).toLongLong(&ok);
+            if (!ok || value != lp)
+                return false;
+        }
+        return true;
+    };
+}

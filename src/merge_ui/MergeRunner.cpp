@@ -1,0 +1,327 @@
+#include "merge_ui/MergeRunner.h"
+
+#include "documents/AddDoc.h"
+#include "documents/DocumentQueries.h"
+#include "merge_ui/NameCityParam.h"
+#include "merge_ui/WorkProgress.h"
+#include "shell/BackgroundTask.h"
+#include "shell/Consts.h"
+#include "store/ThreadConnection.h"
+#include "uikit/Dialogs.h"
+#include "uikit/RitchEditMessages.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+
+#include <chrono>
+#include <exception>
+#include <future>
+#include <optional>
+
+namespace {
+const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać");
+// The line ClsWriteOK(MsgWorking) leaves in the log.
+const QString WorkingLine = Consts::MarkOK + QLatin1Char(' ') + MsgWorking;
+
+QString blanks(int n) {
+    return QString(n, QLatin1Char(' '));
+}
+
+// From the worker: asks on the task's (the GUI) thread and waits for the
+// answer. A cancel while it waits (the view closing) answers no.
+bool askOnGuiThread(TBackgroundTask *task, std::function<bool()> ask) {
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    task->post([answer, ask = std::move(ask)] { answer->set_value(ask()); });
+    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (task->isCancelled())
+            return false;
+    return answered.get();
+}
+} // namespace
+
+// What the checks found: the verdicts and what the questions offer.
+struct TMergeRunner::Checked {
+    bool valid = false;
+    QStringList report;
+    bool headersOk = false;
+    QStringList messages;
+    bool askCity = false;
+    bool askName = false;
+    bool skipOptional = false;
+    QStringList cities;
+    QStringList names;
+};
+
+// What the join and the store did.
+struct TMergeRunner::Joined {
+    bool joined = false;
+    QStringList messages;
+    QString joinFile;
+    bool stored = false;
+    int id = 0;
+    QString storeError;
+    QString warning;
+};
+
+TMergeRunner::TMergeRunner(TRitchEditMessages *log, TWorkProgress *progress, TBackgroundTask *task,
+                           QWidget *owner)
+    : QObject(owner), log_(log), progress_(progress), task_(task), owner_(owner) {
+    pause_.setInterval(100);
+    connect(&pause_, &QTimer::timeout, this, &TMergeRunner::tick);
+}
+
+TMergeRunner::~TMergeRunner() = default;
+
+void TMergeRunner::setPaths(const QString &pathXSD, const QString &pathXSL, const QString &pathTMP) {
+    sPathXSD = pathXSD;
+    sPathXSL = pathXSL;
+    sPathTMP = pathTMP;
+}
+
+// The default store: TAddDoc on a connection of the worker thread's own.
+// warning: where a store that could not remove the work file says so.
+TMergeRunner::StoreDoc TMergeRunner::defaultStore(QString *warning) {
+    const QString source = connectionName_, xsd = sPathXSD, xsl = sPathXSL;
+    TBackgroundTask *task = task_;
+    QWidget *owner = owner_;
+    return [source, xsd, xsl, warning, task, owner](const QString &file,
+                                                    std::function<void(qint64, qint64)> progress) {
+        std::optional<TThreadConnection> connection;
+        if (!source.isEmpty())
+            connection.emplace(source);
+        TAddDoc add(connection ? connection->database() : QSqlDatabase(), xsd, xsl);
+        add.setDeleteAfterStore(true); // the merged work file is ours
+        add.setConfirmDuplicate([task, owner](int existing) {
+            return askOnGuiThread(task, [owner, existing] {
+                return GetDecision(
+                    QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych "
+                                   "(nr %1).\r\nCzy zapisać go ponownie?")
+                        .arg(existing),
+                    owner);
+            });
+        });
+        const int id = add.AddDocsToDB(file, std::move(progress));
+        *warning = add.warning();
+        return id;
+    };
+}
+
+void TMergeRunner::start(const QStringList &files, std::function<void()> done) {
+    done_ = std::move(done);
+    stopping_ = false;
+    fileCount_ = int(files.size());
+    job_ = std::make_shared<TMergeJob>(files, sPathXSD, sPathTMP);
+    TBackgroundTask *task = task_;
+    job_->setProgress([task](const QString &what, qint64 d, qint64 t) { task->report(what, d, t); });
+    progress_->begin(QStringLiteral("Scalanie: sprawdzanie plików"), true);
+
+    // 2./3. Every file against its schema, then the headers; what the
+    // questions will offer is read here too.
+    auto c = std::make_shared<Checked>();
+    std::shared_ptr<TMergeJob> job = job_;
+    const bool several = files.size() > 1;
+    task_->start(
+        [job, c, several] {
+            c->valid = job->validate(c->report);
+            if (!c->valid)
+                return;
+            c->headersOk = job->checkHeaders(c->messages);
+            if (!c->headersOk || !several)
+                return;
+            c->askCity = job->headers().GetRequiredCity();
+            c->askName = job->headers().GetRequiredFullName();
+            c->skipOptional = job->headers().GetSkipOptionalHeaderAtributes();
+            if (c->askCity)
+                c->cities = job->cityChoices();
+            if (c->askName)
+                c->names = job->nameChoices();
+        },
+        [this, c] { checked(*c); });
+}
+
+void TMergeRunner::checked(const Checked &c) {
+    if (task_->wasCancelled())
+        return finish();
+    if (!task_->error().isEmpty()) {
+        log_->ClsWriteErr(task_->error());
+        return finish();
+    }
+    if (!c.valid) {
+        log_->ClsWriteErr(QStringLiteral(" Scalenie nie może być wykonane"));
+        log_->WriteMessageBox(blanks(58) + QStringLiteral("Wybrana grupa zawiera błędne pliki JPK"), false);
+        log_->WriteMessageBox(c.report, false);
+        return finish();
+    }
+    if (!c.headersOk) {
+        log_->ClearAndShowMessageWindow();
+        log_->WriteMessageBox(c.messages, true);
+        return finish();
+    }
+    if (stopping_)
+        return finish();
+
+    // 4./5. One file asks first; several files may need a city and a name.
+    progress_->setCancellable(false);
+    QString city, fullName;
+    if (fileCount_ == 1) {
+        if (!GetDecision(QStringLiteral("”Scalasz” pojedynczy plik JPK.") + Consts::CRLF +
+                             QStringLiteral("Czy chcesz go przekazać do Wysyłki?"),
+                         owner_))
+            return finish();
+    } else {
+        if (c.askCity &&
+            !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz nazwę miejscowości"), c.cities, &city))
+            return finish();
+        if (c.askName && !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz pełną nazwę podmiotu"),
+                                                 c.names, &fullName))
+            return finish();
+    }
+    if (stopping_)
+        return finish();
+    joinAndStore(city, fullName, fileCount_ > 1 && c.skipOptional);
+}
+
+void TMergeRunner::joinAndStore(const QString &city, const QString &fullName, bool skipOptional) {
+    log_->ClsWriteOK(MsgWorking);
+    progress_->begin(QStringLiteral("Scalanie"), true);
+
+    // 6./7. The join into a new work file, then the store, which the
+    // database keeps from then on. Once the store begins it runs to its end.
+    auto j = std::make_shared<Joined>();
+    std::shared_ptr<TMergeJob> job = job_;
+    TBackgroundTask *task = task_;
+    TWorkProgress *progress = progress_;
+    StoreDoc store = storeDoc_ ? storeDoc_ : defaultStore(&j->warning);
+    task_->start(
+        [job, j, task, progress, store, city, fullName, skipOptional] {
+            j->joined = job->join(city, fullName, skipOptional, j->messages);
+            j->joinFile = job->joinFile();
+            if (!j->joined)
+                return;
+            if (task->isCancelled()) {
+                QFile::remove(j->joinFile);
+                throw TTaskCancelled{};
+            }
+            task->post([progress] { progress->setCancellable(false); });
+            job->setProgress([task](const QString &what, qint64 d, qint64 t) {
+                if (!task->isCancelled())
+                    task->report(what, d, t);
+            });
+            try {
+                j->id = job->store(store);
+                j->stored = true;
+            } catch (const std::exception &e) {
+                j->storeError = QString::fromUtf8(e.what());
+            }
+        },
+        [this, j] { stored(*j); });
+}
+
+void TMergeRunner::stored(const Joined &j) {
+    sJoinFile = j.joinFile;
+    if (task_->wasCancelled())
+        return finish();
+    if (!task_->error().isEmpty() || !j.joined) {
+        QStringList lines = j.messages;
+        if (!task_->error().isEmpty())
+            lines.prepend(task_->error());
+        log_->WriteMessageBox(lines, true);
+        log_->WriteMessageBoldError(blanks(53) + Consts::MarkErr +
+                                        QStringLiteral(" Scalenie nie może być wykonane.") + Consts::CRLF +
+                                        QStringLiteral("Błąd przy zapisywaniu pliku"),
+                                    true);
+        return finish();
+    }
+    if (!j.stored) {
+        log_->WriteMessageBoldError(
+            blanks(53) + Consts::MarkErr +
+                QStringLiteral(" Zapisanie dokumentu w bazie danych nie powiodło się."),
+            false);
+        log_->WriteMessageBox(QStringList{j.storeError}, false);
+        if (!stopping_)
+            GetMessage(j.storeError, owner_);
+        return finish();
+    }
+    lastDocumentId_ = j.id;
+    log_->RemoveLine(WorkingLine);
+    log_->WriteMessageBoldOK(
+        blanks(53) + Consts::MarkOK + QStringLiteral(" Plik został przekazany do wysłania"), false);
+    // What was stored, so the user knows which document to look for in the
+    // send view.
+    for (const QString &line : storedDocumentLines(j.id))
+        log_->WriteMessageBox(blanks(63) + line, false);
+    log_->WriteMessageBox(blanks(63) + QStringLiteral(" Grupa zostanie usunięta z listy."), false);
+    if (!j.warning.isEmpty()) // stored, but the work file stayed behind
+        log_->WriteMessageBox(QStringList{j.warning}, false);
+    if (stopping_ || removalPauseMs_ <= 0)
+        return removeGroup(!stopping_);
+    // The pause: the user reads the lines, the window stays live.
+    pauseClock_.start();
+    tick();
+    pause_.start();
+}
+
+void TMergeRunner::tick() {
+    const qint64 left = removalPauseMs_ - pauseClock_.elapsed();
+    if (left <= 0) {
+        pause_.stop();
+        return removeGroup(true);
+    }
+    progress_->report(QStringLiteral("Grupa zostanie usunięta za %1 s").arg((left + 999) / 1000),
+                      pauseClock_.elapsed(), removalPauseMs_);
+}
+
+// 8. The group goes; the user may go on to sending.
+void TMergeRunner::removeGroup(bool ask) {
+    emit groupStored();
+    if (ask) {
+        progress_->report(QStringLiteral("Scalenie wykonano pomyślnie"), 1, 1);
+        if (GetDecision(QStringLiteral("Scalenie wykonano pomyślnie.") + Consts::CRLF +
+                            QStringLiteral("Czy chcesz przejść do Wysyłki?"),
+                        owner_))
+            emit sendViewRequested();
+    }
+    finish();
+}
+
+void TMergeRunner::stop() {
+    stopping_ = true;
+    task_->cancel();
+    if (pause_.isActive()) {
+        pause_.stop();
+        removeGroup(false);
+    }
+}
+
+QStringList TMergeRunner::storedDocumentLines(int id) const {
+    if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_))
+        return {};
+    const QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (!db.isOpen())
+        return {};
+    TDocumentQueries queries(db);
+    const std::optional<TDocumentEntry> doc = queries.document(id);
+    if (!doc)
+        return {};
+    const auto day = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    // Short lines: the log does not wrap and the window may be small.
+    QStringList lines{QStringLiteral(" Zapisano dokument nr %1:").arg(id), QLatin1Char(' ') + doc->company,
+                      QStringLiteral(" NIP %1, okres %2 – %3").arg(doc->nip, day(doc->from), day(doc->to))};
+    const int sale = queries.rowCount(QStringLiteral("JPK_SPRZEDAZWIERSZE"), id);
+    const int purchase = queries.rowCount(QStringLiteral("JPK_ZAKUPWIERSZE"), id);
+    if (sale >= 0 && purchase >= 0)
+        lines << QStringLiteral(" Wiersze sprzedaży: %1, zakupu: %2").arg(sale).arg(purchase);
+    return lines;
+}
+
+// 9.
+void TMergeRunner::finish() {
+    log_->RemoveLine(WorkingLine); // whatever ended the work, it is no longer in hand
+    pause_.stop();
+    job_.reset();
+    std::function<void()> done = std::move(done_);
+    done_ = nullptr;
+    if (done)
+        done();
+}

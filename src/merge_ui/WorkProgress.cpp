@@ -1,0 +1,104 @@
+#include "merge_ui/WorkProgress.h"
+
+#include "uikit/Look.h"
+#include "uikit/ShellButton.h"
+#include "widgets/VantelButton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("WorkProgress"));
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(4, 0, 4, 0);
+    l->setSpacing(8);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("WorkProgressText"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    label_->setFont(f);
+    label_->setMinimumWidth(40);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_->setTextFormat(Qt::PlainText);
+    label_->installEventFilter(this);
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("WorkProgressBar"));
+    bar_->setRange(0, 100);
+    bar_->setMinimumWidth(60);
+    bar_->setMaximumWidth(160);
+    bar_->setFixedHeight(14);
+    bar_->setTextVisible(false);
+    QPalette pal = bar_->palette();
+    pal.setColor(QPalette::Highlight, Look::Green);
+    bar_->setPalette(pal);
+    cancel_ = makeShellButton(this, QStringLiteral("Przerwij"));
+    cancel_->setObjectName(QStringLiteral("WorkProgressCancel"));
+    cancel_->setFixedSize(72, 22);
+    cancel_->hide();
+    connect(cancel_, &TVantelButton::OnClick, this, &TWorkProgress::cancelRequested);
+    // The text takes most of a narrow bar: a countdown or a file's name
+    // must read whole, the bar needs only to show how far.
+    l->addWidget(label_, 4);
+    l->addWidget(bar_, 1);
+    l->addWidget(cancel_);
+    hide();
+}
+
+void TWorkProgress::setText(const QString &text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    label_->setToolTip(text);
+    elide();
+}
+
+void TWorkProgress::elide() {
+    label_->setText(label_->fontMetrics().elidedText(text_, Qt::ElideLeft, label_->width()));
+}
+
+bool TWorkProgress::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == label_ && event->type() == QEvent::Resize)
+        elide();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TWorkProgress::begin(const QString &text, bool cancellable) {
+    setText(text);
+    bar_->setRange(0, 0);
+    cancel_->setVisible(cancellable);
+    show();
+}
+
+void TWorkProgress::setCancellable(bool cancellable) {
+    cancel_->setVisible(cancellable);
+}
+
+void TWorkProgress::report(const QString &text, qint64 done, qint64 total) {
+    setText(text);
+    if (total <= 0) {
+        bar_->setRange(0, 0);
+    } else {
+        bar_->setRange(0, 100);
+        bar_->setValue(int(qBound(qint64(0), done * 100 / total, qint64(100))));
+    }
+    if (!isVisible())
+        show();
+}
+
+void TWorkProgress::end() {
+    hide();
+    cancel_->hide();
+    setText(QString());
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+}
+
+QString TWorkProgress::text() const {
+    return text_;
+}
+
+int TWorkProgress::percent() const {
+    return bar_->maximum() == 0 ? -1 : bar_->value();
+}

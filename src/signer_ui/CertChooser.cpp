@@ -1,0 +1,131 @@
+#include "signer_ui/CertChooser.h"
+
+#include "signer_ui/PasswordField.h"
+
+#include <QBrush>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace PasswordField;
+
+namespace {
+
+const QColor kExpired(PasswordField::ErrorColour);
+
+QString dateText(const QDateTime &t) {
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+} // namespace
+
+TCertChooser::TCertChooser(const TCertSource &source, const QString &storeFolder, QWidget *parent)
+    : QDialog(parent), source_(source) {
+    setWindowTitle(QStringLiteral("Wybór certyfikatu do podpisu"));
+    setModal(true);
+    resize(760, 360);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(QStringLiteral("Certyfikaty z folderu: %1").arg(storeFolder), this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("certyfikaty"));
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setHeaderLabels({QStringLiteral("Wystawiony dla"), QStringLiteral("Wystawca"),
+                            QStringLiteral("Numer seryjny"), QStringLiteral("Ważny od"),
+                            QStringLiteral("Ważny do")});
+    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(list_, 1);
+
+    auto *passwordLabel = new QLabel(QStringLiteral("Hasło do certyfikatu:"), this);
+    passwordEdit_ = passwordField(this);
+    passwordLabel->setBuddy(passwordEdit_);
+    layout->addWidget(passwordLabel);
+    layout->addWidget(passwordEdit_);
+    error_ = errorLabel(this);
+    layout->addWidget(error_);
+
+    auto *buttons = new QDialogButtonBox(this);
+    chooseButton_ = buttons->addButton(QStringLiteral("Wybierz"), QDialogButtonBox::AcceptRole);
+    chooseButton_->setObjectName(QStringLiteral("wybierz"));
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("anuluj"));
+    layout->addWidget(buttons);
+
+    connect(chooseButton_, &QPushButton::clicked, this, [this] { choose(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        error_->hide();
+        updateButtons();
+    });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { passwordEdit_->setFocus(); });
+    chooseButton_->setDefault(true); // Enter in the password field chooses
+
+    certs_ = source_.certificates();
+    fill();
+    if (certs_.isEmpty()) {
+        showError(error_, passwordEdit_,
+                  QStringLiteral("W folderze nie ma plików certyfikatów (*.p12, *.pfx). Umieść w nim plik "
+                                 "certyfikatu z kluczem prywatnym."));
+    } else {
+        list_->setCurrentItem(list_->topLevelItem(0));
+        passwordEdit_->setFocus();
+    }
+    updateButtons();
+}
+
+TCertChooser::~TCertChooser() {
+    signer::wipe(password_);
+}
+
+void TCertChooser::fill() {
+    list_->clear();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const TCertInfo &c : std::as_const(certs_)) {
+        auto *item = new QTreeWidgetItem(list_);
+        if (c.locked) {
+            item->setText(0, c.label);
+            item->setText(1, QStringLiteral("(szczegóły po podaniu hasła)"));
+            continue;
+        }
+        const bool expired = c.hasExpired(now);
+        item->setText(0, c.subject);
+        item->setText(1, c.issuer);
+        item->setText(2, c.serial);
+        item->setText(3, dateText(c.notBefore));
+        item->setText(4, expired ? dateText(c.notAfter) + QStringLiteral(" (wygasł)") : dateText(c.notAfter));
+        item->setToolTip(0, c.label);
+        if (expired)
+            for (int col = 0; col < item->columnCount(); ++col)
+                item->setForeground(col, QBrush(kExpired));
+    }
+}
+
+void TCertChooser::updateButtons() {
+    chooseButton_->setEnabled(list_->currentItem() != nullptr);
+}
+
+void TCertChooser::choose() {
+    const int row = list_->indexOfTopLevelItem(list_->currentItem());
+    if (row < 0 || row >= certs_.size())
+        return;
+    QByteArray password = takePassword(passwordEdit_);
+    try {
+        TSigningKey key = source_.open(certs_[row], password);
+        certs_[row] = key.info; // details of a locked one, now known
+        chosen_ = std::move(key);
+        signer::wipe(password_);
+        password_ = password;
+        accept();
+    } catch (const ECertRefused &e) {
+        signer::wipe(password);
+        showError(error_, passwordEdit_, e.why());
+    }
+}

@@ -1,0 +1,31 @@
+#include "signer_ui/LibraryPins.h"
+
+#include <curl/curl.h>
+#include <xmlsec/openssl/app.h>
+#include <xmlsec/xmlsec.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+namespace {
+
+void pin(const void *addressInLibrary) {
+    Dl_info info{};
+    if (!dladdr(addressInLibrary, &info) || !info.dli_fname)
+        return;
+    // Already loaded: only the no-delete flag is added.
+    if (void *h = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        dlclose(h);
+}
+
+} // namespace
+
+void pinDependencies() {
+    pin(reinterpret_cast<const void *>(&xmlSecInit));
+    pin(reinterpret_cast<const void *>(&xmlSecOpenSSLAppInit));
+    pin(reinterpret_cast<const void *>(&curl_easy_init));
+    pin(&QGuiApplication::staticMetaObject);
+    pin(&QWidget::staticMetaObject);
+}
