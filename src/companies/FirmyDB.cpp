@@ -5,25 +5,25 @@
 #include <QVariant>
 
 int TFirmyDB::FirstDocument(int idFirma) {
-    QSqlQuery q(fDb);
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(
         QStringLiteral("SELECT FIRST 1 ID AS IDDOK FROM JPKDOKUMENTY WHERE ID_FIRMA = :id ORDER BY ID"));
     q.bindValue(QStringLiteral(":id"), idFirma);
     if (!q.exec()) {
-        fError = q.lastError().text();
+        error_ = q.lastError().text();
         return 0;
     }
     return q.next() ? q.value(0).toInt() : 0;
 }
 
 int TFirmyDB::count(const QString &sql, int idFirma) {
-    QSqlQuery q(fDb);
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":id"), idFirma);
     if (!q.exec() || !q.next()) {
-        fError = q.lastError().text();
+        error_ = q.lastError().text();
         return -1;
     }
     return q.value(0).toInt();
@@ -41,52 +41,52 @@ int TFirmyDB::Documents(int idFirma) {
 }
 
 TFirmyDB::TDeleteResult TFirmyDB::DeleteCompany(int idFirma) {
-    fError.clear();
-    if (!fDb.transaction()) {
-        fError = fDb.lastError().text();
+    error_.clear();
+    if (!db_.transaction()) {
+        error_ = db_.lastError().text();
         return drFailed;
     }
     TDeleteResult result = drFailed;
     {
         // The check and the deletion share the transaction, so a document
         // sent in between still stops it.
-        QSqlQuery q(fDb);
+        QSqlQuery q(db_);
         q.prepare(QStringLiteral(
             "SELECT COUNT(*) FROM JPKDOKUMENTY WHERE REF_WYSYLKI IS NOT NULL AND ID_FIRMA = :id"));
         q.bindValue(QStringLiteral(":id"), idFirma);
         if (!q.exec() || !q.next()) {
-            fError = q.lastError().text();
+            error_ = q.lastError().text();
         } else if (q.value(0).toInt() > 0) {
             result = drHasSent;
         } else {
-            QSqlQuery d(fDb);
+            QSqlQuery d(db_);
             d.prepare(QStringLiteral("DELETE FROM JPKFIRMY WHERE ID = :id"));
             d.bindValue(QStringLiteral(":id"), idFirma);
             if (!d.exec())
-                fError = d.lastError().text();
+                error_ = d.lastError().text();
             else
                 result = d.numRowsAffected() > 0 ? drDeleted : drNotFound;
         }
     }
     if (result == drDeleted) {
-        if (!fDb.commit()) {
-            fError = fDb.lastError().text();
-            fDb.rollback();
+        if (!db_.commit()) {
+            error_ = db_.lastError().text();
+            db_.rollback();
             return drFailed;
         }
     } else {
-        fDb.rollback();
+        db_.rollback();
     }
     return result;
 }
 
 QList<QPair<QString, int>> TFirmyDB::CompaniesWithDocuments() {
     QList<QPair<QString, int>> list;
-    QSqlQuery q(fDb);
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT DISTINCT F_ID, F_NAZWA_SKR FROM JPK_V_DOKUMENTY"
                                " WHERE F_ID IS NOT NULL ORDER BY 2, 1"))) {
-        fError = q.lastError().text();
+        error_ = q.lastError().text();
         return list;
     }
     while (q.next())
@@ -96,11 +96,11 @@ QList<QPair<QString, int>> TFirmyDB::CompaniesWithDocuments() {
 
 QStringList TFirmyDB::NipsWithDocuments() {
     QStringList list;
-    QSqlQuery q(fDb);
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral(
             "SELECT DISTINCT F_NIP FROM JPK_V_DOKUMENTY WHERE F_NIP IS NOT NULL ORDER BY 1"))) {
-        fError = q.lastError().text();
+        error_ = q.lastError().text();
         return list;
     }
     while (q.next())

@@ -9,7 +9,7 @@
 // The company register's reads and its deletion, every value bound.
 class TFirmyDB {
 public:
-    explicit TFirmyDB(const QSqlDatabase &db) : fDb(db) {}
+    explicit TFirmyDB(const QSqlDatabase &db) : db_(db) {}
 
     // The company's first stored document (lowest key); 0 when it has none.
     int FirstDocument(int idFirma);
@@ -35,11 +35,11 @@ public:
     // NIPs of the companies that own at least one document, in order.
     QStringList NipsWithDocuments();
 
-    QString errorText() const { return fError; }
+    QString errorText() const { return error_; }
 
 private:
     int count(const QString &sql, int idFirma);
 
-    QSqlDatabase fDb;
-    QString fError;
+    QSqlDatabase db_;
+    QString error_;
 };

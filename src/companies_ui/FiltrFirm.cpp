@@ -24,27 +24,27 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
 
     QWidget *child = BelkaGornaChild();
     QBoxLayout *row = fieldsRow();
-    fNipGroup = new QGroupBox(QStringLiteral("NIP"), child);
-    fNipGroup->setObjectName(QStringLiteral("GroupNIP"));
-    auto *nipLayout = new QHBoxLayout(fNipGroup);
+    nipGroup_ = new QGroupBox(QStringLiteral("NIP"), child);
+    nipGroup_->setObjectName(QStringLiteral("GroupNIP"));
+    auto *nipLayout = new QHBoxLayout(nipGroup_);
     nipLayout->setContentsMargins(4, 0, 4, 2);
-    fCbFiltrNIP = makeCombo(fNipGroup, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 140);
-    TComboCompletion::attach(fCbFiltrNIP); // hundreds of clients: typed, not scrolled
-    nipLayout->addWidget(fCbFiltrNIP);
-    row->addWidget(fNipGroup);
+    cbFiltrNIP_ = makeCombo(nipGroup_, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 140);
+    TComboCompletion::attach(cbFiltrNIP_); // hundreds of clients: typed, not scrolled
+    nipLayout->addWidget(cbFiltrNIP_);
+    row->addWidget(nipGroup_);
 
-    fFirmGroup = new QGroupBox(QStringLiteral("NAZWA FIRMY"), child);
-    fFirmGroup->setObjectName(QStringLiteral("GroupFirma"));
-    auto *firmLayout = new QHBoxLayout(fFirmGroup);
+    firmGroup_ = new QGroupBox(QStringLiteral("NAZWA FIRMY"), child);
+    firmGroup_->setObjectName(QStringLiteral("GroupFirma"));
+    auto *firmLayout = new QHBoxLayout(firmGroup_);
     firmLayout->setContentsMargins(4, 0, 4, 2);
-    fCbFiltrFirmy = makeCombo(fFirmGroup, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 320);
-    TComboCompletion::attach(fCbFiltrFirmy); // hundreds of clients: typed, not scrolled
-    firmLayout->addWidget(fCbFiltrFirmy);
-    row->addWidget(fFirmGroup);
+    cbFiltrFirmy_ = makeCombo(firmGroup_, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 320);
+    TComboCompletion::attach(cbFiltrFirmy_); // hundreds of clients: typed, not scrolled
+    firmLayout->addWidget(cbFiltrFirmy_);
+    row->addWidget(firmGroup_);
     row->addStretch(1);
 
-    connect(fCbFiltrNIP, &QComboBox::activated, this, [this] { OnOffFiltr(); });
-    connect(fCbFiltrFirmy, &QComboBox::activated, this, [this] { OnOffFiltr(); });
+    connect(cbFiltrNIP_, &QComboBox::activated, this, [this] { OnOffFiltr(); });
+    connect(cbFiltrFirmy_, &QComboBox::activated, this, [this] { OnOffFiltr(); });
 
     FilterRefresh();
     QStringList saved;
@@ -58,12 +58,12 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
                 }
             return fallback;
         };
-        fCbFiltrFirmy->setCurrentIndex(value(QStringLiteral("cbFiltrFirmy"), -1));
-        fCbFiltrNIP->setCurrentIndex(value(QStringLiteral("cbFiltrNIP"), -1));
-        fRestoring = true;
+        cbFiltrFirmy_->setCurrentIndex(value(QStringLiteral("cbFiltrFirmy"), -1));
+        cbFiltrNIP_->setCurrentIndex(value(QStringLiteral("cbFiltrNIP"), -1));
+        restoring_ = true;
         if (value(QStringLiteral("cbFiltr"), 0) > 0)
             cbFiltr()->setChecked(true); // applies the saved filter
-        fRestoring = false;
+        restoring_ = false;
     }
 }
 
@@ -80,8 +80,8 @@ bool TFiltrFirm::SaveSettings() const {
         return false;
     const QStringList list{
         QStringLiteral("cbFiltr=%1").arg(cbFiltr()->isChecked() ? 1 : 0),
-        QStringLiteral("cbFiltrFirmy=%1").arg(fCbFiltrFirmy->currentIndex()),
-        QStringLiteral("cbFiltrNIP=%1").arg(fCbFiltrNIP->currentIndex()),
+        QStringLiteral("cbFiltrFirmy=%1").arg(cbFiltrFirmy_->currentIndex()),
+        QStringLiteral("cbFiltrNIP=%1").arg(cbFiltrNIP_->currentIndex()),
     };
     return TListToXML(list).SaveToFile(SettingsFile());
 }
@@ -90,7 +90,7 @@ void TFiltrFirm::FilterRefresh() {
     TdmJPK *dm = TdmJPK::instance();
     TFirmyDB db(dm ? dm->Connection() : QSqlDatabase());
 
-    const int firmPos = fCbFiltrFirmy->currentIndex();
+    const int firmPos = cbFiltrFirmy_->currentIndex();
     ListFirms.clear();
     ListFirms.append({QStringLiteral("Firma"), 0});
     if (dm)
@@ -98,11 +98,11 @@ void TFiltrFirm::FilterRefresh() {
     QStringList names;
     for (const auto &entry : std::as_const(ListFirms))
         names << entry.first;
-    fCbFiltrFirmy->clear();
-    fCbFiltrFirmy->addItems(names);
-    fCbFiltrFirmy->setCurrentIndex(firmPos < fCbFiltrFirmy->count() ? firmPos : -1);
+    cbFiltrFirmy_->clear();
+    cbFiltrFirmy_->addItems(names);
+    cbFiltrFirmy_->setCurrentIndex(firmPos < cbFiltrFirmy_->count() ? firmPos : -1);
 
-    const int nipPos = fCbFiltrNIP->currentIndex();
+    const int nipPos = cbFiltrNIP_->currentIndex();
     ListNIP = QStringList{QStringLiteral("NIP=0")};
     QStringList nips{QStringLiteral("NIP")};
     if (dm) {
@@ -112,21 +112,21 @@ void TFiltrFirm::FilterRefresh() {
             nips << stored[i];
         }
     }
-    fCbFiltrNIP->clear();
-    fCbFiltrNIP->addItems(nips);
-    fCbFiltrNIP->setCurrentIndex(nipPos < fCbFiltrNIP->count() ? nipPos : -1);
+    cbFiltrNIP_->clear();
+    cbFiltrNIP_->addItems(nips);
+    cbFiltrNIP_->setCurrentIndex(nipPos < cbFiltrNIP_->count() ? nipPos : -1);
 }
 
 TVantelSortProxy::RowFilter TFiltrFirm::rowFilter() const {
     TVantelDBGrid *g = grid();
     // The entry at the chosen position: two companies of one short name are
     // two entries, each filtering on its own company.
-    const int firmPos = fCbFiltrFirmy->currentIndex();
+    const int firmPos = cbFiltrFirmy_->currentIndex();
     const bool byFirm =
-        firmPos > 0 && firmPos < ListFirms.size() && ListFirms[firmPos].first == fCbFiltrFirmy->currentText();
+        firmPos > 0 && firmPos < ListFirms.size() && ListFirms[firmPos].first == cbFiltrFirmy_->currentText();
     const int firmKey = byFirm ? ListFirms[firmPos].second : 0;
-    const bool byNip = fCbFiltrNIP->currentIndex() > 0;
-    const QString nip = fCbFiltrNIP->currentText();
+    const bool byNip = cbFiltrNIP_->currentIndex() > 0;
+    const QString nip = cbFiltrNIP_->currentText();
     if (!g || (!byFirm && !byNip))
         return {};
     const int idColumn = g->IndexOfColumn(QStringLiteral("F_ID"));
@@ -147,6 +147,6 @@ TVantelSortProxy::RowFilter TFiltrFirm::rowFilter() const {
 }
 
 void TFiltrFirm::filterApplied() {
-    if (!fRestoring)
+    if (!restoring_)
         SaveSettings();
 }

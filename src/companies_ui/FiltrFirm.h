@@ -29,8 +29,8 @@ public:
     // Writes FiltryF.xml; false when it cannot be written.
     bool SaveSettings() const;
 
-    QComboBox *cbFiltrNIP() const { return fCbFiltrNIP; }
-    QComboBox *cbFiltrFirmy() const { return fCbFiltrFirmy; }
+    QComboBox *cbFiltrNIP() const { return cbFiltrNIP_; }
+    QComboBox *cbFiltrFirmy() const { return cbFiltrFirmy_; }
     // The file the settings live in.
     QString SettingsFile() const;
 
@@ -45,9 +45,9 @@ private:
     QStringList ListNIP;                  // NIP=running number
     QString sPathINI;
 
-    QGroupBox *fNipGroup;
-    QGroupBox *fFirmGroup;
-    QComboBox *fCbFiltrNIP;
-    QComboBox *fCbFiltrFirmy;
-    bool fRestoring = false;
+    QGroupBox *nipGroup_;
+    QGroupBox *firmGroup_;
+    QComboBox *cbFiltrNIP_;
+    QComboBox *cbFiltrFirmy_;
+    bool restoring_ = false;
 };

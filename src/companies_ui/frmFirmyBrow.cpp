@@ -101,83 +101,83 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    fPanelGlowny = new TVantelPanel(this);
-    fPanelGlowny->setObjectName(QStringLiteral("PanelGlowny"));
-    fPanelGlowny->setBevelOuter(TVantelPanel::bvNone);
-    fPanelGlowny->setColor(Qt::white);
-    auto *glowny = new QHBoxLayout(fPanelGlowny);
+    panelGlowny_ = new TVantelPanel(this);
+    panelGlowny_->setObjectName(QStringLiteral("PanelGlowny"));
+    panelGlowny_->setBevelOuter(TVantelPanel::bvNone);
+    panelGlowny_->setColor(Qt::white);
+    auto *glowny = new QHBoxLayout(panelGlowny_);
     glowny->setContentsMargins(0, 0, 0, 0);
-    fSplitter2 = new QSplitter(Qt::Horizontal, fPanelGlowny);
-    fSplitter2->setObjectName(QStringLiteral("Splitter2"));
-    fSplitter2->setChildrenCollapsible(false);
-    fSplitter2->setHandleWidth(3);
-    fSplitter2->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
-    glowny->addWidget(fSplitter2);
+    splitter2_ = new QSplitter(Qt::Horizontal, panelGlowny_);
+    splitter2_->setObjectName(QStringLiteral("Splitter2"));
+    splitter2_->setChildrenCollapsible(false);
+    splitter2_->setHandleWidth(3);
+    splitter2_->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
+    glowny->addWidget(splitter2_);
 
     // Left: the list over its background picture.
-    fKomunikaty = new QWidget(fSplitter2);
-    fKomunikaty->setObjectName(QStringLiteral("Komunikaty"));
-    auto *left = new QGridLayout(fKomunikaty);
+    komunikaty_ = new QWidget(splitter2_);
+    komunikaty_->setObjectName(QStringLiteral("Komunikaty"));
+    auto *left = new QGridLayout(komunikaty_);
     left->setContentsMargins(0, 0, 0, 0);
-    auto *image1 = new TPlaceholder(fKomunikaty);
+    auto *image1 = new TPlaceholder(komunikaty_);
     image1->setObjectName(QStringLiteral("Image1"));
     left->addWidget(image1, 0, 0);
-    fPnlGrid = new QWidget(fKomunikaty);
-    fPnlGrid->setObjectName(QStringLiteral("pnlGrid"));
-    fPnlGrid->setAutoFillBackground(true);
-    QPalette gp = fPnlGrid->palette();
+    pnlGrid_ = new QWidget(komunikaty_);
+    pnlGrid_->setObjectName(QStringLiteral("pnlGrid"));
+    pnlGrid_->setAutoFillBackground(true);
+    QPalette gp = pnlGrid_->palette();
     gp.setColor(QPalette::Window, QColor(160, 160, 160));
-    fPnlGrid->setPalette(gp);
-    auto *gridLayout = new QVBoxLayout(fPnlGrid);
+    pnlGrid_->setPalette(gp);
+    auto *gridLayout = new QVBoxLayout(pnlGrid_);
     gridLayout->setContentsMargins(1, 1, 1, 1);
-    fGrid = new TVantelDBGrid(fPnlGrid);
-    fGrid->setObjectName(QStringLiteral("grdData"));
-    gridLayout->addWidget(fGrid);
-    left->addWidget(fPnlGrid, 0, 0);
-    fPnlGrid->hide();
+    grid_ = new TVantelDBGrid(pnlGrid_);
+    grid_->setObjectName(QStringLiteral("grdData"));
+    gridLayout->addWidget(grid_);
+    left->addWidget(pnlGrid_, 0, 0);
+    pnlGrid_->hide();
 
     // Right: the card above the bin.
-    fPanelPrawy = new QWidget(fSplitter2);
-    fPanelPrawy->setObjectName(QStringLiteral("PanelPrawy"));
-    auto *right = new QVBoxLayout(fPanelPrawy);
+    panelPrawy_ = new QWidget(splitter2_);
+    panelPrawy_->setObjectName(QStringLiteral("PanelPrawy"));
+    auto *right = new QVBoxLayout(panelPrawy_);
     right->setContentsMargins(0, 0, 0, 0);
-    fSplitter3 = new QSplitter(Qt::Vertical, fPanelPrawy);
-    fSplitter3->setObjectName(QStringLiteral("Splitter3"));
-    fSplitter3->setChildrenCollapsible(false);
-    fSplitter3->setHandleWidth(3);
-    fSplitter3->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
-    right->addWidget(fSplitter3);
-    auto *cardHost = new QWidget(fSplitter3);
+    splitter3_ = new QSplitter(Qt::Vertical, panelPrawy_);
+    splitter3_->setObjectName(QStringLiteral("Splitter3"));
+    splitter3_->setChildrenCollapsible(false);
+    splitter3_->setHandleWidth(3);
+    splitter3_->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
+    right->addWidget(splitter3_);
+    auto *cardHost = new QWidget(splitter3_);
     auto *card = new QGridLayout(cardHost);
     card->setContentsMargins(0, 0, 0, 0);
     auto *imageParser = new TPlaceholder(cardHost);
     imageParser->setObjectName(QStringLiteral("ImageParser"));
     card->addWidget(imageParser, 0, 0);
-    fPanelParser = new QWidget(cardHost);
-    fPanelParser->setObjectName(QStringLiteral("PanelParser"));
-    auto *parser = new QVBoxLayout(fPanelParser);
+    panelParser_ = new QWidget(cardHost);
+    panelParser_->setObjectName(QStringLiteral("PanelParser"));
+    auto *parser = new QVBoxLayout(panelParser_);
     parser->setContentsMargins(0, 0, 0, 0);
-    card->addWidget(fPanelParser, 0, 0);
-    fPanelParser->hide();
-    fPanelKosz = new TVantelPanel(fSplitter3);
-    fPanelKosz->setObjectName(QStringLiteral("PanelKosz"));
-    fPanelKosz->setBevelOuter(TVantelPanel::bvNone);
-    fPanelKosz->setColor(QColor(200, 200, 200));
-    fPanelKosz->setMinimumHeight(20);
-    auto *kosz = new QVBoxLayout(fPanelKosz);
+    card->addWidget(panelParser_, 0, 0);
+    panelParser_->hide();
+    panelKosz_ = new TVantelPanel(splitter3_);
+    panelKosz_->setObjectName(QStringLiteral("PanelKosz"));
+    panelKosz_->setBevelOuter(TVantelPanel::bvNone);
+    panelKosz_->setColor(QColor(200, 200, 200));
+    panelKosz_->setMinimumHeight(20);
+    auto *kosz = new QVBoxLayout(panelKosz_);
     kosz->setContentsMargins(0, 0, 0, 0);
-    auto *bin = new TBinLabel(fPanelKosz);
+    auto *bin = new TBinLabel(panelKosz_);
     bin->setObjectName(QStringLiteral("ImageKosz"));
     bin->setToolTip(QStringLiteral("Przeciągnij tu firmę, aby ją usunąć"));
     bin->onDrop = [this](QObject *source) { ImageKoszDragDrop(source); };
     bin->accepts = [](QObject *source) { return source && source->inherits("TVantelDBGrid"); };
-    fImageKosz = bin;
-    kosz->addWidget(fImageKosz);
-    fSplitter3->setStretchFactor(0, 1);
-    fSplitter3->setStretchFactor(1, 0);
-    fSplitter2->setStretchFactor(0, 1);
-    fSplitter2->setStretchFactor(1, 0);
-    layout->addWidget(fPanelGlowny, 1);
+    imageKosz_ = bin;
+    kosz->addWidget(imageKosz_);
+    splitter3_->setStretchFactor(0, 1);
+    splitter3_->setStretchFactor(1, 0);
+    splitter2_->setStretchFactor(0, 1);
+    splitter2_->setStretchFactor(1, 0);
+    layout->addWidget(panelGlowny_, 1);
 
     // Bottom: the button bar.
     auto *pnlButton = new TVantelPanel(this);
@@ -194,96 +194,96 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     bar->addWidget(plnButtonChild);
     auto *buttons = new QHBoxLayout(plnButtonChild);
     buttons->setContentsMargins(10, 0, 10, 0);
-    fBtnRemove = makeShellButton(plnButtonChild, QStringLiteral("Usuń"));
-    fBtnRemove->setObjectName(QStringLiteral("btnRemove"));
-    fBtnRemove->setHint(QStringLiteral("Usuwa wybraną firmę z listy"));
-    buttons->addWidget(fBtnRemove);
+    btnRemove_ = makeShellButton(plnButtonChild, QStringLiteral("Usuń"));
+    btnRemove_->setObjectName(QStringLiteral("btnRemove"));
+    btnRemove_->setHint(QStringLiteral("Usuwa wybraną firmę z listy"));
+    buttons->addWidget(btnRemove_);
     buttons->addStretch(1);
     layout->addWidget(pnlButton);
-    connect(fBtnRemove, &TVantelButton::OnClick, this, [this] { UsunWybranaFirme(); });
+    connect(btnRemove_, &TVantelButton::OnClick, this, [this] { UsunWybranaFirme(); });
 
-    fPopup = new QMenu(this);
-    fPopup->setObjectName(QStringLiteral("BrowserPopupMenu"));
-    fPopup->setToolTipsVisible(true);
-    fUsun = fPopup->addAction(QStringLiteral("Usuń wybraną firmę"));
-    fUsun->setObjectName(QStringLiteral("Usuwszystko2"));
-    fUsun->setToolTip(QStringLiteral("Usuwa wybraną firmę z listy"));
-    fUsun->setStatusTip(fUsun->toolTip());
-    connect(fUsun, &QAction::triggered, this, [this] { UsunWybranaFirme(); });
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("BrowserPopupMenu"));
+    popup_->setToolTipsVisible(true);
+    usun_ = popup_->addAction(QStringLiteral("Usuń wybraną firmę"));
+    usun_->setObjectName(QStringLiteral("Usuwszystko2"));
+    usun_->setToolTip(QStringLiteral("Usuwa wybraną firmę z listy"));
+    usun_->setStatusTip(usun_->toolTip());
+    connect(usun_, &QAction::triggered, this, [this] { UsunWybranaFirme(); });
 
     // The grid.
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setStyleHint(QFont::SansSerif);
     gridFont.setPixelSize(12);
-    fGrid->setFont(gridFont);
+    grid_->setFont(gridFont);
     QFont titleFont = gridFont;
     titleFont.setPixelSize(13);
-    fGrid->horizontalHeader()->setFont(titleFont);
-    fGrid->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow);
-    fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fGrid->horizontalHeader()->setHighlightSections(false);
-    fGrid->horizontalHeader()->setMouseTracking(true);
-    fGrid->setPopupMenu(fPopup);
+    grid_->horizontalHeader()->setFont(titleFont);
+    grid_->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->horizontalHeader()->setHighlightSections(false);
+    grid_->horizontalHeader()->setMouseTracking(true);
+    grid_->setPopupMenu(popup_);
     TdmJPK *dm = TdmJPK::instance();
     if (dm && dm->ViewJPKFirmy()) {
         auto *columns = new TFirmyColumns(this);
         columns->setSourceModel(dm->ViewJPKFirmy());
-        fGrid->setModel(columns);
-        fGrid->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NIP")),
+        grid_->setModel(columns);
+        grid_->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NIP")),
                                   QStringLiteral("F_NIP"));
-        fGrid->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NAZWA_PEL")),
+        grid_->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NAZWA_PEL")),
                                   QStringLiteral("F_NAZWA_PEL"));
     }
     // Only the NIP column sorts.
     connect(
-        fGrid, &TVantelDBGrid::OnBeforeTitleClick, this,
+        grid_, &TVantelDBGrid::OnBeforeTitleClick, this,
         [](TVantelDBGrid *grid, int column, bool &allow) {
             allow = grid->model()->headerData(column, Qt::Horizontal).toString() == QLatin1String("NIP");
         },
         Qt::DirectConnection);
     // The company list is shared: another reader may re-read it.
-    connect(fGrid->model(), &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { fKeptCompany = CurrentCompany(); });
-    connect(fGrid->model(), &QAbstractItemModel::modelReset, this, [this] {
+    connect(grid_->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { keptCompany_ = CurrentCompany(); });
+    connect(grid_->model(), &QAbstractItemModel::modelReset, this, [this] {
         SetupColumns();
-        if (!fAdjusting && isVisible()) {
-            SelectCompany(fKeptCompany);
+        if (!adjusting_ && isVisible()) {
+            SelectCompany(keptCompany_);
             RefreshCard();
         }
     });
-    connect(fGrid->model(), &QAbstractItemModel::rowsInserted, this, [this] { GridResize(); });
-    connect(fGrid->model(), &QAbstractItemModel::rowsRemoved, this, [this] { GridResize(); });
-    connect(fGrid->model(), &QAbstractItemModel::layoutChanged, this, [this] { GridResize(); });
-    connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!fAdjusting)
+    connect(grid_->model(), &QAbstractItemModel::rowsInserted, this, [this] { GridResize(); });
+    connect(grid_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { GridResize(); });
+    connect(grid_->model(), &QAbstractItemModel::layoutChanged, this, [this] { GridResize(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!adjusting_)
             RefreshCard();
     });
-    fPnlGrid->installEventFilter(this);
-    new TGridDragStarter(fGrid, kDragMime, [this] { return CurrentCompany(); });
+    pnlGrid_->installEventFilter(this);
+    new TGridDragStarter(grid_, kDragMime, [this] { return CurrentCompany(); });
     SetupColumns();
 
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + QStringLiteral("jpk-subject.xsl"));
-    fViewer = new THTMLViewerIECh(this, fPanelParser);
-    parser->addWidget(fViewer);
+    viewer_ = new THTMLViewerIECh(this, panelParser_);
+    parser->addWidget(viewer_);
 
-    fS2Procent = 285.0 / kDesignWidth;
-    fS3Procent = 57.0 / kDesignHeight;
-    connect(fSplitter2, &QSplitter::splitterMoved, this, [this] {
+    s2Procent_ = 285.0 / kDesignWidth;
+    s3Procent_ = 57.0 / kDesignHeight;
+    connect(splitter2_, &QSplitter::splitterMoved, this, [this] {
         if (width() > 0)
-            fS2Procent = double(fPanelPrawy->width()) / width();
+            s2Procent_ = double(panelPrawy_->width()) / width();
     });
-    connect(fSplitter3, &QSplitter::splitterMoved, this, [this] {
+    connect(splitter3_, &QSplitter::splitterMoved, this, [this] {
         if (height() > 0)
-            fS3Procent = double(fPanelKosz->height()) / height();
+            s3Procent_ = double(panelKosz_->height()) / height();
     });
 
-    fFiltrFirm = new TFiltrFirm(this, fGrid);
-    layout->insertWidget(0, fFiltrFirm);
-    connect(fFiltrFirm, &TFiltrFirm::FilterChanged, this, [this] {
+    filtrFirm_ = new TFiltrFirm(this, grid_);
+    layout->insertWidget(0, filtrFirm_);
+    connect(filtrFirm_, &TFiltrFirm::FilterChanged, this, [this] {
         SelectCompany(CurrentCompany());
         RefreshCard();
         GridResize();
@@ -294,8 +294,8 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
 
 TfrmFirmyBrow::~TfrmFirmyBrow() {
     // The filter bar saves its settings as it goes.
-    delete fFiltrFirm;
-    fFiltrFirm = nullptr;
+    delete filtrFirm_;
+    filtrFirm_ = nullptr;
 }
 
 void TfrmFirmyBrow::showEvent(QShowEvent *event) {
@@ -308,55 +308,55 @@ void TfrmFirmyBrow::showEvent(QShowEvent *event) {
 }
 
 void TfrmFirmyBrow::FormShowFirst() {
-    fPnlGrid->hide();
-    fFiltrFirm->show();
+    pnlGrid_->hide();
+    filtrFirm_->show();
 }
 
 void TfrmFirmyBrow::RefreshList() {
     const int keep = CurrentCompany();
     if (TdmJPK *dm = TdmJPK::instance(); dm && dm->ViewJPKFirmy()) {
-        fAdjusting = true;
+        adjusting_ = true;
         dm->ViewJPKFirmy()->refresh();
-        fAdjusting = false;
+        adjusting_ = false;
     }
-    fFiltrFirm->FilterRefresh();
+    filtrFirm_->FilterRefresh();
     SelectCompany(keep);
     RefreshCard();
 }
 
 void TfrmFirmyBrow::SetupColumns() {
-    QAbstractItemModel *m = fGrid->model();
+    QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
-    const int nip = fGrid->IndexOfColumn(QStringLiteral("F_NIP"));
-    const int nazwa = fGrid->IndexOfColumn(QStringLiteral("F_NAZWA_PEL"));
+    const int nip = grid_->IndexOfColumn(QStringLiteral("F_NIP"));
+    const int nazwa = grid_->IndexOfColumn(QStringLiteral("F_NAZWA_PEL"));
     for (int c = 0; c < m->columnCount(); ++c)
-        fGrid->setColumnHidden(c, c != nip && c != nazwa);
-    QHeaderView *h = fGrid->horizontalHeader();
+        grid_->setColumnHidden(c, c != nip && c != nazwa);
+    QHeaderView *h = grid_->horizontalHeader();
     if (nip >= 0 && nazwa >= 0 && h->visualIndex(nip) > h->visualIndex(nazwa))
         h->moveSection(h->visualIndex(nip), h->visualIndex(nazwa));
     GridResize();
 }
 
 void TfrmFirmyBrow::GridResize() {
-    const QAbstractItemModel *m = fGrid->model();
+    const QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
-    const int w = m->rowCount() < 2 ? fPnlGrid->width() : fPnlGrid->width() - 33;
-    const int nip = fGrid->IndexOfColumn(QStringLiteral("F_NIP"));
-    const int nazwa = fGrid->IndexOfColumn(QStringLiteral("F_NAZWA_PEL"));
+    const int w = m->rowCount() < 2 ? pnlGrid_->width() : pnlGrid_->width() - 33;
+    const int nip = grid_->IndexOfColumn(QStringLiteral("F_NIP"));
+    const int nazwa = grid_->IndexOfColumn(QStringLiteral("F_NAZWA_PEL"));
     if (nip >= 0)
-        fGrid->setColumnWidth(nip, int(w * 0.15));
+        grid_->setColumnWidth(nip, int(w * 0.15));
     if (nazwa >= 0)
-        fGrid->setColumnWidth(nazwa, int(w * 0.85));
+        grid_->setColumnWidth(nazwa, int(w * 0.85));
 }
 
 void TfrmFirmyBrow::ApplyProportions() {
-    const int total = fSplitter2->width();
-    const int rightWidth = int(width() * fS2Procent);
-    fSplitter2->setSizes({qMax(0, total - rightWidth - fSplitter2->handleWidth()), rightWidth});
-    const int binHeight = int(height() * fS3Procent);
-    fSplitter3->setSizes({qMax(0, fSplitter3->height() - binHeight - fSplitter3->handleWidth()), binHeight});
+    const int total = splitter2_->width();
+    const int rightWidth = int(width() * s2Procent_);
+    splitter2_->setSizes({qMax(0, total - rightWidth - splitter2_->handleWidth()), rightWidth});
+    const int binHeight = int(height() * s3Procent_);
+    splitter3_->setSizes({qMax(0, splitter3_->height() - binHeight - splitter3_->handleWidth()), binHeight});
 }
 
 void TfrmFirmyBrow::resizeEvent(QResizeEvent *event) {
@@ -368,63 +368,63 @@ void TfrmFirmyBrow::resizeEvent(QResizeEvent *event) {
 }
 
 bool TfrmFirmyBrow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == fPnlGrid && event->type() == QEvent::Resize) {
+    if (watched == pnlGrid_ && event->type() == QEvent::Resize) {
         GridResize();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 int TfrmFirmyBrow::CurrentCompany() const {
-    const int row = fGrid->CurrentSourceRow();
-    const int column = fGrid->IndexOfColumn(QStringLiteral("F_ID"));
-    if (row < 0 || column < 0 || !fGrid->SourceModel())
+    const int row = grid_->CurrentSourceRow();
+    const int column = grid_->IndexOfColumn(QStringLiteral("F_ID"));
+    if (row < 0 || column < 0 || !grid_->SourceModel())
         return -1;
     bool ok = false;
-    const int id = fGrid->SourceModel()->index(row, column).data(Qt::EditRole).toInt(&ok);
+    const int id = grid_->SourceModel()->index(row, column).data(Qt::EditRole).toInt(&ok);
     return ok ? id : -1;
 }
 
 void TfrmFirmyBrow::SelectCompany(int idFirma) {
-    QAbstractItemModel *view = fGrid->model();
-    QAbstractItemModel *source = fGrid->SourceModel();
+    QAbstractItemModel *view = grid_->model();
+    QAbstractItemModel *source = grid_->SourceModel();
     if (!view || !source || view->rowCount() == 0)
         return;
-    const int idColumn = fGrid->IndexOfColumn(QStringLiteral("F_ID"));
+    const int idColumn = grid_->IndexOfColumn(QStringLiteral("F_ID"));
     int row = 0;
     if (idFirma > 0 && idColumn >= 0)
         for (int r = 0; r < view->rowCount(); ++r) {
-            const QModelIndex s = fGrid->SourceIndex(view->index(r, idColumn));
+            const QModelIndex s = grid_->SourceIndex(view->index(r, idColumn));
             if (source->data(s, Qt::EditRole).toInt() == idFirma) {
                 row = r;
                 break;
             }
         }
-    const int nip = fGrid->IndexOfColumn(QStringLiteral("F_NIP"));
+    const int nip = grid_->IndexOfColumn(QStringLiteral("F_NIP"));
     const QModelIndex target = view->index(row, nip >= 0 ? nip : 0);
-    fAdjusting = true;
-    fGrid->setCurrentIndex(target);
-    fGrid->scrollTo(target);
-    fAdjusting = false;
+    adjusting_ = true;
+    grid_->setCurrentIndex(target);
+    grid_->scrollTo(target);
+    adjusting_ = false;
 }
 
 void TfrmFirmyBrow::RefreshCard() {
-    QAbstractItemModel *view = fGrid->model();
-    if (!view || view->rowCount() == 0 || !fGrid->SourceModel()) {
-        fPnlGrid->hide();
-        fPanelParser->hide();
-        fCardHTML.clear();
+    QAbstractItemModel *view = grid_->model();
+    if (!view || view->rowCount() == 0 || !grid_->SourceModel()) {
+        pnlGrid_->hide();
+        panelParser_->hide();
+        cardHTML_.clear();
         return;
     }
-    if (!fGrid->currentIndex().isValid())
+    if (!grid_->currentIndex().isValid())
         SelectCompany(-1);
-    fPnlGrid->show();
-    fPanelParser->show();
-    fViewer->show();
+    pnlGrid_->show();
+    panelParser_->show();
+    viewer_->show();
 
-    const QAbstractItemModel *m = fGrid->SourceModel();
-    const int row = fGrid->CurrentSourceRow();
+    const QAbstractItemModel *m = grid_->SourceModel();
+    const int row = grid_->CurrentSourceRow();
     auto value = [&](const char *column) {
-        const int c = fGrid->IndexOfColumn(QLatin1String(column));
+        const int c = grid_->IndexOfColumn(QLatin1String(column));
         return c < 0 ? QString() : m->index(row, c).data(Qt::EditRole).toString();
     };
     struct Field {
@@ -461,13 +461,13 @@ void TfrmFirmyBrow::RefreshCard() {
     const int idDok = dm ? TFirmyDB(dm->Connection()).FirstDocument(CurrentCompany()) : 0;
     TXmlUnLoaderDBToDOM unloader(idDok, dm ? dm->Connection() : QSqlDatabase());
     const TXmlDocument doc = unloader.GetDomSubject(record);
-    fCardHTML = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
-    fViewer->ViewHTML(fCardHTML);
+    cardHTML_ = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
+    viewer_->ViewHTML(cardHTML_);
 }
 
 void TfrmFirmyBrow::FocusGrid() {
-    if (fGrid->isVisible() && fGrid->isEnabled())
-        fGrid->setFocus();
+    if (grid_->isVisible() && grid_->isEnabled())
+        grid_->setFocus();
 }
 
 void TfrmFirmyBrow::ImageKoszDragDrop(QObject *Source) {
@@ -478,7 +478,7 @@ void TfrmFirmyBrow::ImageKoszDragDrop(QObject *Source) {
 void TfrmFirmyBrow::UsunWybranaFirme() {
     TdmJPK *dm = TdmJPK::instance();
     const int k = CurrentCompany();
-    if (!dm || !fGrid->model() || fGrid->model()->rowCount() == 0 || k <= 0)
+    if (!dm || !grid_->model() || grid_->model()->rowCount() == 0 || k <= 0)
         return;
     auto done = [this] { FocusGrid(); };
     if (!GetDecision(kMsgAskDelete, this))
@@ -514,22 +514,22 @@ void TfrmFirmyBrow::UsunWybranaFirme() {
     }
     // The list, and the send view's documents the cascade took with it.
     const int next = [this] {
-        const QModelIndex cur = fGrid->currentIndex();
+        const QModelIndex cur = grid_->currentIndex();
         if (!cur.isValid())
             return -1;
-        const int idColumn = fGrid->IndexOfColumn(QStringLiteral("F_ID"));
-        const int neighbour = cur.row() + 1 < fGrid->model()->rowCount() ? cur.row() + 1 : cur.row() - 1;
+        const int idColumn = grid_->IndexOfColumn(QStringLiteral("F_ID"));
+        const int neighbour = cur.row() + 1 < grid_->model()->rowCount() ? cur.row() + 1 : cur.row() - 1;
         if (neighbour < 0 || idColumn < 0)
             return -1;
-        return fGrid->SourceModel()
-            ->data(fGrid->SourceIndex(fGrid->model()->index(neighbour, idColumn)), Qt::EditRole)
+        return grid_->SourceModel()
+            ->data(grid_->SourceIndex(grid_->model()->index(neighbour, idColumn)), Qt::EditRole)
             .toInt();
     }();
-    fAdjusting = true;
+    adjusting_ = true;
     dm->ViewJPKFirmy()->refresh();
     if (dm->ViewJPKDokumenty())
         dm->ViewJPKDokumenty()->refresh();
-    fAdjusting = false;
+    adjusting_ = false;
     SelectCompany(result == TFirmyDB::drDeleted ? next : k);
     RefreshCard();
     done();

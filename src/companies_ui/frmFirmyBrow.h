@@ -28,21 +28,21 @@ public:
     explicit TfrmFirmyBrow(QWidget *parent = nullptr);
     ~TfrmFirmyBrow() override;
 
-    TVantelDBGrid *grdData() const { return fGrid; }
-    QWidget *pnlGrid() const { return fPnlGrid; }
-    QWidget *PanelParser() const { return fPanelParser; }
-    QWidget *PanelPrawy() const { return fPanelPrawy; }
-    TVantelPanel *PanelKosz() const { return fPanelKosz; }
-    QLabel *ImageKosz() const { return fImageKosz; }
-    THTMLViewerIECh *HTMLViewerIECh() const { return fViewer; }
-    TFiltrFirm *FiltrFirm() const { return fFiltrFirm; }
-    TVantelButton *btnRemove() const { return fBtnRemove; }
-    QMenu *BrowserPopupMenu() const { return fPopup; }
-    QAction *Usuwszystko2() const { return fUsun; }
+    TVantelDBGrid *grdData() const { return grid_; }
+    QWidget *pnlGrid() const { return pnlGrid_; }
+    QWidget *PanelParser() const { return panelParser_; }
+    QWidget *PanelPrawy() const { return panelPrawy_; }
+    TVantelPanel *PanelKosz() const { return panelKosz_; }
+    QLabel *ImageKosz() const { return imageKosz_; }
+    THTMLViewerIECh *HTMLViewerIECh() const { return viewer_; }
+    TFiltrFirm *FiltrFirm() const { return filtrFirm_; }
+    TVantelButton *btnRemove() const { return btnRemove_; }
+    QMenu *BrowserPopupMenu() const { return popup_; }
+    QAction *Usuwszystko2() const { return usun_; }
     // The page of the card shown last.
-    QString CardHTML() const { return fCardHTML; }
-    double s2Procent() const { return fS2Procent; }
-    double s3Procent() const { return fS3Procent; }
+    QString CardHTML() const { return cardHTML_; }
+    double s2Procent() const { return s2Procent_; }
+    double s3Procent() const { return s3Procent_; }
 
     // Deletes the selected company after the questions (nothing when the
     // list is empty).
@@ -70,29 +70,29 @@ private:
     void FocusGrid();
 
     bool FirstShow = true;
-    double fS2Procent = 0;
-    double fS3Procent = 0;
+    double s2Procent_ = 0;
+    double s3Procent_ = 0;
     QString sPathXSL;
     QString sPathINI;
     std::unique_ptr<TXmlTransormer> XmlTransormer;
     std::unique_ptr<TXslStylesheet> XSLDoc;
-    QString fCardHTML;
+    QString cardHTML_;
 
-    TVantelPanel *fPanelGlowny;
-    QSplitter *fSplitter2;
-    QSplitter *fSplitter3;
-    QWidget *fKomunikaty;
-    QWidget *fPnlGrid;
-    TVantelDBGrid *fGrid;
-    QWidget *fPanelPrawy;
-    QWidget *fPanelParser;
-    TVantelPanel *fPanelKosz;
-    QLabel *fImageKosz;
-    TVantelButton *fBtnRemove;
-    QMenu *fPopup;
-    QAction *fUsun;
-    THTMLViewerIECh *fViewer;
-    TFiltrFirm *fFiltrFirm = nullptr;
-    bool fAdjusting = false;
-    int fKeptCompany = -1;
+    TVantelPanel *panelGlowny_;
+    QSplitter *splitter2_;
+    QSplitter *splitter3_;
+    QWidget *komunikaty_;
+    QWidget *pnlGrid_;
+    TVantelDBGrid *grid_;
+    QWidget *panelPrawy_;
+    QWidget *panelParser_;
+    TVantelPanel *panelKosz_;
+    QLabel *imageKosz_;
+    TVantelButton *btnRemove_;
+    QMenu *popup_;
+    QAction *usun_;
+    THTMLViewerIECh *viewer_;
+    TFiltrFirm *filtrFirm_ = nullptr;
+    bool adjusting_ = false;
+    int keptCompany_ = -1;
 };

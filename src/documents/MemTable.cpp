@@ -62,28 +62,28 @@ QVariant fromText(const QMetaType &type, const char *p, int size) {
 } // namespace
 
 TMemTable::TMemTable(const QStringList &gridColumns, QObject *parent)
-    : QAbstractTableModel(parent), fGridColumns(gridColumns) {}
+    : QAbstractTableModel(parent), gridColumns_(gridColumns) {}
 
 bool TMemTable::load(QSqlQuery &query) {
     beginResetModel();
-    fRecord = query.record();
-    const int columns = fRecord.count();
-    fSlot.assign(size_t(columns), 0);
-    fKept.assign(size_t(columns), false);
+    record_ = query.record();
+    const int columns = record_.count();
+    slot_.assign(size_t(columns), 0);
+    kept_.assign(size_t(columns), false);
     int kept = 0, packed = 0;
     for (int c = 0; c < columns; ++c) {
-        fKept[size_t(c)] = fGridColumns.contains(fRecord.fieldName(c), Qt::CaseInsensitive);
-        fSlot[size_t(c)] = fKept[size_t(c)] ? kept++ : packed++;
+        kept_[size_t(c)] = gridColumns_.contains(record_.fieldName(c), Qt::CaseInsensitive);
+        slot_[size_t(c)] = kept_[size_t(c)] ? kept++ : packed++;
     }
-    fValues.assign(size_t(kept), {});
-    fPacked.clear();
+    values_.assign(size_t(kept), {});
+    packed_.clear();
     QByteArray row;
     while (query.next()) {
         row.clear();
         for (int c = 0; c < columns; ++c) {
             const QVariant v = query.value(c);
-            if (fKept[size_t(c)]) {
-                fValues[size_t(fSlot[size_t(c)])].push_back(v);
+            if (kept_[size_t(c)]) {
+                values_[size_t(slot_[size_t(c)])].push_back(v);
             } else if (v.isNull()) {
                 packVarint(row, 0);
             } else {
@@ -92,31 +92,31 @@ bool TMemTable::load(QSqlQuery &query) {
                 row.append(text);
             }
         }
-        fPacked.push_back(row);
+        packed_.push_back(row);
     }
     const bool ok = !query.lastError().isValid();
     if (!ok) {
-        fError = query.lastError().text();
-        fPacked.clear();
-        fValues.assign(size_t(kept), {});
+        error_ = query.lastError().text();
+        packed_.clear();
+        values_.assign(size_t(kept), {});
     }
     endResetModel();
     return ok;
 }
 
 QVariant TMemTable::value(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= fRecord.count())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= record_.count())
         return {};
-    if (fKept[size_t(column)])
-        return fValues[size_t(fSlot[size_t(column)])][size_t(row)];
-    const QByteArray &packed = fPacked[size_t(row)];
+    if (kept_[size_t(column)])
+        return values_[size_t(slot_[size_t(column)])][size_t(row)];
+    const QByteArray &packed = packed_[size_t(row)];
     const char *p = packed.constData();
     for (int slot = 0;; ++slot) {
         const quint32 length = unpackVarint(p);
-        if (slot == fSlot[size_t(column)]) {
+        if (slot == slot_[size_t(column)]) {
             if (length == 0)
-                return QVariant(fRecord.field(column).metaType());
-            return fromText(fRecord.field(column).metaType(), p, int(length - 1));
+                return QVariant(record_.field(column).metaType());
+            return fromText(record_.field(column).metaType(), p, int(length - 1));
         }
         if (length > 0)
             p += length - 1;
@@ -124,18 +124,18 @@ QVariant TMemTable::value(int row, int column) const {
 }
 
 QSqlRecord TMemTable::record(int row) const {
-    QSqlRecord r = fRecord;
+    QSqlRecord r = record_;
     for (int c = 0; c < r.count(); ++c)
         r.setValue(c, value(row, c));
     return r;
 }
 
 int TMemTable::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(fPacked.size());
+    return parent.isValid() ? 0 : int(packed_.size());
 }
 
 int TMemTable::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : fRecord.count();
+    return parent.isValid() ? 0 : record_.count();
 }
 
 QVariant TMemTable::data(const QModelIndex &index, int role) const {
@@ -145,7 +145,7 @@ QVariant TMemTable::data(const QModelIndex &index, int role) const {
 }
 
 QVariant TMemTable::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < fRecord.count())
-        return fRecord.fieldName(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < record_.count())
+        return record_.fieldName(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -20,13 +20,13 @@ public:
     TMemTable(const QStringList &gridColumns, QObject *parent);
     // Reads every row of the query; false with errorText() on failure.
     bool load(QSqlQuery &query);
-    QString errorText() const { return fError; }
+    QString errorText() const { return error_; }
 
-    QSqlRecord record() const { return fRecord; }
+    QSqlRecord record() const { return record_; }
     // The structure with the values of one row.
     QSqlRecord record(int row) const;
     QVariant value(int row, int column) const;
-    QVariant value(int row, const QString &column) const { return value(row, fRecord.indexOf(column)); }
+    QVariant value(int row, const QString &column) const { return value(row, record_.indexOf(column)); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -34,11 +34,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QStringList fGridColumns;
-    QSqlRecord fRecord;
-    std::vector<int> fSlot;                     // column -> place among the kept values or packed ones
-    std::vector<bool> fKept;                    // column is kept as a value
-    std::vector<std::vector<QVariant>> fValues; // kept columns, each a vector over the rows
-    std::vector<QByteArray> fPacked;            // the other columns of each row
-    QString fError;
+    QStringList gridColumns_;
+    QSqlRecord record_;
+    std::vector<int> slot_;                     // column -> place among the kept values or packed ones
+    std::vector<bool> kept_;                    // column is kept as a value
+    std::vector<std::vector<QVariant>> values_; // kept columns, each a vector over the rows
+    std::vector<QByteArray> packed_;            // the other columns of each row
+    QString error_;
 };

@@ -39,7 +39,7 @@ const QString kMsgNoData = QStringLiteral("Nie można odczytać dokumentów do w
 // dates read as yyyy-mm-dd.
 class TListColumns : public QIdentityProxyModel {
 public:
-    TListColumns(const TListKind &kind, QObject *parent) : QIdentityProxyModel(parent), fKind(kind) {}
+    TListColumns(const TListKind &kind, QObject *parent) : QIdentityProxyModel(parent), kind_(kind) {}
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal) {
@@ -70,12 +70,12 @@ private:
         if (!sourceModel())
             return nullptr;
         const QString name = sourceModel()->headerData(section, Qt::Horizontal).toString();
-        for (const TListKind::Column &c : fKind.columns)
+        for (const TListKind::Column &c : kind_.columns)
             if (c.field.compare(name, Qt::CaseInsensitive) == 0)
                 return &c;
         return nullptr;
     }
-    const TListKind &fKind;
+    const TListKind &kind_;
 };
 
 // The navigator's pictures: bars and triangles, or a circular arrow.
@@ -146,7 +146,7 @@ TShowSaleList::TShowSaleList(QWidget *AOwner, int idDok) : TShowSaleList(AOwner,
 }
 
 TShowSaleList::TShowSaleList(QWidget *AOwner, int idDok, const TListKind &kind)
-    : QDialog(AOwner), fKind(kind), fId(idDok) {
+    : QDialog(AOwner), kind_(kind), id_(idDok) {
     FormCreate();
 }
 
@@ -177,16 +177,16 @@ void TShowSaleList::ShowDocument(int idDok, QWidget *owner) {
 }
 
 QAbstractButton *TShowSaleList::JvCloseButton() const {
-    return fNamePanel->JvCloseButton();
+    return namePanel_->JvCloseButton();
 }
 
 QString TShowSaleList::Caption() const {
-    return fNamePanel->NameChildPanel()->Caption();
+    return namePanel_->NameChildPanel()->Caption();
 }
 
 void TShowSaleList::FormCreate() {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(fKind.caption);
+    setWindowTitle(kind_.caption);
     resize(898, 616);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -200,60 +200,60 @@ void TShowSaleList::FormCreate() {
     layout->setSpacing(0);
 
     // Head: the title strip and the filter bar's place.
-    fNamePanel = new TTitleStrip(fKind.caption, true, this);
-    layout->addWidget(fNamePanel);
-    connect(fNamePanel, &TTitleStrip::closeClicked, this, &QDialog::close);
-    fMaximize = new TPictureButton(Pictures::windowButton(Pictures::WindowButton::Maximize, false),
+    namePanel_ = new TTitleStrip(kind_.caption, true, this);
+    layout->addWidget(namePanel_);
+    connect(namePanel_, &TTitleStrip::closeClicked, this, &QDialog::close);
+    maximize_ = new TPictureButton(Pictures::windowButton(Pictures::WindowButton::Maximize, false),
                                    Pictures::windowButton(Pictures::WindowButton::Maximize, true),
                                    Pictures::windowButton(Pictures::WindowButton::Maximize, true),
-                                   fNamePanel->NameChildPanel());
-    fMaximize->setObjectName(QStringLiteral("JvMaximizeButton"));
-    fRestore = new TPictureButton(Pictures::windowButton(Pictures::WindowButton::Restore, false),
+                                   namePanel_->NameChildPanel());
+    maximize_->setObjectName(QStringLiteral("JvMaximizeButton"));
+    restore_ = new TPictureButton(Pictures::windowButton(Pictures::WindowButton::Restore, false),
                                   Pictures::windowButton(Pictures::WindowButton::Restore, true),
                                   Pictures::windowButton(Pictures::WindowButton::Restore, true),
-                                  fNamePanel->NameChildPanel());
-    fRestore->setObjectName(QStringLiteral("JvRestoreButton"));
-    fRestore->hide();
-    connect(fMaximize, &QAbstractButton::clicked, this, &TShowSaleList::JvRestoreButtonClick);
-    connect(fRestore, &QAbstractButton::clicked, this, &TShowSaleList::JvRestoreButtonClick);
-    fNamePanel->installEventFilter(this);
+                                  namePanel_->NameChildPanel());
+    restore_->setObjectName(QStringLiteral("JvRestoreButton"));
+    restore_->hide();
+    connect(maximize_, &QAbstractButton::clicked, this, &TShowSaleList::JvRestoreButtonClick);
+    connect(restore_, &QAbstractButton::clicked, this, &TShowSaleList::JvRestoreButtonClick);
+    namePanel_->installEventFilter(this);
 
-    fFiltrPanel = new QWidget(this);
-    fFiltrPanel->setObjectName(QStringLiteral("FiltrPanel"));
-    fFiltrPanel->setFixedHeight(80 - 26);
-    auto *filtrLayout = new QVBoxLayout(fFiltrPanel);
+    filtrPanel_ = new QWidget(this);
+    filtrPanel_->setObjectName(QStringLiteral("FiltrPanel"));
+    filtrPanel_->setFixedHeight(80 - 26);
+    auto *filtrLayout = new QVBoxLayout(filtrPanel_);
     filtrLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(fFiltrPanel);
+    layout->addWidget(filtrPanel_);
 
     // Main area: the grid, a splitter, the page.
-    fSplitter = new QSplitter(Qt::Horizontal, this);
-    fSplitter->setObjectName(QStringLiteral("Splitter1"));
-    fSplitter->setChildrenCollapsible(false);
-    fSplitter->setHandleWidth(3);
-    fSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
-    layout->addWidget(fSplitter, 1);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(3);
+    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
+    layout->addWidget(splitter_, 1);
 
-    fGridPanel = new QWidget(fSplitter);
-    fGridPanel->setObjectName(QStringLiteral("GridPanel"));
-    auto *gridLayout = new QGridLayout(fGridPanel);
+    gridPanel_ = new QWidget(splitter_);
+    gridPanel_->setObjectName(QStringLiteral("GridPanel"));
+    auto *gridLayout = new QGridLayout(gridPanel_);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->addWidget(new TPlaceholder(fGridPanel), 0, 0);
-    fGrid = new TVantelDBGrid(fGridPanel);
-    fGrid->setObjectName(QStringLiteral("DocsDBGrid"));
-    gridLayout->addWidget(fGrid, 0, 0);
-    fGridPanel->installEventFilter(this);
+    gridLayout->addWidget(new TPlaceholder(gridPanel_), 0, 0);
+    grid_ = new TVantelDBGrid(gridPanel_);
+    grid_->setObjectName(QStringLiteral("DocsDBGrid"));
+    gridLayout->addWidget(grid_, 0, 0);
+    gridPanel_->installEventFilter(this);
 
-    fHTMLPanel = new QWidget(fSplitter);
-    fHTMLPanel->setObjectName(QStringLiteral("HTMLPanel"));
-    auto *htmlLayout = new QGridLayout(fHTMLPanel);
+    htmlPanel_ = new QWidget(splitter_);
+    htmlPanel_->setObjectName(QStringLiteral("HTMLPanel"));
+    auto *htmlLayout = new QGridLayout(htmlPanel_);
     htmlLayout->setContentsMargins(0, 0, 0, 0);
-    htmlLayout->addWidget(new TPlaceholder(fHTMLPanel), 0, 0);
-    fSplitter->setStretchFactor(0, 0);
-    fSplitter->setStretchFactor(1, 1);
-    fSplitter->setSizes({525, width() - 525});
-    connect(fSplitter, &QSplitter::splitterMoved, this, [this] {
+    htmlLayout->addWidget(new TPlaceholder(htmlPanel_), 0, 0);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({525, width() - 525});
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
         if (width() > 0)
-            fS2Procent = double(fGridPanel->width()) / width();
+            s2Procent_ = double(gridPanel_->width()) / width();
     });
 
     // Bottom: the navigator.
@@ -284,49 +284,49 @@ void TShowSaleList::FormCreate() {
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setStyleHint(QFont::SansSerif);
     gridFont.setPixelSize(11);
-    fGrid->setFont(gridFont);
+    grid_->setFont(gridFont);
     QFont titleFont = gridFont;
     titleFont.setBold(true);
-    fGrid->horizontalHeader()->setFont(titleFont);
-    fGrid->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow |
+    grid_->horizontalHeader()->setFont(titleFont);
+    grid_->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow |
                         TVantelDBGrid::goShowGlyphs);
-    fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fGrid->horizontalHeader()->setMouseTracking(true);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->horizontalHeader()->setMouseTracking(true);
 
     LoadRows();
-    auto *columns = new TListColumns(fKind, this);
-    columns->setSourceModel(fRows);
-    fGrid->setModel(columns);
-    for (int c = 0; c < fRows->columnCount(); ++c) {
-        const QString name = fRows->record().fieldName(c);
-        fGrid->setColumnFieldName(c, name);
+    auto *columns = new TListColumns(kind_, this);
+    columns->setSourceModel(rows_);
+    grid_->setModel(columns);
+    for (int c = 0; c < rows_->columnCount(); ++c) {
+        const QString name = rows_->record().fieldName(c);
+        grid_->setColumnFieldName(c, name);
         bool shown = false;
-        for (const TListKind::Column &k : fKind.columns)
+        for (const TListKind::Column &k : kind_.columns)
             if (k.field.compare(name, Qt::CaseInsensitive) == 0) {
                 shown = true;
-                fGrid->setColumnWidth(c, k.width);
+                grid_->setColumnWidth(c, k.width);
             }
-        fGrid->setColumnHidden(c, !shown);
+        grid_->setColumnHidden(c, !shown);
     }
-    connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (fAttached)
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (attached_)
             dsDocChange();
         UpdateButtons();
     });
 
     TdmJPK *dm = TdmJPK::instance();
-    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(fId, dm ? dm->Connection() : QSqlDatabase());
+    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(id_, dm ? dm->Connection() : QSqlDatabase());
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
-    XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + fKind.styleSheet);
+    XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + kind_.styleSheet);
 
-    fViewer = new THTMLViewerIECh(this, fHTMLPanel);
-    htmlLayout->addWidget(fViewer, 0, 0);
-    fFiltr = new TfiltrListDoc(this, fGrid);
-    filtrLayout->addWidget(fFiltr);
-    connect(fFiltr, &TfiltrListDoc::FilterChanged, this, [this] {
+    viewer_ = new THTMLViewerIECh(this, htmlPanel_);
+    htmlLayout->addWidget(viewer_, 0, 0);
+    filtr_ = new TfiltrListDoc(this, grid_);
+    filtrLayout->addWidget(filtr_);
+    connect(filtr_, &TfiltrListDoc::FilterChanged, this, [this] {
         // A new filter starts at its first row.
         GoToRow(0);
         ShowCurrentRow();
@@ -337,27 +337,27 @@ void TShowSaleList::FormCreate() {
 
 void TShowSaleList::LoadRows() {
     QStringList gridColumns;
-    for (const TListKind::Column &c : fKind.columns)
+    for (const TListKind::Column &c : kind_.columns)
         gridColumns << c.field;
-    fRows = new TMemTable(gridColumns, this);
+    rows_ = new TMemTable(gridColumns, this);
     TdmJPK *dm = TdmJPK::instance();
     if (!dm) {
-        fError = kMsgNoData;
+        error_ = kMsgNoData;
         return;
     }
     TDocumentQueries queries(dm->Connection());
     QSqlQuery q;
-    if (!queries.rows(fKind.table, fKind.lpColumn, fId, q))
-        fError = kMsgNoData + QStringLiteral("\r\n") + queries.lastError();
-    else if (!fRows->load(q))
-        fError = kMsgNoData + QStringLiteral("\r\n") + fRows->errorText();
+    if (!queries.rows(kind_.table, kind_.lpColumn, id_, q))
+        error_ = kMsgNoData + QStringLiteral("\r\n") + queries.lastError();
+    else if (!rows_->load(q))
+        error_ = kMsgNoData + QStringLiteral("\r\n") + rows_->errorText();
 }
 
 void TShowSaleList::PokazListeDokumentow() {
-    fNamePanel->NameChildPanel()->setCaption(Caption() + QStringLiteral("     ") + fKind.keyText +
-                                             QString::number(fId));
+    namePanel_->NameChildPanel()->setCaption(Caption() + QStringLiteral("     ") + kind_.keyText +
+                                             QString::number(id_));
     setWindowTitle(Caption());
-    fAttached = false;
+    attached_ = false;
     GoToRow(0);
     TDialogs::current().exec(this);
 }
@@ -371,12 +371,12 @@ void TShowSaleList::showEvent(QShowEvent *event) {
 void TShowSaleList::FormShow() {
     centreOn(this, TDialogs::defaultOwner(parentWidget()));
     if (width() > 0)
-        fS2Procent = double(fGridPanel->width()) / width();
+        s2Procent_ = double(gridPanel_->width()) / width();
     GridResize();
-    if (fGrid->model()->rowCount() > 0)
-        fAttached = true;
-    if (fGrid->isVisible() && fGrid->isEnabled())
-        fGrid->setFocus();
+    if (grid_->model()->rowCount() > 0)
+        attached_ = true;
+    if (grid_->isVisible() && grid_->isEnabled())
+        grid_->setFocus();
     ShowCurrentRow();
     UpdateButtons();
 }
@@ -386,49 +386,49 @@ void TShowSaleList::dsDocChange() {
 }
 
 void TShowSaleList::GoToRow(int row) {
-    QAbstractItemModel *m = fGrid->model();
+    QAbstractItemModel *m = grid_->model();
     if (!m || m->rowCount() == 0)
         return;
     row = qBound(0, row, m->rowCount() - 1);
-    int column = fGrid->currentIndex().isValid() ? fGrid->currentIndex().column() : -1;
-    if (column < 0 || fGrid->isColumnHidden(column))
-        column = fGrid->IndexOfColumn(fKind.lpColumn);
+    int column = grid_->currentIndex().isValid() ? grid_->currentIndex().column() : -1;
+    if (column < 0 || grid_->isColumnHidden(column))
+        column = grid_->IndexOfColumn(kind_.lpColumn);
     const QModelIndex target = m->index(row, qMax(0, column));
-    fGrid->setCurrentIndex(target);
-    fGrid->scrollTo(target);
+    grid_->setCurrentIndex(target);
+    grid_->scrollTo(target);
 }
 
 void TShowSaleList::ShowCurrentRow() {
-    QAbstractItemModel *m = fGrid->model();
+    QAbstractItemModel *m = grid_->model();
     if (!m || m->rowCount() == 0) {
-        fGrid->hide();
-        fViewer->hide();
-        fRowHTML.clear();
+        grid_->hide();
+        viewer_->hide();
+        rowHTML_.clear();
         return;
     }
-    fGrid->show();
-    fViewer->show();
-    if (!fGrid->currentIndex().isValid()) {
-        const bool attached = fAttached;
-        fAttached = false;
+    grid_->show();
+    viewer_->show();
+    if (!grid_->currentIndex().isValid()) {
+        const bool attached = attached_;
+        attached_ = false;
         GoToRow(0);
-        fAttached = attached;
+        attached_ = attached;
     }
-    const int row = fGrid->CurrentSourceRow();
+    const int row = grid_->CurrentSourceRow();
     if (row < 0)
         return;
     // The current row alone, as the one-row document takes it.
-    const QSqlRecord record = fRows->record(row);
-    const TXmlDocument doc = fKind.purchase ? XmlUnLoaderDBToDOM->GetDomSinglePurchase(record)
+    const QSqlRecord record = rows_->record(row);
+    const TXmlDocument doc = kind_.purchase ? XmlUnLoaderDBToDOM->GetDomSinglePurchase(record)
                                             : XmlUnLoaderDBToDOM->GetDomSingleSale(record);
-    fRowHTML = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
-    fViewer->ViewHTML(fRowHTML);
+    rowHTML_ = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
+    viewer_->ViewHTML(rowHTML_);
 }
 
 void TShowSaleList::NavigatorClick(TNavigateBtn button) {
-    QAbstractItemModel *m = fGrid->model();
+    QAbstractItemModel *m = grid_->model();
     const int rows = m ? m->rowCount() : 0;
-    const int current = fGrid->currentIndex().isValid() ? fGrid->currentIndex().row() : 0;
+    const int current = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : 0;
     switch (button) {
     case nbFirst:
         GoToRow(0);
@@ -444,7 +444,7 @@ void TShowSaleList::NavigatorClick(TNavigateBtn button) {
         break;
     case nbRefresh:
         // The copy only: the database is not read again.
-        fGrid->Proxy()->RefreshFilter();
+        grid_->Proxy()->RefreshFilter();
         ShowCurrentRow();
         break;
     }
@@ -452,8 +452,8 @@ void TShowSaleList::NavigatorClick(TNavigateBtn button) {
 }
 
 void TShowSaleList::UpdateButtons() {
-    const int rows = fGrid->model() ? fGrid->model()->rowCount() : 0;
-    const int current = fGrid->currentIndex().isValid() ? fGrid->currentIndex().row() : -1;
+    const int rows = grid_->model() ? grid_->model()->rowCount() : 0;
+    const int current = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
     fNav[nbFirst]->setEnabled(rows > 0 && current > 0);
     fNav[nbPrior]->setEnabled(rows > 0 && current > 0);
     fNav[nbNext]->setEnabled(rows > 0 && current < rows - 1);
@@ -462,16 +462,16 @@ void TShowSaleList::UpdateButtons() {
 }
 
 void TShowSaleList::GridResize() {
-    const QAbstractItemModel *m = fGrid->model();
+    const QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
     // Room for the scroll bar once there are two rows.
-    const int w = fGridPanel->width() - (m->rowCount() >= 2 ? 35 : 0);
+    const int w = gridPanel_->width() - (m->rowCount() >= 2 ? 35 : 0);
     static const double shares[] = {0.10, 0.20, 0.55, 0.15};
-    for (int i = 0; i < fKind.columns.size() && i < 4; ++i) {
-        const int c = fGrid->IndexOfColumn(fKind.columns[i].field);
+    for (int i = 0; i < kind_.columns.size() && i < 4; ++i) {
+        const int c = grid_->IndexOfColumn(kind_.columns[i].field);
         if (c >= 0)
-            fGrid->setColumnWidth(c, int(w * shares[i]));
+            grid_->setColumnWidth(c, int(w * shares[i]));
     }
 }
 
@@ -485,8 +485,8 @@ void TShowSaleList::JvRestoreButtonClick() {
 void TShowSaleList::changeEvent(QEvent *event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        fRestore->setVisible(isMaximized());
-        fMaximize->setVisible(!isMaximized());
+        restore_->setVisible(isMaximized());
+        maximize_->setVisible(!isMaximized());
     }
 }
 
@@ -494,23 +494,23 @@ void TShowSaleList::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     // The grid keeps its share of the window (the layout settles the
     // splitter's own size first).
-    if (fS2Procent > 0) {
+    if (s2Procent_ > 0) {
         if (QLayout *l = layout())
             l->activate();
-        const int gridWidth = int(width() * fS2Procent);
-        fSplitter->setSizes({gridWidth, qMax(0, fSplitter->width() - gridWidth - fSplitter->handleWidth())});
+        const int gridWidth = int(width() * s2Procent_);
+        splitter_->setSizes({gridWidth, qMax(0, splitter_->width() - gridWidth - splitter_->handleWidth())});
     }
 }
 
 bool TShowSaleList::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Resize) {
-        if (watched == fGridPanel) {
+        if (watched == gridPanel_) {
             GridResize();
-        } else if (watched == fNamePanel) {
-            QAbstractButton *close = fNamePanel->JvCloseButton();
+        } else if (watched == namePanel_) {
+            QAbstractButton *close = namePanel_->JvCloseButton();
             // The strip places its close button after this filter has run.
-            const int right = fNamePanel->width() - (close ? close->sizeHint().width() : 0);
-            for (QAbstractButton *b : {fRestore, fMaximize}) {
+            const int right = namePanel_->width() - (close ? close->sizeHint().width() : 0);
+            for (QAbstractButton *b : {restore_, maximize_}) {
                 b->resize(b->sizeHint());
                 b->move(right - b->width() - 8, (25 - b->height()) / 2);
             }

@@ -45,25 +45,25 @@ public:
     static void ShowDocument(int idDok, QWidget *owner = nullptr);
     static const TListKind &SaleKind();
 
-    int id() const { return fId; }
-    const TListKind &Kind() const { return fKind; }
-    TVantelDBGrid *DocsDBGrid() const { return fGrid; }
-    TfiltrListDoc *filtrListDoc() const { return fFiltr; }
-    THTMLViewerIECh *HTMLViewerIECh() const { return fViewer; }
-    TMemTable *FDMemTable1() const { return fRows; }
-    TTitleStrip *NamePanel() const { return fNamePanel; }
-    QWidget *GridPanel() const { return fGridPanel; }
-    QWidget *HTMLPanel() const { return fHTMLPanel; }
+    int id() const { return id_; }
+    const TListKind &Kind() const { return kind_; }
+    TVantelDBGrid *DocsDBGrid() const { return grid_; }
+    TfiltrListDoc *filtrListDoc() const { return filtr_; }
+    THTMLViewerIECh *HTMLViewerIECh() const { return viewer_; }
+    TMemTable *FDMemTable1() const { return rows_; }
+    TTitleStrip *NamePanel() const { return namePanel_; }
+    QWidget *GridPanel() const { return gridPanel_; }
+    QWidget *HTMLPanel() const { return htmlPanel_; }
     QAbstractButton *DBNavigator(TNavigateBtn button) const { return fNav[button]; }
-    QAbstractButton *JvRestoreButton() const { return fRestore; }
-    QAbstractButton *JvMaximizeButton() const { return fMaximize; }
+    QAbstractButton *JvRestoreButton() const { return restore_; }
+    QAbstractButton *JvMaximizeButton() const { return maximize_; }
     QAbstractButton *JvCloseButton() const;
     QString Caption() const;
     // The page of the row shown last.
-    QString RowHTML() const { return fRowHTML; }
-    double s2Procent() const { return fS2Procent; }
+    QString RowHTML() const { return rowHTML_; }
+    double s2Procent() const { return s2Procent_; }
     // Why the rows could not be read; empty when they were.
-    QString errorText() const { return fError; }
+    QString errorText() const { return error_; }
 
     void NavigatorClick(TNavigateBtn button);
     // Maximises a normal window, restores a maximised one.
@@ -91,28 +91,28 @@ private:
     void UpdateButtons();
     void GoToRow(int row);
 
-    const TListKind fKind;
-    const int fId;
+    const TListKind kind_;
+    const int id_;
     QString sPathXSL;
-    double fS2Procent = 0;
-    bool fAttached = false;
-    QString fRowHTML;
-    QString fError;
+    double s2Procent_ = 0;
+    bool attached_ = false;
+    QString rowHTML_;
+    QString error_;
 
     std::unique_ptr<TXmlUnLoaderDBToDOM> XmlUnLoaderDBToDOM;
     std::unique_ptr<TXmlTransormer> XmlTransormer;
     std::unique_ptr<TXslStylesheet> XSLDoc;
 
-    TMemTable *fRows = nullptr;
-    TTitleStrip *fNamePanel = nullptr;
-    QWidget *fFiltrPanel = nullptr;
-    QSplitter *fSplitter = nullptr;
-    QWidget *fGridPanel = nullptr;
-    QWidget *fHTMLPanel = nullptr;
-    TVantelDBGrid *fGrid = nullptr;
-    THTMLViewerIECh *fViewer = nullptr;
-    TfiltrListDoc *fFiltr = nullptr;
-    QAbstractButton *fRestore = nullptr;
-    QAbstractButton *fMaximize = nullptr;
+    TMemTable *rows_ = nullptr;
+    TTitleStrip *namePanel_ = nullptr;
+    QWidget *filtrPanel_ = nullptr;
+    QSplitter *splitter_ = nullptr;
+    QWidget *gridPanel_ = nullptr;
+    QWidget *htmlPanel_ = nullptr;
+    TVantelDBGrid *grid_ = nullptr;
+    THTMLViewerIECh *viewer_ = nullptr;
+    TfiltrListDoc *filtr_ = nullptr;
+    QAbstractButton *restore_ = nullptr;
+    QAbstractButton *maximize_ = nullptr;
     QAbstractButton *fNav[5] = {};
 };

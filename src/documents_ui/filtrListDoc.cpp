@@ -21,27 +21,27 @@ TfiltrListDoc::TfiltrListDoc(QWidget *Owner, TVantelDBGrid *DBgrid)
     lpGroup->setObjectName(QStringLiteral("GroupLP"));
     auto *lpLayout = new QHBoxLayout(lpGroup);
     lpLayout->setContentsMargins(4, 0, 4, 2);
-    fNrDok = new QLineEdit(lpGroup);
-    fNrDok->setObjectName(QStringLiteral("NrDok"));
-    fNrDok->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), fNrDok));
-    fNrDok->setFixedWidth(90);
-    lpLayout->addWidget(fNrDok);
+    nrDok_ = new QLineEdit(lpGroup);
+    nrDok_->setObjectName(QStringLiteral("NrDok"));
+    nrDok_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), nrDok_));
+    nrDok_->setFixedWidth(90);
+    lpLayout->addWidget(nrDok_);
     fieldsRow()->addWidget(lpGroup);
 
-    fNazwaGroup =
+    nazwaGroup_ =
         new QGroupBox(sale ? QStringLiteral("Nazwa Kontrahenta") : QStringLiteral("Nazwa Dostawcy"), child);
-    fNazwaGroup->setObjectName(QStringLiteral("GroupNazwa"));
-    auto *nameLayout = new QHBoxLayout(fNazwaGroup);
+    nazwaGroup_->setObjectName(QStringLiteral("GroupNazwa"));
+    auto *nameLayout = new QHBoxLayout(nazwaGroup_);
     nameLayout->setContentsMargins(4, 0, 4, 2);
-    fNazwa = new QLineEdit(fNazwaGroup);
-    fNazwa->setObjectName(QStringLiteral("Nazwa"));
-    fNazwa->setMinimumWidth(300);
-    nameLayout->addWidget(fNazwa);
-    fieldsRow()->addWidget(fNazwaGroup, 1);
+    nazwa_ = new QLineEdit(nazwaGroup_);
+    nazwa_->setObjectName(QStringLiteral("Nazwa"));
+    nazwa_->setMinimumWidth(300);
+    nameLayout->addWidget(nazwa_);
+    fieldsRow()->addWidget(nazwaGroup_, 1);
 
     // Leaving an edit or pressing Enter in it applies it, when filtering.
-    for (QLineEdit *edit : {fNazwa, fNrDok})
+    for (QLineEdit *edit : {nazwa_, nrDok_})
         connect(edit, &QLineEdit::editingFinished, this, [this] {
             if (cbFiltr()->isChecked())
                 OnOffFiltr();
@@ -49,8 +49,8 @@ TfiltrListDoc::TfiltrListDoc(QWidget *Owner, TVantelDBGrid *DBgrid)
 }
 
 TVantelSortProxy::RowFilter TfiltrListDoc::rowFilter() const {
-    const QString name = fNazwa->text();
-    const QString lpText = fNrDok->text().trimmed();
+    const QString name = nazwa_->text();
+    const QString lpText = nrDok_->text().trimmed();
     TVantelDBGrid *g = grid();
     if (!g || (name.isEmpty() && lpText.isEmpty()))
         return {};

@@ -16,9 +16,9 @@ public:
     // mode otherwise.
     TfiltrListDoc(QWidget *Owner, TVantelDBGrid *DBgrid);
 
-    QLineEdit *Nazwa() const { return fNazwa; }
-    QLineEdit *NrDok() const { return fNrDok; }
-    QGroupBox *NazwaGroup() const { return fNazwaGroup; }
+    QLineEdit *Nazwa() const { return nazwa_; }
+    QLineEdit *NrDok() const { return nrDok_; }
+    QGroupBox *NazwaGroup() const { return nazwaGroup_; }
     bool SaleMode() const { return vLP == QLatin1String("LPSPRZEDAZY"); }
 
     // The column names the filter reads.
@@ -30,7 +30,7 @@ protected:
     TVantelSortProxy::RowFilter rowFilter() const override;
 
 private:
-    QGroupBox *fNazwaGroup;
-    QLineEdit *fNazwa;
-    QLineEdit *fNrDok;
+    QGroupBox *nazwaGroup_;
+    QLineEdit *nazwa_;
+    QLineEdit *nrDok_;
 };

@@ -15,11 +15,11 @@ bool validName(const QString &name) {
 }
 } // namespace
 
-TListToXML::TListToXML(const QStringList &List) : fList(List) {}
+TListToXML::TListToXML(const QStringList &List) : list_(List) {}
 
 QByteArray TListToXML::toXml() const {
     QString xml = QStringLiteral("<Filtr>\r\n");
-    for (const QString &line : fList) {
+    for (const QString &line : list_) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? QString() : line.left(eq);
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);

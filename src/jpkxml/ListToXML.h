@@ -25,5 +25,5 @@ public:
     QByteArray toXml() const;
 
 private:
-    const QStringList &fList;
+    const QStringList &list_;
 };

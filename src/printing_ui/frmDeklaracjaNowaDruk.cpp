@@ -304,8 +304,8 @@ int TfrmDeklaracjaNowaDruk::DodajRaport(const TReport &ARaport) {
 
 void TfrmDeklaracjaNowaDruk::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (!fShown) {
-        fShown = true;
+    if (!shown_) {
+        shown_ = true;
         FormShow();
     }
 }

@@ -79,7 +79,7 @@ private:
     bool FDuplexZDrukarki = false;
     bool FDuplexStronaWierzch = false;
     bool FDuplexKolejnoscPierwsza = false;
-    bool fShown = false;
+    bool shown_ = false;
 
     TTitleStrip *namePanel_;
     QScrollArea *scrollBox_;

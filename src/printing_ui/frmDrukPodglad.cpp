@@ -53,7 +53,7 @@ struct WaitCursor {
 
 TfrmDrukPodglad::TfrmDrukPodglad(QWidget *AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::FramelessWindowHint),
-      fPrinter(new QPrinter(QPrinter::HighResolution)) {
+      printer_(new QPrinter(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("frmDrukPodglad"));
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
     setModal(true);
@@ -93,7 +93,7 @@ TfrmDrukPodglad::TfrmDrukPodglad(QWidget *AOwner)
     outline_->setObjectName(QStringLiteral("Outline"));
     outline_->header()->hide();
     outline_->setMinimumWidth(60);
-    preview_ = new QPrintPreviewWidget(fPrinter.get(), split);
+    preview_ = new QPrintPreviewWidget(printer_.get(), split);
     preview_->setObjectName(QStringLiteral("frxPreview1"));
     split->addWidget(outline_);
     split->addWidget(preview_);
@@ -121,7 +121,7 @@ TfrmDrukPodglad::TfrmDrukPodglad(QWidget *AOwner)
     layout->addWidget(statusBar);
 
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter *printer) { TReportPainter::paint(fReport, printer); });
+            [this](QPrinter *printer) { TReportPainter::paint(report_, printer); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, [this] {
         UpdatePageText();
         UpdateZoomText();
@@ -143,12 +143,12 @@ TfrmDrukPodglad::TfrmDrukPodglad(QWidget *AOwner)
 }
 
 TfrmDrukPodglad::~TfrmDrukPodglad() {
-    // The preview paints through fPrinter: it goes first.
+    // The preview paints through printer_: it goes first.
     delete preview_;
 }
 
 void TfrmDrukPodglad::setReport(const TReport &report) {
-    fReport = report;
+    report_ = report;
     FillOutline();
     preview_->updatePreview();
     UpdatePageText();
@@ -156,9 +156,9 @@ void TfrmDrukPodglad::setReport(const TReport &report) {
 
 void TfrmDrukPodglad::FillOutline() {
     outline_->clear();
-    QList<TReportOutlineItem> items = fReport.outline;
+    QList<TReportOutlineItem> items = report_.outline;
     if (items.isEmpty())
-        items << TReportOutlineItem{fReport.name, 1, int(fReport.pages.size())};
+        items << TReportOutlineItem{report_.name, 1, int(report_.pages.size())};
     for (const TReportOutlineItem &it : items) {
         auto *root = new QTreeWidgetItem(outline_, {it.title});
         root->setData(0, Qt::UserRole, it.firstPage);
@@ -225,37 +225,37 @@ void TfrmDrukPodglad::MinusClick() {
 }
 
 void TfrmDrukPodglad::WydrukClick() {
-    const int count = int(fReport.pages.size());
+    const int count = int(report_.pages.size());
     if (count == 0)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(fReport.name);
+    printer.setDocName(report_.name);
     if (!TDialogs::current().printRange(this, &printer, 1, count))
         return;
-    fPageNumbers.clear();
+    pageNumbers_.clear();
     if (printer.printRange() == QPrinter::PageRange) {
         const int from = qBound(1, printer.fromPage(), count);
         const int to = qBound(from, printer.toPage(), count);
         if (from > 1 || to < count)
-            fPageNumbers = pageList(from, to);
+            pageNumbers_ = pageList(from, to);
     }
-    if (!TReportPrinter::print(fReport, &printer, pagesOfList(fPageNumbers, count)))
+    if (!TReportPrinter::print(report_, &printer, pagesOfList(pageNumbers_, count)))
         GetMessage(QStringLiteral("Nie udało się wydrukować raportu."), this);
 }
 
 void TfrmDrukPodglad::PDFClick() {
-    const QString name = TPdfExport::safeFileName(fReport.name) + QStringLiteral(".pdf");
+    const QString name = TPdfExport::safeFileName(report_.name) + QStringLiteral(".pdf");
     TPdfExport exporter;
     QString error;
     QString folder = programPdfFolder();
     bool written = false;
     {
         WaitCursor wait;
-        written = QDir().mkpath(folder) && exporter.exportToFile(fReport, folder + name, &error);
-        if (!written && !fReport.pages.isEmpty()) {
+        written = QDir().mkpath(folder) && exporter.exportToFile(report_, folder + name, &error);
+        if (!written && !report_.pages.isEmpty()) {
             // The program's folder may be read-only (an installed copy).
             folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
-            if (QDir().mkpath(folder) && exporter.exportToFile(fReport, folder + name, &error)) {
+            if (QDir().mkpath(folder) && exporter.exportToFile(report_, folder + name, &error)) {
                 written = true;
                 GetMessage(QStringLiteral("Nie można zapisać pliku w folderze programu. Plik PDF zapisano w "
                                           "folderze dokumentów:\n%1")
@@ -268,10 +268,10 @@ void TfrmDrukPodglad::PDFClick() {
         GetMessage(error, this);
         return;
     }
-    fLastPdf = folder + name;
-    if (!TDialogs::current().openDocument(this, fLastPdf))
+    lastPdf_ = folder + name;
+    if (!TDialogs::current().openDocument(this, lastPdf_))
         GetMessage(QStringLiteral("Plik PDF zapisano:\n%1\n\nNie udało się go otworzyć: brak programu do "
                                   "przeglądania plików PDF.")
-                       .arg(QDir::toNativeSeparators(fLastPdf)),
+                       .arg(QDir::toNativeSeparators(lastPdf_)),
                    this);
 }

@@ -23,7 +23,7 @@ public:
 
     // The prepared pages to show.
     void setReport(const TReport &report);
-    const TReport &Report() const { return fReport; }
+    const TReport &Report() const { return report_; }
 
     // "110,00 %" for 1.1 (the user's decimal separator), "100 %" for 1.0.
     static QString ZoomText(double zoom);
@@ -41,9 +41,9 @@ public:
     TVantelButton *btnZamknij() const { return btnZamknij_; }
 
     // The page list of the last print ("2,3,4"; empty: every page).
-    QString PageNumbers() const { return fPageNumbers; }
+    QString PageNumbers() const { return pageNumbers_; }
     // The file the last "PDF" wrote.
-    QString LastPdf() const { return fLastPdf; }
+    QString LastPdf() const { return lastPdf_; }
 
 public slots:
     void CalaStronaClick();
@@ -62,10 +62,10 @@ private:
     void UpdateZoomText();
     void FillOutline();
 
-    std::unique_ptr<QPrinter> fPrinter; // the preview's; outlives preview_
-    TReport fReport;
-    QString fPageNumbers;
-    QString fLastPdf;
+    std::unique_ptr<QPrinter> printer_; // the preview's; outlives preview_
+    TReport report_;
+    QString pageNumbers_;
+    QString lastPdf_;
     QPrintPreviewWidget *preview_;
     QTreeWidget *outline_;
     QLabel *status_[3];

@@ -37,6 +37,8 @@ TWarningDialogs::TWarningDialogs() {
     });
 }
 
-TWarningDialogs::~TWarningDialogs() { UserNotice::setWarnSink({}); }
+TWarningDialogs::~TWarningDialogs() {
+    UserNotice::setWarnSink({});
+}
 
 } // namespace DialogNotice

@@ -31,13 +31,13 @@ QStringList TWysylkaDB::MarkStatements(TMark command) {
 // Another workstation marking at the same moment makes a statement wait and
 // then fail; the command is run again and sees the other's marks.
 bool TWysylkaDB::Mark(TMark command) {
-    fError.clear();
+    error_.clear();
     QSqlError failure;
     const bool ok = TDbConflict::retry(
-        fDb,
+        db_,
         [&](QSqlError *error) {
             for (const QString &sql : MarkStatements(command)) {
-                QSqlQuery q(fDb);
+                QSqlQuery q(db_);
                 if (!q.exec(sql)) {
                     *error = q.lastError();
                     return false;
@@ -47,17 +47,17 @@ bool TWysylkaDB::Mark(TMark command) {
         },
         &failure);
     if (!ok)
-        fError = failure.text();
+        error_ = failure.text();
     return ok;
 }
 
 bool TWysylkaDB::ToggleMark(int id) {
-    fError.clear();
+    error_.clear();
     QSqlError failure;
     const bool ok = TDbConflict::retry(
-        fDb,
+        db_,
         [&](QSqlError *error) {
-            QSqlQuery q(fDb);
+            QSqlQuery q(db_);
             q.prepare(QStringLiteral("UPDATE JPKDOKUMENTY SET CZY_ZAZNACZONO = CASE WHEN CZY_ZAZNACZONO = 1 "
                                      "THEN 0 ELSE 1 END WHERE ID = ?"));
             q.addBindValue(id);
@@ -68,37 +68,37 @@ bool TWysylkaDB::ToggleMark(int id) {
         },
         &failure);
     if (!ok)
-        fError = failure.text();
+        error_ = failure.text();
     return ok;
 }
 
 TWysylkaDB::TDeleteResult TWysylkaDB::DeleteDocuments(const QList<int> &ids) {
-    fError.clear();
-    if (!fDb.transaction()) {
-        fError = fDb.lastError().text();
+    error_.clear();
+    if (!db_.transaction()) {
+        error_ = db_.lastError().text();
         return drFailed;
     }
     TDeleteResult result = drDeleted;
     for (const int id : ids) {
         // The condition stands in the deletion itself: a document sent in
         // the meantime is never taken.
-        QSqlQuery d(fDb);
+        QSqlQuery d(db_);
         d.prepare(QStringLiteral(
             "DELETE FROM JPKDOKUMENTY WHERE ID = ? AND (REF_WYSYLKI IS NULL OR TRIM(REF_WYSYLKI) = '')"));
         d.addBindValue(id);
         if (!d.exec()) {
-            fError = d.lastError().text();
+            error_ = d.lastError().text();
             result = drFailed;
             break;
         }
         if (d.numRowsAffected() > 0)
             continue;
-        QSqlQuery s(fDb);
+        QSqlQuery s(db_);
         s.setForwardOnly(true);
         s.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?"));
         s.addBindValue(id);
         if (!s.exec() || !s.next()) {
-            fError = s.lastError().text();
+            error_ = s.lastError().text();
             result = drFailed;
             break;
         }
@@ -108,18 +108,18 @@ TWysylkaDB::TDeleteResult TWysylkaDB::DeleteDocuments(const QList<int> &ids) {
         }
         // Gone already (another workstation): nothing to do.
     }
-    if (result == drDeleted && fDb.commit())
+    if (result == drDeleted && db_.commit())
         return drDeleted;
     if (result == drDeleted) {
-        fError = fDb.lastError().text();
+        error_ = db_.lastError().text();
         result = drFailed;
     }
-    fDb.rollback();
+    db_.rollback();
     return result;
 }
 
 QString TWysylkaDB::StyleHtml() {
-    QSqlQuery q(fDb);
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("SELECT HTML FROM JPK_STYLE_HTML WHERE ID = 1")) && q.next())
         return q.value(0).toString();
@@ -130,7 +130,7 @@ QString TWysylkaDB::FragmentHtml(TFragment fragment, int id) {
     const char *table = fragment == fgNaglowek ? "JPK_NAGLOWKI_HTML"
                         : fragment == fgSumy   ? "JPK_SUMY_HTML"
                                                : "JPK_VAT7_HTML";
-    QSqlQuery q(fDb);
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT HTML FROM %1 WHERE ID_DOKUMENTU = ?").arg(QLatin1String(table)));
     q.addBindValue(id);

@@ -10,7 +10,7 @@
 // moment is run again.
 class TWysylkaDB {
 public:
-    explicit TWysylkaDB(const QSqlDatabase &db) : fDb(db) {}
+    explicit TWysylkaDB(const QSqlDatabase &db) : db_(db) {}
 
     enum TMark {
         ZaznaczAll,
@@ -42,9 +42,9 @@ public:
     QString StyleHtml();
     QString FragmentHtml(TFragment fragment, int id);
 
-    QString errorText() const { return fError; }
+    QString errorText() const { return error_; }
 
 private:
-    QSqlDatabase fDb;
-    QString fError;
+    QSqlDatabase db_;
+    QString error_;
 };

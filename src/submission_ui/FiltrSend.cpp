@@ -46,7 +46,7 @@ struct TRowReader {
 } // namespace
 
 TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase &db, const QString &pathINI)
-    : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}), fDb(db), sPathINI(pathINI) {
+    : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}), db_(db), sPathINI(pathINI) {
     setFixedHeight(92);
     TVantelPanel *child = BelkaGornaChild();
     child->layout()->setContentsMargins(8, 0, 8, 3);
@@ -63,30 +63,30 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     ml->setVerticalSpacing(0);
     fRbDotyczy = makeRadio(month, QStringLiteral("rbFiltrDataDotyczy"), QStringLiteral("Okresu rozl."));
     fRbStworzono = makeRadio(month, QStringLiteral("rbFiltrDataStworzono"), QStringLiteral("Utworzenia"));
-    fRbWyslano = makeRadio(month, QStringLiteral("rbFiltrDataWyslano"), QStringLiteral("Wysłania"));
+    rbWyslano_ = makeRadio(month, QStringLiteral("rbFiltrDataWyslano"), QStringLiteral("Wysłania"));
     fRbDotyczy->setChecked(true);
     ml->addWidget(fRbDotyczy, 0, 0);
     ml->addWidget(fRbStworzono, 0, 1);
-    ml->addWidget(fRbWyslano, 0, 2);
-    fCbMonth = makeCombo(month, QStringLiteral("cbFiltrDataMonth"), QStringLiteral("Miesiąc"), 120);
-    ml->addWidget(fCbMonth, 1, 0, 1, 3);
+    ml->addWidget(rbWyslano_, 0, 2);
+    cbMonth_ = makeCombo(month, QStringLiteral("cbFiltrDataMonth"), QStringLiteral("Miesiąc"), 120);
+    ml->addWidget(cbMonth_, 1, 0, 1, 3);
     row->addWidget(month);
 
     QGroupBox *nip = makeGroup(child, QStringLiteral("GroupNIP"), QStringLiteral("NIP"));
     auto *nl = new QVBoxLayout(nip);
     nl->setContentsMargins(4, 0, 4, 2);
-    fCbNIP = makeCombo(nip, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 110);
-    TComboCompletion::attach(fCbNIP); // hundreds of clients: typed, not scrolled
-    nl->addWidget(fCbNIP);
+    cbNIP_ = makeCombo(nip, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 110);
+    TComboCompletion::attach(cbNIP_); // hundreds of clients: typed, not scrolled
+    nl->addWidget(cbNIP_);
     nl->addStretch(1);
     row->addWidget(nip);
 
     QGroupBox *firm = makeGroup(child, QStringLiteral("GroupFirma"), QStringLiteral("NAZWA FIRMY"));
     auto *fl = new QVBoxLayout(firm);
     fl->setContentsMargins(4, 0, 4, 2);
-    fCbFirmy = makeCombo(firm, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 180);
-    TComboCompletion::attach(fCbFirmy); // hundreds of clients: typed, not scrolled
-    fl->addWidget(fCbFirmy);
+    cbFirmy_ = makeCombo(firm, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 180);
+    TComboCompletion::attach(cbFirmy_); // hundreds of clients: typed, not scrolled
+    fl->addWidget(cbFirmy_);
     fl->addStretch(1);
     row->addWidget(firm, 1);
 
@@ -108,21 +108,21 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
         }
         row->addWidget(g);
     };
-    threeRadios(QStringLiteral("GroupWyslane"), QStringLiteral("WYSYŁKA"), {&fRbSend, &fRbNoSend, &fRbAll},
+    threeRadios(QStringLiteral("GroupWyslane"), QStringLiteral("WYSYŁKA"), {&fRbSend, &fRbNoSend, &rbAll_},
                 {{"rbSend", "Wysłane"}, {"rbNoSend", "Niewysłane"}, {"rbAll", "Wszystkie"}});
     threeRadios(QStringLiteral("GroupZaznaczone"), QStringLiteral("ZAZNACZENIE"),
-                {&fRbSelect, &fRbNoSelect, &fRbAllSelect},
+                {&fRbSelect, &fRbNoSelect, &rbAllSelect_},
                 {{"rbSelect", "Zaznaczone"}, {"rbNoSelect", "Niezaznaczone"}, {"rbAllSelect", "Wszystkie"}});
-    fRbAll->setChecked(true);
-    fRbAllSelect->setChecked(true);
+    rbAll_->setChecked(true);
+    rbAllSelect_->setChecked(true);
 
-    for (QRadioButton *r : {fRbDotyczy, fRbStworzono, fRbWyslano, fRbSend, fRbNoSend, fRbAll, fRbSelect,
-                            fRbNoSelect, fRbAllSelect})
+    for (QRadioButton *r : {fRbDotyczy, fRbStworzono, rbWyslano_, fRbSend, fRbNoSend, rbAll_, fRbSelect,
+                            fRbNoSelect, rbAllSelect_})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 OnOffFiltr();
         });
-    for (QComboBox *c : {fCbMonth, fCbFirmy, fCbNIP})
+    for (QComboBox *c : {cbMonth_, cbFirmy_, cbNIP_})
         connect(c, &QComboBox::activated, this, [this] { OnOffFiltr(); });
 
     FillMonthList();
@@ -139,17 +139,17 @@ QString TFiltrSend::SettingsFile() const {
 }
 
 void TFiltrSend::FillMonthList() {
-    fListMonths = QStringList{QStringLiteral("Miesiąc=0")};
+    listMonths_ = QStringList{QStringLiteral("Miesiąc=0")};
     QStringList names{QStringLiteral("Miesiąc")};
     const QLocale pl(QLocale::Polish, QLocale::Poland);
     for (int m = 1; m <= 12; ++m) {
         const QString name = pl.standaloneMonthName(m, QLocale::LongFormat);
-        fListMonths << name + QLatin1Char('=') + QString::number(m);
+        listMonths_ << name + QLatin1Char('=') + QString::number(m);
         names << name;
     }
-    fCbMonth->clear();
-    fCbMonth->addItems(names);
-    fCbMonth->setCurrentIndex(0);
+    cbMonth_->clear();
+    cbMonth_->addItems(names);
+    cbMonth_->setCurrentIndex(0);
 }
 
 void TFiltrSend::FilterRefresh() {
@@ -158,34 +158,34 @@ void TFiltrSend::FilterRefresh() {
 }
 
 void TFiltrSend::FillFirmList() {
-    const int pos = fCbFirmy->currentIndex();
+    const int pos = cbFirmy_->currentIndex();
     ListFirms.clear();
     ListFirms.append({QStringLiteral("Firma"), 0});
-    if (fDb.isOpen())
-        ListFirms += TFirmyDB(fDb).CompaniesWithDocuments();
+    if (db_.isOpen())
+        ListFirms += TFirmyDB(db_).CompaniesWithDocuments();
     QStringList names;
     for (const auto &entry : std::as_const(ListFirms))
         names << entry.first;
-    fCbFirmy->clear();
-    fCbFirmy->addItems(names);
+    cbFirmy_->clear();
+    cbFirmy_->addItems(names);
     // The first fill starts on the placeholder.
-    fCbFirmy->setCurrentIndex(pos < 0 ? 0 : pos < fCbFirmy->count() ? pos : -1);
+    cbFirmy_->setCurrentIndex(pos < 0 ? 0 : pos < cbFirmy_->count() ? pos : -1);
 }
 
 void TFiltrSend::FillNipList() {
-    const int pos = fCbNIP->currentIndex();
+    const int pos = cbNIP_->currentIndex();
     ListNIP = QStringList{QStringLiteral("NIP=0")};
     QStringList nips{QStringLiteral("NIP")};
-    if (fDb.isOpen()) {
-        const QStringList stored = TFirmyDB(fDb).NipsWithDocuments();
+    if (db_.isOpen()) {
+        const QStringList stored = TFirmyDB(db_).NipsWithDocuments();
         for (int i = 0; i < stored.size(); ++i) {
             ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
             nips << stored[i];
         }
     }
-    fCbNIP->clear();
-    fCbNIP->addItems(nips);
-    fCbNIP->setCurrentIndex(pos < 0 ? 0 : pos < fCbNIP->count() ? pos : -1);
+    cbNIP_->clear();
+    cbNIP_->addItems(nips);
+    cbNIP_->setCurrentIndex(pos < 0 ? 0 : pos < cbNIP_->count() ? pos : -1);
 }
 
 QStringList TFiltrSend::SavedEntries() const {
@@ -194,16 +194,16 @@ QStringList TFiltrSend::SavedEntries() const {
         {"cbFiltr", on(cbFiltr())},
         {"rbFiltrDataDotyczy", on(fRbDotyczy)},
         {"rbFiltrDataStworzono", on(fRbStworzono)},
-        {"rbFiltrDataWyslano", on(fRbWyslano)},
-        {"cbFiltrDataMonth", fCbMonth->currentIndex()},
-        {"cbFiltrFirmy", fCbFirmy->currentIndex()},
-        {"cbFiltrNIP", fCbNIP->currentIndex()},
+        {"rbFiltrDataWyslano", on(rbWyslano_)},
+        {"cbFiltrDataMonth", cbMonth_->currentIndex()},
+        {"cbFiltrFirmy", cbFirmy_->currentIndex()},
+        {"cbFiltrNIP", cbNIP_->currentIndex()},
         {"rbSend", on(fRbSend)},
         {"rbNoSend", on(fRbNoSend)},
-        {"rbAll", on(fRbAll)},
+        {"rbAll", on(rbAll_)},
         {"rbSelect", on(fRbSelect)},
         {"rbNoSelect", on(fRbNoSelect)},
-        {"rbAllSelect", on(fRbAllSelect)},
+        {"rbAllSelect", on(rbAllSelect_)},
     };
     QStringList list;
     for (const auto &[name, value] : entries)
@@ -232,15 +232,15 @@ void TFiltrSend::LoadFilter() {
             }
         return std::nullopt;
     };
-    fRestoring = true;
+    restoring_ = true;
     const std::pair<const char *, QRadioButton *> radios[] = {
         {"rbFiltrDataDotyczy", fRbDotyczy},
         {"rbFiltrDataStworzono", fRbStworzono},
-        {"rbFiltrDataWyslano", fRbWyslano},
-        {"rbAll", fRbAll},
+        {"rbFiltrDataWyslano", rbWyslano_},
+        {"rbAll", rbAll_},
         {"rbSend", fRbSend},
         {"rbNoSend", fRbNoSend},
-        {"rbAllSelect", fRbAllSelect},
+        {"rbAllSelect", rbAllSelect_},
         {"rbNoSelect", fRbNoSelect},
         {"rbSelect", fRbSelect},
     };
@@ -248,18 +248,18 @@ void TFiltrSend::LoadFilter() {
         if (const auto v = value(name); v && *v > 0)
             radio->setChecked(true);
     const std::pair<const char *, QComboBox *> combos[] = {
-        {"cbFiltrDataMonth", fCbMonth}, {"cbFiltrFirmy", fCbFirmy}, {"cbFiltrNIP", fCbNIP}};
+        {"cbFiltrDataMonth", cbMonth_}, {"cbFiltrFirmy", cbFirmy_}, {"cbFiltrNIP", cbNIP_}};
     for (const auto &[name, combo] : combos)
         if (const auto v = value(name))
             combo->setCurrentIndex(*v < combo->count() ? *v : -1);
     // Last: ticking it applies everything restored.
     if (const auto v = value("cbFiltr"); v && *v > 0)
         cbFiltr()->setChecked(true);
-    fRestoring = false;
+    restoring_ = false;
 }
 
 void TFiltrSend::filterApplied() {
-    if (!fRestoring)
+    if (!restoring_)
         SaveFilter();
 }
 
@@ -267,17 +267,17 @@ TVantelSortProxy::RowFilter TFiltrSend::rowFilter() const {
     TVantelDBGrid *g = grid();
     if (!g)
         return {};
-    const int month = fCbMonth->currentIndex();
+    const int month = cbMonth_->currentIndex();
     const QString monthField = fRbStworzono->isChecked() ? QStringLiteral("D_MC_DATA_UTW")
-                               : fRbWyslano->isChecked() ? QStringLiteral("D_MC_DATA_WYS")
+                               : rbWyslano_->isChecked() ? QStringLiteral("D_MC_DATA_WYS")
                                                          : QStringLiteral("D_MIESIAC");
     const int monthColumn = month > 0 ? g->IndexOfColumn(monthField) : -1;
     // The entry at the chosen position: two companies of one short name are
     // two entries, each standing for its own company.
-    const int firmPos = fCbFirmy->currentIndex();
+    const int firmPos = cbFirmy_->currentIndex();
     const int firmKey = firmPos > 0 && firmPos < ListFirms.size() ? ListFirms[firmPos].second : 0;
-    const bool byNip = fCbNIP->currentIndex() > 0;
-    const QString nip = fCbNIP->currentText();
+    const bool byNip = cbNIP_->currentIndex() > 0;
+    const QString nip = cbNIP_->currentText();
     const int sent = fRbSend->isChecked() ? 1 : fRbNoSend->isChecked() ? 0 : -1;
     const int marked = fRbSelect->isChecked() ? 1 : fRbNoSelect->isChecked() ? 0 : -1;
     const int idColumn = g->IndexOfColumn(QStringLiteral("F_ID"));

@@ -33,17 +33,17 @@ public:
 
     QRadioButton *rbFiltrDataDotyczy() const { return fRbDotyczy; }
     QRadioButton *rbFiltrDataStworzono() const { return fRbStworzono; }
-    QRadioButton *rbFiltrDataWyslano() const { return fRbWyslano; }
-    QComboBox *cbFiltrDataMonth() const { return fCbMonth; }
-    QComboBox *cbFiltrFirmy() const { return fCbFirmy; }
-    QComboBox *cbFiltrNIP() const { return fCbNIP; }
+    QRadioButton *rbFiltrDataWyslano() const { return rbWyslano_; }
+    QComboBox *cbFiltrDataMonth() const { return cbMonth_; }
+    QComboBox *cbFiltrFirmy() const { return cbFirmy_; }
+    QComboBox *cbFiltrNIP() const { return cbNIP_; }
     QRadioButton *rbSend() const { return fRbSend; }
     QRadioButton *rbNoSend() const { return fRbNoSend; }
-    QRadioButton *rbAll() const { return fRbAll; }
+    QRadioButton *rbAll() const { return rbAll_; }
     QRadioButton *rbSelect() const { return fRbSelect; }
     QRadioButton *rbNoSelect() const { return fRbNoSelect; }
-    QRadioButton *rbAllSelect() const { return fRbAllSelect; }
-    QStringList ListMonths() const { return fListMonths; }
+    QRadioButton *rbAllSelect() const { return rbAllSelect_; }
+    QStringList ListMonths() const { return listMonths_; }
 
 protected:
     TVantelSortProxy::RowFilter rowFilter() const override;
@@ -57,17 +57,17 @@ private:
     void LoadFilter();
     QStringList SavedEntries() const;
 
-    QStringList fListMonths;              // name=0..12
+    QStringList listMonths_;              // name=0..12
     QList<QPair<QString, int>> ListFirms; // short name, company key
     QStringList ListNIP;                  // NIP=running number
-    QSqlDatabase fDb;
+    QSqlDatabase db_;
     QString sPathINI;
 
-    QRadioButton *fRbDotyczy, *fRbStworzono, *fRbWyslano;
-    QComboBox *fCbMonth;
-    QComboBox *fCbFirmy;
-    QComboBox *fCbNIP;
-    QRadioButton *fRbSend, *fRbNoSend, *fRbAll;
-    QRadioButton *fRbSelect, *fRbNoSelect, *fRbAllSelect;
-    bool fRestoring = false;
+    QRadioButton *fRbDotyczy, *fRbStworzono, *rbWyslano_;
+    QComboBox *cbMonth_;
+    QComboBox *cbFirmy_;
+    QComboBox *cbNIP_;
+    QRadioButton *fRbSend, *fRbNoSend, *rbAll_;
+    QRadioButton *fRbSelect, *fRbNoSelect, *rbAllSelect_;
+    bool restoring_ = false;
 };

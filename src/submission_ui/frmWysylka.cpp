@@ -207,7 +207,7 @@ protected:
 
 } // namespace
 
-TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : QWidget(parent), fDm(dm) {
+TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : QWidget(parent), dm_(dm) {
     setObjectName(QStringLiteral("frmWysylka"));
     resize(kDesignWidth, kDesignHeight);
     sPathXSD = paths.sPathXSD;
@@ -216,7 +216,7 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : 
     sPathXSL = paths.sPathXSL;
     sPathTMP = paths.sPathTMP;
     sPathEXE = paths.sPathEXE;
-    fExportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + QStringLiteral("jpk-send.xsl"));
@@ -226,37 +226,37 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : 
     buildMenus();
     InitColor();
 
-    fFiltrSend = new TFiltrSend(this, fGrid, fDm.Connection(), sPathINI);
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, fFiltrSend);
-    connect(fFiltrSend, &TFiltrSend::FilterChanged, this, [this] {
-        if (fGrid->model() && fGrid->model()->rowCount() > 0 && !fGrid->currentIndex().isValid())
-            SelectDocument(fKeptId);
+    filtrSend_ = new TFiltrSend(this, grid_, dm_.Connection(), sPathINI);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, filtrSend_);
+    connect(filtrSend_, &TFiltrSend::FilterChanged, this, [this] {
+        if (grid_->model() && grid_->model()->rowCount() > 0 && !grid_->currentIndex().isValid())
+            SelectDocument(keptId_);
         ShowOrHideList();
         GridResize();
     });
 
-    fS1Procent = 150.0 / kDesignHeight;
-    fS2Procent = 285.0 / kDesignWidth;
-    fS3Procent = 70.0 / kDesignHeight;
+    s1Procent_ = 150.0 / kDesignHeight;
+    s2Procent_ = 285.0 / kDesignWidth;
+    s3Procent_ = 70.0 / kDesignHeight;
     ApplyProportions();
     FirstShow = true;
 }
 
 TfrmWysylka::~TfrmWysylka() {
-    if (fThread) {
+    if (thread_) {
         // Stops after the document in hand; a question it waits for gives up.
-        fJob->requestStop();
-        fThread->quit();
-        fThread->wait();
-        delete fJob;
-        fJob = nullptr;
+        job_->requestStop();
+        thread_->quit();
+        thread_->wait();
+        delete job_;
+        job_ = nullptr;
         QApplication::restoreOverrideCursor();
     }
     if (QWidget *w = window(); w && w != this)
         w->removeEventFilter(this);
     // Saves the filter.
-    delete fFiltrSend;
-    fFiltrSend = nullptr;
+    delete filtrSend_;
+    filtrSend_ = nullptr;
 }
 
 // ---- building -----------------------------------------------------------------
@@ -266,169 +266,169 @@ void TfrmWysylka::buildPanels() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    fSplitter2 = new QSplitter(Qt::Horizontal, this);
-    fSplitter2->setObjectName(QStringLiteral("Splitter2"));
-    fSplitter2->setChildrenCollapsible(false);
-    fSplitter2->setHandleWidth(3);
-    layout->addWidget(fSplitter2, 1);
+    splitter2_ = new QSplitter(Qt::Horizontal, this);
+    splitter2_->setObjectName(QStringLiteral("Splitter2"));
+    splitter2_->setChildrenCollapsible(false);
+    splitter2_->setHandleWidth(3);
+    layout->addWidget(splitter2_, 1);
 
     // Left: the message log above the list.
-    fSplitter1 = new QSplitter(Qt::Vertical, fSplitter2);
-    fSplitter1->setObjectName(QStringLiteral("Splitter1"));
-    fSplitter1->setChildrenCollapsible(false);
-    fSplitter1->setHandleWidth(3);
-    fKomunikaty = new QWidget(fSplitter1);
-    fKomunikaty->setObjectName(QStringLiteral("Komunikaty"));
-    auto *kl = new QGridLayout(fKomunikaty);
+    splitter1_ = new QSplitter(Qt::Vertical, splitter2_);
+    splitter1_->setObjectName(QStringLiteral("Splitter1"));
+    splitter1_->setChildrenCollapsible(false);
+    splitter1_->setHandleWidth(3);
+    komunikaty_ = new QWidget(splitter1_);
+    komunikaty_->setObjectName(QStringLiteral("Komunikaty"));
+    auto *kl = new QGridLayout(komunikaty_);
     kl->setContentsMargins(0, 0, 0, 0);
-    RM = new TRitchEditMessages(fKomunikaty);
+    RM = new TRitchEditMessages(komunikaty_);
     RM->setObjectName(QStringLiteral("RM"));
     kl->addWidget(RM, 0, 0);
 
-    fPanelLewy = new QWidget(fSplitter1);
-    fPanelLewy->setObjectName(QStringLiteral("PanelLewy"));
-    auto *left = new QGridLayout(fPanelLewy);
+    panelLewy_ = new QWidget(splitter1_);
+    panelLewy_->setObjectName(QStringLiteral("PanelLewy"));
+    auto *left = new QGridLayout(panelLewy_);
     left->setContentsMargins(0, 0, 0, 0);
-    auto *image1 = new TPlaceholder(fPanelLewy);
+    auto *image1 = new TPlaceholder(panelLewy_);
     image1->setObjectName(QStringLiteral("Image1"));
     left->addWidget(image1, 0, 0);
-    fPnlGrid = new QWidget(fPanelLewy);
-    fPnlGrid->setObjectName(QStringLiteral("pnlGrid"));
-    Look::fill(fPnlGrid, QColor(160, 160, 160));
-    auto *gridLayout = new QVBoxLayout(fPnlGrid);
+    pnlGrid_ = new QWidget(panelLewy_);
+    pnlGrid_->setObjectName(QStringLiteral("pnlGrid"));
+    Look::fill(pnlGrid_, QColor(160, 160, 160));
+    auto *gridLayout = new QVBoxLayout(pnlGrid_);
     gridLayout->setContentsMargins(1, 1, 1, 1);
-    fGrid = new TVantelDBGrid(fPnlGrid);
-    fGrid->setObjectName(QStringLiteral("dbgDokumenty"));
-    gridLayout->addWidget(fGrid);
-    left->addWidget(fPnlGrid, 0, 0);
-    fPnlGrid->hide();
-    fSplitter1->setStretchFactor(0, 0);
-    fSplitter1->setStretchFactor(1, 1);
+    grid_ = new TVantelDBGrid(pnlGrid_);
+    grid_->setObjectName(QStringLiteral("dbgDokumenty"));
+    gridLayout->addWidget(grid_);
+    left->addWidget(pnlGrid_, 0, 0);
+    pnlGrid_->hide();
+    splitter1_->setStretchFactor(0, 0);
+    splitter1_->setStretchFactor(1, 1);
 
     // Right: the details above the bin.
-    fPanelPrawy = new QWidget(fSplitter2);
-    fPanelPrawy->setObjectName(QStringLiteral("PanelPrawy"));
-    auto *right = new QVBoxLayout(fPanelPrawy);
+    panelPrawy_ = new QWidget(splitter2_);
+    panelPrawy_->setObjectName(QStringLiteral("PanelPrawy"));
+    auto *right = new QVBoxLayout(panelPrawy_);
     right->setContentsMargins(0, 0, 0, 0);
-    fSplitter3 = new QSplitter(Qt::Vertical, fPanelPrawy);
-    fSplitter3->setObjectName(QStringLiteral("Splitter3"));
-    fSplitter3->setChildrenCollapsible(false);
-    fSplitter3->setHandleWidth(3);
-    right->addWidget(fSplitter3);
-    fParser = new QWidget(fSplitter3);
-    fParser->setObjectName(QStringLiteral("PanelParser"));
-    auto *parser = new QGridLayout(fParser);
+    splitter3_ = new QSplitter(Qt::Vertical, panelPrawy_);
+    splitter3_->setObjectName(QStringLiteral("Splitter3"));
+    splitter3_->setChildrenCollapsible(false);
+    splitter3_->setHandleWidth(3);
+    right->addWidget(splitter3_);
+    parser_ = new QWidget(splitter3_);
+    parser_->setObjectName(QStringLiteral("PanelParser"));
+    auto *parser = new QGridLayout(parser_);
     parser->setContentsMargins(0, 0, 0, 0);
-    auto *imageParser = new TPlaceholder(fParser);
+    auto *imageParser = new TPlaceholder(parser_);
     imageParser->setObjectName(QStringLiteral("ImageParser"));
     parser->addWidget(imageParser, 0, 0);
-    fParserContent = new QWidget(fParser);
-    fParserContent->setObjectName(QStringLiteral("Nodes"));
-    auto *nl = new QVBoxLayout(fParserContent);
+    parserContent_ = new QWidget(parser_);
+    parserContent_->setObjectName(QStringLiteral("Nodes"));
+    auto *nl = new QVBoxLayout(parserContent_);
     nl->setContentsMargins(4, 2, 4, 4);
     nl->setSpacing(2);
-    auto *wybor = new QWidget(fParserContent);
+    auto *wybor = new QWidget(parserContent_);
     wybor->setObjectName(QStringLiteral("wybor"));
     auto *wl = new QHBoxLayout(wybor);
     wl->setContentsMargins(0, 0, 0, 0);
-    fRbInfo = new QRadioButton(QStringLiteral("Info"), wybor);
-    fRbInfo->setObjectName(QStringLiteral("rbInfo"));
+    rbInfo_ = new QRadioButton(QStringLiteral("Info"), wybor);
+    rbInfo_->setObjectName(QStringLiteral("rbInfo"));
     fRbNaglowek = new QRadioButton(QStringLiteral("Nagłówek"), wybor);
     fRbNaglowek->setObjectName(QStringLiteral("rbNaglowek"));
     fRbSumy = new QRadioButton(QStringLiteral("Sumy"), wybor);
     fRbSumy->setObjectName(QStringLiteral("rbSumy"));
     fRbVat7 = new QRadioButton(QStringLiteral("VAT-7"), wybor);
     fRbVat7->setObjectName(QStringLiteral("rbVat7"));
-    fRbInfo->setChecked(true);
-    for (QRadioButton *r : {fRbInfo, fRbNaglowek, fRbSumy, fRbVat7}) {
+    rbInfo_->setChecked(true);
+    for (QRadioButton *r : {rbInfo_, fRbNaglowek, fRbSumy, fRbVat7}) {
         wl->addWidget(r);
         connect(r, &QRadioButton::clicked, this, &TfrmWysylka::allClick);
     }
     wl->addStretch(1);
     nl->addWidget(wybor);
-    fViewer = new THTMLViewerIECh(this, fParserContent);
-    nl->addWidget(fViewer, 1);
-    parser->addWidget(fParserContent, 0, 0);
-    fParserContent->hide();
+    viewer_ = new THTMLViewerIECh(this, parserContent_);
+    nl->addWidget(viewer_, 1);
+    parser->addWidget(parserContent_, 0, 0);
+    parserContent_->hide();
 
-    fPanelKosz = new QWidget(fSplitter3);
-    fPanelKosz->setObjectName(QStringLiteral("PanelKosz"));
-    auto *kosz = new QVBoxLayout(fPanelKosz);
+    panelKosz_ = new QWidget(splitter3_);
+    panelKosz_->setObjectName(QStringLiteral("PanelKosz"));
+    auto *kosz = new QVBoxLayout(panelKosz_);
     kosz->setContentsMargins(0, 0, 0, 0);
-    auto *bin = new TBinLabel(fPanelKosz);
+    auto *bin = new TBinLabel(panelKosz_);
     bin->setObjectName(QStringLiteral("ImageKosz"));
     bin->setToolTip(
         QStringLiteral("Przeciągnij tu dokument, aby go usunąć, lub komunikaty, aby je wyczyścić"));
     bin->onDrop = [this](QObject *source) { ImageKoszDragDrop(source); };
     bin->accepts = [this](QObject *) { return !isBusy(); };
-    fImageKosz = bin;
-    kosz->addWidget(fImageKosz);
-    fSplitter3->setStretchFactor(0, 1);
-    fSplitter3->setStretchFactor(1, 0);
-    fSplitter2->setStretchFactor(0, 1);
-    fSplitter2->setStretchFactor(1, 0);
+    imageKosz_ = bin;
+    kosz->addWidget(imageKosz_);
+    splitter3_->setStretchFactor(0, 1);
+    splitter3_->setStretchFactor(1, 0);
+    splitter2_->setStretchFactor(0, 1);
+    splitter2_->setStretchFactor(1, 0);
 
-    connect(fSplitter1, &QSplitter::splitterMoved, this, [this] {
-        if (fAdjusting || height() <= 0)
+    connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
+        if (adjusting_ || height() <= 0)
             return;
-        Splitter1Position = fKomunikaty->height();
-        fS1Procent = double(Splitter1Position) / height();
+        Splitter1Position = komunikaty_->height();
+        s1Procent_ = double(Splitter1Position) / height();
     });
-    connect(fSplitter2, &QSplitter::splitterMoved, this, [this] {
-        if (fAdjusting || width() <= 0)
+    connect(splitter2_, &QSplitter::splitterMoved, this, [this] {
+        if (adjusting_ || width() <= 0)
             return;
-        Splitter2Position = fPanelPrawy->width();
-        fS2Procent = double(Splitter2Position) / width();
+        Splitter2Position = panelPrawy_->width();
+        s2Procent_ = double(Splitter2Position) / width();
     });
-    connect(fSplitter3, &QSplitter::splitterMoved, this, [this] {
-        if (!fAdjusting && height() > 0)
-            fS3Procent = double(fPanelKosz->height()) / height();
+    connect(splitter3_, &QSplitter::splitterMoved, this, [this] {
+        if (!adjusting_ && height() > 0)
+            s3Procent_ = double(panelKosz_->height()) / height();
     });
 
     // The grid.
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setStyleHint(QFont::SansSerif);
     gridFont.setPixelSize(12);
-    fGrid->setFont(gridFont);
+    grid_->setFont(gridFont);
     QFont titleFont = gridFont;
     titleFont.setPixelSize(13);
     titleFont.setBold(true);
-    fGrid->horizontalHeader()->setFont(titleFont);
-    fGrid->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow);
-    fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fGrid->horizontalHeader()->setHighlightSections(false);
-    fGrid->horizontalHeader()->setMouseTracking(true);
+    grid_->horizontalHeader()->setFont(titleFont);
+    grid_->setOptionsEx(TVantelDBGrid::goAllowSort | TVantelDBGrid::goRowShadow);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->horizontalHeader()->setHighlightSections(false);
+    grid_->horizontalHeader()->setMouseTracking(true);
     // The narrow columns (LP, the mark) get their share, not the style's minimum.
-    fGrid->horizontalHeader()->setMinimumSectionSize(8);
-    fGrid->setAcceptDrops(true);
-    if (TQueryModel *docs = fDm.ViewJPKDokumenty()) {
+    grid_->horizontalHeader()->setMinimumSectionSize(8);
+    grid_->setAcceptDrops(true);
+    if (TQueryModel *docs = dm_.ViewJPKDokumenty()) {
         auto *columns = new TWysylkaColumns(this);
         columns->font = gridFont;
         columns->setSourceModel(docs);
-        fGrid->setModel(columns);
+        grid_->setModel(columns);
         for (const TColumnSpec &c : kColumns)
-            fGrid->setColumnFieldName(docs->columnIndex(QLatin1String(c.field)), QLatin1String(c.field));
+            grid_->setColumnFieldName(docs->columnIndex(QLatin1String(c.field)), QLatin1String(c.field));
     }
     // Every column sorts but the company's name.
     connect(
-        fGrid, &TVantelDBGrid::OnBeforeTitleClick, this,
+        grid_, &TVantelDBGrid::OnBeforeTitleClick, this,
         [](TVantelDBGrid *grid, int column, bool &allow) {
             allow = grid->FieldName(column) != QLatin1String("F_NAZWA_SKR");
         },
         Qt::DirectConnection);
-    if (QAbstractItemModel *m = fGrid->model()) {
+    if (QAbstractItemModel *m = grid_->model()) {
         // The list is shared: another view may re-read it.
         connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
             if (const int id = CurrentDocument())
-                fKeptId = id;
+                keptId_ = id;
         });
         connect(m, &QAbstractItemModel::modelReset, this, [this] {
             SetupColumns();
-            if (!fAdjusting) {
-                SelectDocument(fKeptId);
+            if (!adjusting_) {
+                SelectDocument(keptId_);
                 ShowOrHideList();
             }
         });
@@ -436,14 +436,14 @@ void TfrmWysylka::buildPanels() {
         connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { GridResize(); });
         connect(m, &QAbstractItemModel::layoutChanged, this, [this] { GridResize(); });
     }
-    connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!fAdjusting)
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!adjusting_)
             ShowDocumentDetails();
     });
-    connect(fGrid, &QAbstractItemView::clicked, this, &TfrmWysylka::dbgDokumentyCellClick);
-    fPnlGrid->installEventFilter(this);
-    fGrid->viewport()->installEventFilter(this);
-    new TGridDragStarter(fGrid, kDragMime, [this] { return CurrentDocument(); });
+    connect(grid_, &QAbstractItemView::clicked, this, &TfrmWysylka::dbgDokumentyCellClick);
+    pnlGrid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    new TGridDragStarter(grid_, kDragMime, [this] { return CurrentDocument(); });
     SetupColumns();
 }
 
@@ -454,32 +454,32 @@ void TfrmWysylka::buildButtons() {
     Look::fill(bar, Look::ButtonShadow);
     auto *bl = new QHBoxLayout(bar);
     bl->setContentsMargins(0, 1, 0, 0);
-    fPrzyciski = new QWidget(bar);
-    fPrzyciski->setObjectName(QStringLiteral("Przyciski"));
-    bl->addWidget(fPrzyciski);
-    auto *pl = new QHBoxLayout(fPrzyciski);
+    przyciski_ = new QWidget(bar);
+    przyciski_->setObjectName(QStringLiteral("Przyciski"));
+    bl->addWidget(przyciski_);
+    auto *pl = new QHBoxLayout(przyciski_);
     pl->setContentsMargins(8, 5, 8, 5);
     pl->setSpacing(5);
     const auto add = [&](const QString &name, const QString &caption, int width) {
-        TVantelButton *b = makeShellButton(fPrzyciski, caption);
+        TVantelButton *b = makeShellButton(przyciski_, caption);
         b->setObjectName(name);
         b->setFixedSize(width, 28);
         pl->addWidget(b);
-        fButtons << b;
+        buttons_ << b;
         return b;
     };
     TVantelButton *wyslij = add(QStringLiteral("btnWyslij"), QStringLiteral("Wyślij zaznaczone"), 128);
     wyslij->setHint(QStringLiteral("Wysyła zaznaczone dokumenty do bramki Ministerstwa Finansów"));
-    fTestowa = new QCheckBox(QStringLiteral("Wysyłka Testowa"), fPrzyciski);
-    fTestowa->setObjectName(QStringLiteral("checkWysylkaTestowa"));
-    fTestowa->setChecked(false);
-    QPalette tp = fTestowa->palette();
+    testowa_ = new QCheckBox(QStringLiteral("Wysyłka Testowa"), przyciski_);
+    testowa_->setObjectName(QStringLiteral("checkWysylkaTestowa"));
+    testowa_->setChecked(false);
+    QPalette tp = testowa_->palette();
     tp.setColor(QPalette::WindowText, Qt::red);
-    fTestowa->setPalette(tp);
-    QFont tf = fTestowa->font();
+    testowa_->setPalette(tp);
+    QFont tf = testowa_->font();
     tf.setBold(true);
-    fTestowa->setFont(tf);
-    pl->addWidget(fTestowa);
+    testowa_->setFont(tf);
+    pl->addWidget(testowa_);
     pl->addSpacing(4);
     add(QStringLiteral("btnUPO"), QStringLiteral("UPO"), 58);
     add(QStringLiteral("btnPokaz"), QStringLiteral("Pokaż"), 66);
@@ -491,25 +491,25 @@ void TfrmWysylka::buildButtons() {
     eksport->setHint(QStringLiteral("Zapisuje wybrany dokument jako plik JPK"));
     eksport->hide(); // wired and shown at the first show
 
-    auto *progress = new QWidget(fPrzyciski);
+    auto *progress = new QWidget(przyciski_);
     progress->setObjectName(QStringLiteral("Postep"));
     auto *prl = new QVBoxLayout(progress);
     prl->setContentsMargins(6, 0, 0, 0);
     prl->setSpacing(1);
-    fProgressLabel = new QLabel(progress);
-    fProgressLabel->setObjectName(QStringLiteral("lblPostep"));
-    fProgressLabel->setTextFormat(Qt::PlainText);
+    progressLabel_ = new QLabel(progress);
+    progressLabel_->setObjectName(QStringLiteral("lblPostep"));
+    progressLabel_->setTextFormat(Qt::PlainText);
     QFont pf(QStringLiteral("Tahoma"));
     pf.setPixelSize(11);
-    fProgressLabel->setFont(pf);
-    fProgressLabel->setMinimumWidth(60);
-    fProgressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    fProgressBar = new QProgressBar(progress);
-    fProgressBar->setObjectName(QStringLiteral("pbPostep"));
-    fProgressBar->setTextVisible(false);
-    fProgressBar->setFixedHeight(6);
-    prl->addWidget(fProgressLabel);
-    prl->addWidget(fProgressBar);
+    progressLabel_->setFont(pf);
+    progressLabel_->setMinimumWidth(60);
+    progressLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    progressBar_ = new QProgressBar(progress);
+    progressBar_->setObjectName(QStringLiteral("pbPostep"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(6);
+    prl->addWidget(progressLabel_);
+    prl->addWidget(progressBar_);
     progress->hide();
     pl->addWidget(progress, 1);
     layout()->addWidget(bar);
@@ -583,7 +583,7 @@ void TfrmWysylka::buildMenus() {
             QAction *a = addItem(menu, QLatin1String(i.name) + suffix, QString::fromUtf8(i.caption),
                                  QString::fromUtf8(i.hint), i.slot);
             if (i.work)
-                fWorkActions << a;
+                workActions_ << a;
         }
     };
     fillMenu(dropDown(QStringLiteral("btnUPO"), QStringLiteral("UPOMenu")), upo, QStringLiteral("1"));
@@ -597,55 +597,55 @@ void TfrmWysylka::buildMenus() {
              QStringLiteral("1"));
 
     // The list's menu repeats them; the grid opens it itself.
-    fPopup = new QMenu(this);
-    fPopup->setObjectName(QStringLiteral("AllPopupMenu"));
-    fPopup->setToolTipsVisible(true);
-    fWorkActions << addItem(fPopup, QStringLiteral("WyslijZaznaczone2"),
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("AllPopupMenu"));
+    popup_->setToolTipsVisible(true);
+    workActions_ << addItem(popup_, QStringLiteral("WyslijZaznaczone2"),
                             QStringLiteral("Wyślij zaznaczone dokumenty"),
                             QStringLiteral("Wysyła zaznaczone dokumenty do bramki Ministerstwa Finansów"),
                             &TfrmWysylka::WyslijDoUrzeduSelected);
-    fPopup->addSeparator();
-    fillMenu(fPopup, upo, QStringLiteral("2"));
-    fPopup->addSeparator();
-    fillMenu(fPopup, pokaz, QStringLiteral("2"));
-    fPopup->addSeparator();
-    fillMenu(fPopup, zaznacz, QStringLiteral("2"));
-    fPopup->addSeparator();
-    fillMenu(fPopup, odznacz, QStringLiteral("2"));
-    fPopup->addSeparator();
-    fillMenu(fPopup, usun, QStringLiteral("2"));
-    fPopup->addSeparator();
-    fillMenu(fPopup, drukuj, QStringLiteral("2"));
-    fPopup->addSeparator();
+    popup_->addSeparator();
+    fillMenu(popup_, upo, QStringLiteral("2"));
+    popup_->addSeparator();
+    fillMenu(popup_, pokaz, QStringLiteral("2"));
+    popup_->addSeparator();
+    fillMenu(popup_, zaznacz, QStringLiteral("2"));
+    popup_->addSeparator();
+    fillMenu(popup_, odznacz, QStringLiteral("2"));
+    popup_->addSeparator();
+    fillMenu(popup_, usun, QStringLiteral("2"));
+    popup_->addSeparator();
+    fillMenu(popup_, drukuj, QStringLiteral("2"));
+    popup_->addSeparator();
     QAction *eksport =
-        addItem(fPopup, QStringLiteral("EksportujDoPliku"), QStringLiteral("Eksportuj do pliku"),
+        addItem(popup_, QStringLiteral("EksportujDoPliku"), QStringLiteral("Eksportuj do pliku"),
                 QStringLiteral("Zapisuje wybrany dokument jako plik JPK"), nullptr);
     eksport->setVisible(false); // wired and shown at the first show
-    fWorkActions << eksport;
-    fGrid->setPopupMenu(fPopup);
+    workActions_ << eksport;
+    grid_->setPopupMenu(popup_);
 
-    fDrawMenu = new TVantelDrawMenu(this);
-    fDrawMenu->setObjectName(QStringLiteral("VantelDrawMenu1"));
-    fDrawMenu->setProgramLook();
+    drawMenu_ = new TVantelDrawMenu(this);
+    drawMenu_->setObjectName(QStringLiteral("VantelDrawMenu1"));
+    drawMenu_->setProgramLook();
 }
 
 void TfrmWysylka::InitColor() {
     Look::fill(this, Look::DarkGreen);
-    Look::fill(fPrzyciski, Qt::white);
-    Look::fill(fKomunikaty, QColor(247, 247, 247));
-    Look::fill(fPanelLewy, QColor(247, 247, 247));
-    Look::fill(fParser, Look::Light);
-    Look::fill(fParserContent, Look::Light);
-    Look::fill(fPanelKosz, Qt::white);
+    Look::fill(przyciski_, Qt::white);
+    Look::fill(komunikaty_, QColor(247, 247, 247));
+    Look::fill(panelLewy_, QColor(247, 247, 247));
+    Look::fill(parser_, Look::Light);
+    Look::fill(parserContent_, Look::Light);
+    Look::fill(panelKosz_, Qt::white);
     const QString handle = QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }");
-    for (QSplitter *s : {fSplitter1, fSplitter2, fSplitter3})
+    for (QSplitter *s : {splitter1_, splitter2_, splitter3_})
         s->setStyleSheet(handle);
-    for (TVantelButton *b : std::as_const(fButtons))
+    for (TVantelButton *b : std::as_const(buttons_))
         paintShellButton(b);
 }
 
 TVantelButton *TfrmWysylka::button(const QString &name) const {
-    for (TVantelButton *b : fButtons)
+    for (TVantelButton *b : buttons_)
         if (b->objectName() == name)
             return b;
     return nullptr;
@@ -656,7 +656,7 @@ QAction *TfrmWysylka::menuItem(const QString &name) const {
 }
 
 QString TfrmWysylka::progressText() const {
-    return fProgressLabel->parentWidget()->isVisible() || fThread ? fProgressLabel->text() : QString();
+    return progressLabel_->parentWidget()->isVisible() || thread_ ? progressLabel_->text() : QString();
 }
 
 // ---- showing ------------------------------------------------------------------
@@ -668,14 +668,14 @@ void TfrmWysylka::showEvent(QShowEvent *event) {
         FirstShow = false;
     }
     RefreshList();
-    fFiltrSend->FilterRefresh();
+    filtrSend_->FilterRefresh();
 }
 
 void TfrmWysylka::FormShow() {
     InitColor();
-    if (auto *columns = dynamic_cast<TWysylkaColumns *>(fGrid->SourceModel())) {
+    if (auto *columns = dynamic_cast<TWysylkaColumns *>(grid_->SourceModel())) {
         columns->markTitle = true;
-        fGrid->horizontalHeader()->viewport()->update();
+        grid_->horizontalHeader()->viewport()->update();
     }
     // The export: the button and the list's item.
     TVantelButton *eksport = button(QStringLiteral("btnEksportuj"));
@@ -692,21 +692,21 @@ void TfrmWysylka::FormShow() {
 }
 
 void TfrmWysylka::RefreshList() {
-    if (TQueryModel *docs = fDm.ViewJPKDokumenty()) {
+    if (TQueryModel *docs = dm_.ViewJPKDokumenty()) {
         if (const int id = CurrentDocument())
-            fKeptId = id;
-        fAdjusting = true;
+            keptId_ = id;
+        adjusting_ = true;
         docs->refresh();
-        fAdjusting = false;
+        adjusting_ = false;
     }
-    SelectDocument(fKeptId);
+    SelectDocument(keptId_);
     ShowOrHideList();
 }
 
 void TfrmWysylka::SelectLastDocument() {
     RefreshList();
-    fFiltrSend->FilterRefresh();
-    QAbstractItemModel *view = fGrid->model();
+    filtrSend_->FilterRefresh();
+    QAbstractItemModel *view = grid_->model();
     int last = 0;
     for (int r = 0; view && r < view->rowCount(); ++r)
         last = qMax(last, RowValue(r, QStringLiteral("D_ID")).toInt());
@@ -717,15 +717,15 @@ void TfrmWysylka::SelectLastDocument() {
 }
 
 void TfrmWysylka::SetupColumns() {
-    QAbstractItemModel *m = fGrid->model();
+    QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
-    QHeaderView *h = fGrid->horizontalHeader();
+    QHeaderView *h = grid_->horizontalHeader();
     QList<int> shown;
     for (const TColumnSpec &c : kColumns)
-        shown << fGrid->IndexOfColumn(QLatin1String(c.field));
+        shown << grid_->IndexOfColumn(QLatin1String(c.field));
     for (int c = 0; c < m->columnCount(); ++c)
-        fGrid->setColumnHidden(c, !shown.contains(c));
+        grid_->setColumnHidden(c, !shown.contains(c));
     for (int i = 0; i < shown.size(); ++i)
         if (shown[i] >= 0 && h->visualIndex(shown[i]) != i)
             h->moveSection(h->visualIndex(shown[i]), i);
@@ -735,26 +735,26 @@ void TfrmWysylka::SetupColumns() {
 // The shares are of the room the rows have: the panel less the record
 // pointer column, and less the scroll bar when there is one.
 void TfrmWysylka::GridResize() {
-    const QAbstractItemModel *m = fGrid->model();
+    const QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
-    const int w = fGrid->viewport()->width() > 0 ? fGrid->viewport()->width()
-                  : m->rowCount() < 2            ? fPnlGrid->width()
-                                                 : fPnlGrid->width() - 35;
+    const int w = grid_->viewport()->width() > 0 ? grid_->viewport()->width()
+                  : m->rowCount() < 2            ? pnlGrid_->width()
+                                                 : pnlGrid_->width() - 35;
     for (const TColumnSpec &c : kColumns)
-        if (const int column = fGrid->IndexOfColumn(QLatin1String(c.field)); column >= 0)
-            fGrid->setColumnWidth(column, int(std::lround(w * c.share)));
+        if (const int column = grid_->IndexOfColumn(QLatin1String(c.field)); column >= 0)
+            grid_->setColumnWidth(column, int(std::lround(w * c.share)));
 }
 
 void TfrmWysylka::ApplyProportions() {
-    fAdjusting = true;
-    const int logHeight = int(height() * fS1Procent);
-    fSplitter1->setSizes({logHeight, qMax(0, fSplitter1->height() - logHeight - fSplitter1->handleWidth())});
-    const int rightWidth = int(width() * fS2Procent);
-    fSplitter2->setSizes({qMax(0, fSplitter2->width() - rightWidth - fSplitter2->handleWidth()), rightWidth});
-    const int binHeight = int(height() * fS3Procent);
-    fSplitter3->setSizes({qMax(0, fSplitter3->height() - binHeight - fSplitter3->handleWidth()), binHeight});
-    fAdjusting = false;
+    adjusting_ = true;
+    const int logHeight = int(height() * s1Procent_);
+    splitter1_->setSizes({logHeight, qMax(0, splitter1_->height() - logHeight - splitter1_->handleWidth())});
+    const int rightWidth = int(width() * s2Procent_);
+    splitter2_->setSizes({qMax(0, splitter2_->width() - rightWidth - splitter2_->handleWidth()), rightWidth});
+    const int binHeight = int(height() * s3Procent_);
+    splitter3_->setSizes({qMax(0, splitter3_->height() - binHeight - splitter3_->handleWidth()), binHeight});
+    adjusting_ = false;
 }
 
 void TfrmWysylka::resizeEvent(QResizeEvent *event) {
@@ -765,17 +765,17 @@ void TfrmWysylka::resizeEvent(QResizeEvent *event) {
 }
 
 bool TfrmWysylka::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Close && watched == window() && watched != this && fThread) {
+    if (event->type() == QEvent::Close && watched == window() && watched != this && thread_) {
         // The program closes once the document in hand is done.
-        fCloseRequested = true;
-        fJob->requestStop();
+        closeRequested_ = true;
+        job_->requestStop();
         ShowProgress(QStringLiteral("Zamknięcie po bieżącym dokumencie..."), 0, 0);
         event->ignore();
         return true;
     }
-    if ((watched == fPnlGrid || watched == fGrid->viewport()) && event->type() == QEvent::Resize) {
+    if ((watched == pnlGrid_ || watched == grid_->viewport()) && event->type() == QEvent::Resize) {
         GridResize();
-    } else if (watched == fGrid->viewport()) {
+    } else if (watched == grid_->viewport()) {
         if (event->type() == QEvent::DragEnter) {
             // The list takes every drag (and does nothing with it).
             static_cast<QDragEnterEvent *>(event)->acceptProposedAction();
@@ -788,15 +788,15 @@ bool TfrmWysylka::eventFilter(QObject *watched, QEvent *event) {
 // ---- rows -------------------------------------------------------------------------
 
 QVariant TfrmWysylka::RowValue(int viewRow, const QString &field) const {
-    QAbstractItemModel *view = fGrid->model();
-    const int column = fGrid->IndexOfColumn(field);
-    if (!view || viewRow < 0 || viewRow >= view->rowCount() || column < 0 || !fGrid->SourceModel())
+    QAbstractItemModel *view = grid_->model();
+    const int column = grid_->IndexOfColumn(field);
+    if (!view || viewRow < 0 || viewRow >= view->rowCount() || column < 0 || !grid_->SourceModel())
         return {};
-    return fGrid->SourceModel()->data(fGrid->SourceIndex(view->index(viewRow, column)), Qt::EditRole);
+    return grid_->SourceModel()->data(grid_->SourceIndex(view->index(viewRow, column)), Qt::EditRole);
 }
 
 QVariant TfrmWysylka::CurrentValue(const QString &field) const {
-    const QModelIndex cur = fGrid->currentIndex();
+    const QModelIndex cur = grid_->currentIndex();
     return cur.isValid() ? RowValue(cur.row(), field) : QVariant();
 }
 
@@ -805,7 +805,7 @@ int TfrmWysylka::CurrentDocument() const {
 }
 
 bool TfrmWysylka::SelectDocument(int id) {
-    QAbstractItemModel *view = fGrid->model();
+    QAbstractItemModel *view = grid_->model();
     if (!view || view->rowCount() == 0)
         return false;
     int row = -1;
@@ -816,30 +816,30 @@ bool TfrmWysylka::SelectDocument(int id) {
         }
     const bool found = row >= 0;
     if (!found) {
-        const QModelIndex cur = fGrid->currentIndex();
+        const QModelIndex cur = grid_->currentIndex();
         row = cur.isValid() ? cur.row() : 0;
     }
-    const int column = fGrid->IndexOfColumn(QStringLiteral("F_NAZWA_SKR"));
+    const int column = grid_->IndexOfColumn(QStringLiteral("F_NAZWA_SKR"));
     const QModelIndex target = view->index(row, column >= 0 ? column : 0);
-    fAdjusting = true;
-    fGrid->setCurrentIndex(target);
-    fGrid->scrollTo(target);
-    fAdjusting = false;
-    fKeptId = CurrentDocument();
+    adjusting_ = true;
+    grid_->setCurrentIndex(target);
+    grid_->scrollTo(target);
+    adjusting_ = false;
+    keptId_ = CurrentDocument();
     ShowDocumentDetails();
     return found;
 }
 
 void TfrmWysylka::ShowOrHideList() {
-    const bool rows = fGrid->model() && fGrid->model()->rowCount() > 0;
-    fPnlGrid->setVisible(rows);
-    fParserContent->setVisible(rows);
+    const bool rows = grid_->model() && grid_->model()->rowCount() > 0;
+    pnlGrid_->setVisible(rows);
+    parserContent_->setVisible(rows);
     if (!rows)
-        fDetailHTML.clear();
+        detailHTML_.clear();
 }
 
 bool TfrmWysylka::ListHasRows() {
-    if (fGrid->model() && fGrid->model()->rowCount() > 0)
+    if (grid_->model() && grid_->model()->rowCount() > 0)
         return true;
     RM->ClsWriteErr(kMsgNoRows);
     return false;
@@ -847,7 +847,7 @@ bool TfrmWysylka::ListHasRows() {
 
 QList<int> TfrmWysylka::MarkedRows() const {
     QList<int> rows;
-    const QAbstractItemModel *view = fGrid->model();
+    const QAbstractItemModel *view = grid_->model();
     for (int r = 0; view && r < view->rowCount(); ++r)
         if (RowValue(r, QStringLiteral("D_CZY_ZAZNACZONO")).toInt() == 1)
             rows << r;
@@ -873,7 +873,7 @@ bool TfrmWysylka::AnySelectedSent() const {
 }
 
 void TfrmWysylka::EndBatch(int remembered) {
-    fKeptId = remembered;
+    keptId_ = remembered;
     RefreshList();
     RM->WriteMessageBox(QString(), false);
     RM->WriteMessageBox(kBlanks14 + kMsgDone, false);
@@ -881,8 +881,8 @@ void TfrmWysylka::EndBatch(int remembered) {
 }
 
 void TfrmWysylka::FocusGrid() {
-    if (fGrid->isVisible() && fGrid->isEnabled())
-        fGrid->setFocus();
+    if (grid_->isVisible() && grid_->isEnabled())
+        grid_->setFocus();
 }
 
 // ---- details ----------------------------------------------------------------------
@@ -892,7 +892,7 @@ void TfrmWysylka::allClick() {
 }
 
 QString TfrmWysylka::WrapHtml(const QString &fragment) {
-    return TXmlTransormer::WrapPage(TWysylkaDB(fDm.Connection()).StyleHtml(), fragment);
+    return TXmlTransormer::WrapPage(TWysylkaDB(dm_.Connection()).StyleHtml(), fragment);
 }
 
 QString TfrmWysylka::BuildSendInfoHtml(int row) {
@@ -916,35 +916,35 @@ QString TfrmWysylka::BuildSendInfoHtml(int row) {
         record.append(field);
     }
     const int id = RowValue(row, QStringLiteral("D_ID")).toInt();
-    TXmlUnLoaderDBToDOM unloader(id, fDm.Connection());
+    TXmlUnLoaderDBToDOM unloader(id, dm_.Connection());
     return XmlTransormer->TransformXMLToHTML(unloader.GetDomSendInfo(record), XSLDoc.get());
 }
 
 void TfrmWysylka::ShowDocumentDetails() {
-    const QModelIndex cur = fGrid->currentIndex();
-    if (!fGrid->model() || fGrid->model()->rowCount() == 0 || !cur.isValid()) {
+    const QModelIndex cur = grid_->currentIndex();
+    if (!grid_->model() || grid_->model()->rowCount() == 0 || !cur.isValid()) {
         ShowOrHideList();
         return;
     }
     ShowOrHideList();
     const int id = RowValue(cur.row(), QStringLiteral("D_ID")).toInt();
-    if (fRbInfo->isChecked()) {
-        fDetailHTML = BuildSendInfoHtml(cur.row());
+    if (rbInfo_->isChecked()) {
+        detailHTML_ = BuildSendInfoHtml(cur.row());
     } else {
         const TWysylkaDB::TFragment kind = fRbNaglowek->isChecked() ? TWysylkaDB::fgNaglowek
                                            : fRbSumy->isChecked()   ? TWysylkaDB::fgSumy
                                                                     : TWysylkaDB::fgVat7;
-        fDetailHTML = WrapHtml(TWysylkaDB(fDm.Connection()).FragmentHtml(kind, id));
+        detailHTML_ = WrapHtml(TWysylkaDB(dm_.Connection()).FragmentHtml(kind, id));
     }
-    fViewer->ViewHTML(fDetailHTML);
+    viewer_->ViewHTML(detailHTML_);
 }
 
 // ---- marks ----------------------------------------------------------------------
 
 bool TfrmWysylka::RefuseWhileBusy() const {
-    if (fThread)
+    if (thread_)
         QApplication::beep();
-    return fThread != nullptr;
+    return thread_ != nullptr;
 }
 
 // The marks are the table's, not the list's: a filter that shows nothing
@@ -952,7 +952,7 @@ bool TfrmWysylka::RefuseWhileBusy() const {
 void TfrmWysylka::Mark(int command) {
     if (RefuseWhileBusy())
         return;
-    TWysylkaDB db(fDm.Connection());
+    TWysylkaDB db(dm_.Connection());
     if (!db.Mark(TWysylkaDB::TMark(command)))
         RM->ClsWriteErr(db.errorText());
     RefreshList();
@@ -979,7 +979,7 @@ void TfrmWysylka::OdznaczWyslane() {
 }
 
 void TfrmWysylka::dbgDokumentyCellClick(const QModelIndex &index) {
-    if (!index.isValid() || fGrid->FieldName(index.column()) != QLatin1String("D_CZY_ZAZNACZONO"))
+    if (!index.isValid() || grid_->FieldName(index.column()) != QLatin1String("D_CZY_ZAZNACZONO"))
         return;
     if (RefuseWhileBusy())
         return;
@@ -989,10 +989,10 @@ void TfrmWysylka::dbgDokumentyCellClick(const QModelIndex &index) {
 void TfrmWysylka::ToggleSelection(int id) {
     if (id <= 0)
         return;
-    TWysylkaDB db(fDm.Connection());
+    TWysylkaDB db(dm_.Connection());
     if (!db.ToggleMark(id))
         RM->ClsWriteErr(db.errorText());
-    fKeptId = id;
+    keptId_ = id;
     RefreshList();
 }
 
@@ -1025,8 +1025,8 @@ void TfrmWysylka::PrintMessages() {
 }
 
 void TfrmWysylka::PrintHeaders() {
-    if (fViewer->isVisible() && fParserContent->isVisible())
-        fViewer->Print();
+    if (viewer_->isVisible() && parserContent_->isVisible())
+        viewer_->Print();
     else
         GetMessage(kMsgNoData, this);
 }
@@ -1046,25 +1046,25 @@ void TfrmWysylka::DeleteDoc() {
         return;
     }
     // The next row becomes current.
-    const QModelIndex cur = fGrid->currentIndex();
-    const int count = fGrid->model()->rowCount();
+    const QModelIndex cur = grid_->currentIndex();
+    const int count = grid_->model()->rowCount();
     const int next = cur.row() + 1 < count ? RowValue(cur.row() + 1, QStringLiteral("D_ID")).toInt()
                                            : RowValue(cur.row() - 1, QStringLiteral("D_ID")).toInt();
-    TWysylkaDB db(fDm.Connection());
+    TWysylkaDB db(dm_.Connection());
     const TWysylkaDB::TDeleteResult result = db.DeleteDocuments({id});
     if (result == TWysylkaDB::drHasSent)
         RM->ClsWriteErr(kMsgCannotDeleteOne);
     else if (result == TWysylkaDB::drFailed)
         RM->ClsWriteErr(db.errorText());
     else
-        fKeptId = next;
-    fAdjusting = true;
-    if (TQueryModel *docs = fDm.ViewJPKDokumenty())
+        keptId_ = next;
+    adjusting_ = true;
+    if (TQueryModel *docs = dm_.ViewJPKDokumenty())
         docs->refresh();
-    fAdjusting = false;
-    SelectDocument(fKeptId);
-    fFiltrSend->FilterRefresh();
-    if (!fGrid->model() || fGrid->model()->rowCount() == 0) {
+    adjusting_ = false;
+    SelectDocument(keptId_);
+    filtrSend_->FilterRefresh();
+    if (!grid_->model() || grid_->model()->rowCount() == 0) {
         ShowOrHideList();
         if (result == TWysylkaDB::drDeleted)
             RM->ClearAndHideMessageWindow();
@@ -1090,15 +1090,15 @@ void TfrmWysylka::DeleteSelectedDoc() {
         FocusGrid();
         return;
     }
-    TWysylkaDB db(fDm.Connection());
+    TWysylkaDB db(dm_.Connection());
     const TWysylkaDB::TDeleteResult result = db.DeleteDocuments(ids);
     if (result == TWysylkaDB::drHasSent)
         RM->ClsWriteErr(kMsgCannotDeleteMany);
     else if (result == TWysylkaDB::drFailed)
         RM->ClsWriteErr(db.errorText());
     RefreshList();
-    fFiltrSend->FilterRefresh();
-    if (!fGrid->model() || fGrid->model()->rowCount() == 0) {
+    filtrSend_->FilterRefresh();
+    if (!grid_->model() || grid_->model()->rowCount() == 0) {
         ShowOrHideList();
         if (result == TWysylkaDB::drDeleted)
             RM->ClearAndHideMessageWindow();
@@ -1119,11 +1119,11 @@ void TfrmWysylka::ImageKoszDragDrop(QObject *Source) {
 // ---- work on the view's thread -------------------------------------------------------
 
 void TfrmWysylka::ShowProgress(const QString &text, int done, int total) {
-    fProgressLabel->setText(text);
-    fProgressLabel->setToolTip(text);
-    fProgressBar->setRange(0, qMax(0, total));
-    fProgressBar->setValue(qMax(0, done));
-    fProgressLabel->parentWidget()->show();
+    progressLabel_->setText(text);
+    progressLabel_->setToolTip(text);
+    progressBar_->setRange(0, qMax(0, total));
+    progressBar_->setValue(qMax(0, done));
+    progressLabel_->parentWidget()->show();
 }
 
 void TfrmWysylka::SetBusy(bool busy) {
@@ -1131,34 +1131,34 @@ void TfrmWysylka::SetBusy(bool busy) {
     for (const char *name : {"btnWyslij", "btnEksportuj"})
         if (TVantelButton *b = button(QLatin1String(name)))
             b->setEnabled(!busy);
-    for (QAction *a : std::as_const(fWorkActions))
+    for (QAction *a : std::as_const(workActions_))
         a->setEnabled(!busy);
-    fTestowa->setEnabled(!busy);
+    testowa_->setEnabled(!busy);
     if (busy) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
     } else {
         QApplication::restoreOverrideCursor();
-        fProgressLabel->parentWidget()->hide();
+        progressLabel_->parentWidget()->hide();
     }
 }
 
 void TfrmWysylka::StartJob(TBatchJob *job, std::function<void()> done) {
-    fJob = job;
+    job_ = job;
     fJobDone = std::move(done);
-    fThread = new QThread(this);
-    fThread->setObjectName(QStringLiteral("Wysylka"));
-    job->moveToThread(fThread);
-    connect(fThread, &QThread::started, job, &TBatchJob::run);
+    thread_ = new QThread(this);
+    thread_->setObjectName(QStringLiteral("Wysylka"));
+    job->moveToThread(thread_);
+    connect(thread_, &QThread::started, job, &TBatchJob::run);
     connect(job, &TBatchJob::progress, this, &TfrmWysylka::JobProgress);
     connect(job, &TBatchJob::lines, this, &TfrmWysylka::WriteLines);
-    fJobError.clear();
+    jobError_.clear();
     connect(job, &TBatchJob::failed, this, [this](const QString &message) {
-        fJobError = message;
+        jobError_ = message;
         RM->WriteMessageBoldError(kBlanks14 + Consts::MarkErr + QLatin1Char(' ') + message, false);
     });
     connect(job, &TBatchJob::finished, this, &TfrmWysylka::JobFinished);
     SetBusy(true);
-    fThread->start();
+    thread_->start();
 }
 
 void TfrmWysylka::JobProgress(int number, int count, int id) {
@@ -1166,14 +1166,14 @@ void TfrmWysylka::JobProgress(int number, int count, int id) {
 }
 
 void TfrmWysylka::JobFinished() {
-    if (!fThread)
+    if (!thread_)
         return;
-    fThread->quit();
-    fThread->wait();
-    delete fJob;
-    fJob = nullptr;
-    delete fThread;
-    fThread = nullptr;
+    thread_->quit();
+    thread_->wait();
+    delete job_;
+    job_ = nullptr;
+    delete thread_;
+    thread_ = nullptr;
     SetBusy(false);
     RM->RemoveLine(kMsgWorking); // the work is over: only its outcome stays
     const std::function<void()> done = std::move(fJobDone);
@@ -1181,8 +1181,8 @@ void TfrmWysylka::JobFinished() {
     if (done)
         done();
     emit jobFinished();
-    if (fCloseRequested) {
-        fCloseRequested = false;
+    if (closeRequested_) {
+        closeRequested_ = false;
         QPointer<QWidget> w = window();
         QTimer::singleShot(0, w, [w] {
             if (w)
@@ -1221,7 +1221,7 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         FocusGrid();
         return;
     }
-    const bool test = fTestowa->isChecked();
+    const bool test = testowa_->isChecked();
     if (AnySelectedSent()) {
         GetMessage(kMsgSentInBatch, this);
         FocusGrid();
@@ -1232,7 +1232,7 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
     const int remembered = CurrentDocument();
 
     QPointer<TfrmWysylka> self(this);
-    auto *batch = new TSendBatch(fDm.Connection().connectionName(), TGatewaySettings::load(sPathEXE), ids,
+    auto *batch = new TSendBatch(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), ids,
                                  test, [self](const QString &text) {
                                      NormalCursor normal;
                                      return GetDecision(text, self.data());
@@ -1243,9 +1243,9 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         batch->Pipeline().ChooseCertificate();
     }
     connect(batch, &TSendBatch::stageStarted, this, [this](int stage) {
-        const QString text = fProgressLabel->text().section(QStringLiteral(", etap"), 0, 0);
-        ShowProgress(text + QStringLiteral(", etap %1/5").arg(stage), fProgressBar->value(),
-                     fProgressBar->maximum());
+        const QString text = progressLabel_->text().section(QStringLiteral(", etap"), 0, 0);
+        ShowProgress(text + QStringLiteral(", etap %1/5").arg(stage), progressBar_->value(),
+                     progressBar_->maximum());
     });
     fJobTitle = [](int number, int count, int id) {
         return QStringLiteral("Wysyłka %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
@@ -1264,7 +1264,7 @@ void TfrmWysylka::PobierzUPO() {
                                          CurrentValue(QStringLiteral("D_REF_WYSYLKI")).toString().trimmed(),
                                          CurrentValue(QStringLiteral("D_CZY_TESTOWA")).toInt() == 1}};
     auto *batch =
-        new TUpoBatch(fDm.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
+        new TUpoBatch(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
     auto answer = std::make_shared<QString>();
     connect(batch, &TUpoBatch::checked, this, [this, answer](int, const QString &code, const QString &text) {
         UpoCode = code;
@@ -1274,18 +1274,18 @@ void TfrmWysylka::PobierzUPO() {
     fJobTitle = [](int, int, int id) { return QStringLiteral("Sprawdzanie UPO (nr %1)").arg(id); };
     const int id = items.first().id;
     StartJob(batch, [this, answer, id] {
-        fKeptId = id;
+        keptId_ = id;
         // Whatever ended the check, the list shows what is stored now.
         RefreshList();
         if (UpoCode == QLatin1String("200")) {
             const QString firm = CurrentValue(QStringLiteral("F_NAZWA_SKR")).toString().trimmed();
-            TfrmShowUPO::ShowUpoWindow(this, fDm.Connection(), *answer, firm);
+            TfrmShowUPO::ShowUpoWindow(this, dm_.Connection(), *answer, firm);
         }
         FocusGrid();
         // An error of the gateway's library ended the check: said in a
         // window too, with the list and the cursor already restored.
-        if (!fJobError.isEmpty())
-            GetMessage(fJobError, this);
+        if (!jobError_.isEmpty())
+            GetMessage(jobError_, this);
     });
 }
 
@@ -1306,14 +1306,14 @@ void TfrmWysylka::PobierzUPOSelected() {
     RM->WriteMessageBox(kBlanks14 + kMsgWorking, false);
     const int remembered = CurrentDocument();
     auto *batch =
-        new TUpoBatch(fDm.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
+        new TUpoBatch(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
     fJobTitle = [](int number, int count, int id) {
         return QStringLiteral("UPO %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
     StartJob(batch, [this, remembered] {
         EndBatch(remembered);
-        if (!fJobError.isEmpty())
-            GetMessage(fJobError, this);
+        if (!jobError_.isEmpty())
+            GetMessage(jobError_, this);
     });
 }
 
@@ -1324,14 +1324,14 @@ void TfrmWysylka::ExportDoPliku() {
         return;
     const int id = CurrentDocument();
     const QString chosen = TDialogs::current().saveFile(this, QStringLiteral("Eksportuj do pliku"),
-                                                        fExportFolder, QStringLiteral("Plik XML (*.xml)"));
+                                                        exportFolder_, QStringLiteral("Plik XML (*.xml)"));
     if (chosen.trimmed().isEmpty())
         return;
     const QString target = TExportJob::TargetFileName(chosen);
-    fExportFolder = QFileInfo(target).absolutePath();
+    exportFolder_ = QFileInfo(target).absolutePath();
     RM->ClearAndShowMessageWindow();
     RM->WriteMessageBox(kBlanks14 + kMsgWorking, false);
-    auto *job = new TExportJob(fDm.Connection().connectionName(), id, target);
+    auto *job = new TExportJob(dm_.Connection().connectionName(), id, target);
     fJobTitle = [](int, int, int id) { return QStringLiteral("Eksport (nr %1)").arg(id); };
     // The job is gone when done() runs: its outcome is kept first.
     auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());

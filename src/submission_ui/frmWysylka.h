@@ -53,28 +53,28 @@ public:
     // Re-reads the list and selects the document stored last (after a merge).
     void SelectLastDocument();
     // Work of the view's thread is running.
-    bool isBusy() const { return fThread != nullptr; }
+    bool isBusy() const { return thread_ != nullptr; }
     // The key of the current document; 0 when the list is empty.
     int CurrentDocument() const;
     // Makes the document with this key current (when the list shows it).
     bool SelectDocument(int id);
 
-    TVantelDBGrid *dbgDokumenty() const { return fGrid; }
-    TFiltrSend *FiltrSend() const { return fFiltrSend; }
+    TVantelDBGrid *dbgDokumenty() const { return grid_; }
+    TFiltrSend *FiltrSend() const { return filtrSend_; }
     TRitchEditMessages *messageBox() const { return RM; }
-    THTMLViewerIECh *HTMLViewerIECh() const { return fViewer; }
-    QCheckBox *checkWysylkaTestowa() const { return fTestowa; }
-    QMenu *AllPopupMenu() const { return fPopup; }
-    QLabel *ImageKosz() const { return fImageKosz; }
-    QWidget *pnlGrid() const { return fPnlGrid; }
-    QWidget *PanelParser() const { return fParser; }
-    QWidget *Komunikaty() const { return fKomunikaty; }
-    QWidget *PanelPrawy() const { return fPanelPrawy; }
-    QWidget *PanelKosz() const { return fPanelKosz; }
-    QSplitter *Splitter1() const { return fSplitter1; }
-    QSplitter *Splitter2() const { return fSplitter2; }
-    QSplitter *Splitter3() const { return fSplitter3; }
-    QRadioButton *rbInfo() const { return fRbInfo; }
+    THTMLViewerIECh *HTMLViewerIECh() const { return viewer_; }
+    QCheckBox *checkWysylkaTestowa() const { return testowa_; }
+    QMenu *AllPopupMenu() const { return popup_; }
+    QLabel *ImageKosz() const { return imageKosz_; }
+    QWidget *pnlGrid() const { return pnlGrid_; }
+    QWidget *PanelParser() const { return parser_; }
+    QWidget *Komunikaty() const { return komunikaty_; }
+    QWidget *PanelPrawy() const { return panelPrawy_; }
+    QWidget *PanelKosz() const { return panelKosz_; }
+    QSplitter *Splitter1() const { return splitter1_; }
+    QSplitter *Splitter2() const { return splitter2_; }
+    QSplitter *Splitter3() const { return splitter3_; }
+    QRadioButton *rbInfo() const { return rbInfo_; }
     QRadioButton *rbNaglowek() const { return fRbNaglowek; }
     QRadioButton *rbSumy() const { return fRbSumy; }
     QRadioButton *rbVat7() const { return fRbVat7; }
@@ -86,10 +86,10 @@ public:
     // The progress line of the button bar.
     QString progressText() const;
     // The page shown last in the detail panel.
-    QString DetailHTML() const { return fDetailHTML; }
-    double s1Procent() const { return fS1Procent; }
-    double s2Procent() const { return fS2Procent; }
-    double s3Procent() const { return fS3Procent; }
+    QString DetailHTML() const { return detailHTML_; }
+    double s1Procent() const { return s1Procent_; }
+    double s2Procent() const { return s2Procent_; }
+    double s3Procent() const { return s3Procent_; }
 
 public slots:
     void WyslijDoUrzeduSelected();
@@ -170,44 +170,44 @@ private:
 
     QString sPathXSD, sPathJPK, sPathINI, sPathXSL, sPathTMP, sPathEXE;
     int Splitter1Position = 0, Splitter2Position = 0;
-    double fS1Procent = 0, fS2Procent = 0, fS3Procent = 0;
+    double s1Procent_ = 0, s2Procent_ = 0, s3Procent_ = 0;
     bool FirstShow = true;
     std::unique_ptr<TXmlTransormer> XmlTransormer;
     std::unique_ptr<TXslStylesheet> XSLDoc;
     QString UpoCode;
 
-    TdmJPK &fDm;
+    TdmJPK &dm_;
     TRitchEditMessages *RM = nullptr;
-    THTMLViewerIECh *fViewer = nullptr;
-    TFiltrSend *fFiltrSend = nullptr;
-    TVantelDBGrid *fGrid = nullptr;
-    QSplitter *fSplitter1 = nullptr, *fSplitter2 = nullptr, *fSplitter3 = nullptr;
-    QWidget *fKomunikaty = nullptr;
-    QWidget *fPanelLewy = nullptr;
-    QWidget *fPnlGrid = nullptr;
-    QWidget *fPanelPrawy = nullptr;
-    QWidget *fParser = nullptr;
-    QWidget *fParserContent = nullptr;
-    QWidget *fPanelKosz = nullptr;
-    QLabel *fImageKosz = nullptr;
-    QRadioButton *fRbInfo = nullptr, *fRbNaglowek = nullptr, *fRbSumy = nullptr, *fRbVat7 = nullptr;
-    QWidget *fPrzyciski = nullptr;
-    QList<TVantelButton *> fButtons;
-    QCheckBox *fTestowa = nullptr;
-    QLabel *fProgressLabel = nullptr;
-    QProgressBar *fProgressBar = nullptr;
-    QMenu *fPopup = nullptr;
-    TVantelDrawMenu *fDrawMenu = nullptr;
-    QList<QAction *> fWorkActions; // refused while work runs
-    QString fDetailHTML;
+    THTMLViewerIECh *viewer_ = nullptr;
+    TFiltrSend *filtrSend_ = nullptr;
+    TVantelDBGrid *grid_ = nullptr;
+    QSplitter *splitter1_ = nullptr, *splitter2_ = nullptr, *splitter3_ = nullptr;
+    QWidget *komunikaty_ = nullptr;
+    QWidget *panelLewy_ = nullptr;
+    QWidget *pnlGrid_ = nullptr;
+    QWidget *panelPrawy_ = nullptr;
+    QWidget *parser_ = nullptr;
+    QWidget *parserContent_ = nullptr;
+    QWidget *panelKosz_ = nullptr;
+    QLabel *imageKosz_ = nullptr;
+    QRadioButton *rbInfo_ = nullptr, *fRbNaglowek = nullptr, *fRbSumy = nullptr, *fRbVat7 = nullptr;
+    QWidget *przyciski_ = nullptr;
+    QList<TVantelButton *> buttons_;
+    QCheckBox *testowa_ = nullptr;
+    QLabel *progressLabel_ = nullptr;
+    QProgressBar *progressBar_ = nullptr;
+    QMenu *popup_ = nullptr;
+    TVantelDrawMenu *drawMenu_ = nullptr;
+    QList<QAction *> workActions_; // refused while work runs
+    QString detailHTML_;
 
-    QThread *fThread = nullptr;
-    TBatchJob *fJob = nullptr;
+    QThread *thread_ = nullptr;
+    TBatchJob *job_ = nullptr;
     std::function<void()> fJobDone;
     std::function<QString(int number, int count, int id)> fJobTitle;
-    QString fJobError; // what ended the last work early
-    bool fCloseRequested = false;
-    bool fAdjusting = false;
-    int fKeptId = 0;
-    QString fExportFolder;
+    QString jobError_; // what ended the last work early
+    bool closeRequested_ = false;
+    bool adjusting_ = false;
+    int keptId_ = 0;
+    QString exportFolder_;
 };

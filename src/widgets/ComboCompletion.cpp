@@ -12,7 +12,7 @@ TComboCompletion *TComboCompletion::attach(QComboBox *combo) {
     return combo ? new TComboCompletion(combo) : nullptr;
 }
 
-TComboCompletion::TComboCompletion(QComboBox *combo) : QObject(combo), fCombo(combo) {
+TComboCompletion::TComboCompletion(QComboBox *combo) : QObject(combo), combo_(combo) {
     const QString placeholder = combo->placeholderText();
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -35,8 +35,8 @@ TComboCompletion::TComboCompletion(QComboBox *combo) : QObject(combo), fCombo(co
     // The first entry means "all": the field then shows its placeholder, so
     // typing starts on an empty field.
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index == 0 && fCombo)
-            fCombo->lineEdit()->clear();
+        if (index == 0 && combo_)
+            combo_->lineEdit()->clear();
     });
     if (combo->currentIndex() == 0)
         combo->lineEdit()->clear();
@@ -46,37 +46,37 @@ TComboCompletion::TComboCompletion(QComboBox *combo) : QObject(combo), fCombo(co
 bool TComboCompletion::eventFilter(QObject *watched, QEvent *event) {
     // Clicked or tabbed into: the whole text is selected, so typing replaces
     // the company shown instead of adding to its name.
-    if (event->type() == QEvent::FocusIn && fCombo && watched == fCombo->lineEdit())
-        QTimer::singleShot(0, fCombo->lineEdit(), &QLineEdit::selectAll);
+    if (event->type() == QEvent::FocusIn && combo_ && watched == combo_->lineEdit())
+        QTimer::singleShot(0, combo_->lineEdit(), &QLineEdit::selectAll);
     return QObject::eventFilter(watched, event);
 }
 
 void TComboCompletion::choose(int row) {
-    if (!fCombo || row < 0 || row >= fCombo->count())
+    if (!combo_ || row < 0 || row >= combo_->count())
         return;
-    fCombo->setCurrentIndex(row);
-    fCombo->lineEdit()->setText(row == 0 ? QString() : fCombo->itemText(row));
-    emit fCombo->activated(row);
+    combo_->setCurrentIndex(row);
+    combo_->lineEdit()->setText(row == 0 ? QString() : combo_->itemText(row));
+    emit combo_->activated(row);
 }
 
 void TComboCompletion::settle() {
-    if (!fCombo)
+    if (!combo_)
         return;
-    const QCompleter *completer = fCombo->completer();
+    const QCompleter *completer = combo_->completer();
     if (completer && completer->popup() && completer->popup()->isVisible())
         return; // the offered entry taken decides
-    const QString text = fCombo->lineEdit()->text().trimmed();
-    const int current = fCombo->currentIndex();
-    if (current >= 0 && text == (current == 0 ? QString() : fCombo->itemText(current)))
+    const QString text = combo_->lineEdit()->text().trimmed();
+    const int current = combo_->currentIndex();
+    if (current >= 0 && text == (current == 0 ? QString() : combo_->itemText(current)))
         return;
     if (text.isEmpty()) {
-        if (fCombo->count() > 0)
+        if (combo_->count() > 0)
             choose(0);
         return;
     }
     int found = -1;
-    for (int i = 0; i < fCombo->count(); ++i)
-        if (fCombo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+    for (int i = 0; i < combo_->count(); ++i)
+        if (combo_->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
             found = i;
             break;
         }
@@ -89,5 +89,5 @@ void TComboCompletion::settle() {
     if (found >= 0)
         choose(found);
     else
-        fCombo->lineEdit()->setText(current > 0 ? fCombo->itemText(current) : QString());
+        combo_->lineEdit()->setText(current > 0 ? combo_->itemText(current) : QString());
 }

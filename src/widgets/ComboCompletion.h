@@ -27,5 +27,5 @@ private:
     void choose(int row);
     void settle();
 
-    QPointer<QComboBox> fCombo;
+    QPointer<QComboBox> combo_;
 };

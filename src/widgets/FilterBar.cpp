@@ -12,63 +12,63 @@ const QColor kFrame(220, 20, 60);
 } // namespace
 
 TFilterBar::TFilterBar(QWidget *Owner, TVantelDBGrid *DBgrid, const Style &style)
-    : TVantelPanel(Owner), vDBgrid(DBgrid), fStyle(style) {
+    : TVantelPanel(Owner), vDBgrid(DBgrid), style_(style) {
     setObjectName(QStringLiteral("BelkaGorna"));
     setBevelOuter(bvNone);
     setColor(kGrey);
 
-    fChild = new TVantelPanel(this);
-    fChild->setObjectName(QStringLiteral("BelkaGornaChild"));
-    fChild->setBevelOuter(bvNone);
-    fChild->setColor(style.child);
+    child_ = new TVantelPanel(this);
+    child_->setObjectName(QStringLiteral("BelkaGornaChild"));
+    child_->setBevelOuter(bvNone);
+    child_->setColor(style.child);
 
-    fTabSet = new QTabBar(fChild);
-    fTabSet->setObjectName(QStringLiteral("TabSet1"));
-    fTabSet->setDrawBase(false);
-    fTabSet->addTab(QStringLiteral("Filtr"));
+    tabSet_ = new QTabBar(child_);
+    tabSet_->setObjectName(QStringLiteral("TabSet1"));
+    tabSet_->setDrawBase(false);
+    tabSet_->addTab(QStringLiteral("Filtr"));
 
-    fRow = new QHBoxLayout;
+    row_ = new QHBoxLayout;
     if (style.tabAbove) {
-        auto *column = new QVBoxLayout(fChild);
+        auto *column = new QVBoxLayout(child_);
         column->setContentsMargins(8, 0, 8, 4);
         column->setSpacing(2);
-        column->addWidget(fTabSet, 0, Qt::AlignLeft);
-        column->addLayout(fRow);
-        fRow->setSpacing(12);
+        column->addWidget(tabSet_, 0, Qt::AlignLeft);
+        column->addLayout(row_);
+        row_->setSpacing(12);
     } else {
-        fChild->setLayout(fRow);
-        fRow->setContentsMargins(6, 0, 6, 3);
-        fRow->setSpacing(10);
-        fRow->addWidget(fTabSet, 0, Qt::AlignTop);
+        child_->setLayout(row_);
+        row_->setContentsMargins(6, 0, 6, 3);
+        row_->setSpacing(10);
+        row_->addWidget(tabSet_, 0, Qt::AlignTop);
     }
 
-    fCbFiltr = new QCheckBox(QStringLiteral("FILTRUJ"), fChild);
-    fCbFiltr->setObjectName(QStringLiteral("cbFiltr"));
-    QFont bold = fCbFiltr->font();
+    cbFiltr_ = new QCheckBox(QStringLiteral("FILTRUJ"), child_);
+    cbFiltr_->setObjectName(QStringLiteral("cbFiltr"));
+    QFont bold = cbFiltr_->font();
     bold.setBold(true);
-    fCbFiltr->setFont(bold);
-    fRow->addWidget(fCbFiltr);
-    connect(fCbFiltr, &QCheckBox::toggled, this, [this] { OnOffFiltr(); });
+    cbFiltr_->setFont(bold);
+    row_->addWidget(cbFiltr_);
+    connect(cbFiltr_, &QCheckBox::toggled, this, [this] { OnOffFiltr(); });
     placeChild();
 }
 
 void TFilterBar::OnOffFiltr() {
-    fFramed = fCbFiltr->isChecked();
+    framed_ = cbFiltr_->isChecked();
     if (vDBgrid) {
-        vDBgrid->Proxy()->setRowFilter(fFramed ? rowFilter() : TVantelSortProxy::RowFilter());
+        vDBgrid->Proxy()->setRowFilter(framed_ ? rowFilter() : TVantelSortProxy::RowFilter());
         vDBgrid->viewport()->update();
     }
-    setColor(fFramed ? kFrame : kGrey);
+    setColor(framed_ ? kFrame : kGrey);
     placeChild();
     filterApplied();
     emit FilterChanged();
 }
 
 void TFilterBar::placeChild() {
-    if (fFramed)
-        fChild->setGeometry(1, 2, width() - 2, height() - 4);
+    if (framed_)
+        child_->setGeometry(1, 2, width() - 2, height() - 4);
     else
-        fChild->setGeometry(0, 0, width(), height() - fStyle.bottomGap);
+        child_->setGeometry(0, 0, width(), height() - style_.bottomGap);
 }
 
 void TFilterBar::resizeEvent(QResizeEvent *event) {

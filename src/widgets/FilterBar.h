@@ -30,11 +30,11 @@ public:
     // draws the frame and tells FilterChanged.
     void OnOffFiltr();
 
-    QCheckBox *cbFiltr() const { return fCbFiltr; }
-    TVantelPanel *BelkaGornaChild() const { return fChild; }
-    QTabBar *TabSet1() const { return fTabSet; }
+    QCheckBox *cbFiltr() const { return cbFiltr_; }
+    TVantelPanel *BelkaGornaChild() const { return child_; }
+    QTabBar *TabSet1() const { return tabSet_; }
     // The red frame of an active filter is drawn.
-    bool Framed() const { return fFramed; }
+    bool Framed() const { return framed_; }
 
 signals:
     // The grid's rows were filtered anew (the owner shows the current row).
@@ -49,7 +49,7 @@ protected:
 
     TVantelDBGrid *grid() const { return vDBgrid; }
     // Where the bar's own fields go, after the box.
-    QBoxLayout *fieldsRow() const { return fRow; }
+    QBoxLayout *fieldsRow() const { return row_; }
     // A choice box of the bar's fields, at least width pixels wide.
     static QComboBox *makeCombo(QWidget *parent, const QString &name, const QString &placeholder, int width);
 
@@ -59,10 +59,10 @@ private:
     void placeChild();
 
     QPointer<TVantelDBGrid> vDBgrid;
-    Style fStyle;
-    TVantelPanel *fChild;
-    QTabBar *fTabSet;
-    QCheckBox *fCbFiltr;
-    QBoxLayout *fRow;
-    bool fFramed = false;
+    Style style_;
+    TVantelPanel *child_;
+    QTabBar *tabSet_;
+    QCheckBox *cbFiltr_;
+    QBoxLayout *row_;
+    bool framed_ = false;
 };

@@ -30,20 +30,20 @@ void TVantelButton::init() {
     const QColor face = palette().color(QPalette::Button);
     fColorFace = fHotColorFace = fSelectedColorFace = fDisabledColorFace = face;
     fProgressColorFace = palette().color(QPalette::Highlight);
-    fFontColor = fHotFontColor = fSelectedFontColor = palette().color(QPalette::ButtonText);
-    fHotFont = fSelectedFont = font();
+    fontColor_ = fHotFontColor = fSelectedFontColor = palette().color(QPalette::ButtonText);
+    fHotFont = selectedFont_ = font();
     watchWindow();
 }
 
 void TVantelButton::setCaption(const QString &caption) {
-    if (fShortcutId) {
-        releaseShortcut(fShortcutId);
-        fShortcutId = 0;
+    if (shortcutId_) {
+        releaseShortcut(shortcutId_);
+        shortcutId_ = 0;
     }
-    fCaption = caption;
+    caption_ = caption;
     const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
     if (!mnemonic.isEmpty())
-        fShortcutId = grabShortcut(mnemonic);
+        shortcutId_ = grabShortcut(mnemonic);
     update();
 }
 
@@ -57,18 +57,18 @@ VANTEL_COLOR_SETTER(ColorGrad, fColorGrad)
 VANTEL_COLOR_SETTER(HotColorFace, fHotColorFace)
 VANTEL_COLOR_SETTER(HotColorGrad, fHotColorGrad)
 VANTEL_COLOR_SETTER(SelectedColorFace, fSelectedColorFace)
-VANTEL_COLOR_SETTER(SelectedColorGrad, fSelectedColorGrad)
+VANTEL_COLOR_SETTER(SelectedColorGrad, selectedColorGrad_)
 VANTEL_COLOR_SETTER(DisabledColorFace, fDisabledColorFace)
 VANTEL_COLOR_SETTER(DisabledColorGrad, fDisabledColorGrad)
 VANTEL_COLOR_SETTER(ProgressColorFace, fProgressColorFace)
-VANTEL_COLOR_SETTER(ProgressColorGrad, fProgressColorGrad)
+VANTEL_COLOR_SETTER(ProgressColorGrad, progressColorGrad_)
 VANTEL_COLOR_SETTER(HotFontColor, fHotFontColor)
 VANTEL_COLOR_SETTER(SelectedFontColor, fSelectedFontColor)
-VANTEL_COLOR_SETTER(DisabledFontColor, fDisabledFontColor)
+VANTEL_COLOR_SETTER(DisabledFontColor, disabledFontColor_)
 #undef VANTEL_COLOR_SETTER
 
 void TVantelButton::setFontColor(const QColor &c) {
-    fFontColor = fHotFontColor = fSelectedFontColor = c;
+    fontColor_ = fHotFontColor = fSelectedFontColor = c;
     update();
 }
 
@@ -78,82 +78,82 @@ void TVantelButton::setHotFont(const QFont &f) {
 }
 
 void TVantelButton::setSelectedFont(const QFont &f) {
-    fSelectedFont = f;
+    selectedFont_ = f;
     update();
 }
 
 void TVantelButton::setAlignment(TAlignment a) {
-    fAlignment = a;
+    alignment_ = a;
     update();
 }
 
 void TVantelButton::setLayout(TTextLayout l) {
-    fLayout = l;
+    layout_ = l;
     update();
 }
 
 void TVantelButton::SetGlyph(const QPixmap &glyph) {
-    fGlyph = glyph;
+    glyph_ = glyph;
     update();
 }
 
 void TVantelButton::setGlyphLayout(TGlyphLayout l) {
-    fGlyphLayout = l;
+    glyphLayout_ = l;
     update();
 }
 
 void TVantelButton::setSpacing(int s) {
-    fSpacing = s;
+    spacing_ = s;
     update();
 }
 
 void TVantelButton::setTransparentGlyph(bool t) {
-    fTransparentGlyph = t;
+    transparentGlyph_ = t;
     update();
 }
 
 void TVantelButton::setRoundCorner(int r) {
-    fRoundCorner = qMax(0, r);
+    roundCorner_ = qMax(0, r);
     updateShape();
     update();
 }
 
 void TVantelButton::setProgress(int p) {
-    fProgress = qBound(0, p, 100);
+    progress_ = qBound(0, p, 100);
     update();
 }
 
 void TVantelButton::setChecked(bool c) {
-    if (fChecked == c)
+    if (checked_ == c)
         return;
-    fChecked = c;
+    checked_ = c;
     update();
 }
 
 void TVantelButton::setInvertColors(bool i) {
-    fInvertColors = i;
+    invertColors_ = i;
     update();
 }
 
 void TVantelButton::setCtl3D(bool c) {
-    fCtl3D = c;
+    ctl3D_ = c;
     update();
 }
 
 void TVantelButton::setDropDownMenu(QMenu *menu) {
-    fDropDownMenu = menu;
+    dropDownMenu_ = menu;
     update();
 }
 
 void TVantelButton::setDropDownMenuOnly(bool only) {
-    fDropDownMenuOnly = only;
+    dropDownMenuOnly_ = only;
     update();
 }
 
 void TVantelButton::setAction(QAction *action) {
-    if (fAction)
-        disconnect(fAction, nullptr, this, nullptr);
-    fAction = action;
+    if (action_)
+        disconnect(action_, nullptr, this, nullptr);
+    action_ = action;
     if (action) {
         connect(action, &QAction::changed, this, &TVantelButton::syncFromAction);
         connect(action, &QAction::toggled, this, &TVantelButton::setChecked);
@@ -162,41 +162,41 @@ void TVantelButton::setAction(QAction *action) {
 }
 
 void TVantelButton::syncFromAction() {
-    if (!fAction)
+    if (!action_)
         return;
-    setCaption(fAction->text());
-    setHint(fAction->statusTip().isEmpty() ? fAction->toolTip() : fAction->statusTip());
-    setEnabled(fAction->isEnabled());
+    setCaption(action_->text());
+    setHint(action_->statusTip().isEmpty() ? action_->toolTip() : action_->statusTip());
+    setEnabled(action_->isEnabled());
     // Only hide and show back what the action hid: showing a button that is
     // not yet placed would open it as a window of its own.
-    if (!fAction->isVisible() && !isHidden()) {
-        fHiddenByAction = true;
+    if (!action_->isVisible() && !isHidden()) {
+        hiddenByAction_ = true;
         hide();
-    } else if (fAction->isVisible() && fHiddenByAction) {
-        fHiddenByAction = false;
+    } else if (action_->isVisible() && hiddenByAction_) {
+        hiddenByAction_ = false;
         show();
     }
-    setChecked(fAction->isChecked());
+    setChecked(action_->isChecked());
 }
 
 int TVantelButton::arrowWidth() const {
-    return fDropDownMenu ? VantelArrowDownPixmap().width() : 0;
+    return dropDownMenu_ ? VantelArrowDownPixmap().width() : 0;
 }
 
 void TVantelButton::setState(TButtonState s) {
-    if (fState == s)
+    if (state_ == s)
         return;
-    fState = s;
+    state_ = s;
     update();
 }
 
 void TVantelButton::updateShape() {
-    if (fRoundCorner <= 0) {
+    if (roundCorner_ <= 0) {
         clearMask();
         return;
     }
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), fRoundCorner, fRoundCorner);
+    path.addRoundedRect(QRectF(rect()), roundCorner_, roundCorner_);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
@@ -205,20 +205,20 @@ void TVantelButton::watchWindow() {
     QWidget *w = window();
     if (w == this)
         w = nullptr;
-    if (w == fWatchedWindow)
+    if (w == watchedWindow_)
         return;
-    if (fWatchedWindow)
-        fWatchedWindow->removeEventFilter(this);
-    fWatchedWindow = w;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = w;
     if (w)
         w->installEventFilter(this);
 }
 
 QPixmap TVantelButton::shownGlyph() const {
-    if (fGlyph.isNull() || !fTransparentGlyph)
-        return fGlyph;
-    QPixmap pm = fGlyph;
-    const QColor key = fGlyph.toImage().pixelColor(0, fGlyph.height() - 1);
+    if (glyph_.isNull() || !transparentGlyph_)
+        return glyph_;
+    QPixmap pm = glyph_;
+    const QColor key = glyph_.toImage().pixelColor(0, glyph_.height() - 1);
     pm.setMask(pm.createMaskFromColor(key, Qt::MaskInColor));
     return pm;
 }
@@ -228,10 +228,10 @@ void TVantelButton::paintEvent(QPaintEvent *) {
     const QRect r = rect();
     const int w = width(), h = height();
 
-    TButtonState look = fState;
-    if (look == bsHot && !fHotTrack)
+    TButtonState look = state_;
+    if (look == bsHot && !hotTrack_)
         look = bsNormal;
-    if (look == bsSelected && !fSelectedTrack)
+    if (look == bsSelected && !selectedTrack_)
         look = bsNormal;
 
     QColor face, grad, textColor;
@@ -240,15 +240,15 @@ void TVantelButton::paintEvent(QPaintEvent *) {
         face = fDisabledColorFace;
         grad = fDisabledColorGrad;
         textFont = font();
-        textColor = fDisabledFontColor;
+        textColor = disabledFontColor_;
         if (!textColor.isValid()) {
-            textColor = fFontColor;
+            textColor = fontColor_;
             textColor.setAlpha(128);
         }
-    } else if (fChecked || look == bsSelected) {
+    } else if (checked_ || look == bsSelected) {
         face = fSelectedColorFace;
-        grad = fSelectedColorGrad;
-        textFont = fSelectedFont;
+        grad = selectedColorGrad_;
+        textFont = selectedFont_;
         textColor = fSelectedFontColor;
     } else if (look == bsHot) {
         face = fHotColorFace;
@@ -259,47 +259,47 @@ void TVantelButton::paintEvent(QPaintEvent *) {
         face = fColorFace;
         grad = fColorGrad;
         textFont = font();
-        textColor = fFontColor;
+        textColor = fontColor_;
     }
 
-    GradientFill(p, r, face, grad, grad.isValid() ? gkVertical : gkNone, fInvertColors);
+    GradientFill(p, r, face, grad, grad.isValid() ? gkVertical : gkNone, invertColors_);
 
-    if (fProgress > 0) {
-        const int inset = fRoundCorner / 2;
+    if (progress_ > 0) {
+        const int inset = roundCorner_ / 2;
         QRect pr = r.adjusted(inset, inset, -inset, -inset);
-        pr.setWidth((pr.width() * fProgress + 50) / 100);
-        GradientFill(p, pr, fProgressColorFace, fProgressColorGrad,
-                     fProgressColorGrad.isValid() ? gkVertical : gkNone, fInvertColors);
+        pr.setWidth((pr.width() * progress_ + 50) / 100);
+        GradientFill(p, pr, fProgressColorFace, progressColorGrad_,
+                     progressColorGrad_.isValid() ? gkVertical : gkNone, invertColors_);
     }
 
     const int arrowW = arrowWidth();
-    const int menuReserve = fDropDownMenu ? arrowW + 8 : 0;
+    const int menuReserve = dropDownMenu_ ? arrowW + 8 : 0;
 
     p.setFont(textFont);
     const QFontMetrics fm(textFont);
-    const QSize ts = fCaption.isEmpty() ? QSize(0, fm.height()) : fm.size(Qt::TextShowMnemonic, fCaption);
+    const QSize ts = caption_.isEmpty() ? QSize(0, fm.height()) : fm.size(Qt::TextShowMnemonic, caption_);
     const QPixmap glyph = shownGlyph();
     const QSize gs = glyph.isNull() ? QSize() : glyph.deviceIndependentSize().toSize();
-    const bool sideBySide = fGlyphLayout == glGlyphLeft || fGlyphLayout == glGlyphRight;
-    const int gap = (!glyph.isNull() && !fCaption.isEmpty()) ? fSpacing : 0;
+    const bool sideBySide = glyphLayout_ == glGlyphLeft || glyphLayout_ == glGlyphRight;
+    const int gap = (!glyph.isNull() && !caption_.isEmpty()) ? spacing_ : 0;
 
     auto xFor = [&](int itemW) {
-        switch (fAlignment) {
+        switch (alignment_) {
         case taLeftJustify:
-            return fSpacing;
+            return spacing_;
         case taRightJustify:
-            return w - itemW - fSpacing - menuReserve;
+            return w - itemW - spacing_ - menuReserve;
         case taCenter:
             break;
         }
         return (w - itemW - menuReserve) / 2;
     };
     auto yFor = [&](int itemH) {
-        switch (fLayout) {
+        switch (layout_) {
         case tlTop:
-            return fSpacing;
+            return spacing_;
         case tlBottom:
-            return h - fSpacing - itemH;
+            return h - spacing_ - itemH;
         case tlCenter:
             break;
         }
@@ -311,7 +311,7 @@ void TVantelButton::paintEvent(QPaintEvent *) {
         textPos = {xFor(ts.width()), yFor(ts.height())};
     } else if (sideBySide) {
         const int x0 = xFor(gs.width() + gap + ts.width());
-        if (fGlyphLayout == glGlyphLeft) {
+        if (glyphLayout_ == glGlyphLeft) {
             glyphPos = {x0, yFor(gs.height())};
             textPos = {x0 + gs.width() + gap, yFor(ts.height())};
         } else {
@@ -320,7 +320,7 @@ void TVantelButton::paintEvent(QPaintEvent *) {
         }
     } else {
         const int y0 = yFor(gs.height() + gap + ts.height());
-        if (fGlyphLayout == glGlyphTop) {
+        if (glyphLayout_ == glGlyphTop) {
             glyphPos = {xFor(gs.width()), y0};
             textPos = {xFor(ts.width()), y0 + gs.height() + gap};
         } else {
@@ -335,15 +335,15 @@ void TVantelButton::paintEvent(QPaintEvent *) {
 
     if (!glyph.isNull())
         p.drawPixmap(glyphPos, glyph);
-    if (!fCaption.isEmpty()) {
+    if (!caption_.isEmpty()) {
         p.setPen(textColor);
         p.drawText(QRect(textPos, ts),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic |
                        Qt::TextDontClip,
-                   fCaption);
+                   caption_);
     }
 
-    if (fCtl3D) {
+    if (ctl3D_) {
         const QColor light = grad.isValid() ? face : QColor(Qt::white);
         const QColor dark = grad.isValid() ? grad : QColor(128, 128, 128);
         p.setPen(light);
@@ -354,7 +354,7 @@ void TVantelButton::paintEvent(QPaintEvent *) {
         p.drawLine(0, h - 1, w - 1, h - 1);
     }
 
-    const bool arrowApart = fDropDownMenu && !fDropDownMenuOnly;
+    const bool arrowApart = dropDownMenu_ && !dropDownMenuOnly_;
     if (hasFocus()) {
         int right = w - 4;
         if (arrowApart)
@@ -362,14 +362,14 @@ void TVantelButton::paintEvent(QPaintEvent *) {
         const QRect fr(3, 3, right - 3, h - 7);
         p.setPen(QPen(fColorGrad.isValid() ? fColorGrad : textColor, 1));
         p.setBrush(Qt::NoBrush);
-        const int radius = qMax(0, fRoundCorner - 3);
+        const int radius = qMax(0, roundCorner_ - 3);
         if (radius > 0)
             p.drawRoundedRect(fr, radius, radius);
         else
             p.drawRect(fr);
     }
 
-    if (fDropDownMenu) {
+    if (dropDownMenu_) {
         const QPixmap arrow = VantelArrowDownPixmap(textColor);
         int ax;
         if (arrowApart) {
@@ -377,7 +377,7 @@ void TVantelButton::paintEvent(QPaintEvent *) {
             p.setPen(QColor(128, 128, 128));
             p.drawLine(ax - 4, 3, ax - 4, h - 4);
         } else {
-            const bool glyphRight = !glyph.isNull() && fGlyphLayout == glGlyphRight;
+            const bool glyphRight = !glyph.isNull() && glyphLayout_ == glGlyphRight;
             ax = (glyphRight ? glyphPos.x() + gs.width() : textPos.x() + ts.width()) + 4;
         }
         p.drawPixmap(ax, (h - arrow.height()) / 2, arrow);
@@ -391,13 +391,13 @@ void TVantelButton::resizeEvent(QResizeEvent *event) {
 
 void TVantelButton::enterEvent(QEnterEvent *event) {
     QWidget::enterEvent(event);
-    fMouseInside = true;
-    setState(fLeftDown ? bsSelected : bsHot);
+    mouseInside_ = true;
+    setState(leftDown_ ? bsSelected : bsHot);
 }
 
 void TVantelButton::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
-    fMouseInside = false;
+    mouseInside_ = false;
     setState(bsNormal);
 }
 
@@ -406,37 +406,37 @@ void TVantelButton::mousePressEvent(QMouseEvent *event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    fLeftDown = true;
-    fPressedOnArrow =
-        fDropDownMenuOnly || (fDropDownMenu && event->position().x() > width() - arrowWidth() - 2);
+    leftDown_ = true;
+    pressedOnArrow_ =
+        dropDownMenuOnly_ || (dropDownMenu_ && event->position().x() > width() - arrowWidth() - 2);
     if (focusPolicy() & Qt::ClickFocus)
         setFocus(Qt::MouseFocusReason);
     setState(bsSelected);
 }
 
 void TVantelButton::mouseMoveEvent(QMouseEvent *event) {
-    if (fLeftDown)
+    if (leftDown_)
         setState(rect().contains(event->position().toPoint()) ? bsSelected : bsNormal);
     QWidget::mouseMoveEvent(event);
 }
 
 void TVantelButton::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton || !fLeftDown) {
+    if (event->button() != Qt::LeftButton || !leftDown_) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    fLeftDown = false;
+    leftDown_ = false;
     setState(bsNormal);
     if (rect().contains(event->position().toPoint()))
         Click();
-    fPressedOnArrow = false;
+    pressedOnArrow_ = false;
 }
 
 void TVantelButton::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Space:
         if (!event->isAutoRepeat()) {
-            fSpaceDown = true;
+            spaceDown_ = true;
             setState(bsSelected);
         }
         event->accept();
@@ -455,8 +455,8 @@ void TVantelButton::keyPressEvent(QKeyEvent *event) {
 }
 
 void TVantelButton::keyReleaseEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && fSpaceDown) {
-        fSpaceDown = false;
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && spaceDown_) {
+        spaceDown_ = false;
         setState(bsNormal);
         event->accept();
         Click();
@@ -472,8 +472,8 @@ void TVantelButton::focusInEvent(QFocusEvent *event) {
 
 void TVantelButton::focusOutEvent(QFocusEvent *event) {
     QWidget::focusOutEvent(event);
-    if (fSpaceDown) {
-        fSpaceDown = false;
+    if (spaceDown_) {
+        spaceDown_ = false;
         setState(bsNormal);
     }
     update();
@@ -481,12 +481,12 @@ void TVantelButton::focusOutEvent(QFocusEvent *event) {
 
 void TVantelButton::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) {
-        fHotFont = fSelectedFont = font();
+        fHotFont = selectedFont_ = font();
         update();
     } else if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled()) {
-            fLeftDown = fSpaceDown = false;
-            fState = bsNormal;
+            leftDown_ = spaceDown_ = false;
+            state_ = bsNormal;
         }
         update();
     }
@@ -497,7 +497,7 @@ bool TVantelButton::event(QEvent *event) {
     switch (event->type()) {
     case QEvent::Shortcut: {
         auto *se = static_cast<QShortcutEvent *>(event);
-        if (se->shortcutId() == fShortcutId) {
+        if (se->shortcutId() == shortcutId_) {
             Click();
             return true;
         }
@@ -514,12 +514,12 @@ bool TVantelButton::event(QEvent *event) {
 }
 
 bool TVantelButton::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == fWatchedWindow && event->type() == QEvent::KeyPress && (fDefault || fCancel) &&
+    if (watched == watchedWindow_ && event->type() == QEvent::KeyPress && (default_ || cancel_) &&
         isVisible() && isEnabled()) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const bool plain = !(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
-        if (plain && ((enter && fDefault) || (ke->key() == Qt::Key_Escape && fCancel))) {
+        if (plain && ((enter && default_) || (ke->key() == Qt::Key_Escape && cancel_))) {
             Click();
             return true;
         }
@@ -543,31 +543,31 @@ QPoint TVantelButton::DropDownPosition(const QSize &menuSize) const {
 }
 
 void TVantelButton::popupDropDown() {
-    if (fDropDownMenu)
-        fDropDownMenu->popup(DropDownPosition(fDropDownMenu->sizeHint()));
+    if (dropDownMenu_)
+        dropDownMenu_->popup(DropDownPosition(dropDownMenu_->sizeHint()));
 }
 
 void TVantelButton::ClickDropDown() {
-    if (fDropDownMenuOnly && isEnabled())
+    if (dropDownMenuOnly_ && isEnabled())
         popupDropDown();
 }
 
 void TVantelButton::Click() {
-    const bool onArrow = fPressedOnArrow;
-    fPressedOnArrow = false;
+    const bool onArrow = pressedOnArrow_;
+    pressedOnArrow_ = false;
     if (!isEnabled())
         return;
     setState(bsNormal);
-    if (fDropDownMenuOnly) {
+    if (dropDownMenuOnly_) {
         popupDropDown();
         return;
     }
-    if (fDropDownMenu) {
+    if (dropDownMenu_) {
         if (onArrow) {
             popupDropDown();
             return;
         }
-        if (QAction *def = fDropDownMenu->defaultAction()) {
+        if (QAction *def = dropDownMenu_->defaultAction()) {
             def->trigger();
             return;
         }
@@ -576,9 +576,9 @@ void TVantelButton::Click() {
     emit OnClick();
     if (!self)
         return;
-    if (fAction)
-        fAction->trigger();
-    if (self && fModalResult != mrNone)
+    if (action_)
+        action_->trigger();
+    if (self && modalResult_ != mrNone)
         if (auto *dialog = qobject_cast<QDialog *>(window()))
-            dialog->done(fModalResult);
+            dialog->done(modalResult_);
 }

@@ -42,12 +42,12 @@ public:
     ~TVantelButton() override;
 
     // Caption; "&" marks the accelerator character (Alt+char clicks).
-    QString Caption() const { return fCaption; }
+    QString Caption() const { return caption_; }
     void setCaption(const QString &caption);
     QString Hint() const { return toolTip(); }
     void setHint(const QString &hint) { setToolTip(hint); }
-    int Tag() const { return fTag; }
-    void setTag(int tag) { fTag = tag; }
+    int Tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
 
     // Colours per state; a "none" gradient end means a solid face.
     QColor ColorFace() const { return fColorFace; }
@@ -60,7 +60,7 @@ public:
     void setHotColorGrad(const QColor &c);
     QColor SelectedColorFace() const { return fSelectedColorFace; }
     void setSelectedColorFace(const QColor &c);
-    QColor SelectedColorGrad() const { return fSelectedColorGrad; }
+    QColor SelectedColorGrad() const { return selectedColorGrad_; }
     void setSelectedColorGrad(const QColor &c);
     QColor DisabledColorFace() const { return fDisabledColorFace; }
     void setDisabledColorFace(const QColor &c);
@@ -68,7 +68,7 @@ public:
     void setDisabledColorGrad(const QColor &c);
     QColor ProgressColorFace() const { return fProgressColorFace; }
     void setProgressColorFace(const QColor &c);
-    QColor ProgressColorGrad() const { return fProgressColorGrad; }
+    QColor ProgressColorGrad() const { return progressColorGrad_; }
     void setProgressColorGrad(const QColor &c);
 
     // Fonts per state. Font is QWidget::font(); setting it (setFont) copies it
@@ -77,77 +77,77 @@ public:
     QFont Font() const { return font(); }
     QFont HotFont() const { return fHotFont; }
     void setHotFont(const QFont &f);
-    QFont SelectedFont() const { return fSelectedFont; }
+    QFont SelectedFont() const { return selectedFont_; }
     void setSelectedFont(const QFont &f);
-    QColor FontColor() const { return fFontColor; }
+    QColor FontColor() const { return fontColor_; }
     void setFontColor(const QColor &c);
     QColor HotFontColor() const { return fHotFontColor; }
     void setHotFontColor(const QColor &c);
     QColor SelectedFontColor() const { return fSelectedFontColor; }
     void setSelectedFontColor(const QColor &c);
     // Text colour of a disabled button; none: the font colour, half transparent.
-    QColor DisabledFontColor() const { return fDisabledFontColor; }
+    QColor DisabledFontColor() const { return disabledFontColor_; }
     void setDisabledFontColor(const QColor &c);
 
-    TAlignment Alignment() const { return fAlignment; }
+    TAlignment Alignment() const { return alignment_; }
     void setAlignment(TAlignment a);
-    TTextLayout Layout() const { return fLayout; }
+    TTextLayout Layout() const { return layout_; }
     void setLayout(TTextLayout l);
 
     // Glyph beside the text. With TransparentGlyph its bottom-left pixel's
     // colour is see-through.
-    QPixmap Glyph() const { return fGlyph; }
+    QPixmap Glyph() const { return glyph_; }
     void SetGlyph(const QPixmap &glyph);
-    TGlyphLayout GlyphLayout() const { return fGlyphLayout; }
+    TGlyphLayout GlyphLayout() const { return glyphLayout_; }
     void setGlyphLayout(TGlyphLayout l);
-    int Spacing() const { return fSpacing; }
+    int Spacing() const { return spacing_; }
     void setSpacing(int s);
-    bool TransparentGlyph() const { return fTransparentGlyph; }
+    bool TransparentGlyph() const { return transparentGlyph_; }
     void setTransparentGlyph(bool t);
 
     // Corner radius; the widget's shape is a rounded rectangle.
-    int RoundCorner() const { return fRoundCorner; }
+    int RoundCorner() const { return roundCorner_; }
     void setRoundCorner(int r);
     // 0-100 (more is 100, less than 0 is 0): share of the width filled.
-    int Progress() const { return fProgress; }
+    int Progress() const { return progress_; }
     void setProgress(int p);
-    bool Checked() const { return fChecked; }
+    bool Checked() const { return checked_; }
     void setChecked(bool c);
-    bool InvertColors() const { return fInvertColors; }
+    bool InvertColors() const { return invertColors_; }
     void setInvertColors(bool i);
-    bool Ctl3D() const { return fCtl3D; }
+    bool Ctl3D() const { return ctl3D_; }
     void setCtl3D(bool c);
-    bool HotTrack() const { return fHotTrack; }
-    void setHotTrack(bool h) { fHotTrack = h; }
-    bool SelectedTrack() const { return fSelectedTrack; }
-    void setSelectedTrack(bool s) { fSelectedTrack = s; }
+    bool HotTrack() const { return hotTrack_; }
+    void setHotTrack(bool h) { hotTrack_ = h; }
+    bool SelectedTrack() const { return selectedTrack_; }
+    void setSelectedTrack(bool s) { selectedTrack_ = s; }
 
     // Drop-down menu. The button does not own it. With DropDownMenuOnly
     // every click opens the menu and OnClick never fires; otherwise a press
     // on the arrow area opens it and a press elsewhere runs the menu's
     // default action (QMenu::defaultAction), or is a plain click when the
     // menu has none.
-    QMenu *DropDownMenu() const { return fDropDownMenu; }
+    QMenu *DropDownMenu() const { return dropDownMenu_; }
     void setDropDownMenu(QMenu *menu);
-    bool DropDownMenuOnly() const { return fDropDownMenuOnly; }
+    bool DropDownMenuOnly() const { return dropDownMenuOnly_; }
     void setDropDownMenuOnly(bool only);
 
     // Enter clicks a Default button (and any focused one); Escape a Cancel
     // button; neither with Shift, Ctrl or Alt held. A click closes the
     // button's QDialog with ModalResult when that is not mrNone.
-    bool Default() const { return fDefault; }
-    void setDefault(bool d) { fDefault = d; }
-    bool Cancel() const { return fCancel; }
-    void setCancel(bool c) { fCancel = c; }
-    int ModalResult() const { return fModalResult; }
-    void setModalResult(int r) { fModalResult = r; }
+    bool Default() const { return default_; }
+    void setDefault(bool d) { default_ = d; }
+    bool Cancel() const { return cancel_; }
+    void setCancel(bool c) { cancel_ = c; }
+    int ModalResult() const { return modalResult_; }
+    void setModalResult(int r) { modalResult_ = r; }
 
     // Action link: caption, hint (status tip), enabled, visible and checked
     // follow the action; a click triggers it after OnClick.
-    QAction *Action() const { return fAction; }
+    QAction *Action() const { return action_; }
     void setAction(QAction *action);
 
-    TButtonState State() const { return fState; }
+    TButtonState State() const { return state_; }
 
     QSize sizeHint() const override { return {75, 25}; }
     QSize minimumSizeHint() const override { return {8, 8}; }
@@ -188,38 +188,38 @@ private:
     int arrowWidth() const;
     QPixmap shownGlyph() const;
 
-    QString fCaption;
-    int fTag = 0;
-    QColor fColorFace, fColorGrad, fHotColorFace, fHotColorGrad, fSelectedColorFace, fSelectedColorGrad;
-    QColor fDisabledColorFace, fDisabledColorGrad, fProgressColorFace, fProgressColorGrad;
-    QFont fHotFont, fSelectedFont;
-    QColor fFontColor, fHotFontColor, fSelectedFontColor, fDisabledFontColor;
-    TAlignment fAlignment = taCenter;
-    TTextLayout fLayout = tlCenter;
-    QPixmap fGlyph;
-    TGlyphLayout fGlyphLayout = glGlyphLeft;
-    int fSpacing = 4;
-    bool fTransparentGlyph = true;
-    int fRoundCorner = 0;
-    int fProgress = 0;
-    bool fChecked = false;
-    bool fInvertColors = false;
-    bool fCtl3D = true;
-    bool fHotTrack = true;
-    bool fSelectedTrack = true;
-    QPointer<QMenu> fDropDownMenu;
-    bool fDropDownMenuOnly = false;
-    bool fDefault = false;
-    bool fCancel = false;
-    int fModalResult = mrNone;
-    QPointer<QAction> fAction;
+    QString caption_;
+    int tag_ = 0;
+    QColor fColorFace, fColorGrad, fHotColorFace, fHotColorGrad, fSelectedColorFace, selectedColorGrad_;
+    QColor fDisabledColorFace, fDisabledColorGrad, fProgressColorFace, progressColorGrad_;
+    QFont fHotFont, selectedFont_;
+    QColor fontColor_, fHotFontColor, fSelectedFontColor, disabledFontColor_;
+    TAlignment alignment_ = taCenter;
+    TTextLayout layout_ = tlCenter;
+    QPixmap glyph_;
+    TGlyphLayout glyphLayout_ = glGlyphLeft;
+    int spacing_ = 4;
+    bool transparentGlyph_ = true;
+    int roundCorner_ = 0;
+    int progress_ = 0;
+    bool checked_ = false;
+    bool invertColors_ = false;
+    bool ctl3D_ = true;
+    bool hotTrack_ = true;
+    bool selectedTrack_ = true;
+    QPointer<QMenu> dropDownMenu_;
+    bool dropDownMenuOnly_ = false;
+    bool default_ = false;
+    bool cancel_ = false;
+    int modalResult_ = mrNone;
+    QPointer<QAction> action_;
 
-    TButtonState fState = bsNormal;
-    bool fMouseInside = false;
-    bool fLeftDown = false;
-    bool fSpaceDown = false;
-    bool fPressedOnArrow = false;
-    bool fHiddenByAction = false;
-    int fShortcutId = 0;
-    QPointer<QWidget> fWatchedWindow;
+    TButtonState state_ = bsNormal;
+    bool mouseInside_ = false;
+    bool leftDown_ = false;
+    bool spaceDown_ = false;
+    bool pressedOnArrow_ = false;
+    bool hiddenByAction_ = false;
+    int shortcutId_ = 0;
+    QPointer<QWidget> watchedWindow_;
 };

@@ -54,7 +54,7 @@ QPixmap TVantelDBGrid::SortPicture(int position, TSortDirection direction) {
 // Titles (horizontal) and the record indicator (vertical).
 class TVantelGridHeader : public QHeaderView {
 public:
-    TVantelGridHeader(Qt::Orientation o, TVantelDBGrid *grid) : QHeaderView(o, grid), fGrid(grid) {
+    TVantelGridHeader(Qt::Orientation o, TVantelDBGrid *grid) : QHeaderView(o, grid), grid_(grid) {
         setSectionsClickable(true);
         setHighlightSections(false);
     }
@@ -66,8 +66,8 @@ protected:
             return;
         p->save();
         if (orientation() == Qt::Vertical) {
-            paintFixedCell(p, rect, fGrid->FixedColor(), fGrid->FixedColorGradient(), section % 2 == 1);
-            const QModelIndex current = fGrid->currentIndex();
+            paintFixedCell(p, rect, grid_->FixedColor(), grid_->FixedColorGradient(), section % 2 == 1);
+            const QModelIndex current = grid_->currentIndex();
             if (current.isValid() && current.row() == section) {
                 const int cx = rect.left() + rect.width() / 2 - 2, cy = rect.center().y();
                 for (int i = 0; i < 4; ++i)
@@ -76,12 +76,12 @@ protected:
             p->restore();
             return;
         }
-        paintFixedCell(p, rect, fGrid->FixedColor(), fGrid->FixedColorGradient(), false);
+        paintFixedCell(p, rect, grid_->FixedColor(), grid_->FixedColorGradient(), false);
         QRect textRect = rect.adjusted(2, 2, -2, -2);
         const int position =
-            (fGrid->OptionsEx() & TVantelDBGrid::goAllowSort) ? fGrid->SortPosition(section) : 0;
+            (grid_->OptionsEx() & TVantelDBGrid::goAllowSort) ? grid_->SortPosition(section) : 0;
         if (position > 0) {
-            const QPixmap pm = TVantelDBGrid::SortPicture(position, fGrid->Column(section).SortDirection);
+            const QPixmap pm = TVantelDBGrid::SortPicture(position, grid_->Column(section).SortDirection);
             const QPoint at(rect.right() - 2 - pm.width(), rect.top() + (rect.height() - pm.height()) / 2);
             p->drawPixmap(at, pm);
             textRect.setRight(at.x() - 2);
@@ -107,7 +107,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (e->button() == Qt::RightButton && orientation() == Qt::Horizontal) {
-            fGrid->popupAt(e->globalPosition().toPoint());
+            grid_->popupAt(e->globalPosition().toPoint());
             e->accept();
             return;
         }
@@ -118,14 +118,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override { e->accept(); }
 
 private:
-    TVantelDBGrid *fGrid;
+    TVantelDBGrid *grid_;
 };
 
 // Data cells: background and shading, then the text, the grid's
 // OnDrawColumnCell, and the value pictures.
 class TVantelGridDelegate : public QStyledItemDelegate {
 public:
-    explicit TVantelGridDelegate(TVantelDBGrid *grid) : QStyledItemDelegate(grid), fGrid(grid) {}
+    explicit TVantelGridDelegate(TVantelDBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     enum Picture { None, CheckOn, CheckOff, Blob, Image };
 
@@ -146,9 +146,9 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const bool shaded = (fGrid->OptionsEx() & TVantelDBGrid::goRowShadow) && index.row() % 2 == 0;
+        const bool shaded = (grid_->OptionsEx() & TVantelDBGrid::goRowShadow) && index.row() % 2 == 0;
         const bool selected = opt.state & QStyle::State_Selected;
-        QColor bg = shaded ? fGrid->EffectiveRowShadowColor() : fGrid->Color();
+        QColor bg = shaded ? grid_->EffectiveRowShadowColor() : grid_->Color();
         const QVariant modelBg = index.data(Qt::BackgroundRole);
         if (modelBg.isValid() && modelBg.canConvert<QBrush>())
             bg = modelBg.value<QBrush>().color();
@@ -162,7 +162,7 @@ public:
         }
         p->fillRect(opt.rect, bg);
 
-        const Picture picture = (fGrid->OptionsEx() & TVantelDBGrid::goShowGlyphs)
+        const Picture picture = (grid_->OptionsEx() & TVantelDBGrid::goShowGlyphs)
                                     ? pictureFor(index.data(Qt::DisplayRole))
                                     : None;
         opt.backgroundBrush = Qt::NoBrush;
@@ -175,7 +175,7 @@ public:
         QStyle *style = w ? w->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
 
-        emit fGrid->OnDrawColumnCell(fGrid, p, option.rect, index, option.state);
+        emit grid_->OnDrawColumnCell(grid_, p, option.rect, index, option.state);
 
         if (picture != None)
             drawPicture(p, option.rect, picture, style, w);
@@ -210,15 +210,15 @@ private:
         p->restore();
     }
 
-    TVantelDBGrid *fGrid;
+    TVantelDBGrid *grid_;
 };
 
 // ---------------------------------------------------------------- grid
 
-TVantelDBGrid::TVantelDBGrid(QWidget *parent) : QTableView(parent), fProxy(new TVantelSortProxy(this)) {
+TVantelDBGrid::TVantelDBGrid(QWidget *parent) : QTableView(parent), proxy_(new TVantelSortProxy(this)) {
     setHorizontalHeader(new TVantelGridHeader(Qt::Horizontal, this));
     setVerticalHeader(new TVantelGridHeader(Qt::Vertical, this));
-    QTableView::setModel(fProxy);
+    QTableView::setModel(proxy_);
     setItemDelegate(new TVantelGridDelegate(this));
     setSortingEnabled(false);
     horizontalHeader()->setSortIndicatorShown(false);
@@ -231,14 +231,14 @@ TVantelDBGrid::TVantelDBGrid(QWidget *parent) : QTableView(parent), fProxy(new T
     // never wrapped or cut through a letter.
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
-    fFixedColor = palette().color(QPalette::Button);
+    fixedColor_ = palette().color(QPalette::Button);
     updateRowHeight();
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (fFitting || size <= 0)
+        if (fitting_ || size <= 0)
             return; // our own fitting, or a column being hidden
-        if (column >= fWanted.size())
-            fWanted.resize(column + 1, -1);
-        fWanted[column] = size;
+        if (column >= wanted_.size())
+            wanted_.resize(column + 1, -1);
+        wanted_[column] = size;
         fitColumns();
     });
 
@@ -252,26 +252,26 @@ TVantelDBGrid::TVantelDBGrid(QWidget *parent) : QTableView(parent), fProxy(new T
 TVantelDBGrid::~TVantelDBGrid() = default;
 
 void TVantelDBGrid::setModel(QAbstractItemModel *model) {
-    if (model == fProxy) {
+    if (model == proxy_) {
         QTableView::setModel(model);
         return;
     }
-    for (const QMetaObject::Connection &c : std::as_const(fSourceConnections))
+    for (const QMetaObject::Connection &c : std::as_const(sourceConnections_))
         disconnect(c);
-    fSourceConnections.clear();
-    fSource = model;
-    fColumns.clear();
-    fSorted.clear();
-    fIndexFieldNames.clear();
-    fProxy->setSortKeys({});
-    fProxy->setSourceModel(model);
+    sourceConnections_.clear();
+    source_ = model;
+    columns_.clear();
+    sorted_.clear();
+    indexFieldNames_.clear();
+    proxy_->setSortKeys({});
+    proxy_->setSourceModel(model);
     if (model) {
         const auto relayout = [this] { sourceLayoutChanged(); };
         const auto remeasure = [this] {
             invalidateMeasures();
             fitColumns();
         };
-        fSourceConnections << connect(model, &QAbstractItemModel::modelReset, this, relayout)
+        sourceConnections_ << connect(model, &QAbstractItemModel::modelReset, this, relayout)
                            << connect(model, &QAbstractItemModel::columnsInserted, this, relayout)
                            << connect(model, &QAbstractItemModel::columnsRemoved, this, relayout)
                            << connect(model, &QAbstractItemModel::headerDataChanged, this, relayout)
@@ -282,8 +282,8 @@ void TVantelDBGrid::setModel(QAbstractItemModel *model) {
                                       [this](const QModelIndex &parent, int first, int last) {
                                           if (parent.isValid())
                                               return;
-                                          for (int c = 0; c < fMeasures.size(); ++c)
-                                              if (fMeasures[c].measured)
+                                          for (int c = 0; c < measures_.size(); ++c)
+                                              if (measures_[c].measured)
                                                   measureRows(c, first, last);
                                           fitColumns();
                                       });
@@ -292,11 +292,11 @@ void TVantelDBGrid::setModel(QAbstractItemModel *model) {
 }
 
 QAbstractItemModel *TVantelDBGrid::SourceModel() const {
-    return fSource;
+    return source_;
 }
 
 QModelIndex TVantelDBGrid::SourceIndex(const QModelIndex &viewIndex) const {
-    return fProxy->mapToSource(viewIndex);
+    return proxy_->mapToSource(viewIndex);
 }
 
 int TVantelDBGrid::CurrentSourceRow() const {
@@ -305,11 +305,11 @@ int TVantelDBGrid::CurrentSourceRow() const {
 }
 
 void TVantelDBGrid::setCurrentSourceRow(int sourceRow, int column) {
-    if (!fSource)
+    if (!source_)
         return;
     if (column < 0)
         column = currentIndex().isValid() ? currentIndex().column() : 0;
-    const QModelIndex v = fProxy->mapFromSource(fSource->index(sourceRow, column));
+    const QModelIndex v = proxy_->mapFromSource(source_->index(sourceRow, column));
     if (v.isValid()) {
         setCurrentIndex(v);
         scrollTo(v);
@@ -317,11 +317,11 @@ void TVantelDBGrid::setCurrentSourceRow(int sourceRow, int column) {
 }
 
 bool TVantelDBGrid::IsActive() const {
-    return fSource && fSource->columnCount() > 0;
+    return source_ && source_->columnCount() > 0;
 }
 
 void TVantelDBGrid::setOptionsEx(TOptionsEx options) {
-    fOptionsEx = options;
+    optionsEx_ = options;
     horizontalHeader()->setSectionsMovable(options & goColumnsMove);
     viewport()->update();
     horizontalHeader()->viewport()->update();
@@ -339,22 +339,22 @@ void TVantelDBGrid::setColor(const QColor &c) {
 }
 
 void TVantelDBGrid::setRowShadowColor(const QColor &c) {
-    fRowShadowColor = c;
+    rowShadowColor_ = c;
     viewport()->update();
 }
 
 QColor TVantelDBGrid::EffectiveRowShadowColor() const {
-    return fRowShadowColor.isValid() ? fRowShadowColor : Shade(Color(), 1);
+    return rowShadowColor_.isValid() ? rowShadowColor_ : Shade(Color(), 1);
 }
 
 void TVantelDBGrid::setFixedColor(const QColor &c) {
-    fFixedColor = c;
+    fixedColor_ = c;
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
 }
 
 void TVantelDBGrid::setFixedColorGradient(const QColor &c) {
-    fFixedColorGradient = c;
+    fixedColorGradient_ = c;
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
 }
@@ -368,33 +368,33 @@ void TVantelDBGrid::setIndicator(bool shown) {
 }
 
 int TVantelDBGrid::ColumnCount() const {
-    return int(fColumns.size());
+    return int(columns_.size());
 }
 
 TVantelColumn TVantelDBGrid::Column(int column) const {
-    return column >= 0 && column < fColumns.size() ? fColumns[column] : TVantelColumn{};
+    return column >= 0 && column < columns_.size() ? columns_[column] : TVantelColumn{};
 }
 
 QString TVantelDBGrid::FieldName(int column) const {
-    if (column < 0 || column >= fColumns.size())
+    if (column < 0 || column >= columns_.size())
         return {};
-    if (!fColumns[column].FieldName.isEmpty())
-        return fColumns[column].FieldName;
-    return fSource ? fSource->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    if (!columns_[column].FieldName.isEmpty())
+        return columns_[column].FieldName;
+    return source_ ? source_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
 }
 
 void TVantelDBGrid::setColumnFieldName(int column, const QString &fieldName) {
-    if (column >= 0 && column < fColumns.size())
-        fColumns[column].FieldName = fieldName;
+    if (column >= 0 && column < columns_.size())
+        columns_[column].FieldName = fieldName;
 }
 
 void TVantelDBGrid::setColumnAllowSort(int column, bool allow) {
-    if (column >= 0 && column < fColumns.size())
-        fColumns[column].AllowSort = allow;
+    if (column >= 0 && column < columns_.size())
+        columns_[column].AllowSort = allow;
 }
 
 int TVantelDBGrid::IndexOfColumn(const QString &fieldName) const {
-    for (int c = 0; c < fColumns.size(); ++c)
+    for (int c = 0; c < columns_.size(); ++c)
         if (FieldName(c).compare(fieldName, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
@@ -402,27 +402,27 @@ int TVantelDBGrid::IndexOfColumn(const QString &fieldName) const {
 
 QStringList TVantelDBGrid::SortedFields() const {
     QStringList names;
-    for (int c : fSorted)
+    for (int c : sorted_)
         names << FieldName(c);
     return names;
 }
 
 int TVantelDBGrid::SortPosition(int column) const {
-    return int(fSorted.indexOf(column)) + 1;
+    return int(sorted_.indexOf(column)) + 1;
 }
 
 void TVantelDBGrid::sourceLayoutChanged() {
-    const int count = fSource ? fSource->columnCount() : 0;
-    if (count != fColumns.size()) {
+    const int count = source_ ? source_->columnCount() : 0;
+    if (count != columns_.size()) {
         // Other columns: the old sort state means nothing any more.
         QList<TVantelColumn> columns(count);
-        for (int c = 0; c < count && c < fColumns.size(); ++c)
-            columns[c].FieldName = fColumns[c].FieldName;
-        fColumns = columns;
-        fSorted.clear();
-        fIndexFieldNames.clear();
-        fProxy->setSortKeys({});
-        fWanted = QList<int>(count, -1);
+        for (int c = 0; c < count && c < columns_.size(); ++c)
+            columns[c].FieldName = columns_[c].FieldName;
+        columns_ = columns;
+        sorted_.clear();
+        indexFieldNames_.clear();
+        proxy_->setSortKeys({});
+        wanted_ = QList<int>(count, -1);
     }
     invalidateMeasures();
     updateRowHeight();
@@ -460,17 +460,17 @@ int TVantelDBGrid::textCellPadding() const {
 }
 
 void TVantelDBGrid::invalidateMeasures() {
-    fMeasures = QList<TColumnMeasure>(fSource ? fSource->columnCount() : 0);
+    measures_ = QList<TColumnMeasure>(source_ ? source_->columnCount() : 0);
 }
 
 void TVantelDBGrid::measureRows(int column, int first, int last) const {
-    TColumnMeasure &m = fMeasures[column];
+    TColumnMeasure &m = measures_[column];
     last = qMin(last, first + (kMeasuredRows - m.rows) - 1);
     const auto *delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegateForColumn(column));
     if (!delegate)
         delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegate());
     for (int r = first; r <= last; ++r) {
-        const QModelIndex i = fSource->index(r, column);
+        const QModelIndex i = source_->index(r, column);
         const QVariant v = i.data(Qt::DisplayRole);
         ++m.rows;
         if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::Bool ||
@@ -490,11 +490,11 @@ void TVantelDBGrid::measureRows(int column, int first, int last) const {
 }
 
 const TVantelDBGrid::TColumnMeasure &TVantelDBGrid::measure(int column) const {
-    TColumnMeasure &m = fMeasures[column];
+    TColumnMeasure &m = measures_[column];
     if (!m.measured) {
         m = TColumnMeasure();
         m.measured = true;
-        const int rows = fSource->rowCount();
+        const int rows = source_->rowCount();
         if (rows > 0)
             measureRows(column, 0, rows - 1);
     }
@@ -502,7 +502,7 @@ const TVantelDBGrid::TColumnMeasure &TVantelDBGrid::measure(int column) const {
 }
 
 bool TVantelDBGrid::IsCodeColumn(int column) const {
-    if (!fSource || column < 0 || column >= fMeasures.size())
+    if (!source_ || column < 0 || column >= measures_.size())
         return false;
     const TColumnMeasure &m = measure(column);
     return m.values > 0 && m.codes == m.values;
@@ -513,20 +513,20 @@ int TVantelDBGrid::ColumnMinimumWidth(int column) const {
 }
 
 void TVantelDBGrid::fitColumns() {
-    if (fFitting || !fSource)
+    if (fitting_ || !source_)
         return;
     QHeaderView *h = horizontalHeader();
-    const int count = qMin(h->count(), int(fMeasures.size()));
-    if (fWanted.size() < count)
-        fWanted.resize(count, -1);
-    fFitting = true;
+    const int count = qMin(h->count(), int(measures_.size()));
+    if (wanted_.size() < count)
+        wanted_.resize(count, -1);
+    fitting_ = true;
     QList<int> widths(count, 0);
     QList<int> text; // text columns that may give way
     int total = 0;
     for (int c = 0; c < count; ++c) {
         if (h->isSectionHidden(c))
             continue;
-        int w = fWanted[c] > 0 ? fWanted[c] : h->sectionSize(c);
+        int w = wanted_[c] > 0 ? wanted_[c] : h->sectionSize(c);
         if (IsCodeColumn(c))
             w = qMax(w, ColumnMinimumWidth(c));
         else
@@ -558,7 +558,7 @@ void TVantelDBGrid::fitColumns() {
     for (int c = 0; c < count; ++c)
         if (!h->isSectionHidden(c) && h->sectionSize(c) != widths[c])
             h->resizeSection(c, widths[c]);
-    fFitting = false;
+    fitting_ = false;
 }
 
 TSortDirection TVantelDBGrid::nextDirection(TSortDirection d) {
@@ -574,28 +574,28 @@ TSortDirection TVantelDBGrid::nextDirection(TSortDirection d) {
 }
 
 void TVantelDBGrid::TitleClick(int column, Qt::KeyboardModifiers modifiers) {
-    if (!IsActive() || column < 0 || column >= fColumns.size())
+    if (!IsActive() || column < 0 || column >= columns_.size())
         return;
     bool allow = true;
     emit OnBeforeTitleClick(this, column, allow);
     if (!allow)
         return;
-    if ((fOptionsEx & goAllowSort) && fColumns[column].AllowSort) {
+    if ((optionsEx_ & goAllowSort) && columns_[column].AllowSort) {
         auto step = [this](int c) {
-            fColumns[c].SortDirection = nextDirection(fColumns[c].SortDirection);
-            if (fColumns[c].SortDirection == sdNone)
-                fSorted.removeAll(c);
+            columns_[c].SortDirection = nextDirection(columns_[c].SortDirection);
+            if (columns_[c].SortDirection == sdNone)
+                sorted_.removeAll(c);
         };
         if (modifiers & Qt::ControlModifier) {
-            if (!fSorted.contains(column))
-                fSorted.append(column);
+            if (!sorted_.contains(column))
+                sorted_.append(column);
             step(column);
         } else {
-            if (fSorted != QList<int>{column}) {
-                fSorted.clear();
-                for (TVantelColumn &c : fColumns)
+            if (sorted_ != QList<int>{column}) {
+                sorted_.clear();
+                for (TVantelColumn &c : columns_)
                     c.SortDirection = sdNone;
-                fSorted.append(column);
+                sorted_.append(column);
             }
             step(column);
         }
@@ -608,16 +608,16 @@ void TVantelDBGrid::TitleClick(int column, Qt::KeyboardModifiers modifiers) {
 
 void TVantelDBGrid::SortByTitles() {
     QStringList parts;
-    for (int c : std::as_const(fSorted))
+    for (int c : std::as_const(sorted_))
         parts << FieldName(c) +
-                     (fColumns[c].SortDirection == sdDown ? QStringLiteral(":D") : QStringLiteral(":A"));
+                     (columns_[c].SortDirection == sdDown ? QStringLiteral(":D") : QStringLiteral(":A"));
     QString text = parts.join(QLatin1Char(';'));
     emit OnGetSortOrderFireDAC(this, text);
     applyIndexText(text);
 }
 
 void TVantelDBGrid::applyIndexText(const QString &text) {
-    fIndexFieldNames = text;
+    indexFieldNames_ = text;
     QList<TVantelSortProxy::Key> keys;
     for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = part.section(QLatin1Char(':'), 0, 0).trimmed();
@@ -630,26 +630,26 @@ void TVantelDBGrid::applyIndexText(const QString &text) {
     }
     // Sorting part of the rows would put them in a wrong order: a model that
     // fetches lazily brings in the rest first.
-    if (!keys.isEmpty() && fSource)
-        while (fSource->canFetchMore(QModelIndex()))
-            fSource->fetchMore(QModelIndex());
+    if (!keys.isEmpty() && source_)
+        while (source_->canFetchMore(QModelIndex()))
+            source_->fetchMore(QModelIndex());
     const QModelIndex current = currentIndex();
     const QModelIndex source = SourceIndex(current);
-    fProxy->setSortKeys(keys);
+    proxy_->setSortKeys(keys);
     // Stay on the same record.
     if (source.isValid()) {
-        const QModelIndex v = fProxy->mapFromSource(source);
+        const QModelIndex v = proxy_->mapFromSource(source);
         if (v.isValid())
             scrollTo(v);
     }
 }
 
 void TVantelDBGrid::ClearSort() {
-    fSorted.clear();
-    for (TVantelColumn &c : fColumns)
+    sorted_.clear();
+    for (TVantelColumn &c : columns_)
         c.SortDirection = sdNone;
-    fIndexFieldNames.clear();
-    fProxy->setSortKeys({});
+    indexFieldNames_.clear();
+    proxy_->setSortKeys({});
     horizontalHeader()->viewport()->update();
 }
 
@@ -689,7 +689,7 @@ bool TVantelDBGrid::viewportEvent(QEvent *event) {
 }
 
 void TVantelDBGrid::paintEvent(QPaintEvent *event) {
-    if (IsActive() && fProxy->rowCount() == 0) {
+    if (IsActive() && proxy_->rowCount() == 0) {
         QPainter p(viewport());
         const QRect r = viewport()->rect();
         p.fillRect(r, Color());
@@ -700,8 +700,8 @@ void TVantelDBGrid::paintEvent(QPaintEvent *event) {
 }
 
 void TVantelDBGrid::popupAt(const QPoint &globalPos) {
-    if (fPopupMenu)
-        fPopupMenu->popup(globalPos);
+    if (popupMenu_)
+        popupMenu_->popup(globalPos);
 }
 
 void TVantelDBGrid::mouseReleaseEvent(QMouseEvent *event) {
@@ -716,7 +716,7 @@ void TVantelDBGrid::mouseReleaseEvent(QMouseEvent *event) {
 void TVantelDBGrid::contextMenuEvent(QContextMenuEvent *event) {
     // The menu opens on the release (above), not on the platform's request;
     // the Menu key opens it at the current cell.
-    if (event->reason() == QContextMenuEvent::Keyboard && fPopupMenu) {
+    if (event->reason() == QContextMenuEvent::Keyboard && popupMenu_) {
         const QRect r = visualRect(currentIndex());
         popupAt(viewport()->mapToGlobal(r.isValid() ? r.bottomLeft() : QPoint(0, 0)));
     }
@@ -733,10 +733,10 @@ void TVantelDBGrid::cancelEdit() {
 void TVantelDBGrid::wheelEvent(QWheelEvent *event) {
     cancelEdit();
     event->accept();
-    fWheelRemainder += event->angleDelta().y();
-    const int notches = fWheelRemainder / 120;
-    fWheelRemainder %= 120;
-    if (notches == 0 || fProxy->rowCount() == 0)
+    wheelRemainder_ += event->angleDelta().y();
+    const int notches = wheelRemainder_ / 120;
+    wheelRemainder_ %= 120;
+    if (notches == 0 || proxy_->rowCount() == 0)
         return;
     int step = 1;
     if (event->modifiers() & Qt::ControlModifier) {
@@ -746,8 +746,8 @@ void TVantelDBGrid::wheelEvent(QWheelEvent *event) {
     const QModelIndex current = currentIndex();
     const int row = current.isValid() ? current.row() : 0;
     const int column = current.isValid() ? current.column() : qMax(0, horizontalHeader()->logicalIndex(0));
-    const int target = qBound(0, row - notches * step, fProxy->rowCount() - 1);
-    const QModelIndex next = fProxy->index(target, column);
+    const int target = qBound(0, row - notches * step, proxy_->rowCount() - 1);
+    const QModelIndex next = proxy_->index(target, column);
     setCurrentIndex(next);
     scrollTo(next);
 }
@@ -766,7 +766,7 @@ QModelIndex TVantelDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
                               (cursorAction == MoveHome && !(modifiers & Qt::ControlModifier)))) {
         const int column = firstColumn();
         if (column >= 0)
-            return fProxy->index(current.row(), column);
+            return proxy_->index(current.row(), column);
     }
     return QTableView::moveCursor(cursorAction, modifiers);
 }

@@ -53,33 +53,33 @@ public:
     // Shows `model` through the grid's proxy; model() is the proxy.
     void setModel(QAbstractItemModel *model) override;
     QAbstractItemModel *SourceModel() const;
-    TVantelSortProxy *Proxy() const { return fProxy; }
+    TVantelSortProxy *Proxy() const { return proxy_; }
     QModelIndex SourceIndex(const QModelIndex &viewIndex) const;
     int CurrentSourceRow() const; // -1: none
     void setCurrentSourceRow(int sourceRow, int column = -1);
     // A model with columns is "active".
     bool IsActive() const;
 
-    TOptionsEx OptionsEx() const { return fOptionsEx; }
+    TOptionsEx OptionsEx() const { return optionsEx_; }
     void setOptionsEx(TOptionsEx options);
 
     // Data cell background (the palette's Base role).
     QColor Color() const;
     void setColor(const QColor &c);
     // None: Shade(Color(), 1).
-    QColor RowShadowColor() const { return fRowShadowColor; }
+    QColor RowShadowColor() const { return rowShadowColor_; }
     void setRowShadowColor(const QColor &c);
     QColor EffectiveRowShadowColor() const;
     // Title and indicator cells; with a gradient end a top-to-bottom gradient.
-    QColor FixedColor() const { return fFixedColor; }
+    QColor FixedColor() const { return fixedColor_; }
     void setFixedColor(const QColor &c);
-    QColor FixedColorGradient() const { return fFixedColorGradient; }
+    QColor FixedColorGradient() const { return fixedColorGradient_; }
     void setFixedColorGradient(const QColor &c);
 
     // Opened at the mouse on a right-button release over a cell or a title.
     // The grid does not own it.
-    QMenu *PopupMenu() const { return fPopupMenu; }
-    void setPopupMenu(QMenu *menu) { fPopupMenu = menu; }
+    QMenu *PopupMenu() const { return popupMenu_; }
+    void setPopupMenu(QMenu *menu) { popupMenu_ = menu; }
 
     // The record pointer column on the left (the vertical header).
     bool Indicator() const;
@@ -99,7 +99,7 @@ public:
     QStringList SortedFields() const;
     int SortPosition(int column) const;
     // The index text last applied ("NAZWA:A;NIP:D"; empty: natural order).
-    QString IndexFieldNames() const { return fIndexFieldNames; }
+    QString IndexFieldNames() const { return indexFieldNames_; }
 
     // Builds the index text from the sort state, offers it to
     // OnGetSortOrderFireDAC and sorts by it.
@@ -174,21 +174,21 @@ private:
     void fitColumns();
     int textCellPadding() const;
 
-    TVantelSortProxy *fProxy;
-    QPointer<QAbstractItemModel> fSource;
-    QList<QMetaObject::Connection> fSourceConnections;
-    TOptionsEx fOptionsEx = TOptionsEx(goColumnsMove | goRowShadow | goShowGlyphs);
-    QColor fRowShadowColor;
-    QColor fFixedColor;
-    QColor fFixedColorGradient;
-    QPointer<QMenu> fPopupMenu;
-    QList<TVantelColumn> fColumns;
-    QList<int> fSorted; // sorted columns in order
-    QString fIndexFieldNames;
-    int fWheelRemainder = 0;
-    mutable QList<TColumnMeasure> fMeasures;
-    QList<int> fWanted; // per column: the width last set by the program or the user (-1: none)
-    bool fFitting = false;
+    TVantelSortProxy *proxy_;
+    QPointer<QAbstractItemModel> source_;
+    QList<QMetaObject::Connection> sourceConnections_;
+    TOptionsEx optionsEx_ = TOptionsEx(goColumnsMove | goRowShadow | goShowGlyphs);
+    QColor rowShadowColor_;
+    QColor fixedColor_;
+    QColor fixedColorGradient_;
+    QPointer<QMenu> popupMenu_;
+    QList<TVantelColumn> columns_;
+    QList<int> sorted_; // sorted columns in order
+    QString indexFieldNames_;
+    int wheelRemainder_ = 0;
+    mutable QList<TColumnMeasure> measures_;
+    QList<int> wanted_; // per column: the width last set by the program or the user (-1: none)
+    bool fitting_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVantelDBGrid::TOptionsEx)

@@ -14,7 +14,7 @@
 // the TVantelDrawMenu.
 class TVantelMenuStyle : public QProxyStyle {
 public:
-    explicit TVantelMenuStyle(TVantelDrawMenu *owner) : fOwner(owner) {}
+    explicit TVantelMenuStyle(TVantelDrawMenu *owner) : owner_(owner) {}
 
     static const QAction *actionFor(const QMenu *menu, const QStyleOptionMenuItem *opt, bool byRect) {
         if (byRect && opt->rect.isValid())
@@ -37,7 +37,7 @@ public:
             if (opt->menuItemType == QStyleOptionMenuItem::Separator)
                 return {6, 3};
             if (const QAction *a = actionFor(menu, opt, false)) {
-                QSize s = fOwner->MeasureItem(menu, a);
+                QSize s = owner_->MeasureItem(menu, a);
                 // The menu adds the widest shortcut to every item itself.
                 if (!a->menu() && !a->shortcut().isEmpty())
                     s.rwidth() -= QFontMetrics(menu->font())
@@ -55,16 +55,16 @@ public:
         const auto *opt = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
         if (menu && opt && element == CE_MenuItem) {
             if (opt->menuItemType == QStyleOptionMenuItem::Separator) {
-                fOwner->DrawItem(painter, menu, nullptr, opt->rect, false);
+                owner_->DrawItem(painter, menu, nullptr, opt->rect, false);
                 return;
             }
             if (const QAction *a = actionFor(menu, opt, true)) {
-                fOwner->DrawItem(painter, menu, a, opt->rect, opt->state & State_Selected);
+                owner_->DrawItem(painter, menu, a, opt->rect, opt->state & State_Selected);
                 return;
             }
         }
         if (menu && element == CE_MenuEmptyArea) {
-            painter->fillRect(option->rect, fOwner->GradientColors().NormalEnd);
+            painter->fillRect(option->rect, owner_->GradientColors().NormalEnd);
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -74,8 +74,8 @@ public:
                        const QWidget *widget) const override {
         if (qobject_cast<const QMenu *>(widget) && (element == PE_PanelMenu || element == PE_FrameMenu)) {
             if (element == PE_PanelMenu)
-                painter->fillRect(option->rect, fOwner->GradientColors().NormalEnd);
-            painter->setPen(fOwner->DrawingColors().Gutter);
+                painter->fillRect(option->rect, owner_->GradientColors().NormalEnd);
+            painter->setPen(owner_->DrawingColors().Gutter);
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
             return;
@@ -99,41 +99,41 @@ public:
     }
 
 private:
-    TVantelDrawMenu *fOwner;
+    TVantelDrawMenu *owner_;
 };
 
-TVantelDrawMenu::TVantelDrawMenu(QWidget *owner) : QObject(owner), fOwner(owner) {
-    fGradient = {QColor(Qt::white), VantelColor(15780518), QColor(Qt::white), VantelColor(12639424)};
+TVantelDrawMenu::TVantelDrawMenu(QWidget *owner) : QObject(owner), owner_(owner) {
+    gradient_ = {QColor(Qt::white), VantelColor(15780518), QColor(Qt::white), VantelColor(12639424)};
     // The system's menu, inactive caption and inactive caption gradient colours.
-    fText = {VantelColor(16711680), VantelColor(255), VantelColor(8388608), QColor(191, 205, 219)};
-    fDrawing = {QColor(240, 240, 240), QColor(215, 228, 242), VantelColor(10789024), VantelColor(8421504)};
-    fStyle = new TVantelMenuStyle(this);
-    fStyle->setParent(this);
+    text_ = {VantelColor(16711680), VantelColor(255), VantelColor(8388608), QColor(191, 205, 219)};
+    drawing_ = {QColor(240, 240, 240), QColor(215, 228, 242), VantelColor(10789024), VantelColor(8421504)};
+    style_ = new TVantelMenuStyle(this);
+    style_->setParent(this);
     if (owner)
         owner->installEventFilter(this);
 }
 
 TVantelDrawMenu::~TVantelDrawMenu() {
     // The menus may outlive the style.
-    for (const QPointer<QMenu> &m : std::as_const(fMenus))
-        if (m && m->style() == fStyle)
+    for (const QPointer<QMenu> &m : std::as_const(menus_))
+        if (m && m->style() == style_)
             m->setStyle(nullptr);
 }
 
 void TVantelDrawMenu::setProgramLook() {
     const QColor dark = VantelColor(1453588);
     const QColor green = VantelColor(5356358);
-    fGradient = {dark, dark, dark, dark};
-    fDrawing.Gutter = dark;
-    fDrawing.SeparatorBack = dark;
-    fDrawing.Selected = green;
-    fText.Caption = QColor(Qt::white);
-    fText.Hint = green;
-    fKind = dmPopupMenu;
+    gradient_ = {dark, dark, dark, dark};
+    drawing_.Gutter = dark;
+    drawing_.SeparatorBack = dark;
+    drawing_.Selected = green;
+    text_.Caption = QColor(Qt::white);
+    text_.Hint = green;
+    kind_ = dmPopupMenu;
 }
 
 bool TVantelDrawMenu::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == fOwner && event->type() == QEvent::Show && !fApplied)
+    if (watched == owner_ && event->type() == QEvent::Show && !applied_)
         Apply();
     if (event->type() == QEvent::ActionAdded) {
         auto *menu = qobject_cast<QMenu *>(watched);
@@ -145,18 +145,18 @@ bool TVantelDrawMenu::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TVantelDrawMenu::Apply() {
-    fApplied = true;
-    if (!fOwner)
+    applied_ = true;
+    if (!owner_)
         return;
-    if (fKind & dmMainMenu) {
+    if (kind_ & dmMainMenu) {
         // The bar's own items stay as they are; their menus are painted.
-        for (QMenuBar *bar : fOwner->findChildren<QMenuBar *>())
+        for (QMenuBar *bar : owner_->findChildren<QMenuBar *>())
             for (QAction *a : bar->actions())
                 if (a->menu())
                     AssignMenuEvents(a->menu());
     }
-    if (fKind & dmPopupMenu) {
-        for (QMenu *menu : fOwner->findChildren<QMenu *>()) {
+    if (kind_ & dmPopupMenu) {
+        for (QMenu *menu : owner_->findChildren<QMenu *>()) {
             bool popup = true;
             for (QObject *o : menu->menuAction()->associatedObjects())
                 if (qobject_cast<QMenuBar *>(o) || qobject_cast<QMenu *>(o))
@@ -168,10 +168,10 @@ void TVantelDrawMenu::Apply() {
 }
 
 void TVantelDrawMenu::AssignMenuEvents(QMenu *menu) {
-    if (!menu || fMenus.contains(menu))
+    if (!menu || menus_.contains(menu))
         return;
-    fMenus.append(menu);
-    menu->setStyle(fStyle);
+    menus_.append(menu);
+    menu->setStyle(style_);
     menu->installEventFilter(this);
     for (QAction *a : menu->actions())
         if (a->menu())
@@ -235,14 +235,14 @@ void TVantelDrawMenu::DrawItem(QPainter *painter, const QMenu *menu, const QActi
     auto drawGutter = [&] {
         if (!images)
             return;
-        painter->fillRect(gutter, fDrawing.Gutter);
-        painter->fillRect(QRect(gutter.right(), rect.top(), 1, rect.height()), fDrawing.SeparatorBack);
+        painter->fillRect(gutter, drawing_.Gutter);
+        painter->fillRect(QRect(gutter.right(), rect.top(), 1, rect.height()), drawing_.SeparatorBack);
     };
 
     if (!action || action->isSeparator()) {
-        painter->fillRect(rect, fDrawing.SeparatorBack);
-        painter->fillRect(QRect(rect.left(), rect.bottom() - 2, rect.width(), 1), fDrawing.Gutter);
-        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), fGradient.NormalStart);
+        painter->fillRect(rect, drawing_.SeparatorBack);
+        painter->fillRect(QRect(rect.left(), rect.bottom() - 2, rect.width(), 1), drawing_.Gutter);
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), gradient_.NormalStart);
         drawGutter();
         painter->restore();
         return;
@@ -266,32 +266,32 @@ void TVantelDrawMenu::DrawItem(QPainter *painter, const QMenu *menu, const QActi
                 start, gkVertical);
         }
     };
-    bands(fGradient.NormalStart, fGradient.NormalEnd);
+    bands(gradient_.NormalStart, gradient_.NormalEnd);
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(rect), 5, 5);
     if (highlighted) {
         painter->save();
         painter->setClipPath(rounded, Qt::IntersectClip);
-        bands(fGradient.SelectedStart, fGradient.SelectedEnd);
+        bands(gradient_.SelectedStart, gradient_.SelectedEnd);
         painter->restore();
     }
     drawGutter();
 
-    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), fDrawing.Gutter);
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), drawing_.Gutter);
     const QRectF frame = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->setBrush(Qt::NoBrush);
     if (action->isChecked()) {
-        painter->setPen(fDrawing.Checked);
+        painter->setPen(drawing_.Checked);
         painter->drawRoundedRect(frame, 5, 5);
     }
     if (highlighted) {
-        painter->setPen(fDrawing.Selected);
+        painter->setPen(drawing_.Selected);
         painter->drawRoundedRect(frame, 5, 5);
     }
 
     const int textLeft = rect.left() + (images ? 30 : 4);
     const int rightEdge = rect.right() - 4 - (action->menu() ? 15 : 0);
-    const QColor captionColor = action->isEnabled() ? fText.Caption : fText.Disabled;
+    const QColor captionColor = action->isEnabled() ? text_.Caption : text_.Disabled;
     painter->setFont(bold);
     painter->setPen(captionColor);
     painter->drawText(QRect(textLeft, rect.top() + 2, rightEdge - textLeft, boldFm.height()),
@@ -301,12 +301,12 @@ void TVantelDrawMenu::DrawItem(QPainter *painter, const QMenu *menu, const QActi
     painter->setFont(menu->font());
     const QString shortcut = shortcutOf(action);
     if (!shortcut.isEmpty() && !action->menu()) {
-        painter->setPen(fText.ShortCut);
+        painter->setPen(text_.ShortCut);
         painter->drawText(QRect(textLeft, rect.top() + 2, rightEdge - textLeft, boldFm.height()),
                           Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shortcut);
     }
     if (!hint.isEmpty()) {
-        painter->setPen(fText.Hint);
+        painter->setPen(text_.Hint);
         painter->drawText(
             QRect(textLeft, rect.top() + captionBand, HintWrapWidth, rect.height() - captionBand),
             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, hint);

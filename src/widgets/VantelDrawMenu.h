@@ -45,14 +45,14 @@ public:
     explicit TVantelDrawMenu(QWidget *owner);
     ~TVantelDrawMenu() override;
 
-    TDrawMenuKind DrawMenuKind() const { return fKind; }
-    void setDrawMenuKind(TDrawMenuKind kind) { fKind = kind; }
-    TGradientColors GradientColors() const { return fGradient; }
-    void setGradientColors(const TGradientColors &c) { fGradient = c; }
-    TTextColors TextColors() const { return fText; }
-    void setTextColors(const TTextColors &c) { fText = c; }
-    TDrawingColors DrawingColors() const { return fDrawing; }
-    void setDrawingColors(const TDrawingColors &c) { fDrawing = c; }
+    TDrawMenuKind DrawMenuKind() const { return kind_; }
+    void setDrawMenuKind(TDrawMenuKind kind) { kind_ = kind; }
+    TGradientColors GradientColors() const { return gradient_; }
+    void setGradientColors(const TGradientColors &c) { gradient_ = c; }
+    TTextColors TextColors() const { return text_; }
+    void setTextColors(const TTextColors &c) { text_ = c; }
+    TDrawingColors DrawingColors() const { return drawing_; }
+    void setDrawingColors(const TDrawingColors &c) { drawing_ = c; }
 
     // What every window of the program sets: dark green bands, gutter and
     // separators, white captions, green hints and selection frame, popup
@@ -75,14 +75,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPointer<QWidget> fOwner;
-    TDrawMenuKind fKind = TDrawMenuKind(dmMainMenu | dmPopupMenu);
-    TGradientColors fGradient;
-    TTextColors fText;
-    TDrawingColors fDrawing;
-    TVantelMenuStyle *fStyle = nullptr;
-    QList<QPointer<QMenu>> fMenus;
-    bool fApplied = false;
+    QPointer<QWidget> owner_;
+    TDrawMenuKind kind_ = TDrawMenuKind(dmMainMenu | dmPopupMenu);
+    TGradientColors gradient_;
+    TTextColors text_;
+    TDrawingColors drawing_;
+    TVantelMenuStyle *style_ = nullptr;
+    QList<QPointer<QMenu>> menus_;
+    bool applied_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVantelDrawMenu::TDrawMenuKind)

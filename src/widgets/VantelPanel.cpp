@@ -9,16 +9,16 @@
 #include <QWindow>
 
 TVantelPanel::TVantelPanel(QWidget *parent) : QWidget(parent) {
-    fFontColor = palette().color(QPalette::WindowText);
+    fontColor_ = palette().color(QPalette::WindowText);
 }
 
 void TVantelPanel::setCaption(const QString &caption) {
-    fCaption = caption;
+    caption_ = caption;
     update();
 }
 
 void TVantelPanel::setAlignment(TAlignment a) {
-    fAlignment = a;
+    alignment_ = a;
     update();
 }
 
@@ -34,88 +34,88 @@ void TVantelPanel::setColor(const QColor &c) {
 }
 
 void TVantelPanel::setFontColor(const QColor &c) {
-    fFontColor = c;
+    fontColor_ = c;
     update();
 }
 
 void TVantelPanel::setBevelOuter(TBevelCut b) {
-    fBevelOuter = b;
+    bevelOuter_ = b;
     update();
 }
 
 void TVantelPanel::setBevelInner(TBevelCut b) {
-    fBevelInner = b;
+    bevelInner_ = b;
     update();
 }
 
 void TVantelPanel::setBevelWidth(int w) {
-    fBevelWidth = qMax(1, w);
+    bevelWidth_ = qMax(1, w);
     update();
 }
 
 void TVantelPanel::setGradient(int kind) {
-    fGradient = qBound(0, kind, 4);
+    gradient_ = qBound(0, kind, 4);
     update();
 }
 
 void TVantelPanel::setGradientColor(const QColor &c) {
-    fGradientColor = c;
+    gradientColor_ = c;
     update();
 }
 
 void TVantelPanel::setInvertColors(bool i) {
-    fInvertColors = i;
+    invertColors_ = i;
     update();
 }
 
 void TVantelPanel::setTransparent(bool t) {
-    fTransparent = t;
+    transparent_ = t;
     update();
 }
 
 void TVantelPanel::setImage(const QPixmap &image) {
-    fImage = image;
+    image_ = image;
     update();
 }
 
 void TVantelPanel::setImageAlign(TImageAlign a) {
-    fImageAlign = a;
+    imageAlign_ = a;
     update();
 }
 
 void TVantelPanel::setBackground(const QPixmap &background) {
-    fBackground = background;
+    background_ = background;
     update();
 }
 
 void TVantelPanel::setBackgroundTransparent(bool t) {
-    fBackgroundTransparent = t;
+    backgroundTransparent_ = t;
     update();
 }
 
 void TVantelPanel::setBackgroundTransparentColor(const QColor &c) {
-    fBackgroundTransparentColor = c;
+    backgroundTransparentColor_ = c;
     update();
 }
 
 void TVantelPanel::setCanMove(bool m) {
-    fCanMove = m;
+    canMove_ = m;
     updateTracking();
 }
 
 void TVantelPanel::setCanSize(bool s) {
-    fCanSize = s;
+    canSize_ = s;
     updateTracking();
     if (!s)
         unsetCursor();
 }
 
 void TVantelPanel::updateTracking() {
-    setMouseTracking(fCanSize);
+    setMouseTracking(canSize_);
 }
 
 int TVantelPanel::bevelTotal() const {
-    return (fBevelOuter != bvNone ? fBevelWidth : 0) + (fBevelInner != bvNone ? fBevelWidth : 0);
+    return (bevelOuter_ != bvNone ? bevelWidth_ : 0) + (bevelInner_ != bvNone ? bevelWidth_ : 0);
 }
 
 static void frame3D(QPainter &p, QRect &r, const QColor &topLeft, const QColor &bottomRight, int width) {
@@ -133,56 +133,56 @@ void TVantelPanel::paintEvent(QPaintEvent *) {
     QRect r = rect();
     const QColor highlight = Qt::white;
     const QColor shadow(160, 160, 160);
-    for (TBevelCut cut : {fBevelOuter, fBevelInner}) {
+    for (TBevelCut cut : {bevelOuter_, bevelInner_}) {
         if (cut == bvRaised)
-            frame3D(p, r, highlight, shadow, fBevelWidth);
+            frame3D(p, r, highlight, shadow, bevelWidth_);
         else if (cut == bvLowered)
-            frame3D(p, r, shadow, highlight, fBevelWidth);
+            frame3D(p, r, shadow, highlight, bevelWidth_);
     }
-    if (!fTransparent) {
+    if (!transparent_) {
         p.fillRect(r, Color());
-        if (fGradient != gkNone && fGradientColor.isValid())
-            GradientFill(p, r, Color(), fGradientColor, fGradient, fInvertColors);
+        if (gradient_ != gkNone && gradientColor_.isValid())
+            GradientFill(p, r, Color(), gradientColor_, gradient_, invertColors_);
     }
 
-    if (!fBackground.isNull()) {
-        QPixmap tile = fBackground;
-        if (fBackgroundTransparent)
-            tile.setMask(tile.createMaskFromColor(fBackgroundTransparentColor, Qt::MaskInColor));
+    if (!background_.isNull()) {
+        QPixmap tile = background_;
+        if (backgroundTransparent_)
+            tile.setMask(tile.createMaskFromColor(backgroundTransparentColor_, Qt::MaskInColor));
         p.drawTiledPixmap(rect(), tile);
     }
 
     const int bevel = bevelTotal();
-    const QSize is = fImage.isNull() ? QSize() : fImage.deviceIndependentSize().toSize();
-    const bool imageLeft = fImageAlign == iaTopLeft || fImageAlign == iaLeft || fImageAlign == iaBottomLeft;
+    const QSize is = image_.isNull() ? QSize() : image_.deviceIndependentSize().toSize();
+    const bool imageLeft = imageAlign_ == iaTopLeft || imageAlign_ == iaLeft || imageAlign_ == iaBottomLeft;
     const bool imageRight =
-        fImageAlign == iaTopRight || fImageAlign == iaRight || fImageAlign == iaBottomRight;
-    if (!fImage.isNull()) {
+        imageAlign_ == iaTopRight || imageAlign_ == iaRight || imageAlign_ == iaBottomRight;
+    if (!image_.isNull()) {
         int x = (width() - is.width()) / 2;
         if (imageLeft)
             x = 0;
         else if (imageRight)
             x = width() - is.width();
         int y = (height() - is.height()) / 2;
-        if (fImageAlign == iaTopLeft || fImageAlign == iaTop || fImageAlign == iaTopRight)
+        if (imageAlign_ == iaTopLeft || imageAlign_ == iaTop || imageAlign_ == iaTopRight)
             y = bevel;
-        else if (fImageAlign == iaBottomLeft || fImageAlign == iaBottom || fImageAlign == iaBottomRight)
+        else if (imageAlign_ == iaBottomLeft || imageAlign_ == iaBottom || imageAlign_ == iaBottomRight)
             y = height() - bevel - is.height();
-        p.drawPixmap(x, y, fImage);
+        p.drawPixmap(x, y, image_);
     }
 
-    if (!fCaption.isEmpty()) {
+    if (!caption_.isEmpty()) {
         QRect tr = rect().adjusted(bevel, bevel, -bevel, -bevel);
-        if (!fImage.isNull() && imageLeft)
+        if (!image_.isNull() && imageLeft)
             tr.setLeft(tr.left() + is.width() + 2);
-        if (!fImage.isNull() && imageRight)
+        if (!image_.isNull() && imageRight)
             tr.setRight(tr.right() - is.width() - 2);
         int align = Qt::AlignVCenter | Qt::TextSingleLine;
-        align |= fAlignment == taLeftJustify    ? Qt::AlignLeft
-                 : fAlignment == taRightJustify ? Qt::AlignRight
+        align |= alignment_ == taLeftJustify    ? Qt::AlignLeft
+                 : alignment_ == taRightJustify ? Qt::AlignRight
                                                 : Qt::AlignHCenter;
-        p.setPen(fFontColor);
-        p.drawText(tr, align, fCaption);
+        p.setPen(fontColor_);
+        p.drawText(tr, align, caption_);
     }
 }
 
@@ -216,9 +216,9 @@ Qt::CursorShape TVantelPanel::CursorFor(Qt::Edges edges) {
 }
 
 Qt::Edges TVantelPanel::SizeEdgesAt(const QPoint &pos) const {
-    if (!fCanSize)
+    if (!canSize_)
         return {};
-    return EdgesAt(rect(), pos, fAllowSize);
+    return EdgesAt(rect(), pos, allowSize_);
 }
 
 // A panel laid out by its parent's layout is "aligned": the layout owns its
@@ -236,7 +236,7 @@ void TVantelPanel::mousePressEvent(QMouseEvent *event) {
     }
     const QPoint pos = event->position().toPoint();
     const Qt::Edges edges = SizeEdgesAt(pos);
-    const bool system = isWindow() || fMovesWindow;
+    const bool system = isWindow() || movesWindow_;
     QWindow *handle = window()->windowHandle();
     if (edges) {
         if (system) {
@@ -244,9 +244,9 @@ void TVantelPanel::mousePressEvent(QMouseEvent *event) {
                 handle->startSystemResize(edges);
         } else {
             fDrag = Drag::Size;
-            fDragEdges = edges;
+            dragEdges_ = edges;
         }
-    } else if (fCanMove && (system || !isAligned())) {
+    } else if (canMove_ && (system || !isAligned())) {
         if (system) {
             if (handle)
                 handle->startSystemMove();
@@ -254,31 +254,31 @@ void TVantelPanel::mousePressEvent(QMouseEvent *event) {
             fDrag = Drag::Move;
         }
     } else {
-        fPressed = true;
+        pressed_ = true;
     }
-    fDragStartGlobal = event->globalPosition().toPoint();
-    fDragStartGeometry = geometry();
+    dragStartGlobal_ = event->globalPosition().toPoint();
+    dragStartGeometry_ = geometry();
     event->accept();
 }
 
 void TVantelPanel::mouseMoveEvent(QMouseEvent *event) {
-    const QPoint delta = event->globalPosition().toPoint() - fDragStartGlobal;
+    const QPoint delta = event->globalPosition().toPoint() - dragStartGlobal_;
     if (fDrag == Drag::Move) {
-        move(fDragStartGeometry.topLeft() + delta);
+        move(dragStartGeometry_.topLeft() + delta);
     } else if (fDrag == Drag::Size) {
-        QRect g = fDragStartGeometry;
+        QRect g = dragStartGeometry_;
         const int minW = qMax(minimumWidth(), 2 * SizeMargin + 1);
         const int minH = qMax(minimumHeight(), 2 * SizeMargin + 1);
-        if (fDragEdges & Qt::LeftEdge)
+        if (dragEdges_ & Qt::LeftEdge)
             g.setLeft(qMin(g.left() + delta.x(), g.right() + 1 - minW));
-        if (fDragEdges & Qt::RightEdge)
+        if (dragEdges_ & Qt::RightEdge)
             g.setRight(qMax(g.right() + delta.x(), g.left() - 1 + minW));
-        if (fDragEdges & Qt::TopEdge)
+        if (dragEdges_ & Qt::TopEdge)
             g.setTop(qMin(g.top() + delta.y(), g.bottom() + 1 - minH));
-        if (fDragEdges & Qt::BottomEdge)
+        if (dragEdges_ & Qt::BottomEdge)
             g.setBottom(qMax(g.bottom() + delta.y(), g.top() - 1 + minH));
         setGeometry(g);
-    } else if (fCanSize && !(event->buttons() & Qt::LeftButton)) {
+    } else if (canSize_ && !(event->buttons() & Qt::LeftButton)) {
         const Qt::Edges edges = SizeEdgesAt(event->position().toPoint());
         if (edges)
             setCursor(CursorFor(edges));
@@ -293,15 +293,15 @@ void TVantelPanel::mouseReleaseEvent(QMouseEvent *event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    const bool click = fPressed && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && rect().contains(event->position().toPoint());
     fDrag = Drag::None;
-    fPressed = false;
+    pressed_ = false;
     if (click)
         emit OnClick();
 }
 
 void TVantelPanel::leaveEvent(QEvent *event) {
-    if (fDrag == Drag::None && fCanSize)
+    if (fDrag == Drag::None && canSize_)
         unsetCursor();
     QWidget::leaveEvent(event);
 }

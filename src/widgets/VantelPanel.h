@@ -37,59 +37,59 @@ public:
 
     explicit TVantelPanel(QWidget *parent = nullptr);
 
-    QString Caption() const { return fCaption; }
+    QString Caption() const { return caption_; }
     void setCaption(const QString &caption);
-    TAlignment Alignment() const { return fAlignment; }
+    TAlignment Alignment() const { return alignment_; }
     void setAlignment(TAlignment a);
-    int Tag() const { return fTag; }
-    void setTag(int tag) { fTag = tag; }
+    int Tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
 
     // Fill colour (the palette's Window role).
     QColor Color() const;
     void setColor(const QColor &c);
-    QColor FontColor() const { return fFontColor; }
+    QColor FontColor() const { return fontColor_; }
     void setFontColor(const QColor &c);
 
-    TBevelCut BevelOuter() const { return fBevelOuter; }
+    TBevelCut BevelOuter() const { return bevelOuter_; }
     void setBevelOuter(TBevelCut b);
-    TBevelCut BevelInner() const { return fBevelInner; }
+    TBevelCut BevelInner() const { return bevelInner_; }
     void setBevelInner(TBevelCut b);
-    int BevelWidth() const { return fBevelWidth; }
+    int BevelWidth() const { return bevelWidth_; }
     void setBevelWidth(int w);
 
     // Kind 0-4 of GradientFill from Color to GradientColor; none paints solid.
-    int Gradient() const { return fGradient; }
+    int Gradient() const { return gradient_; }
     void setGradient(int kind);
-    QColor GradientColor() const { return fGradientColor; }
+    QColor GradientColor() const { return gradientColor_; }
     void setGradientColor(const QColor &c);
-    bool InvertColors() const { return fInvertColors; }
+    bool InvertColors() const { return invertColors_; }
     void setInvertColors(bool i);
     // The parent shows through: neither colour nor gradient is painted.
-    bool Transparent() const { return fTransparent; }
+    bool Transparent() const { return transparent_; }
     void setTransparent(bool t);
 
-    QPixmap Image() const { return fImage; }
+    QPixmap Image() const { return image_; }
     void setImage(const QPixmap &image);
-    TImageAlign ImageAlign() const { return fImageAlign; }
+    TImageAlign ImageAlign() const { return imageAlign_; }
     void setImageAlign(TImageAlign a);
 
     // Picture tiled over the whole panel; with BackgroundTransparent the
     // pixels of BackgroundTransparentColor (magenta by default) are left out.
-    QPixmap Background() const { return fBackground; }
+    QPixmap Background() const { return background_; }
     void setBackground(const QPixmap &background);
-    bool BackgroundTransparent() const { return fBackgroundTransparent; }
+    bool BackgroundTransparent() const { return backgroundTransparent_; }
     void setBackgroundTransparent(bool t);
-    QColor BackgroundTransparentColor() const { return fBackgroundTransparentColor; }
+    QColor BackgroundTransparentColor() const { return backgroundTransparentColor_; }
     void setBackgroundTransparentColor(const QColor &c);
 
-    bool CanMove() const { return fCanMove; }
+    bool CanMove() const { return canMove_; }
     void setCanMove(bool m);
-    bool CanSize() const { return fCanSize; }
+    bool CanSize() const { return canSize_; }
     void setCanSize(bool s);
-    TAllowSize AllowSize() const { return fAllowSize; }
-    void setAllowSize(TAllowSize a) { fAllowSize = a; }
-    bool MovesWindow() const { return fMovesWindow; }
-    void setMovesWindow(bool w) { fMovesWindow = w; }
+    TAllowSize AllowSize() const { return allowSize_; }
+    void setAllowSize(TAllowSize a) { allowSize_ = a; }
+    bool MovesWindow() const { return movesWindow_; }
+    void setMovesWindow(bool w) { movesWindow_ = w; }
 
     // The edges a press at `pos` would size (none when sizing is off).
     Qt::Edges SizeEdgesAt(const QPoint &pos) const;
@@ -112,33 +112,33 @@ private:
     int bevelTotal() const;
     void updateTracking();
 
-    QString fCaption;
-    TAlignment fAlignment = taCenter;
-    int fTag = 0;
-    QColor fFontColor;
-    TBevelCut fBevelOuter = bvRaised;
-    TBevelCut fBevelInner = bvNone;
-    int fBevelWidth = 1;
-    int fGradient = 0;
-    QColor fGradientColor;
-    bool fInvertColors = false;
-    bool fTransparent = false;
-    QPixmap fImage;
-    TImageAlign fImageAlign = iaCenter;
-    QPixmap fBackground;
-    bool fBackgroundTransparent = false;
-    QColor fBackgroundTransparentColor{255, 0, 255};
-    bool fCanMove = false;
-    bool fCanSize = false;
-    TAllowSize fAllowSize = TAllowSize(asLeft | asRight | asTop | asBottom);
-    bool fMovesWindow = false;
+    QString caption_;
+    TAlignment alignment_ = taCenter;
+    int tag_ = 0;
+    QColor fontColor_;
+    TBevelCut bevelOuter_ = bvRaised;
+    TBevelCut bevelInner_ = bvNone;
+    int bevelWidth_ = 1;
+    int gradient_ = 0;
+    QColor gradientColor_;
+    bool invertColors_ = false;
+    bool transparent_ = false;
+    QPixmap image_;
+    TImageAlign imageAlign_ = iaCenter;
+    QPixmap background_;
+    bool backgroundTransparent_ = false;
+    QColor backgroundTransparentColor_{255, 0, 255};
+    bool canMove_ = false;
+    bool canSize_ = false;
+    TAllowSize allowSize_ = TAllowSize(asLeft | asRight | asTop | asBottom);
+    bool movesWindow_ = false;
 
     // Moving or sizing a child panel by hand.
     enum class Drag { None, Move, Size } fDrag = Drag::None;
-    Qt::Edges fDragEdges;
-    QPoint fDragStartGlobal;
-    QRect fDragStartGeometry;
-    bool fPressed = false;
+    Qt::Edges dragEdges_;
+    QPoint dragStartGlobal_;
+    QRect dragStartGeometry_;
+    bool pressed_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVantelPanel::TAllowSize)

@@ -4,11 +4,11 @@
 #include <QDateTime>
 
 TVantelSortProxy::TVantelSortProxy(QObject *parent) : QSortFilterProxyModel(parent) {
-    fCollator.setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+    collator_.setLocale(QLocale(QLocale::Polish, QLocale::Poland));
 }
 
 void TVantelSortProxy::setSortKeys(const QList<Key> &keys) {
-    fKeys = keys;
+    keys_ = keys;
     if (keys.isEmpty()) {
         sort(-1);
     } else if (sortColumn() == keys.first().column && sortOrder() == Qt::AscendingOrder) {
@@ -19,7 +19,7 @@ void TVantelSortProxy::setSortKeys(const QList<Key> &keys) {
 }
 
 void TVantelSortProxy::setRowFilter(RowFilter filter) {
-    fRowFilter = std::move(filter);
+    rowFilter_ = std::move(filter);
     RefreshFilter();
 }
 
@@ -28,7 +28,7 @@ void TVantelSortProxy::RefreshFilter() {
 }
 
 bool TVantelSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
-    if (fRowFilter && !fRowFilter(sourceRow, sourceParent))
+    if (rowFilter_ && !rowFilter_(sourceRow, sourceParent))
         return false;
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
@@ -116,7 +116,7 @@ int TVantelSortProxy::CompareValues(const QVariant &a, const QVariant &b) const 
         int c = 0;
         if (CompareDecimalTexts(sa, sb, &c))
             return c;
-        c = fCollator.compare(sa, sb);
+        c = collator_.compare(sa, sb);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     const QPartialOrdering order = QVariant::compare(a, b);
@@ -126,14 +126,14 @@ int TVantelSortProxy::CompareValues(const QVariant &a, const QVariant &b) const 
         return 1;
     if (order == QPartialOrdering::Equivalent)
         return 0;
-    const int c = fCollator.compare(a.toString(), b.toString());
+    const int c = collator_.compare(a.toString(), b.toString());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 bool TVantelSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
     const QAbstractItemModel *src = sourceModel();
     const QModelIndex parent = left.parent();
-    for (const Key &k : fKeys) {
+    for (const Key &k : keys_) {
         const QVariant a = src->index(left.row(), k.column, parent).data(sortRole());
         const QVariant b = src->index(right.row(), k.column, parent).data(sortRole());
         const int c = CompareValues(a, b);

@@ -22,11 +22,11 @@ public:
 
     // No keys: the source model's own order.
     void setSortKeys(const QList<Key> &keys);
-    QList<Key> SortKeys() const { return fKeys; }
+    QList<Key> SortKeys() const { return keys_; }
     void setRowFilter(RowFilter filter);
     // Call after what the row filter depends on has changed.
     void RefreshFilter();
-    void setSortLocale(const QLocale &locale) { fCollator.setLocale(locale); }
+    void setSortLocale(const QLocale &locale) { collator_.setLocale(locale); }
 
     // <0, 0, >0. Empty values come first.
     int CompareValues(const QVariant &a, const QVariant &b) const;
@@ -38,7 +38,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
-    QList<Key> fKeys;
-    RowFilter fRowFilter;
-    QCollator fCollator;
+    QList<Key> keys_;
+    RowFilter rowFilter_;
+    QCollator collator_;
 };
