@@ -4,8 +4,6 @@
 #include "jpkxml/ListToXML.h"
 #include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
-#include "shell/PathInit.h"
-#include "store/dmJPK.h"
 #include "widgets/ComboCompletion.h"
 #include "widgets/VantelDBGrid.h"
 
@@ -16,11 +14,9 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
-    : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}) {
+TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase &db, const QString &sPathINI)
+    : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}), sPathINI(sPathINI), db_(db) {
     setFixedHeight(77);
-    if (TPathInit *paths = TPathInit::instance())
-        sPathINI = paths->sPathINI;
 
     QWidget *child = BelkaGornaChild();
     QBoxLayout *row = fieldsRow();
@@ -48,7 +44,7 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
 
     FilterRefresh();
     QStringList saved;
-    if (TXMLToList::XMLToList(saved, SettingsFile())) {
+    if (TXMLToList::XMLToList(saved, settingsFile())) {
         auto value = [&saved](const QString &name, int fallback) {
             for (const QString &line : std::as_const(saved))
                 if (line.section(QLatin1Char('='), 0, 0) == name) {
@@ -68,14 +64,14 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid)
 }
 
 TFiltrFirm::~TFiltrFirm() {
-    SaveSettings();
+    saveSettings();
 }
 
-QString TFiltrFirm::SettingsFile() const {
+QString TFiltrFirm::settingsFile() const {
     return sPathINI + Consts::FiltryFXml;
 }
 
-bool TFiltrFirm::SaveSettings() const {
+bool TFiltrFirm::saveSettings() const {
     if (sPathINI.isEmpty())
         return false;
     const QStringList list{
@@ -83,18 +79,16 @@ bool TFiltrFirm::SaveSettings() const {
         QStringLiteral("cbFiltrFirmy=%1").arg(cbFiltrFirmy_->currentIndex()),
         QStringLiteral("cbFiltrNIP=%1").arg(cbFiltrNIP_->currentIndex()),
     };
-    return TListToXML(list).SaveToFile(SettingsFile());
+    return TListToXML(list).SaveToFile(settingsFile());
 }
 
 void TFiltrFirm::FilterRefresh() {
-    TdmJPK *dm = TdmJPK::instance();
-    TFirmyDB db(dm ? dm->Connection() : QSqlDatabase());
+    TFirmyDB db(db_);
 
     const int firmPos = cbFiltrFirmy_->currentIndex();
     ListFirms.clear();
     ListFirms.append({QStringLiteral("Firma"), 0});
-    if (dm)
-        ListFirms += db.CompaniesWithDocuments();
+    ListFirms += db.CompaniesWithDocuments();
     QStringList names;
     for (const auto &entry : std::as_const(ListFirms))
         names << entry.first;
@@ -105,12 +99,10 @@ void TFiltrFirm::FilterRefresh() {
     const int nipPos = cbFiltrNIP_->currentIndex();
     ListNIP = QStringList{QStringLiteral("NIP=0")};
     QStringList nips{QStringLiteral("NIP")};
-    if (dm) {
-        const QStringList stored = db.NipsWithDocuments();
-        for (int i = 0; i < stored.size(); ++i) {
-            ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
-            nips << stored[i];
-        }
+    const QStringList stored = db.NipsWithDocuments();
+    for (int i = 0; i < stored.size(); ++i) {
+        ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
+        nips << stored[i];
     }
     cbFiltrNIP_->clear();
     cbFiltrNIP_->addItems(nips);
@@ -148,5 +140,5 @@ TVantelSortProxy::RowFilter TFiltrFirm::rowFilter() const {
 
 void TFiltrFirm::filterApplied() {
     if (!restoring_)
-        SaveSettings();
+        saveSettings();
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QStringList>
 
 class QComboBox;
@@ -17,9 +18,10 @@ class QGroupBox;
 class TFiltrFirm : public TFilterBar {
     Q_OBJECT
 public:
-    // Rebuilds the combo boxes, then restores FiltryF.xml (a saved active
-    // filter is applied at once).
-    TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid);
+    // Rebuilds the combo boxes from the database, then restores
+    // FiltryF.xml of the settings folder sPathINI (a saved active filter is
+    // applied at once).
+    TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase &db, const QString &sPathINI);
     // Saves the settings.
     ~TFiltrFirm() override;
 
@@ -27,12 +29,12 @@ public:
     // positions (by position, not by name).
     void FilterRefresh();
     // Writes FiltryF.xml; false when it cannot be written.
-    bool SaveSettings() const;
+    bool saveSettings() const;
 
     QComboBox *cbFiltrNIP() const { return cbFiltrNIP_; }
     QComboBox *cbFiltrFirmy() const { return cbFiltrFirmy_; }
     // The file the settings live in.
-    QString SettingsFile() const;
+    QString settingsFile() const;
 
 protected:
     TVantelSortProxy::RowFilter rowFilter() const override;
@@ -44,6 +46,7 @@ private:
     QList<QPair<QString, int>> ListFirms; // short name, company key
     QStringList ListNIP;                  // NIP=running number
     QString sPathINI;
+    QSqlDatabase db_;
 
     QGroupBox *nipGroup_;
     QGroupBox *firmGroup_;

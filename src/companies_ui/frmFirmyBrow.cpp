@@ -5,8 +5,10 @@
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "documents_ui/HTMLViewerIECh.h"
+#include "shell/BackgroundTask.h"
 #include "shell/PathInit.h"
 #include "store/QueryModel.h"
+#include "store/ThreadConnection.h"
 #include "store/dmJPK.h"
 #include "uikit/BinLabel.h"
 #include "uikit/Dialogs.h"
@@ -14,6 +16,8 @@
 #include "uikit/Pictures.h"
 #include "uikit/Placeholder.h"
 #include "uikit/ShellButton.h"
+#include "uikit/ViewFrame.h"
+#include "uikit/WorkProgress.h"
 #include "widgets/GridDragStarter.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"
@@ -85,17 +89,15 @@ private:
 
 } // namespace
 
-TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
+TfrmFirmyBrow::TfrmFirmyBrow(const TPathInit &paths, TdmJPK &dm, QWidget *parent)
+    : QWidget(parent), sPathXSL(paths.sPathXSL), sPathINI(paths.sPathINI), dm_(dm) {
     setObjectName(QStringLiteral("frmFirmyBrow"));
     resize(kDesignWidth, kDesignHeight);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    if (TPathInit *paths = TPathInit::instance()) {
-        sPathXSL = paths->sPathXSL;
-        sPathINI = paths->sPathINI;
-    }
+    task_ = new TBackgroundTask(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,16 +109,13 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     panelGlowny_->setColor(Qt::white);
     auto *glowny = new QHBoxLayout(panelGlowny_);
     glowny->setContentsMargins(0, 0, 0, 0);
-    splitter2_ = new QSplitter(Qt::Horizontal, panelGlowny_);
-    splitter2_->setObjectName(QStringLiteral("Splitter2"));
-    splitter2_->setChildrenCollapsible(false);
-    splitter2_->setHandleWidth(3);
-    splitter2_->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
-    glowny->addWidget(splitter2_);
+    frame_ = new TViewFrame(this, panelGlowny_, false, TViewFrame::Handles::Thin);
+    glowny->addWidget(frame_->splitter2());
 
     // Left: the list over its background picture.
-    komunikaty_ = new QWidget(splitter2_);
+    komunikaty_ = new QWidget(frame_->splitter2());
     komunikaty_->setObjectName(QStringLiteral("Komunikaty"));
+    frame_->setLeft(komunikaty_);
     auto *left = new QGridLayout(komunikaty_);
     left->setContentsMargins(0, 0, 0, 0);
     auto *image1 = new TPlaceholder(komunikaty_);
@@ -137,17 +136,7 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     pnlGrid_->hide();
 
     // Right: the card above the bin.
-    panelPrawy_ = new QWidget(splitter2_);
-    panelPrawy_->setObjectName(QStringLiteral("PanelPrawy"));
-    auto *right = new QVBoxLayout(panelPrawy_);
-    right->setContentsMargins(0, 0, 0, 0);
-    splitter3_ = new QSplitter(Qt::Vertical, panelPrawy_);
-    splitter3_->setObjectName(QStringLiteral("Splitter3"));
-    splitter3_->setChildrenCollapsible(false);
-    splitter3_->setHandleWidth(3);
-    splitter3_->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(70,187,81); }"));
-    right->addWidget(splitter3_);
-    auto *cardHost = new QWidget(splitter3_);
+    auto *cardHost = new QWidget(frame_->splitter3());
     auto *card = new QGridLayout(cardHost);
     card->setContentsMargins(0, 0, 0, 0);
     auto *imageParser = new TPlaceholder(cardHost);
@@ -159,7 +148,7 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     parser->setContentsMargins(0, 0, 0, 0);
     card->addWidget(panelParser_, 0, 0);
     panelParser_->hide();
-    panelKosz_ = new TVantelPanel(splitter3_);
+    panelKosz_ = new TVantelPanel(frame_->splitter3());
     panelKosz_->setObjectName(QStringLiteral("PanelKosz"));
     panelKosz_->setBevelOuter(TVantelPanel::bvNone);
     panelKosz_->setColor(QColor(200, 200, 200));
@@ -170,13 +159,12 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     bin->setObjectName(QStringLiteral("ImageKosz"));
     bin->setToolTip(QStringLiteral("Przeciągnij tu firmę, aby ją usunąć"));
     bin->onDrop = [this](QObject *source) { ImageKoszDragDrop(source); };
-    bin->accepts = [](QObject *source) { return source && source->inherits("TVantelDBGrid"); };
+    bin->accepts = [this](QObject *source) {
+        return source && source->inherits("TVantelDBGrid") && !progress_->isBusy();
+    };
     imageKosz_ = bin;
     kosz->addWidget(imageKosz_);
-    splitter3_->setStretchFactor(0, 1);
-    splitter3_->setStretchFactor(1, 0);
-    splitter2_->setStretchFactor(0, 1);
-    splitter2_->setStretchFactor(1, 0);
+    frame_->finish();
     layout->addWidget(panelGlowny_, 1);
 
     // Bottom: the button bar.
@@ -198,9 +186,14 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     btnRemove_->setObjectName(QStringLiteral("btnRemove"));
     btnRemove_->setHint(QStringLiteral("Usuwa wybraną firmę z listy"));
     buttons->addWidget(btnRemove_);
+    // A deletion runs off the GUI thread: the cascade takes every row of the
+    // company's documents.
+    progress_ = new TWorkProgress(plnButtonChild);
+    progress_->guard(btnRemove_);
+    buttons->addWidget(progress_, 1);
     buttons->addStretch(1);
     layout->addWidget(pnlButton);
-    connect(btnRemove_, &TVantelButton::OnClick, this, [this] { UsunWybranaFirme(); });
+    connect(btnRemove_, &TVantelButton::OnClick, this, [this] { usunWybranaFirme(); });
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("BrowserPopupMenu"));
@@ -209,7 +202,8 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     usun_->setObjectName(QStringLiteral("Usuwszystko2"));
     usun_->setToolTip(QStringLiteral("Usuwa wybraną firmę z listy"));
     usun_->setStatusTip(usun_->toolTip());
-    connect(usun_, &QAction::triggered, this, [this] { UsunWybranaFirme(); });
+    progress_->guard(usun_);
+    connect(usun_, &QAction::triggered, this, [this] { usunWybranaFirme(); });
 
     // The grid.
     QFont gridFont(QStringLiteral("Tahoma"));
@@ -227,14 +221,12 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->horizontalHeader()->setMouseTracking(true);
     grid_->setPopupMenu(popup_);
-    TdmJPK *dm = TdmJPK::instance();
-    if (dm && dm->ViewJPKFirmy()) {
+    if (TQueryModel *firms = dm_.ViewJPKFirmy()) {
         auto *columns = new TFirmyColumns(this);
-        columns->setSourceModel(dm->ViewJPKFirmy());
+        columns->setSourceModel(firms);
         grid_->setModel(columns);
-        grid_->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NIP")),
-                                  QStringLiteral("F_NIP"));
-        grid_->setColumnFieldName(dm->ViewJPKFirmy()->columnIndex(QStringLiteral("F_NAZWA_PEL")),
+        grid_->setColumnFieldName(firms->columnIndex(QStringLiteral("F_NIP")), QStringLiteral("F_NIP"));
+        grid_->setColumnFieldName(firms->columnIndex(QStringLiteral("F_NAZWA_PEL")),
                                   QStringLiteral("F_NAZWA_PEL"));
     }
     // Only the NIP column sorts.
@@ -246,53 +238,64 @@ TfrmFirmyBrow::TfrmFirmyBrow(QWidget *parent) : QWidget(parent) {
         Qt::DirectConnection);
     // The company list is shared: another reader may re-read it.
     connect(grid_->model(), &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { keptCompany_ = CurrentCompany(); });
+            [this] { keptCompany_ = currentCompany(); });
     connect(grid_->model(), &QAbstractItemModel::modelReset, this, [this] {
-        SetupColumns();
+        setupColumns();
         if (!adjusting_ && isVisible()) {
-            SelectCompany(keptCompany_);
-            RefreshCard();
+            selectCompany(keptCompany_);
+            refreshCard();
         }
     });
-    connect(grid_->model(), &QAbstractItemModel::rowsInserted, this, [this] { GridResize(); });
-    connect(grid_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { GridResize(); });
-    connect(grid_->model(), &QAbstractItemModel::layoutChanged, this, [this] { GridResize(); });
+    connect(grid_->model(), &QAbstractItemModel::rowsInserted, this, [this] { gridResize(); });
+    connect(grid_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { gridResize(); });
+    connect(grid_->model(), &QAbstractItemModel::layoutChanged, this, [this] { gridResize(); });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!adjusting_)
-            RefreshCard();
+            refreshCard();
     });
     pnlGrid_->installEventFilter(this);
-    new TGridDragStarter(grid_, kDragMime, [this] { return CurrentCompany(); });
-    SetupColumns();
+    new TGridDragStarter(grid_, kDragMime, [this] { return currentCompany(); });
+    setupColumns();
 
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + QStringLiteral("jpk-subject.xsl"));
     viewer_ = new THTMLViewerIECh(this, panelParser_);
     parser->addWidget(viewer_);
 
-    s2Procent_ = 285.0 / kDesignWidth;
-    s3Procent_ = 57.0 / kDesignHeight;
-    connect(splitter2_, &QSplitter::splitterMoved, this, [this] {
-        if (width() > 0)
-            s2Procent_ = double(panelPrawy_->width()) / width();
-    });
-    connect(splitter3_, &QSplitter::splitterMoved, this, [this] {
-        if (height() > 0)
-            s3Procent_ = double(panelKosz_->height()) / height();
-    });
+    frame_->setShares(0, 285.0 / kDesignWidth, 57.0 / kDesignHeight);
 
-    filtrFirm_ = new TFiltrFirm(this, grid_);
+    filtrFirm_ = new TFiltrFirm(this, grid_, dm_.Connection(), sPathINI);
     layout->insertWidget(0, filtrFirm_);
     connect(filtrFirm_, &TFiltrFirm::FilterChanged, this, [this] {
-        SelectCompany(CurrentCompany());
-        RefreshCard();
-        GridResize();
+        selectCompany(currentCompany());
+        refreshCard();
+        gridResize();
     });
-    ApplyProportions();
+    frame_->applyShares();
     FirstShow = true;
 }
 
+QWidget *TfrmFirmyBrow::PanelPrawy() const {
+    return frame_->panelPrawy();
+}
+
+double TfrmFirmyBrow::s2Procent() const {
+    return frame_->s2Procent();
+}
+
+double TfrmFirmyBrow::s3Procent() const {
+    return frame_->s3Procent();
+}
+
+bool TfrmFirmyBrow::isBusy() const {
+    return progress_->isBusy();
+}
+
 TfrmFirmyBrow::~TfrmFirmyBrow() {
+    // A deletion in hand runs to its end.
+    task_->waitForFinished();
+    if (QWidget *w = window(); w && w != this)
+        w->removeEventFilter(this);
     // The filter bar saves its settings as it goes.
     delete filtrFirm_;
     filtrFirm_ = nullptr;
@@ -301,30 +304,33 @@ TfrmFirmyBrow::~TfrmFirmyBrow() {
 void TfrmFirmyBrow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (FirstShow) {
-        FormShowFirst();
+        formShowFirst();
         FirstShow = false;
     }
-    RefreshList();
+    refreshList();
 }
 
-void TfrmFirmyBrow::FormShowFirst() {
+void TfrmFirmyBrow::formShowFirst() {
     pnlGrid_->hide();
     filtrFirm_->show();
+    // A close of the program during a deletion waits for its end.
+    if (QWidget *w = window(); w && w != this)
+        w->installEventFilter(this);
 }
 
-void TfrmFirmyBrow::RefreshList() {
-    const int keep = CurrentCompany();
-    if (TdmJPK *dm = TdmJPK::instance(); dm && dm->ViewJPKFirmy()) {
+void TfrmFirmyBrow::refreshList() {
+    const int keep = currentCompany();
+    if (TQueryModel *firms = dm_.ViewJPKFirmy()) {
         adjusting_ = true;
-        dm->ViewJPKFirmy()->refresh();
+        firms->refresh();
         adjusting_ = false;
     }
     filtrFirm_->FilterRefresh();
-    SelectCompany(keep);
-    RefreshCard();
+    selectCompany(keep);
+    refreshCard();
 }
 
-void TfrmFirmyBrow::SetupColumns() {
+void TfrmFirmyBrow::setupColumns() {
     QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
@@ -335,10 +341,10 @@ void TfrmFirmyBrow::SetupColumns() {
     QHeaderView *h = grid_->horizontalHeader();
     if (nip >= 0 && nazwa >= 0 && h->visualIndex(nip) > h->visualIndex(nazwa))
         h->moveSection(h->visualIndex(nip), h->visualIndex(nazwa));
-    GridResize();
+    gridResize();
 }
 
-void TfrmFirmyBrow::GridResize() {
+void TfrmFirmyBrow::gridResize() {
     const QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
@@ -351,30 +357,25 @@ void TfrmFirmyBrow::GridResize() {
         grid_->setColumnWidth(nazwa, int(w * 0.85));
 }
 
-void TfrmFirmyBrow::ApplyProportions() {
-    const int total = splitter2_->width();
-    const int rightWidth = int(width() * s2Procent_);
-    splitter2_->setSizes({qMax(0, total - rightWidth - splitter2_->handleWidth()), rightWidth});
-    const int binHeight = int(height() * s3Procent_);
-    splitter3_->setSizes({qMax(0, splitter3_->height() - binHeight - splitter3_->handleWidth()), binHeight});
-}
-
 void TfrmFirmyBrow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     // Layouts settle the splitters' own sizes first.
     if (QLayout *l = layout())
         l->activate();
-    ApplyProportions();
+    frame_->applyShares();
 }
 
 bool TfrmFirmyBrow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Close && watched == window() && watched != this &&
+        progress_->closeAfterWork(event, nullptr))
+        return true;
     if (watched == pnlGrid_ && event->type() == QEvent::Resize) {
-        GridResize();
+        gridResize();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-int TfrmFirmyBrow::CurrentCompany() const {
+int TfrmFirmyBrow::currentCompany() const {
     const int row = grid_->CurrentSourceRow();
     const int column = grid_->IndexOfColumn(QStringLiteral("F_ID"));
     if (row < 0 || column < 0 || !grid_->SourceModel())
@@ -384,7 +385,7 @@ int TfrmFirmyBrow::CurrentCompany() const {
     return ok ? id : -1;
 }
 
-void TfrmFirmyBrow::SelectCompany(int idFirma) {
+void TfrmFirmyBrow::selectCompany(int idFirma) {
     QAbstractItemModel *view = grid_->model();
     QAbstractItemModel *source = grid_->SourceModel();
     if (!view || !source || view->rowCount() == 0)
@@ -407,7 +408,7 @@ void TfrmFirmyBrow::SelectCompany(int idFirma) {
     adjusting_ = false;
 }
 
-void TfrmFirmyBrow::RefreshCard() {
+void TfrmFirmyBrow::refreshCard() {
     QAbstractItemModel *view = grid_->model();
     if (!view || view->rowCount() == 0 || !grid_->SourceModel()) {
         pnlGrid_->hide();
@@ -416,7 +417,7 @@ void TfrmFirmyBrow::RefreshCard() {
         return;
     }
     if (!grid_->currentIndex().isValid())
-        SelectCompany(-1);
+        selectCompany(-1);
     pnlGrid_->show();
     panelParser_->show();
     viewer_->show();
@@ -457,33 +458,31 @@ void TfrmFirmyBrow::RefreshCard() {
         record.append(field);
     }
 
-    TdmJPK *dm = TdmJPK::instance();
-    const int idDok = dm ? TFirmyDB(dm->Connection()).FirstDocument(CurrentCompany()) : 0;
-    TXmlUnLoaderDBToDOM unloader(idDok, dm ? dm->Connection() : QSqlDatabase());
+    const int idDok = TFirmyDB(dm_.Connection()).FirstDocument(currentCompany());
+    TXmlUnLoaderDBToDOM unloader(idDok, dm_.Connection());
     const TXmlDocument doc = unloader.GetDomSubject(record);
     cardHTML_ = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
     viewer_->ViewHTML(cardHTML_);
 }
 
-void TfrmFirmyBrow::FocusGrid() {
+void TfrmFirmyBrow::focusGrid() {
     if (grid_->isVisible() && grid_->isEnabled())
         grid_->setFocus();
 }
 
 void TfrmFirmyBrow::ImageKoszDragDrop(QObject *Source) {
     if (Source && Source->inherits("TVantelDBGrid"))
-        UsunWybranaFirme();
+        usunWybranaFirme();
 }
 
-void TfrmFirmyBrow::UsunWybranaFirme() {
-    TdmJPK *dm = TdmJPK::instance();
-    const int k = CurrentCompany();
-    if (!dm || !grid_->model() || grid_->model()->rowCount() == 0 || k <= 0)
+void TfrmFirmyBrow::usunWybranaFirme() {
+    const int k = currentCompany();
+    if (progress_->refuseWhileBusy() || !grid_->model() || grid_->model()->rowCount() == 0 || k <= 0)
         return;
-    auto done = [this] { FocusGrid(); };
+    auto done = [this] { focusGrid(); };
     if (!GetDecision(kMsgAskDelete, this))
         return done();
-    TFirmyDB db(dm->Connection());
+    TFirmyDB db(dm_.Connection());
     const int sent = db.SentDocuments(k);
     if (sent < 0) {
         GetMessage(kMsgDeleteFailed + QStringLiteral("\r\n") + db.errorText(), this);
@@ -500,13 +499,37 @@ void TfrmFirmyBrow::UsunWybranaFirme() {
     }
     if (documents > 0 && !GetDecision(kMsgAskDocuments, this))
         return done();
-    const TFirmyDB::TDeleteResult result = db.DeleteCompany(k);
+
+    // The deletion on a connection of the worker's own.
+    struct Outcome {
+        TFirmyDB::TDeleteResult result = TFirmyDB::drFailed;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QString source = dm_.Connection().connectionName();
+    progress_->begin(QStringLiteral("Usuwanie firmy"), false);
+    task_->start(
+        [outcome, source, k] {
+            const TThreadConnection connection(source);
+            TFirmyDB worker(connection.opened());
+            outcome->result = worker.DeleteCompany(k);
+            outcome->error = worker.errorText();
+        },
+        [this, outcome, k] {
+            progress_->end();
+            if (!task_->error().isEmpty())
+                outcome->error = task_->error();
+            deleted(k, outcome->result, outcome->error);
+        });
+}
+
+void TfrmFirmyBrow::deleted(int k, int result, const QString &error) {
     switch (result) {
     case TFirmyDB::drHasSent:
         GetMessage(kMsgHasSent, this);
         break;
     case TFirmyDB::drFailed:
-        GetMessage(kMsgDeleteFailed + QStringLiteral("\r\n") + db.errorText(), this);
+        GetMessage(kMsgDeleteFailed + QStringLiteral("\r\n") + error, this);
         break;
     case TFirmyDB::drDeleted:
     case TFirmyDB::drNotFound:
@@ -526,11 +549,11 @@ void TfrmFirmyBrow::UsunWybranaFirme() {
             .toInt();
     }();
     adjusting_ = true;
-    dm->ViewJPKFirmy()->refresh();
-    if (dm->ViewJPKDokumenty())
-        dm->ViewJPKDokumenty()->refresh();
+    dm_.ViewJPKFirmy()->refresh();
+    if (dm_.ViewJPKDokumenty())
+        dm_.ViewJPKDokumenty()->refresh();
     adjusting_ = false;
-    SelectCompany(result == TFirmyDB::drDeleted ? next : k);
-    RefreshCard();
-    done();
+    selectCompany(result == TFirmyDB::drDeleted ? next : k);
+    refreshCard();
+    focusGrid();
 }

@@ -18,18 +18,18 @@ const TListKind &TShowPurchaseList::PurchaseKind() {
     return kind;
 }
 
-TShowPurchaseList::TShowPurchaseList(QWidget *AOwner, int idDok)
-    : TShowSaleList(AOwner, idDok, PurchaseKind()) {
+TShowPurchaseList::TShowPurchaseList(const TPathInit &paths, TdmJPK &dm, QWidget *AOwner, int idDok)
+    : TShowSaleList(paths, dm, AOwner, idDok, PurchaseKind()) {
     setObjectName(QStringLiteral("ShowPurchaseList"));
 }
 
-int TShowPurchaseList::DocumentRows(int idDok) {
-    return TShowSaleList::DocumentRows(PurchaseKind(), idDok);
+int TShowPurchaseList::DocumentRows(TdmJPK &dm, int idDok) {
+    return TShowSaleList::DocumentRows(dm, PurchaseKind(), idDok);
 }
 
-void TShowPurchaseList::ShowDocument(int idDok, QWidget *owner) {
-    if (!CheckRows(PurchaseKind(), idDok, owner))
+void TShowPurchaseList::ShowDocument(const TPathInit &paths, TdmJPK &dm, int idDok, QWidget *owner) {
+    if (!CheckRows(dm, PurchaseKind(), idDok, owner))
         return;
-    TShowPurchaseList window(owner, idDok);
+    TShowPurchaseList window(paths, dm, owner, idDok);
     window.PokazListeDokumentow();
 }

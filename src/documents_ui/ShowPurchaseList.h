@@ -8,12 +8,12 @@
 class TShowPurchaseList : public TShowSaleList {
     Q_OBJECT
 public:
-    TShowPurchaseList(QWidget *AOwner, int idDok);
+    TShowPurchaseList(const TPathInit &paths, TdmJPK &dm, QWidget *AOwner, int idDok);
 
     // The document's purchase rows; -1 when the database cannot say.
-    static int DocumentRows(int idDok);
+    static int DocumentRows(TdmJPK &dm, int idDok);
     // Opens the window when the document has purchase rows, otherwise gives
     // "Brak dokumentów zakupu do wyświetlenia".
-    static void ShowDocument(int idDok, QWidget *owner = nullptr);
+    static void ShowDocument(const TPathInit &paths, TdmJPK &dm, int idDok, QWidget *owner = nullptr);
     static const TListKind &PurchaseKind();
 };

@@ -141,38 +141,39 @@ const TListKind &TShowSaleList::SaleKind() {
     return kind;
 }
 
-TShowSaleList::TShowSaleList(QWidget *AOwner, int idDok) : TShowSaleList(AOwner, idDok, SaleKind()) {
+TShowSaleList::TShowSaleList(const TPathInit &paths, TdmJPK &dm, QWidget *AOwner, int idDok)
+    : TShowSaleList(paths, dm, AOwner, idDok, SaleKind()) {
     setObjectName(QStringLiteral("ShowSaleList"));
 }
 
-TShowSaleList::TShowSaleList(QWidget *AOwner, int idDok, const TListKind &kind)
-    : QDialog(AOwner), kind_(kind), id_(idDok) {
+TShowSaleList::TShowSaleList(const TPathInit &paths, TdmJPK &dm, QWidget *AOwner, int idDok,
+                             const TListKind &kind)
+    : QDialog(AOwner), kind_(kind), id_(idDok), dm_(dm), sPathXSL(paths.sPathXSL) {
     FormCreate();
 }
 
 TShowSaleList::~TShowSaleList() = default;
 
-int TShowSaleList::DocumentRows(int idDok) {
-    return DocumentRows(SaleKind(), idDok);
+int TShowSaleList::DocumentRows(TdmJPK &dm, int idDok) {
+    return DocumentRows(dm, SaleKind(), idDok);
 }
 
-int TShowSaleList::DocumentRows(const TListKind &kind, int idDok) {
-    TdmJPK *dm = TdmJPK::instance();
-    return dm ? TDocumentQueries(dm->Connection()).rowCount(kind.table, idDok) : -1;
+int TShowSaleList::DocumentRows(TdmJPK &dm, const TListKind &kind, int idDok) {
+    return TDocumentQueries(dm.Connection()).rowCount(kind.table, idDok);
 }
 
-bool TShowSaleList::CheckRows(const TListKind &kind, int idDok, QWidget *owner) {
-    const int rows = DocumentRows(kind, idDok);
+bool TShowSaleList::CheckRows(TdmJPK &dm, const TListKind &kind, int idDok, QWidget *owner) {
+    const int rows = DocumentRows(dm, kind, idDok);
     if (rows > 0)
         return true;
     GetMessage(rows < 0 ? kMsgNoData : kind.emptyMessage, owner);
     return false;
 }
 
-void TShowSaleList::ShowDocument(int idDok, QWidget *owner) {
-    if (!CheckRows(SaleKind(), idDok, owner))
+void TShowSaleList::ShowDocument(const TPathInit &paths, TdmJPK &dm, int idDok, QWidget *owner) {
+    if (!CheckRows(dm, SaleKind(), idDok, owner))
         return;
-    TShowSaleList window(owner, idDok);
+    TShowSaleList window(paths, dm, owner, idDok);
     window.PokazListeDokumentow();
 }
 
@@ -192,8 +193,6 @@ void TShowSaleList::FormCreate() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Look::DarkGreen);
     setPalette(pal);
-    if (TPathInit *paths = TPathInit::instance())
-        sPathXSL = paths->sPathXSL;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -317,8 +316,7 @@ void TShowSaleList::FormCreate() {
         UpdateButtons();
     });
 
-    TdmJPK *dm = TdmJPK::instance();
-    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(id_, dm ? dm->Connection() : QSqlDatabase());
+    XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(id_, dm_.Connection());
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + kind_.styleSheet);
 
@@ -340,12 +338,7 @@ void TShowSaleList::LoadRows() {
     for (const TListKind::Column &c : kind_.columns)
         gridColumns << c.field;
     rows_ = new TMemTable(gridColumns, this);
-    TdmJPK *dm = TdmJPK::instance();
-    if (!dm) {
-        error_ = kMsgNoData;
-        return;
-    }
-    TDocumentQueries queries(dm->Connection());
+    TDocumentQueries queries(dm_.Connection());
     QSqlQuery q;
     if (!queries.rows(kind_.table, kind_.lpColumn, id_, q))
         error_ = kMsgNoData + QStringLiteral("\r\n") + queries.lastError();

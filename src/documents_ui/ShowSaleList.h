@@ -13,7 +13,9 @@ class QSqlQuery;
 class TfiltrListDoc;
 class THTMLViewerIECh;
 class TMemTable;
+class TPathInit;
 class TTitleStrip;
+class TdmJPK;
 class TVantelDBGrid;
 class TXmlTransormer;
 class TXmlUnLoaderDBToDOM;
@@ -29,7 +31,8 @@ class TShowSaleList : public QDialog {
 public:
     enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbRefresh };
 
-    TShowSaleList(QWidget *AOwner, int idDok);
+    // The folders and the data module must outlive the window.
+    TShowSaleList(const TPathInit &paths, TdmJPK &dm, QWidget *AOwner, int idDok);
     ~TShowSaleList() override;
 
     // Adds the document's key to the title, goes to the first row and runs
@@ -39,10 +42,10 @@ public:
     void dsDocChange();
 
     // The document's sale rows; -1 when the database cannot say.
-    static int DocumentRows(int idDok);
+    static int DocumentRows(TdmJPK &dm, int idDok);
     // What the send view does: opens the window when the document has sale
     // rows, otherwise gives "Brak dokumentów sprzedaży do wyświetlenia".
-    static void ShowDocument(int idDok, QWidget *owner = nullptr);
+    static void ShowDocument(const TPathInit &paths, TdmJPK &dm, int idDok, QWidget *owner = nullptr);
     static const TListKind &SaleKind();
 
     int id() const { return id_; }
@@ -72,11 +75,11 @@ public:
     void GridResize();
 
 protected:
-    TShowSaleList(QWidget *AOwner, int idDok, const TListKind &kind);
-    static int DocumentRows(const TListKind &kind, int idDok);
+    TShowSaleList(const TPathInit &paths, TdmJPK &dm, QWidget *AOwner, int idDok, const TListKind &kind);
+    static int DocumentRows(TdmJPK &dm, const TListKind &kind, int idDok);
     // True when the document has rows of the kind; otherwise the caller's
     // message is given.
-    static bool CheckRows(const TListKind &kind, int idDok, QWidget *owner);
+    static bool CheckRows(TdmJPK &dm, const TListKind &kind, int idDok, QWidget *owner);
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -93,6 +96,7 @@ private:
 
     const TListKind kind_;
     const int id_;
+    TdmJPK &dm_;
     QString sPathXSL;
     double s2Procent_ = 0;
     bool attached_ = false;

@@ -6,11 +6,11 @@
 #include "merge_ui/FileBrowser.h"
 #include "merge_ui/GroupTreeController.h"
 #include "merge_ui/GroupTreeView.h"
+#include "merge_ui/JoinJPKCommands.h"
 #include "merge_ui/MergePictures.h"
 #include "merge_ui/MergeRunner.h"
 #include "merge_ui/PreviewPane.h"
 #include "merge_ui/ShowDocList.h"
-#include "merge_ui/WorkProgress.h"
 #include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
@@ -20,9 +20,8 @@
 #include "uikit/PictureLabel.h"
 #include "uikit/Pictures.h"
 #include "uikit/RitchEditMessages.h"
-#include "uikit/ShellButton.h"
-#include "widgets/VantelButton.h"
-#include "widgets/VantelDrawMenu.h"
+#include "uikit/ViewFrame.h"
+#include "uikit/WorkProgress.h"
 #include "widgets/VantelPanel.h"
 
 #include <QAction>
@@ -53,26 +52,32 @@ const QString QuestionRemoveAll = QStringLiteral("Usunąć wszystkie elementy ?"
 
 } // namespace
 
-TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
+TJoinJPK::TJoinJPK(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("JoinJPK"));
     setWindowTitle(QStringLiteral("Taliron"));
     resize(1000, 640);
-    // The window layer reads the program-wide objects; its parts are handed
-    // what they need.
-    if (const TPathInit *p = PathInit()) {
-        sPathXSD = p->sPathXSD;
-        sPathXSL = p->sPathXSL;
-        sPathJPK = p->sPathJPK;
-        sPathINI = p->sPathINI;
-        sPathTMP = p->sPathTMP;
-        sPathEXE = p->sPathEXE;
-    }
+    sPathXSD = paths.sPathXSD;
+    sPathXSL = paths.sPathXSL;
+    sPathJPK = paths.sPathJPK;
+    sPathINI = paths.sPathINI;
+    sPathTMP = paths.sPathTMP;
+    sPathEXE = paths.sPathEXE;
     task_ = new TBackgroundTask(this);
     model_ = new TGroupTreeModel(this);
     model_->setImages(MergePictures::treeImages());
     buildPanels();
-    buildButtons();
-    buildMenus();
+    commands_ = new TJoinJPKCommands(this);
+    layout()->addWidget(commands_->bar());
+    progress_ = commands_->progress();
+    connect(task_, &TBackgroundTask::progressed, progress_, &TWorkProgress::report);
+    connect(progress_, &TWorkProgress::cancelRequested, this, &TJoinJPK::cancelWork);
+    connect(progress_, &TWorkProgress::busyChanged, this,
+            [this](bool busy) { preview_->setChoiceEnabled(!busy); });
+    // The background picture of the groups opens the "Dodaj" menu.
+    connect(image2_, &TPictureLabel::clicked, this, [this] {
+        if (!isBusy())
+            commands_->dodajMenu()->popup(QCursor::pos());
+    });
     InitColor();
 
     groups_ = new TGroupTreeController(model_, tree_, RM, this);
@@ -83,8 +88,8 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
 
     merger_ = new TMergeRunner(RM, progress_, task_, this);
     merger_->setPaths(sPathXSD, sPathXSL, sPathTMP);
-    if (const TdmJPK *dm = dmJPK(); dm && dm->isConnect())
-        merger_->setDatabase(dm->Connection().connectionName());
+    if (dm.isConnect())
+        merger_->setDatabase(dm.Connection().connectionName());
     connect(merger_, &TMergeRunner::groupStored, this, [this] {
         // The tree took no changes since the merge began.
         if (mergedGroup_.isValid())
@@ -96,9 +101,9 @@ TJoinJPK::TJoinJPK(QWidget *parent) : QWidget(parent) {
     });
     connect(merger_, &TMergeRunner::sendViewRequested, this, &TJoinJPK::sendViewRequested);
 
-    MoveSplitter(splitter1_, 230);
-    MoveSplitter(splitter2_, 430);
-    MoveSplitter(splitter3_, 70);
+    MoveSplitter(frame_->splitter1(), 230);
+    MoveSplitter(frame_->splitter2(), 430);
+    MoveSplitter(frame_->splitter3(), 70);
     groups_->loadGroups();
     treeChanged();
     // Every change of the groups is on disk at once, not only at exit.
@@ -132,14 +137,8 @@ void TJoinJPK::buildPanels() {
     panelBelkaGorna_->hide();
     layout->addWidget(panelBelkaGorna_);
 
-    splitter2_ = new QSplitter(Qt::Horizontal, this);
-    splitter2_->setObjectName(QStringLiteral("Splitter2"));
-    splitter2_->setChildrenCollapsible(false);
-    layout->addWidget(splitter2_, 1);
-
-    splitter1_ = new QSplitter(Qt::Vertical, splitter2_);
-    splitter1_->setObjectName(QStringLiteral("Splitter1"));
-    splitter1_->setChildrenCollapsible(false);
+    frame_ = new TViewFrame(this, this, true, TViewFrame::Handles::Plain);
+    layout->addWidget(frame_->splitter2(), 1);
 
     // The groups come first among the children, so that the viewer, which
     // hands the focus back to its owner's first tree, finds the group tree.
@@ -166,24 +165,11 @@ void TJoinJPK::buildPanels() {
     RM = new TRitchEditMessages(komunikaty_);
     RM->setObjectName(QStringLiteral("RM"));
     kl->addWidget(RM, 0, 0);
+    frame_->splitter1()->addWidget(komunikaty_);
+    frame_->splitter1()->addWidget(grupy_);
 
-    splitter1_->addWidget(komunikaty_);
-    splitter1_->addWidget(grupy_);
-    splitter1_->setStretchFactor(0, 0);
-    splitter1_->setStretchFactor(1, 1);
-
-    panelPrawy_ = new QWidget(splitter2_);
-    panelPrawy_->setObjectName(QStringLiteral("PanelPrawy"));
-    auto *pl = new QVBoxLayout(panelPrawy_);
-    pl->setContentsMargins(0, 0, 0, 0);
-    splitter3_ = new QSplitter(Qt::Vertical, panelPrawy_);
-    splitter3_->setObjectName(QStringLiteral("Splitter3"));
-    splitter3_->setChildrenCollapsible(false);
-    pl->addWidget(splitter3_);
-
-    preview_ = new TPreviewPane(this, splitter3_);
-
-    panelKosz_ = new TDropArea(splitter3_);
+    preview_ = new TPreviewPane(this, frame_->splitter3());
+    panelKosz_ = new TDropArea(frame_->splitter3());
     panelKosz_->setObjectName(QStringLiteral("PanelKosz"));
     auto *kosz = new QVBoxLayout(panelKosz_);
     kosz->setContentsMargins(0, 0, 0, 0);
@@ -194,31 +180,15 @@ void TJoinJPK::buildPanels() {
     imageKosz_->setToolTip(QStringLiteral("Kosz"));
     kosz->addWidget(imageKosz_);
     panelKosz_->installEventFilter(this);
-    splitter3_->addWidget(preview_);
-    splitter3_->addWidget(panelKosz_);
-    splitter3_->setStretchFactor(0, 1);
-    splitter3_->setStretchFactor(1, 0);
-
-    splitter2_->addWidget(splitter1_);
-    splitter2_->addWidget(panelPrawy_);
-    splitter2_->setStretchFactor(0, 1);
-    splitter2_->setStretchFactor(1, 0);
-
-    connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
-        if (applyingSizes_ || height() <= 0)
-            return;
-        splitter1Position_ = komunikaty_->height();
-        s1Procent_ = double(splitter1Position_) / height();
-    });
-    connect(splitter2_, &QSplitter::splitterMoved, this, [this] {
-        if (applyingSizes_ || width() <= 0)
-            return;
-        splitter2Position_ = panelPrawy_->width();
-        s2Procent_ = double(splitter2Position_) / width();
-    });
-    connect(splitter3_, &QSplitter::splitterMoved, this, [this] {
+    frame_->finish();
+    // The positions follow a moved splitter too.
+    connect(frame_->splitter1(), &QSplitter::splitterMoved, this, [this] {
         if (!applyingSizes_ && height() > 0)
-            s3Procent_ = double(panelKosz_->height()) / height();
+            splitter1Position_ = komunikaty_->height();
+    });
+    connect(frame_->splitter2(), &QSplitter::splitterMoved, this, [this] {
+        if (!applyingSizes_ && width() > 0)
+            splitter2Position_ = frame_->panelPrawy()->width();
     });
 
     // Drops and the tree's menu; nothing lands while work runs.
@@ -230,163 +200,9 @@ void TJoinJPK::buildPanels() {
     panelKosz_->onDrop = [this](const TGroupDrop &d) { dropOnBin(d); };
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (popup_)
-            popup_->popup(tree_->viewport()->mapToGlobal(pos));
+        if (commands_)
+            commands_->popup()->popup(tree_->viewport()->mapToGlobal(pos));
     });
-}
-
-void TJoinJPK::buildButtons() {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("PanelPrzyciski"));
-    bar->setFixedHeight(40);
-    auto *bl = new QHBoxLayout(bar);
-    bl->setContentsMargins(1, 1, 1, 1);
-    przyciski_ = new QWidget(bar);
-    przyciski_->setObjectName(QStringLiteral("Przyciski"));
-    bl->addWidget(przyciski_);
-    auto *pl = new QHBoxLayout(przyciski_);
-    pl->setContentsMargins(8, 5, 8, 5);
-    pl->setSpacing(6);
-    const QList<QPair<QString, QString>> captions = {
-        {QStringLiteral("VantelButton1"), QStringLiteral("Dodaj")},
-        {QStringLiteral("VantelButton8"), QStringLiteral("Drukuj")},
-        {QStringLiteral("VantelButton3"), QStringLiteral("Usuń")},
-        {QStringLiteral("VantelButton2"), QStringLiteral("Rozwiń")},
-        {QStringLiteral("VantelButton4"), QStringLiteral("Zwiń")},
-        {QStringLiteral("VantelButton5"), QStringLiteral("Pokaż")},
-        {QStringLiteral("VantelButton6"), QStringLiteral("Sprawdź")},
-        {QStringLiteral("VantelButton7"), QStringLiteral("Scal")},
-    };
-    for (const auto &[name, caption] : captions) {
-        TVantelButton *b = makeShellButton(przyciski_, caption);
-        b->setObjectName(name);
-        b->setFixedSize(88, 28);
-        pl->addWidget(b);
-        buttons_ << b;
-    }
-    progress_ = new TWorkProgress(przyciski_);
-    pl->addWidget(progress_, 1);
-    connect(task_, &TBackgroundTask::progressed, progress_, &TWorkProgress::report);
-    connect(progress_, &TWorkProgress::cancelRequested, this, &TJoinJPK::cancelWork);
-    pl->addStretch(0);
-    layout()->addWidget(bar);
-    connect(buttons_.at(6), &TVantelButton::OnClick, this, &TJoinJPK::SprawdzClick);
-    connect(buttons_.at(7), &TVantelButton::OnClick, this, &TJoinJPK::JoinXML);
-}
-
-QAction *TJoinJPK::addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint,
-                           void (TJoinJPK::*slot)()) {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(name);
-    a->setStatusTip(hint);
-    a->setToolTip(hint);
-    if (slot)
-        connect(a, &QAction::triggered, this, slot);
-    return a;
-}
-
-void TJoinJPK::buildMenus() {
-    auto dropDown = [this](const QString &buttonName, const QString &menuName) {
-        auto *menu = new QMenu(this);
-        menu->setObjectName(menuName);
-        menu->setToolTipsVisible(true);
-        TVantelButton *b = findChild<TVantelButton *>(buttonName);
-        b->setDropDownMenu(menu);
-        b->setDropDownMenuOnly(true);
-        return menu;
-    };
-    dodajMenu_ = dropDown(QStringLiteral("VantelButton1"), QStringLiteral("DodajMenu"));
-    addItem(dodajMenu_, QStringLiteral("DodajGrupe1"), QStringLiteral("Dodaj grupę"),
-            QStringLiteral("Dodaje nową pustą grupę"), &TJoinJPK::DodajGrupeClick);
-    addItem(dodajMenu_, QStringLiteral("DodajPliki1"), QStringLiteral("Dodaj pliki"),
-            QStringLiteral("Dodaje pliki JPK do grup"), &TJoinJPK::DodajPlikiClick);
-
-    QMenu *drukuj = dropDown(QStringLiteral("VantelButton8"), QStringLiteral("DrukujMenu"));
-    addItem(drukuj, QStringLiteral("DrukujKomunikaty1"), QStringLiteral("Drukuj komunikaty"),
-            QStringLiteral("Drukuje zawartość okna komunikatów"), &TJoinJPK::PrintMessages);
-    addItem(drukuj, QStringLiteral("DrukujNaglowki1"), QStringLiteral("Drukuj dane nagłówkowe"),
-            QStringLiteral("Drukuje dane nagłówkowe"), &TJoinJPK::PrintHeaders);
-
-    QMenu *usun = dropDown(QStringLiteral("VantelButton3"), QStringLiteral("UsunMenu"));
-    addItem(usun, QStringLiteral("UsunWybrany1"), QStringLiteral("Usuń wybrany element"),
-            QStringLiteral("Usuwa wybrany element z drzewa grup"), &TJoinJPK::UsunWybranyClick);
-    addItem(usun, QStringLiteral("UsunWszystko1"), QStringLiteral("Usuń wszystko"),
-            QStringLiteral("Usuwa wszystkie elementy z drzewa grup"), &TJoinJPK::UsunWszystkoClick);
-    addItem(usun, QStringLiteral("UsunKomunikaty1"), QStringLiteral("Usuń komunikaty"),
-            QStringLiteral("Czyści okienko komunikatów"), &TJoinJPK::ClearAndHideMessageWindow);
-
-    QMenu *rozwin = dropDown(QStringLiteral("VantelButton2"), QStringLiteral("RozwinMenu"));
-    addItem(rozwin, QStringLiteral("RozwinGrupe1"), QStringLiteral("Rozwiń grupę"), QString(),
-            &TJoinJPK::RozwinGrupeClick);
-    addItem(rozwin, QStringLiteral("RozwinWszystko1"), QStringLiteral("Rozwiń wszystko"), QString(),
-            &TJoinJPK::RozwinWszystkoClick);
-
-    QMenu *zwin = dropDown(QStringLiteral("VantelButton4"), QStringLiteral("ZwinMenu"));
-    addItem(zwin, QStringLiteral("ZwinGrupe1"), QStringLiteral("Zwiń grupę"), QString(),
-            &TJoinJPK::ZwinGrupeClick);
-    addItem(zwin, QStringLiteral("ZwinWszystko1"), QStringLiteral("Zwiń wszystko"), QString(),
-            &TJoinJPK::ZwinWszystkoClick);
-
-    QMenu *pokaz = dropDown(QStringLiteral("VantelButton5"), QStringLiteral("PokazMenu"));
-    addItem(pokaz, QStringLiteral("PokazSprzedaz1"), QStringLiteral("Pokaż sprzedaż (dostawy)"), QString(),
-            &TJoinJPK::PokazJakoListeDokumentowSprzedazy);
-    addItem(pokaz, QStringLiteral("PokazZakupy1"), QStringLiteral("Pokaż zakupy (nabycia)"), QString(),
-            &TJoinJPK::PokazJakoListeDokumentowZakupow);
-    addItem(pokaz, QStringLiteral("PokazStrukture1"), QStringLiteral("Pokaż strukturę XML"), QString(),
-            &TJoinJPK::PokazJakoTree);
-    addItem(pokaz, QStringLiteral("PokazXML1"), QStringLiteral("Pokaż XML"), QString(),
-            &TJoinJPK::PokazJakoXML);
-
-    popup_ = new QMenu(this);
-    popup_->setObjectName(QStringLiteral("PopupMenu1"));
-    popup_->setToolTipsVisible(true);
-    addItem(popup_, QStringLiteral("DodajPliki2"), QStringLiteral("Dodaj pliki"),
-            QStringLiteral("Dodaje pliki do drzewa grup"), &TJoinJPK::DodajPlikiClick);
-    addItem(popup_, QStringLiteral("DodajGrupe2"), QStringLiteral("Dodaj grupę"),
-            QStringLiteral("Dodaje pustą grupę do drzewa grup"), &TJoinJPK::DodajGrupeClick);
-    addItem(popup_, QStringLiteral("ZmienNazwe2"), QStringLiteral("Zmień nazwę grupy"),
-            QStringLiteral("Nadaje wybranej grupie nazwę (klawisz F2)"), &TJoinJPK::ZmienNazweClick);
-    popup_->addSeparator();
-    addItem(popup_, QStringLiteral("RozwinGrupe2"), QStringLiteral("Rozwiń grupę"),
-            QStringLiteral("Rozwija wybraną grupę"), &TJoinJPK::RozwinGrupeClick);
-    addItem(popup_, QStringLiteral("RozwinWszystko2"), QStringLiteral("Rozwiń wszystko"),
-            QStringLiteral("Rozwija wszystkie grupy"), &TJoinJPK::RozwinWszystkoClick);
-    popup_->addSeparator();
-    addItem(popup_, QStringLiteral("UsunZaznaczony2"), QStringLiteral("Usuń zaznaczony element"),
-            QStringLiteral("Usuwa zaznaczony element z drzewa grup"), &TJoinJPK::UsunWybranyClick);
-    addItem(popup_, QStringLiteral("UsunWszystko2"), QStringLiteral("Usuń wszystko"),
-            QStringLiteral("Usuwa wszystkie elementy z drzewa"), &TJoinJPK::UsunWszystkoClick);
-    popup_->addSeparator();
-    addItem(popup_, QStringLiteral("ZwinGrupe2"), QStringLiteral("Zwiń grupę"),
-            QStringLiteral("Zwija wybraną grupę"), &TJoinJPK::ZwinGrupeClick);
-    addItem(popup_, QStringLiteral("ZwinWszystko2"), QStringLiteral("Zwiń wszystko"),
-            QStringLiteral("Zwija wszystkie grupy"), &TJoinJPK::ZwinWszystkoClick);
-    popup_->addSeparator();
-    addItem(popup_, QStringLiteral("PokazSprzedaz2"), QStringLiteral("Pokaż sprzedaż"),
-            QStringLiteral("Pokazuje listę dokumentów sprzedaży"),
-            &TJoinJPK::PokazJakoListeDokumentowSprzedazy);
-    addItem(popup_, QStringLiteral("PokazZakupy2"), QStringLiteral("Pokaż zakupy"),
-            QStringLiteral("Pokazuje listę dokumentów zakupów"), &TJoinJPK::PokazJakoListeDokumentowZakupow);
-    addItem(popup_, QStringLiteral("PokazStrukture2"), QStringLiteral("Pokaż strukturę XML"),
-            QStringLiteral("Prezentuje hierarchię XML"), &TJoinJPK::PokazJakoTree);
-    addItem(popup_, QStringLiteral("PokazXML2"), QStringLiteral("Pokaż XML"),
-            QStringLiteral("Pokazuje zawartość XML"), &TJoinJPK::PokazJakoXML);
-    popup_->addSeparator();
-    addItem(popup_, QStringLiteral("Sprawdz2"), QStringLiteral("Sprawdź"),
-            QStringLiteral("Sprawdza wybrany element z drzewa"), &TJoinJPK::SprawdzClick);
-    popup_->addSeparator();
-    addItem(popup_, QStringLiteral("ScalGrupe2"), QStringLiteral("Scal grupę"),
-            QStringLiteral("Scala wybraną grupę plików JPK"), &TJoinJPK::JoinXML);
-
-    // The background picture of the groups opens the "Dodaj" menu.
-    connect(image2_, &TPictureLabel::clicked, this, [this] {
-        if (!isBusy())
-            dodajMenu_->popup(QCursor::pos());
-    });
-
-    drawMenu_ = new TVantelDrawMenu(this);
-    drawMenu_->setObjectName(QStringLiteral("VantelDrawMenu1"));
-    drawMenu_->setProgramLook();
 }
 
 void TJoinJPK::InitColor() {
@@ -394,7 +210,7 @@ void TJoinJPK::InitColor() {
     Look::fill(grupy_, Qt::white, true);
     Look::fill(tree_, QColor(246, 246, 246), true);
     Look::fill(tree_->viewport(), QColor(246, 246, 246), true);
-    Look::fill(przyciski_, Qt::white, true);
+    commands_->InitColor();
     Look::fill(komunikaty_, QColor(247, 247, 247), true);
     Look::fill(panelKosz_, Qt::white, true);
     panelBelkaGorna_->setColor(Look::DarkGreen);
@@ -402,24 +218,16 @@ void TJoinJPK::InitColor() {
 
 // ---- work in hand -----------------------------------------------------------
 
-// While work runs: the busy cursor over the view, the buttons and the
-// preview choice disabled, the progress line shown.
+// While work runs: the busy cursor, the buttons and the preview choice
+// disabled, the progress line shown.
 void TJoinJPK::beginWork(Work work, const QString &text, bool cancellable) {
     work_ = work;
-    setCursor(Qt::BusyCursor);
-    for (TVantelButton *b : std::as_const(buttons_))
-        b->setEnabled(false);
-    preview_->setChoiceEnabled(false);
     progress_->begin(text, cancellable);
 }
 
 void TJoinJPK::endWork() {
     work_ = Work::None;
     progress_->end();
-    preview_->setChoiceEnabled(true);
-    for (TVantelButton *b : std::as_const(buttons_))
-        b->setEnabled(true);
-    unsetCursor();
     focusTree();
     emit workFinished();
     // A selection changed meanwhile is checked now (unless a close came).
@@ -428,9 +236,7 @@ void TJoinJPK::endWork() {
 }
 
 bool TJoinJPK::refuseWhileBusy() const {
-    if (isBusy())
-        QApplication::beep();
-    return isBusy();
+    return progress_->refuseWhileBusy();
 }
 
 void TJoinJPK::cancelWork() {
@@ -450,17 +256,12 @@ void TJoinJPK::cancelWork() {
 // A close while work runs waits for its end: checks and previews stop at
 // once, a merge as soon as that is safe.
 bool TJoinJPK::closeAfterWork(QEvent *event) {
-    if (!isBusy())
-        return false;
-    event->ignore();
-    if (work_ == Work::Merge)
-        merger_->stop();
-    else
-        task_->cancel();
-    QWidget *w = window();
-    connect(this, &TJoinJPK::workFinished, w, &QWidget::close,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection | Qt::UniqueConnection));
-    return true;
+    return progress_->closeAfterWork(event, [this] {
+        if (work_ == Work::Merge)
+            merger_->stop();
+        else
+            task_->cancel();
+    });
 }
 
 // ---- the tree ------------------------------------------------------------------
@@ -755,6 +556,10 @@ void TJoinJPK::setRemovalPause(int ms) {
     merger_->setRemovalPause(ms);
 }
 
+double TJoinJPK::s2Procent() const {
+    return frame_->s2Procent();
+}
+
 int TJoinJPK::lastDocumentId() const {
     return merger_->lastDocumentId();
 }
@@ -800,17 +605,17 @@ void TJoinJPK::DodajPlikiClick() {
         fileBrowser_->onFirstShowDone = [this] { RM->ClearAndHideMessageWindow(); };
     }
     if (komunikaty_->height() < 350)
-        MoveSplitter(splitter1_, 350);
-    if (panelPrawy_->width() > 250)
-        MoveSplitter(splitter2_, 250);
+        MoveSplitter(frame_->splitter1(), 350);
+    if (frame_->panelPrawy()->width() > 250)
+        MoveSplitter(frame_->splitter2(), 250);
     fileBrowser_->show();
     fileBrowser_->raise();
     fileBrowser_->setFocus();
 }
 
 void TJoinJPK::closeFileBrowser(const QStringList &chosen, bool choose) {
-    MoveSplitter(splitter1_, splitter1Position_);
-    MoveSplitter(splitter2_, splitter2Position_);
+    MoveSplitter(frame_->splitter1(), splitter1Position_);
+    MoveSplitter(frame_->splitter2(), splitter2Position_);
     if (choose && !chosen.isEmpty())
         AddFiles(chosen);
     focusTree();
@@ -855,12 +660,12 @@ void TJoinJPK::MoveSplitter(QSplitter *Splitter, int Location) {
     // that sizes set before the layout has run (or while it catches up)
     // come out right.
     const int body = height() - 40 - (panelBelkaGorna_->isHidden() ? 0 : 26);
-    const int room = (Splitter == splitter2_ ? width() : body) - Splitter->handleWidth();
+    const int room = (Splitter == frame_->splitter2() ? width() : body) - Splitter->handleWidth();
     if (room <= 0)
         return;
     Location = qBound(0, Location, room - 1);
     applyingSizes_ = true;
-    if (Splitter == splitter1_)
+    if (Splitter == frame_->splitter1())
         Splitter->setSizes({Location, room - Location}); // Komunikaty on top
     else
         Splitter->setSizes({room - Location, Location}); // PanelPrawy, PanelKosz at the end
@@ -874,26 +679,24 @@ void TJoinJPK::recordShares() {
     const int w = qMax(1, width());
     splitter1Position_ = 230;
     splitter2Position_ = 430;
-    s1Procent_ = double(splitter1Position_) / h;
-    s2Procent_ = double(splitter2Position_) / w;
-    s3Procent_ = 70.0 / h;
+    frame_->setShares(double(splitter1Position_) / h, double(splitter2Position_) / w, 70.0 / h);
     firstShow_ = true;
 }
 
 void TJoinJPK::applyResizeRules() {
-    MoveSplitter(splitter3_, qRound(height() * s3Procent_));
+    MoveSplitter(frame_->splitter3(), qRound(height() * frame_->s3Procent()));
     if (!fileBrowser_)
         return; // before the browser is first opened only the bin follows
     if (!fileBrowser_->isHidden()) {
-        if (komunikaty_->height() < 350 || splitter1_->sizes().value(0) < 350)
-            MoveSplitter(splitter1_, 350);
-        if (panelPrawy_->width() > 250)
-            MoveSplitter(splitter2_, 250);
+        if (komunikaty_->height() < 350 || frame_->splitter1()->sizes().value(0) < 350)
+            MoveSplitter(frame_->splitter1(), 350);
+        if (frame_->panelPrawy()->width() > 250)
+            MoveSplitter(frame_->splitter2(), 250);
     } else {
-        splitter1Position_ = qRound(height() * s1Procent_);
-        splitter2Position_ = qRound(width() * s2Procent_);
-        MoveSplitter(splitter1_, splitter1Position_);
-        MoveSplitter(splitter2_, splitter2Position_);
+        splitter1Position_ = qRound(height() * frame_->s1Procent());
+        splitter2Position_ = qRound(width() * frame_->s2Procent());
+        MoveSplitter(frame_->splitter1(), splitter1Position_);
+        MoveSplitter(frame_->splitter2(), splitter2Position_);
     }
 }
 

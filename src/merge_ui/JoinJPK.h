@@ -7,9 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class QAction;
 class QLabel;
-class QMenu;
 class QSplitter;
 class QStackedLayout;
 class QStandardItem;
@@ -19,14 +17,16 @@ class TFileBrowser;
 class TGroupTreeController;
 class TGroupTreeModel;
 class TGroupTreeView;
+class TJoinJPKCommands;
 class TMergeRunner;
+class TPathInit;
 class TPictureLabel;
 class TPreviewPane;
 class TRitchEditMessages;
-class TVantelButton;
-class TVantelDrawMenu;
 class TVantelPanel;
+class TViewFrame;
 class TWorkProgress;
+class TdmJPK;
 struct TGroupDrop;
 
 // The merge view: JPK_VAT files collected into groups, checked, previewed,
@@ -45,7 +45,9 @@ struct TGroupDrop;
 class TJoinJPK : public QWidget {
     Q_OBJECT
 public:
-    explicit TJoinJPK(QWidget *parent = nullptr);
+    // The folders and the data module (whose database a merge is stored
+    // in, through a connection of the worker's own) must outlive the view.
+    TJoinJPK(const TPathInit &paths, TdmJPK &dm, QWidget *parent = nullptr);
     ~TJoinJPK() override;
 
     // Adds the files to the selected node's group, or to a new group when
@@ -77,7 +79,7 @@ public:
     TFileBrowser *FileBrowser() const;
     int Splitter1Pos() const { return splitter1Position_; }
     int Splitter2Pos() const { return splitter2Position_; }
-    double s2Procent() const { return s2Procent_; }
+    double s2Procent() const;
 
 signals:
     // A merge finished and the user chose to go on to sending; the main
@@ -126,10 +128,6 @@ private:
     enum class Work { None, Check, Preview, List, Merge };
 
     void buildPanels();
-    void buildButtons();
-    void buildMenus();
-    QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint,
-                     void (TJoinJPK::*slot)());
     void InitColor();
 
     void beginWork(Work work, const QString &text, bool cancellable);
@@ -165,26 +163,20 @@ private:
     QPointer<TFileBrowser> fileBrowser_;
     TGroupTreeView *tree_ = nullptr;
     TPreviewPane *preview_ = nullptr;
+    TJoinJPKCommands *commands_ = nullptr;
     TWorkProgress *progress_ = nullptr;
-    TVantelDrawMenu *drawMenu_ = nullptr;
 
     TVantelPanel *panelBelkaGorna_ = nullptr;
-    QSplitter *splitter1_ = nullptr, *splitter2_ = nullptr, *splitter3_ = nullptr;
+    TViewFrame *frame_ = nullptr;
     QWidget *komunikaty_ = nullptr;
     TDropArea *grupy_ = nullptr;
     QStackedLayout *grupyStack_ = nullptr;
     TPictureLabel *image2_ = nullptr;
-    QWidget *panelPrawy_ = nullptr;
     TDropArea *panelKosz_ = nullptr;
     QLabel *imageKosz_ = nullptr;
-    QWidget *przyciski_ = nullptr;
-    QList<TVantelButton *> buttons_;
-    QMenu *popup_ = nullptr;
-    QMenu *dodajMenu_ = nullptr;
 
     int splitter1Position_ = 230;
     int splitter2Position_ = 430;
-    double s1Procent_ = 0, s2Procent_ = 0, s3Procent_ = 0;
     bool firstShow_ = true;
     bool applyingSizes_ = false;
 };

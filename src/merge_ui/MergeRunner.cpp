@@ -3,40 +3,25 @@
 #include "documents/AddDoc.h"
 #include "documents/DocumentQueries.h"
 #include "merge_ui/NameCityParam.h"
-#include "merge_ui/WorkProgress.h"
 #include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
 #include "store/ThreadConnection.h"
 #include "uikit/Dialogs.h"
 #include "uikit/RitchEditMessages.h"
+#include "uikit/WorkProgress.h"
 
 #include <QFile>
 #include <QSqlDatabase>
 
-#include <chrono>
 #include <exception>
-#include <future>
 #include <optional>
 
 namespace {
-const QString MsgWorking = QStringLiteral("Operacja w toku......Proszę czekać");
-// The line ClsWriteOK(MsgWorking) leaves in the log.
-const QString WorkingLine = Consts::MarkOK + QLatin1Char(' ') + MsgWorking;
+// The line ClsWriteOK(TWorkProgress::WorkingText) leaves in the log.
+const QString WorkingLine = Consts::MarkOK + QLatin1Char(' ') + TWorkProgress::WorkingText;
 
 QString blanks(int n) {
     return QString(n, QLatin1Char(' '));
-}
-
-// From the worker: asks on the task's (the GUI) thread and waits for the
-// answer. A cancel while it waits (the view closing) answers no.
-bool askOnGuiThread(TBackgroundTask *task, std::function<bool()> ask) {
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    task->post([answer, ask = std::move(ask)] { answer->set_value(ask()); });
-    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        if (task->isCancelled())
-            return false;
-    return answered.get();
 }
 } // namespace
 
@@ -92,8 +77,9 @@ TMergeRunner::StoreDoc TMergeRunner::defaultStore(QString *warning) {
             connection.emplace(source);
         TAddDoc add(connection ? connection->database() : QSqlDatabase(), xsd, xsl);
         add.setDeleteAfterStore(true); // the merged work file is ours
+        // A cancel while the question waits (the view closing) answers no.
         add.setConfirmDuplicate([task, owner](int existing) {
-            return askOnGuiThread(task, [owner, existing] {
+            return task->ask([owner, existing] {
                 return GetDecision(
                     QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych "
                                    "(nr %1).\r\nCzy zapisać go ponownie?")
@@ -183,7 +169,7 @@ void TMergeRunner::checked(const Checked &c) {
 }
 
 void TMergeRunner::joinAndStore(const QString &city, const QString &fullName, bool skipOptional) {
-    log_->ClsWriteOK(MsgWorking);
+    log_->ClsWriteOK(TWorkProgress::WorkingText);
     progress_->begin(QStringLiteral("Scalanie"), true);
 
     // 6./7. The join into a new work file, then the store, which the
@@ -204,10 +190,8 @@ void TMergeRunner::joinAndStore(const QString &city, const QString &fullName, bo
                 throw TTaskCancelled{};
             }
             task->post([progress] { progress->setCancellable(false); });
-            job->setProgress([task](const QString &what, qint64 d, qint64 t) {
-                if (!task->isCancelled())
-                    task->report(what, d, t);
-            });
+            // The store runs to its end whatever comes meanwhile.
+            job->setProgress([task](const QString &what, qint64 d, qint64 t) { task->progress(what, d, t); });
             try {
                 j->id = job->store(store);
                 j->stored = true;

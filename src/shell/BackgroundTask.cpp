@@ -1,8 +1,13 @@
 #include "shell/BackgroundTask.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <new>
 
 TBackgroundTask::TBackgroundTask(QObject *parent) : QObject(parent) {
@@ -65,6 +70,10 @@ void TBackgroundTask::checkCancelled() const {
 
 void TBackgroundTask::report(const QString &text, qint64 done, qint64 total) {
     checkCancelled();
+    progress(text, done, total);
+}
+
+void TBackgroundTask::progress(const QString &text, qint64 done, qint64 total) {
     const int percent = total > 0 ? int(qBound(qint64(0), done * 100 / total, qint64(100))) : -1;
     {
         std::lock_guard lock(reportMutex_);
@@ -86,6 +95,58 @@ void TBackgroundTask::post(std::function<void()> f) {
                 f();
         },
         Qt::QueuedConnection);
+}
+
+bool TBackgroundTask::ask(std::function<bool()> question) {
+    return askOn(this, std::move(question), &cancelled_);
+}
+
+bool TBackgroundTask::askOnAppThread(std::function<bool()> question) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return question();
+    return askOn(app, std::move(question), nullptr);
+}
+
+bool TBackgroundTask::askOn(QObject *context, std::function<bool()> question,
+                            const std::atomic<bool> *cancelled) {
+    if (QThread::currentThread() == context->thread())
+        return question();
+    if (cancelled && *cancelled)
+        return false;
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        bool givenUp = false;
+        bool answer = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    // Queued like post() and the reports, so the question comes after them.
+    QMetaObject::invokeMethod(
+        context,
+        [pending, question = std::move(question)] {
+            {
+                std::lock_guard lock(pending->mutex);
+                if (pending->givenUp)
+                    return;
+            }
+            const bool answer = question();
+            std::lock_guard lock(pending->mutex);
+            pending->answer = answer;
+            pending->done = true;
+            pending->answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(pending->mutex);
+    while (!pending->done) {
+        if (cancelled && *cancelled) {
+            pending->givenUp = true;
+            return false;
+        }
+        pending->answered.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return pending->answer;
 }
 
 void TBackgroundTask::waitForFinished() {

@@ -3,6 +3,8 @@
 #include <QAtomicInteger>
 #include <QSqlError>
 
+#include <stdexcept>
+
 namespace {
 QAtomicInteger<quint64> g_serial;
 } // namespace
@@ -35,4 +37,11 @@ bool TThreadConnection::isOpen() const {
 
 QSqlDatabase TThreadConnection::database() const {
     return QSqlDatabase::database(name_, false);
+}
+
+QSqlDatabase TThreadConnection::opened() const {
+    if (!isOpen())
+        throw std::runtime_error(
+            QString(QStringLiteral("Nie można ustanowić połączenia z bazą danych: ") + error_).toStdString());
+    return database();
 }

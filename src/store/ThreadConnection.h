@@ -20,6 +20,9 @@ public:
     // Why it could not be opened (the engine's text; never the password).
     QString errorText() const { return error_; }
     QSqlDatabase database() const;
+    // The open connection; throws std::runtime_error saying in Polish that
+    // the database cannot be reached when it is not open.
+    QSqlDatabase opened() const;
 
 private:
     QString name_;

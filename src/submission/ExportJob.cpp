@@ -1,22 +1,24 @@
 #include "submission/ExportJob.h"
 
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "store/ThreadConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <exception>
 
-TExportJob::TExportJob(const QString &sourceConnection, int id, const QString &target, QObject *parent)
-    : TBatchJob(sourceConnection, parent), id_(id), target_(target) {}
+TExportJob::TExportJob(const QString &sourceConnection, int id, const QString &target)
+    : source_(sourceConnection), id_(id), target_(target) {}
 
 QString TExportJob::TargetFileName(const QString &chosen) {
     const QFileInfo info(chosen);
     return QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".xml"));
 }
 
-void TExportJob::work(QSqlDatabase db) {
-    emit progress(1, 1, id_);
+void TExportJob::run() {
+    const TThreadConnection connection(source_);
+    const QSqlDatabase db = connection.opened();
     try {
         TXmlUnLoaderDBToDOM unloader(id_, db);
         ok_ = unloader.SaveDocToXML(id_, target_) > 0;

@@ -1,8 +1,10 @@
 #include "submission/SendBatch.h"
 
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
 #include "store/DocumentClaim.h"
+#include "store/ThreadConnection.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/SubmissionStore.h"
 
@@ -24,18 +26,15 @@ QString tail(int id, const QString &reference) {
 } // namespace
 
 TSendBatch::TSendBatch(const QString &sourceConnection, const TGatewaySettings &settings,
-                       const QList<int> &ids, bool test, std::function<bool(const QString &)> confirmTestSend,
-                       QObject *parent)
-    : TBatchJob(sourceConnection, parent), settings_(settings), ids_(ids), test_(test),
+                       const QList<int> &ids, bool test, std::function<bool(const QString &)> confirmTestSend)
+    : source_(sourceConnection), settings_(settings), ids_(ids), test_(test),
       confirm_(std::move(confirmTestSend)) {
-    // A child: it moves to the batch's thread with it.
-    pipeline_ = new TCodeAndSendDoc(
-        settings_, QString(),
-        [this](const QString &text) {
-            return askOnGuiThread([this, text] { return !confirm_ || confirm_(text); });
-        },
-        this);
-    connect(pipeline_, &TCodeAndSendDoc::stageStarted, this, &TSendBatch::stageStarted);
+    pipeline_ = std::make_unique<TCodeAndSendDoc>(settings_, QString(), [this](const QString &text) {
+        if (!confirm_)
+            return true;
+        const auto question = [this, text] { return confirm_(text); };
+        return task_ ? task_->ask(question) : question();
+    });
 }
 
 TSendBatch::~TSendBatch() = default;
@@ -70,23 +69,46 @@ TLogLine TSendBatch::ExportErrorLine(int id) {
                                      QStringLiteral(" błąd exportu danych/tworzenia pliku JPK !!! ")};
 }
 
-void TSendBatch::work(QSqlDatabase db) {
+void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
+    const TThreadConnection connection(source_);
+    const QSqlDatabase db = connection.opened();
+    // For the batch's length: the test-send question goes through the task,
+    // the stages are told from the worker thread, the claims are held.
+    struct Running {
+        TSendBatch &batch;
+        QMetaObject::Connection stages;
+        ~Running() {
+            QObject::disconnect(stages);
+            batch.claim_.reset(); // whatever is still held goes back
+            batch.task_ = nullptr;
+        }
+    } running{*this,
+              QObject::connect(pipeline_.get(), &TCodeAndSendDoc::stageStarted, [&task, &events](int stage) {
+                  if (events.stage)
+                      task.post([f = events.stage, stage] { f(stage); });
+              })};
+    task_ = &task;
     claim_ = std::make_unique<TDocumentClaim>(db);
+    const auto lines = [&task, &events](const QList<TLogLine> &l) {
+        if (events.lines)
+            task.post([f = events.lines, l] { f(l); });
+    };
     pipeline_->startTransaction();
     const int count = int(ids_.size());
-    for (int i = 0; i < count && !stopRequested(); ++i) {
-        emit progress(i + 1, count, ids_[i]);
+    // A cancel stops the batch between documents, never inside one.
+    for (int i = 0; i < count && !task.isCancelled(); ++i) {
+        if (events.progress)
+            task.post([f = events.progress, i, count, id = ids_[i]] { f(i + 1, count, id); });
         try {
-            emit lines(SendOneDocument(db, ids_[i]));
+            lines(SendOneDocument(db, ids_[i]));
         } catch (const std::exception &e) {
             // One document's trouble with the database never ends the batch.
             ++failedCount_;
-            emit lines(FailedLines(ids_[i], QString::fromUtf8(e.what())));
+            lines(FailedLines(ids_[i], QString::fromUtf8(e.what())));
         }
         claim_->release(ids_[i]);
     }
     pipeline_->stopTransaction();
-    claim_.reset(); // whatever is still held goes back
 }
 
 // The one place where a batch takes its documents: no other batch (another

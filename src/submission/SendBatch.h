@@ -1,13 +1,16 @@
 #pragma once
 
-#include "submission/BatchJob.h"
+#include "submission/BatchEvents.h"
 #include "submission/GatewaySettings.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class TBackgroundTask;
 class TCodeAndSendDoc;
 class TDocumentClaim;
 
@@ -17,20 +20,25 @@ class TDocumentClaim;
 // rebuilt into a temporary file of the pipeline's work folder, sent, and
 // the file removed; the reference number, the time and the test flag are
 // stored only when all five stages succeeded. Every document gets its own
-// log lines, and a failing one never stops the batch.
-class TSendBatch : public TBatchJob {
-    Q_OBJECT
+// log lines, and a failing one never stops the batch; a cancel of the task
+// stops it after the document in hand.
+class TSendBatch {
 public:
-    // confirmTestSend: the test-send question, asked on the user-interface
-    // thread (null: yes).
+    // sourceConnection: the connection whose settings the batch's own
+    // connection copies. confirmTestSend: the test-send question, asked on
+    // the task's thread (null: yes).
     TSendBatch(const QString &sourceConnection, const TGatewaySettings &settings, const QList<int> &ids,
-               bool test, std::function<bool(const QString &)> confirmTestSend = nullptr,
-               QObject *parent = nullptr);
-    ~TSendBatch() override;
+               bool test, std::function<bool(const QString &)> confirmTestSend = nullptr);
+    ~TSendBatch();
+    TSendBatch(const TSendBatch &) = delete;
+    TSendBatch &operator=(const TSendBatch &) = delete;
 
-    // The batch's pipeline; a window may let it choose the certificate
-    // before the batch moves to its thread.
+    // The batch's pipeline; a window may let it choose the certificate on
+    // its own thread before the batch starts.
     TCodeAndSendDoc &Pipeline() { return *pipeline_; }
+
+    // The work of the task (its worker thread), on a connection of its own.
+    void run(TBackgroundTask &task, const TBatchEvents &events);
 
     int SentCount() const { return sent_; }
     int FailedCount() const { return failedCount_; }
@@ -41,24 +49,20 @@ public:
     static TLogLine HasReferenceLine(int id);
     static TLogLine ExportErrorLine(int id);
 
-signals:
-    // The pipeline began a stage (1..5) of the document in hand.
-    void stageStarted(int stage);
-
-protected:
-    void work(QSqlDatabase db) override;
-
 private:
     QList<TLogLine> SendOneDocument(QSqlDatabase db, int id);
     // Takes the document for this batch before it is sent.
     bool ClaimDocument(QSqlDatabase db, int id, QList<TLogLine> &lines);
     QString GetTempXmlFileName() const;
 
+    QString source_;
     TGatewaySettings settings_;
     QList<int> ids_;
     bool test_;
     std::function<bool(const QString &)> confirm_;
-    TCodeAndSendDoc *pipeline_;
+    std::unique_ptr<TCodeAndSendDoc> pipeline_;
+    // The task running the batch: the test-send question goes through it.
+    TBackgroundTask *task_ = nullptr;
     // The documents this batch holds in the database while it sends them.
     std::unique_ptr<TDocumentClaim> claim_;
     int sent_ = 0;

@@ -1,28 +1,41 @@
 #include "submission/UpoBatch.h"
 
+#include "shell/BackgroundTask.h"
+#include "store/ThreadConnection.h"
 #include "submission/SubmissionStore.h"
 
 TUpoBatch::TUpoBatch(const QString &sourceConnection, const TGatewaySettings &settings,
-                     const QList<TItem> &items, bool useStored, QObject *parent)
-    : TBatchJob(sourceConnection, parent), settings_(settings), items_(items), useStored_(useStored) {}
+                     const QList<TItem> &items, bool useStored)
+    : source_(sourceConnection), settings_(settings), items_(items), useStored_(useStored) {}
 
-void TUpoBatch::work(QSqlDatabase db) {
+void TUpoBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
+    const TThreadConnection connection(source_);
+    const QSqlDatabase db = connection.opened();
+    const auto tell = [&task, &events](int id, const QList<TLogLine> &lines, const QString &code,
+                                       const QString &text) {
+        task.post([events, id, lines, code, text] {
+            if (events.lines)
+                events.lines(lines);
+            if (events.checked)
+                events.checked(id, code, text);
+        });
+    };
     const int count = int(items_.size());
-    for (int i = 0; i < count && !stopRequested(); ++i) {
+    for (int i = 0; i < count && !task.isCancelled(); ++i) {
         const TItem &item = items_[i];
-        emit progress(i + 1, count, item.id);
+        if (events.progress)
+            task.post([f = events.progress, i, count, id = item.id] { f(i + 1, count, id); });
         if (useStored_ && !item.reference.isEmpty()) {
             const QByteArray kept = TSubmissionStore(db).LoadUpo(item.id, item.reference);
             if (!kept.isEmpty()) {
                 const QString code = QStringLiteral("200");
-                emit lines(TUpoCheck::LogLines(code, QString(), item.id, item.reference));
-                emit checked(item.id, code, QString::fromUtf8(kept));
+                tell(item.id, TUpoCheck::LogLines(code, QString(), item.id, item.reference), code,
+                     QString::fromUtf8(kept));
                 continue;
             }
         }
         TUpoCheck check(db, settings_);
         const QString text = check.CheckUpo(item.id, item.reference, item.test);
-        emit lines(check.Lines());
-        emit checked(item.id, check.Code(), text);
+        tell(item.id, check.Lines(), check.Code(), text);
     }
 }

@@ -61,12 +61,12 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     ml->setContentsMargins(4, 0, 4, 2);
     ml->setHorizontalSpacing(6);
     ml->setVerticalSpacing(0);
-    fRbDotyczy = makeRadio(month, QStringLiteral("rbFiltrDataDotyczy"), QStringLiteral("Okresu rozl."));
-    fRbStworzono = makeRadio(month, QStringLiteral("rbFiltrDataStworzono"), QStringLiteral("Utworzenia"));
+    rbDotyczy_ = makeRadio(month, QStringLiteral("rbFiltrDataDotyczy"), QStringLiteral("Okresu rozl."));
+    rbStworzono_ = makeRadio(month, QStringLiteral("rbFiltrDataStworzono"), QStringLiteral("Utworzenia"));
     rbWyslano_ = makeRadio(month, QStringLiteral("rbFiltrDataWyslano"), QStringLiteral("Wysłania"));
-    fRbDotyczy->setChecked(true);
-    ml->addWidget(fRbDotyczy, 0, 0);
-    ml->addWidget(fRbStworzono, 0, 1);
+    rbDotyczy_->setChecked(true);
+    ml->addWidget(rbDotyczy_, 0, 0);
+    ml->addWidget(rbStworzono_, 0, 1);
     ml->addWidget(rbWyslano_, 0, 2);
     cbMonth_ = makeCombo(month, QStringLiteral("cbFiltrDataMonth"), QStringLiteral("Miesiąc"), 120);
     ml->addWidget(cbMonth_, 1, 0, 1, 3);
@@ -108,16 +108,16 @@ TFiltrSend::TFiltrSend(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
         }
         row->addWidget(g);
     };
-    threeRadios(QStringLiteral("GroupWyslane"), QStringLiteral("WYSYŁKA"), {&fRbSend, &fRbNoSend, &rbAll_},
+    threeRadios(QStringLiteral("GroupWyslane"), QStringLiteral("WYSYŁKA"), {&rbSend_, &rbNoSend_, &rbAll_},
                 {{"rbSend", "Wysłane"}, {"rbNoSend", "Niewysłane"}, {"rbAll", "Wszystkie"}});
     threeRadios(QStringLiteral("GroupZaznaczone"), QStringLiteral("ZAZNACZENIE"),
-                {&fRbSelect, &fRbNoSelect, &rbAllSelect_},
+                {&rbSelect_, &rbNoSelect_, &rbAllSelect_},
                 {{"rbSelect", "Zaznaczone"}, {"rbNoSelect", "Niezaznaczone"}, {"rbAllSelect", "Wszystkie"}});
     rbAll_->setChecked(true);
     rbAllSelect_->setChecked(true);
 
-    for (QRadioButton *r : {fRbDotyczy, fRbStworzono, rbWyslano_, fRbSend, fRbNoSend, rbAll_, fRbSelect,
-                            fRbNoSelect, rbAllSelect_})
+    for (QRadioButton *r : {rbDotyczy_, rbStworzono_, rbWyslano_, rbSend_, rbNoSend_, rbAll_, rbSelect_,
+                            rbNoSelect_, rbAllSelect_})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 OnOffFiltr();
@@ -134,7 +134,7 @@ TFiltrSend::~TFiltrSend() {
     SaveFilter();
 }
 
-QString TFiltrSend::SettingsFile() const {
+QString TFiltrSend::settingsFile() const {
     return sPathINI + Consts::FiltryXml;
 }
 
@@ -188,21 +188,21 @@ void TFiltrSend::FillNipList() {
     cbNIP_->setCurrentIndex(pos < 0 ? 0 : pos < cbNIP_->count() ? pos : -1);
 }
 
-QStringList TFiltrSend::SavedEntries() const {
+QStringList TFiltrSend::savedEntries() const {
     const auto on = [](const QAbstractButton *b) { return b->isChecked() ? 1 : 0; };
     const std::pair<const char *, int> entries[] = {
         {"cbFiltr", on(cbFiltr())},
-        {"rbFiltrDataDotyczy", on(fRbDotyczy)},
-        {"rbFiltrDataStworzono", on(fRbStworzono)},
+        {"rbFiltrDataDotyczy", on(rbDotyczy_)},
+        {"rbFiltrDataStworzono", on(rbStworzono_)},
         {"rbFiltrDataWyslano", on(rbWyslano_)},
         {"cbFiltrDataMonth", cbMonth_->currentIndex()},
         {"cbFiltrFirmy", cbFirmy_->currentIndex()},
         {"cbFiltrNIP", cbNIP_->currentIndex()},
-        {"rbSend", on(fRbSend)},
-        {"rbNoSend", on(fRbNoSend)},
+        {"rbSend", on(rbSend_)},
+        {"rbNoSend", on(rbNoSend_)},
         {"rbAll", on(rbAll_)},
-        {"rbSelect", on(fRbSelect)},
-        {"rbNoSelect", on(fRbNoSelect)},
+        {"rbSelect", on(rbSelect_)},
+        {"rbNoSelect", on(rbNoSelect_)},
         {"rbAllSelect", on(rbAllSelect_)},
     };
     QStringList list;
@@ -214,13 +214,13 @@ QStringList TFiltrSend::SavedEntries() const {
 bool TFiltrSend::SaveFilter() const {
     if (sPathINI.isEmpty())
         return false;
-    const QStringList list = SavedEntries();
-    return TListToXML(list).SaveToFile(SettingsFile());
+    const QStringList list = savedEntries();
+    return TListToXML(list).SaveToFile(settingsFile());
 }
 
 void TFiltrSend::LoadFilter() {
     QStringList saved;
-    if (sPathINI.isEmpty() || !TXMLToList::XMLToList(saved, SettingsFile()))
+    if (sPathINI.isEmpty() || !TXMLToList::XMLToList(saved, settingsFile()))
         return;
     const auto value = [&saved](const char *name) -> std::optional<int> {
         for (const QString &line : std::as_const(saved))
@@ -234,15 +234,15 @@ void TFiltrSend::LoadFilter() {
     };
     restoring_ = true;
     const std::pair<const char *, QRadioButton *> radios[] = {
-        {"rbFiltrDataDotyczy", fRbDotyczy},
-        {"rbFiltrDataStworzono", fRbStworzono},
+        {"rbFiltrDataDotyczy", rbDotyczy_},
+        {"rbFiltrDataStworzono", rbStworzono_},
         {"rbFiltrDataWyslano", rbWyslano_},
         {"rbAll", rbAll_},
-        {"rbSend", fRbSend},
-        {"rbNoSend", fRbNoSend},
+        {"rbSend", rbSend_},
+        {"rbNoSend", rbNoSend_},
         {"rbAllSelect", rbAllSelect_},
-        {"rbNoSelect", fRbNoSelect},
-        {"rbSelect", fRbSelect},
+        {"rbNoSelect", rbNoSelect_},
+        {"rbSelect", rbSelect_},
     };
     for (const auto &[name, radio] : radios)
         if (const auto v = value(name); v && *v > 0)
@@ -268,7 +268,7 @@ TVantelSortProxy::RowFilter TFiltrSend::rowFilter() const {
     if (!g)
         return {};
     const int month = cbMonth_->currentIndex();
-    const QString monthField = fRbStworzono->isChecked() ? QStringLiteral("D_MC_DATA_UTW")
+    const QString monthField = rbStworzono_->isChecked() ? QStringLiteral("D_MC_DATA_UTW")
                                : rbWyslano_->isChecked() ? QStringLiteral("D_MC_DATA_WYS")
                                                          : QStringLiteral("D_MIESIAC");
     const int monthColumn = month > 0 ? g->IndexOfColumn(monthField) : -1;
@@ -278,8 +278,8 @@ TVantelSortProxy::RowFilter TFiltrSend::rowFilter() const {
     const int firmKey = firmPos > 0 && firmPos < ListFirms.size() ? ListFirms[firmPos].second : 0;
     const bool byNip = cbNIP_->currentIndex() > 0;
     const QString nip = cbNIP_->currentText();
-    const int sent = fRbSend->isChecked() ? 1 : fRbNoSend->isChecked() ? 0 : -1;
-    const int marked = fRbSelect->isChecked() ? 1 : fRbNoSelect->isChecked() ? 0 : -1;
+    const int sent = rbSend_->isChecked() ? 1 : rbNoSend_->isChecked() ? 0 : -1;
+    const int marked = rbSelect_->isChecked() ? 1 : rbNoSelect_->isChecked() ? 0 : -1;
     const int idColumn = g->IndexOfColumn(QStringLiteral("F_ID"));
     const int nipColumn = g->IndexOfColumn(QStringLiteral("F_NIP"));
     const int sentColumn = g->IndexOfColumn(QStringLiteral("D_DATA_WYSYLKI"));

@@ -29,19 +29,19 @@ public:
     // Rebuilds the company and NIP lists, keeping their positions.
     void FilterRefresh();
     bool SaveFilter() const;
-    QString SettingsFile() const;
+    QString settingsFile() const;
 
-    QRadioButton *rbFiltrDataDotyczy() const { return fRbDotyczy; }
-    QRadioButton *rbFiltrDataStworzono() const { return fRbStworzono; }
+    QRadioButton *rbFiltrDataDotyczy() const { return rbDotyczy_; }
+    QRadioButton *rbFiltrDataStworzono() const { return rbStworzono_; }
     QRadioButton *rbFiltrDataWyslano() const { return rbWyslano_; }
     QComboBox *cbFiltrDataMonth() const { return cbMonth_; }
     QComboBox *cbFiltrFirmy() const { return cbFirmy_; }
     QComboBox *cbFiltrNIP() const { return cbNIP_; }
-    QRadioButton *rbSend() const { return fRbSend; }
-    QRadioButton *rbNoSend() const { return fRbNoSend; }
+    QRadioButton *rbSend() const { return rbSend_; }
+    QRadioButton *rbNoSend() const { return rbNoSend_; }
     QRadioButton *rbAll() const { return rbAll_; }
-    QRadioButton *rbSelect() const { return fRbSelect; }
-    QRadioButton *rbNoSelect() const { return fRbNoSelect; }
+    QRadioButton *rbSelect() const { return rbSelect_; }
+    QRadioButton *rbNoSelect() const { return rbNoSelect_; }
     QRadioButton *rbAllSelect() const { return rbAllSelect_; }
     QStringList ListMonths() const { return listMonths_; }
 
@@ -55,7 +55,7 @@ private:
     void FillFirmList();
     void FillNipList();
     void LoadFilter();
-    QStringList SavedEntries() const;
+    QStringList savedEntries() const;
 
     QStringList listMonths_;              // name=0..12
     QList<QPair<QString, int>> ListFirms; // short name, company key
@@ -63,11 +63,11 @@ private:
     QSqlDatabase db_;
     QString sPathINI;
 
-    QRadioButton *fRbDotyczy, *fRbStworzono, *rbWyslano_;
+    QRadioButton *rbDotyczy_, *rbStworzono_, *rbWyslano_;
     QComboBox *cbMonth_;
     QComboBox *cbFirmy_;
     QComboBox *cbNIP_;
-    QRadioButton *fRbSend, *fRbNoSend, *rbAll_;
-    QRadioButton *fRbSelect, *fRbNoSelect, *rbAllSelect_;
+    QRadioButton *rbSend_, *rbNoSend_, *rbAll_;
+    QRadioButton *rbSelect_, *rbNoSelect_, *rbAllSelect_;
     bool restoring_ = false;
 };

@@ -1,6 +1,7 @@
 #include "uikit/Dialogs.h"
 
 #include "uikit/Komunikat.h"
+#include "uikit/NormalCursor.h"
 #include "uikit/Potwierdzenie.h"
 
 #include <QDesktopServices>
@@ -95,6 +96,9 @@ void TDialogs::printPreview(QWidget *owner, QPrinter *printer, const std::functi
 }
 
 int TDialogs::exec(QDialog *dialog) {
+    // A window shown in the middle of work (a question of a merge or a
+    // send) is answered with the normal cursor, not the busy one.
+    const TNormalCursor normal;
     return dialog->exec();
 }
 

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTextBrowser>
 
 namespace {
@@ -60,6 +61,10 @@ protected:
                 g->setCurrentIndex(g->model()->index(r, column));
         ASSERT_EQ(currentNip(view), nip);
     }
+    // Until the deletion in hand (run off the GUI thread) is over.
+    static void waitIdle(const TfrmFirmyBrow &view) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isBusy(); }, 15000));
+    }
     static void choose(QComboBox *combo, int position) {
         combo->setCurrentIndex(position);
         emit combo->activated(position);
@@ -98,11 +103,12 @@ TEST_F(FirmyBrow, DeletionAsksAndRefusesAsTheCompanyDocumentsRequire) {
         dialogs.messages.clear();
         dialogs.answers = c.answers;
 
-        TfrmFirmyBrow view;
+        TfrmFirmyBrow view(paths, dm);
         view.show();
         settle();
         select(view, "1234563218");
-        view.UsunWybranaFirme();
+        view.usunWybranaFirme();
+        waitIdle(view);
         EXPECT_EQ(dialogs.questions, c.questions);
         EXPECT_EQ(dialogs.messages, c.messages);
         EXPECT_EQ(count("SELECT COUNT(*) FROM JPKFIRMY WHERE ID = ?", {firma}), c.deleted ? 0 : 1);
@@ -123,7 +129,7 @@ TEST_F(FirmyBrow, ButtonMenuAndBinDeleteTheSelectedCompanyOnly) {
     const int a = company("Alfa", "1111111111");
     const int b = company("Beta \"B\" & 'C' 100%", "22'22");
     const int c = company("Gamma", "3333333333");
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     dialogs.defaultAnswer = true;
@@ -132,14 +138,17 @@ TEST_F(FirmyBrow, ButtonMenuAndBinDeleteTheSelectedCompanyOnly) {
     view.ImageKoszDragDrop(view.ImageKosz()); // not the grid: ignored
     EXPECT_TRUE(dialogs.questions.isEmpty());
     view.ImageKoszDragDrop(view.grdData());
+    waitIdle(view);
     EXPECT_EQ(count("SELECT COUNT(*) FROM JPKFIRMY WHERE ID = ?", {b}), 0);
 
     select(view, "1111111111");
     emit view.btnRemove()->OnClick();
+    waitIdle(view);
     EXPECT_EQ(count("SELECT COUNT(*) FROM JPKFIRMY WHERE ID = ?", {a}), 0);
 
     select(view, "3333333333");
     view.Usuwszystko2()->trigger();
+    waitIdle(view);
     EXPECT_EQ(count("SELECT COUNT(*) FROM JPKFIRMY WHERE ID = ?", {c}), 0);
     EXPECT_EQ(dialogs.questions.size(), 3);
 
@@ -154,7 +163,7 @@ TEST_F(FirmyBrow, ButtonMenuAndBinDeleteTheSelectedCompanyOnly) {
 TEST_F(FirmyBrow, KeepsTheSelectedCompanyWhenTheSharedListIsReRead) {
     company("Alfa", "1111111111");
     company("Beta", "2222222222");
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     select(view, "2222222222");
@@ -170,7 +179,7 @@ TEST_F(FirmyBrow, CardShowsTheSelectedCompany) {
          {withDocs});
     document(withDocs);
     company("Żabka", "7770001122", "Żółta Żabka");
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     QTextBrowser *page = view.HTMLViewerIECh()->WebBrowser1();
@@ -196,7 +205,7 @@ TEST_F(FirmyBrow, ComboBoxesListOnlyCompaniesWithDocuments) {
     document(b);
     company("Bez dokumentów", "6666666666");
 
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     EXPECT_EQ(shownNips(view).size(), 3);
@@ -215,7 +224,7 @@ TEST_F(FirmyBrow, FilterPicksTheChosenCompanyOrNipAndFramesTheBar) {
     const int other = company("O'Neil & \"Syn\"", "30'30", "O'Neil");
     document(other);
 
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     TFiltrFirm *bar = view.FiltrFirm();
@@ -274,7 +283,7 @@ TEST_F(FirmyBrow, FilterSettingsAreSavedExactlyAndRestored) {
     document(b);
     const QString file = home.file("ini/FiltryF.xml");
     {
-        TfrmFirmyBrow view;
+        TfrmFirmyBrow view(paths, dm);
         view.show();
         settle();
         choose(view.FiltrFirm()->cbFiltrFirmy(), 2);
@@ -287,7 +296,7 @@ TEST_F(FirmyBrow, FilterSettingsAreSavedExactlyAndRestored) {
     // A new company sorts first: the kept position now names another one.
     const int c = company("Aaa", "3333333333");
     document(c);
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     EXPECT_TRUE(view.FiltrFirm()->cbFiltr()->isChecked());
@@ -304,7 +313,7 @@ TEST_F(FirmyBrow, BrokenSettingsFileLeavesTheFilterOff) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<Filtr><cbFiltr Value=\"1\"/>");
     f.close();
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     EXPECT_FALSE(view.FiltrFirm()->cbFiltr()->isChecked());
@@ -316,7 +325,7 @@ TEST_F(FirmyBrow, OnlyTheNipTitleSortsAndColumnsShareTheWidth) {
     company("B", "2222222222", "Aaa");
     company("A", "1111111111", "Bbb");
     company("C", "3333333333", "Ccc");
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.resize(1000, 600);
     view.show();
     settle();

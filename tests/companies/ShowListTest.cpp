@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(ShowList, CopiesTheRowsInLpOrderWithExactAmounts) {
-    TShowSaleList w(nullptr, doc);
+    TShowSaleList w(paths, dm, nullptr, doc);
     EXPECT_TRUE(w.errorText().isEmpty()) << w.errorText().toStdString();
     EXPECT_EQ(shownLps(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     const auto *rows = w.FDMemTable1();
@@ -71,7 +71,7 @@ TEST_F(ShowList, CopiesTheRowsInLpOrderWithExactAmounts) {
 }
 
 TEST_F(ShowList, FiltersByNameAndLp) {
-    TShowSaleList w(nullptr, doc);
+    TShowSaleList w(paths, dm, nullptr, doc);
     w.show();
     settle();
     TfiltrListDoc *bar = w.filtrListDoc();
@@ -127,14 +127,14 @@ TEST_F(ShowList, FiltersByNameAndLp) {
 }
 
 TEST_F(ShowList, LpTakesDigitsOnly) {
-    TShowSaleList w(nullptr, doc);
+    TShowSaleList w(paths, dm, nullptr, doc);
     QLineEdit *lp = w.filtrListDoc()->NrDok();
     QTest::keyClicks(lp, "1a2");
     EXPECT_EQ(lp->text(), "12");
 }
 
 TEST_F(ShowList, ColumnsShareTheGridPanelWithRoomForTheScrollBar) {
-    TShowSaleList w(nullptr, doc);
+    TShowSaleList w(paths, dm, nullptr, doc);
     w.show();
     settle();
     TVantelDBGrid *g = w.DocsDBGrid();
@@ -173,7 +173,7 @@ TEST_F(ShowList, ColumnsShareTheGridPanelWithRoomForTheScrollBar) {
 }
 
 TEST_F(ShowList, NavigatorMovesThroughTheRowsAndShowsEach) {
-    TShowSaleList w(nullptr, doc);
+    TShowSaleList w(paths, dm, nullptr, doc);
     w.show();
     settle();
     const QTextBrowser *page = w.HTMLViewerIECh()->WebBrowser1();
@@ -217,12 +217,12 @@ TEST_F(ShowList, OpensModallyWithTheKeyInTheTitle) {
         EXPECT_EQ(w->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
         return int(QDialog::Rejected);
     };
-    TShowSaleList::ShowDocument(doc);
-    TShowPurchaseList::ShowDocument(purchaseOnly);
+    TShowSaleList::ShowDocument(paths, dm, doc);
+    TShowPurchaseList::ShowDocument(paths, dm, purchaseOnly);
     // No rows of the kind: the window never opens, the caller's message is given.
-    TShowSaleList::ShowDocument(purchaseOnly);
-    TShowPurchaseList::ShowDocument(doc);
-    TShowSaleList::ShowDocument(987654);
+    TShowSaleList::ShowDocument(paths, dm, purchaseOnly);
+    TShowPurchaseList::ShowDocument(paths, dm, doc);
+    TShowSaleList::ShowDocument(paths, dm, 987654);
 
     EXPECT_EQ(dialogs.executed, (QStringList{"TShowSaleList", "TShowPurchaseList"}));
     EXPECT_EQ(titles,
@@ -237,7 +237,7 @@ TEST_F(ShowList, OpensModallyWithTheKeyInTheTitle) {
 TEST_F(ShowList, PurchaseWindowFiltersBySupplier) {
     purchaseRow(doc, 1, "Hurtownia Kowalczyk");
     purchaseRow(doc, 2, "Orlen");
-    TShowPurchaseList w(nullptr, doc);
+    TShowPurchaseList w(paths, dm, nullptr, doc);
     w.show();
     settle();
     TfiltrListDoc *bar = w.filtrListDoc();
@@ -250,7 +250,7 @@ TEST_F(ShowList, PurchaseWindowFiltersBySupplier) {
 }
 
 TEST_F(ShowList, RestoreButtonTogglesMaximisedAndCloseCloses) {
-    TShowSaleList w(nullptr, doc);
+    TShowSaleList w(paths, dm, nullptr, doc);
     w.show();
     settle();
     EXPECT_FALSE(w.JvMaximizeButton()->isHidden());

@@ -95,11 +95,11 @@ int interactive(const QString &home, const QString &what, int id) {
         return 3;
     }
     if (what == QLatin1String("--sale")) {
-        TShowSaleList::ShowDocument(id);
+        TShowSaleList::ShowDocument(paths, dm, id);
     } else if (what == QLatin1String("--purchase")) {
-        TShowPurchaseList::ShowDocument(id);
+        TShowPurchaseList::ShowDocument(paths, dm, id);
     } else {
-        TfrmFirmyBrow view;
+        TfrmFirmyBrow view(paths, dm);
         view.resize(1012, 640);
         view.show();
         return QApplication::exec();
@@ -133,14 +133,14 @@ int main(int argc, char **argv) {
     TDialogsScope scope(&dialogs);
     const int doc = sampleData();
     {
-        TfrmFirmyBrow view;
+        TfrmFirmyBrow view(paths, dm);
         view.resize(1012, 640);
         save(&view, QStringLiteral("TfrmFirmyBrow"));
         view.FiltrFirm()->cbFiltr()->setChecked(true);
         save(&view, QStringLiteral("TfrmFirmyBrow-filter"));
     }
     {
-        TShowSaleList w(nullptr, doc);
+        TShowSaleList w(paths, dm, nullptr, doc);
         save(&w, QStringLiteral("TShowSaleList"));
         w.filtrListDoc()->cbFiltr()->setChecked(true);
         w.filtrListDoc()->Nazwa()->setText(QStringLiteral("kow"));
@@ -148,7 +148,7 @@ int main(int argc, char **argv) {
         save(&w, QStringLiteral("TShowSaleList-filter"));
     }
     {
-        TShowPurchaseList w(nullptr, doc);
+        TShowPurchaseList w(paths, dm, nullptr, doc);
         save(&w, QStringLiteral("TShowPurchaseList"));
     }
     return 0;

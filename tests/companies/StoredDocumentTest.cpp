@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QTest>
 #include <QTextBrowser>
 
 // A merged file stored by the document loader, seen through the windows.
@@ -28,19 +29,19 @@ TEST_F(StoredDocument, RegistersCardAndDeletionOfAStoredJpkVat2) {
     const int doc = store("xslt/merged-v2.xml");
     ASSERT_GT(doc, 0);
 
-    TShowSaleList sale(nullptr, doc);
+    TShowSaleList sale(paths, dm, nullptr, doc);
     sale.show();
     settle();
     ASSERT_GT(sale.DocsDBGrid()->model()->rowCount(), 0);
     EXPECT_TRUE(sale.HTMLViewerIECh()->WebBrowser1()->toPlainText().contains("Meble <Dąb> Sp. z o.o."))
         << sale.HTMLViewerIECh()->WebBrowser1()->toPlainText().toStdString();
-    EXPECT_EQ(TShowPurchaseList::DocumentRows(doc), 1);
-    TShowPurchaseList purchase(nullptr, doc);
+    EXPECT_EQ(TShowPurchaseList::DocumentRows(dm, doc), 1);
+    TShowPurchaseList purchase(paths, dm, nullptr, doc);
     purchase.show();
     settle();
     EXPECT_FALSE(purchase.RowHTML().isEmpty());
 
-    TfrmFirmyBrow view;
+    TfrmFirmyBrow view(paths, dm);
     view.show();
     settle();
     EXPECT_EQ(view.grdData()->model()->rowCount(), 1);
@@ -50,7 +51,9 @@ TEST_F(StoredDocument, RegistersCardAndDeletionOfAStoredJpkVat2) {
     EXPECT_TRUE(card.contains("Leśna")) << card.toStdString();
 
     dialogs.answers = {true, true};
-    view.UsunWybranaFirme();
+    view.usunWybranaFirme();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view.isBusy(); }, 15000)); // the deletion runs off the GUI thread
     EXPECT_EQ(dialogs.questions.size(), 2);
     for (const char *table : {"JPKFIRMY", "JPKDOKUMENTY", "JPK_NAGLOWKI", "JPK_SPRZEDAZWIERSZE",
                               "JPK_ZAKUPWIERSZE", "JPK_NAGLOWKI_HTML", "JPK_SUMY_HTML", "JPK_VAT7_HTML"})

@@ -13,10 +13,11 @@
 #include "merge_ui/JoinJPK.h"
 #include "merge_ui/NameCityParam.h"
 #include "merge_ui/StringGrid.h"
-#include "merge_ui/WorkProgress.h"
 #include "shell/PathInit.h"
+#include "store/dmJPK.h"
 #include "uikit/RitchEditMessages.h"
 #include "uikit/ScriptedDialogs.h"
+#include "uikit/WorkProgress.h"
 #include "widgets/VantelButton.h"
 
 #include <QAction>
@@ -78,6 +79,7 @@ class JoinView : public ::testing::Test {
 protected:
     TestHome home;
     TPathInit paths{home.path()};
+    TdmJPK dm; // no database here: the stores are the tests' own
     TScriptedDialogs dialogs;
     TDialogsScope scope{&dialogs};
     QTemporaryDir dir;
@@ -86,7 +88,7 @@ protected:
     QByteArray storedContent; // the merged file as the store saw it
 
     void SetUp() override {
-        view = std::make_unique<TJoinJPK>();
+        view = std::make_unique<TJoinJPK>(paths, dm);
         view->resize(1000, 640);
         view->show();
         view->setRemovalPause(0);
@@ -228,7 +230,7 @@ TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
         "<TreeView>\r\n<Group Value=\"Grupa JPK\"/>\r\n<Group Value=\"Grupa JPK\">\r\n\t<Item"));
     view.reset();
 
-    TJoinJPK again;
+    TJoinJPK again(paths, dm);
     auto *againTree = child<TGroupTreeView>(&again, QStringLiteral("TreeView1"));
     TGroupTreeModel *loaded = againTree->groupModel();
     ASSERT_EQ(loaded->rowCount(), 2);
@@ -240,7 +242,7 @@ TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
     // A file that is not well-formed is not loaded (and is replaced on closing).
     again.close();
     writeBytes(home.file(QStringLiteral("ini/grupy.xml")), "<TreeView><Group");
-    TJoinJPK broken;
+    TJoinJPK broken(paths, dm);
     EXPECT_EQ(child<TGroupTreeView>(&broken, QStringLiteral("TreeView1"))->groupModel()->rowCount(), 0);
 }
 
@@ -495,7 +497,7 @@ TEST_F(JoinView, MergedFileThatCannotBeWrittenLeavesTheGroup) {
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(notAFolder));
     TPathInit blocked(home.path());
-    TJoinJPK v;
+    TJoinJPK v(blocked, dm);
     if (oldTmp.isNull())
         qunsetenv("TMPDIR");
     else

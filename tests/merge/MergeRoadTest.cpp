@@ -11,11 +11,11 @@
 #include "merge_ui/JoinJPK.h"
 #include "merge_ui/NameCityParam.h"
 #include "merge_ui/StringGrid.h"
-#include "merge_ui/WorkProgress.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
 #include "uikit/RitchEditMessages.h"
 #include "uikit/ScriptedDialogs.h"
+#include "uikit/WorkProgress.h"
 #include "widgets/VantelButton.h"
 
 #include <QCoreApplication>
@@ -64,7 +64,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
 
     int selects = 0;
     TViewFactory views;
-    views.JoinJPK = [](QWidget *p) { return new TJoinJPK(p); };
+    views.JoinJPK = [&](QWidget *p) { return new TJoinJPK(paths, dm, p); };
     views.Wysylka = [](QWidget *p) { return new QWidget(p); };
     views.FirmyBrow = [](QWidget *p) { return new QWidget(p); };
     views.selectLastDocument = [&](QWidget *) { ++selects; };

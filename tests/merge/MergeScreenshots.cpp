@@ -11,9 +11,10 @@
 #include "merge_ui/JoinJPK.h"
 #include "merge_ui/NameCityParam.h"
 #include "merge_ui/ShowDocList.h"
-#include "merge_ui/WorkProgress.h"
+#include "uikit/WorkProgress.h"
 
 #include "shell/PathInit.h"
+#include "store/dmJPK.h"
 #include "uikit/PolishTranslations.h"
 #include "uikit/ScriptedDialogs.h"
 #include <QRadioButton>
@@ -45,6 +46,7 @@ int main(int argc, char **argv) {
     QDir().mkpath(outDir);
     TestHome home;
     TPathInit paths(home.path());
+    TdmJPK dm; // no database: nothing is stored here
     TScriptedDialogs dialogs;
     TDialogsScope scope(&dialogs);
     QTemporaryDir dir;
@@ -53,7 +55,7 @@ int main(int argc, char **argv) {
     const QString b =
         mergetest::copyFixture(dir, QStringLiteral("merge/zero-pairs-v3/in-2.xml"), QStringLiteral("b.xml"));
 
-    TJoinJPK view;
+    TJoinJPK view(paths, dm);
     view.resize(1200, 760);
     save(&view, QStringLiteral("JoinJPK-empty"));
     view.AddFiles({a, b, dir.filePath(QStringLiteral("missing.xml"))});

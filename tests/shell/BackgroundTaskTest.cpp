@@ -107,6 +107,86 @@ TEST(BackgroundTask, CancelStopsTheWorkAtItsNextReportAndDropsLaterPosts) {
     EXPECT_FALSE(task.wasCancelled());
 }
 
+// The question runs on the owner's thread after what was posted before it,
+// and the work goes on with its answer.
+TEST(BackgroundTask, AskWaitsForTheAnswerGivenOnTheOwnerThread) {
+    TBackgroundTask task;
+    const Qt::HANDLE gui = QThread::currentThreadId();
+    QStringList seen;
+    bool askedOnGui = false;
+    bool finished = false;
+    std::atomic<int> yes{0};
+    task.start(
+        [&] {
+            task.post([&] { seen << QStringLiteral("post"); });
+            for (bool answer : {true, false, true})
+                if (task.ask([&, answer] {
+                        askedOnGui = QThread::currentThreadId() == gui;
+                        seen << QStringLiteral("question");
+                        return answer;
+                    }))
+                    ++yes;
+        },
+        [&] { finished = true; });
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_EQ(seen, (QStringList{"post", "question", "question", "question"}));
+    EXPECT_TRUE(askedOnGui);
+    EXPECT_EQ(yes, 2);
+    // On the task's own thread the question is simply asked.
+    EXPECT_TRUE(task.ask([] { return true; }));
+
+    // Work without a task asks on the application's thread the same way.
+    bool onGui = false;
+    std::atomic<bool> answer{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        answer = TBackgroundTask::askOnAppThread([&] {
+            onGui = QThread::currentThreadId() == gui;
+            return true;
+        });
+    }));
+    worker->start();
+    ASSERT_TRUE(waitFor([&] { return worker->isFinished(); }));
+    EXPECT_TRUE(answer);
+    EXPECT_TRUE(onGui);
+}
+
+// A cancel while the work waits for an answer: no for an answer, the
+// question never shown, progress() still goes through, report() stops it.
+TEST(BackgroundTask, CancelWhileAskingAnswersNoWithoutAsking) {
+    TBackgroundTask task;
+    std::atomic<bool> asking{false};
+    std::atomic<int> answer{-1};
+    bool asked = false;
+    QStringList progress;
+    QObject::connect(&task, &TBackgroundTask::progressed,
+                     [&](const QString &text, qint64, qint64) { progress << text; });
+    bool finished = false;
+    task.start(
+        [&] {
+            asking = true;
+            answer = task.ask([&] {
+                asked = true;
+                return true;
+            });
+            task.progress(QStringLiteral("stored"), 1, 1);
+            task.report(QStringLiteral("next"), 0, 1);
+            answer = 2; // not reached
+        },
+        [&] { finished = true; });
+    // The owner's thread is busy elsewhere: the question waits in the queue.
+    while (!asking)
+        QThread::msleep(1);
+    QThread::msleep(20);
+    task.cancel();
+    QThread::msleep(200);
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(task.wasCancelled());
+    // The part that runs to its end still shows how far it is.
+    EXPECT_EQ(progress, QStringList{"stored"});
+}
+
 TEST(BackgroundTask, FailureIsTheExceptionsTextAndDestructionWaitsForTheWork) {
     TBackgroundTask task;
     bool finished = false;

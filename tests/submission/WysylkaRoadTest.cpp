@@ -71,10 +71,10 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
     };
 
     TViewFactory views;
-    views.JoinJPK = [](QWidget *p) { return new TJoinJPK(p); };
+    views.JoinJPK = [&](QWidget *p) { return new TJoinJPK(paths, dm, p); };
     views.Wysylka = [&](QWidget *p) { return new TfrmWysylka(paths, dm, p); };
     views.FirmyBrow = [](QWidget *p) { return new QWidget(p); };
-    views.selectLastDocument = [](QWidget *v) { qobject_cast<TfrmWysylka *>(v)->SelectLastDocument(); };
+    views.selectLastDocument = [](QWidget *v) { qobject_cast<TfrmWysylka *>(v)->selectLastDocument(); };
     TfrmMain main(views);
     ASSERT_TRUE(main.FormCreate(true, true));
     main.resize(1024, 700);
@@ -98,7 +98,7 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
     auto *view = qobject_cast<TfrmWysylka *>(main.frmWysylka());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isVisible());
-    EXPECT_EQ(view->CurrentDocument(), id);
+    EXPECT_EQ(view->currentDocument(), id);
 
     // Mark it with a click in the mark column.
     TVantelDBGrid *grid = view->dbgDokumenty();
@@ -122,7 +122,7 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
     EXPECT_EQ(sent.test, 1);
     EXPECT_TRUE(logText(*view).contains(
         QString("√ Wysłano  - Dokument: %1 - Numer Referencyjny: [%2]").arg(id).arg(sent.reference)));
-    EXPECT_EQ(view->CurrentDocument(), id);
+    EXPECT_EQ(view->currentDocument(), id);
 
     // "Pobierz UPO wybranego dokumentu" until the receipt is there.
     QElapsedTimer clock;

@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
         TfrmWysylka view(paths, dm);
         view.resize(1024, 620);
         view.show();
-        view.SelectDocument(c);
+        view.selectDocument(c);
         view.messageBox()->ClearAndShowMessageWindow();
         for (const TLogLine &l : TSendBatch::SentLines(c, "d6d6c38fdaa38debcf267d983bab055c"))
             view.messageBox()->WriteMessageBoldOK(l.text, false);

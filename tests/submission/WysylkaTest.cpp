@@ -165,7 +165,7 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
 
     // The list shows the outcome; the current document's send information
     // names its reference number.
-    ASSERT_TRUE(view.SelectDocument(b));
+    ASSERT_TRUE(view.selectDocument(b));
     EXPECT_TRUE(view.rbInfo()->isChecked());
     EXPECT_TRUE(view.DetailHTML().contains(docState(db, b).reference));
 }
@@ -206,7 +206,7 @@ TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
     EXPECT_TRUE(logText(view).contains("╳ Brak zaznaczonych dokumentów"));
 
     sendBehindTheViewsBack(db(), first);
-    view.RefreshList();
+    view.refreshList();
     view.menuItem("ZaznaczAll1")->trigger();
     const DocState before = docState(db(), second);
     EXPECT_EQ(before.marked, 1);
@@ -221,8 +221,8 @@ TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
 // in the log and in a window, and the view is usable again at once.
 TEST_F(WysylkaView, AnErrorInsideAReceiptCheckRestoresTheView) {
     sendBehindTheViewsBack(db(), first);
-    view.RefreshList();
-    ASSERT_TRUE(view.SelectDocument(first));
+    view.refreshList();
+    ASSERT_TRUE(view.selectDocument(first));
     view.menuItem("PobierzUPO1")->trigger();
     EXPECT_TRUE(view.isBusy());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
@@ -232,7 +232,7 @@ TEST_F(WysylkaView, AnErrorInsideAReceiptCheckRestoresTheView) {
         << dialogs.messages.first().toStdString();
     EXPECT_TRUE(logText(view).contains(dialogs.messages.first()));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(view.CurrentDocument(), first);
+    EXPECT_EQ(view.currentDocument(), first);
     EXPECT_TRUE(view.button("btnWyslij")->isEnabled());
     EXPECT_TRUE(view.menuItem("PobierzUPO1")->isEnabled());
     EXPECT_TRUE(dialogs.executed.isEmpty()); // no receipt window
@@ -245,7 +245,7 @@ TEST_F(WysylkaView, TheBinAsksTheSameQuestionAndDeletionRechecksTheReference) {
     const auto exists = [this](int id) {
         return scalar(db(), "SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?", {id}).toInt() == 1;
     };
-    ASSERT_TRUE(view.SelectDocument(first));
+    ASSERT_TRUE(view.selectDocument(first));
     dialogs.answers = {false, false};
     view.menuItem("DeleteDoc1")->trigger();
     view.ImageKoszDragDrop(view.dbgDokumenty());
@@ -263,21 +263,21 @@ TEST_F(WysylkaView, TheBinAsksTheSameQuestionAndDeletionRechecksTheReference) {
 
     // The same through the bin, the list again behind.
     scalar(db(), "UPDATE JPKDOKUMENTY SET REF_WYSYLKI = NULL, DATA_WYSYLKI = NULL WHERE ID = ?", {first});
-    view.RefreshList();
+    view.refreshList();
     sendBehindTheViewsBack(db(), first);
-    ASSERT_TRUE(view.SelectDocument(first));
+    ASSERT_TRUE(view.selectDocument(first));
     dialogs.answers = {true};
     view.ImageKoszDragDrop(view.dbgDokumenty());
     EXPECT_EQ(dialogs.questions.last(), kAskDeleteOne);
     EXPECT_TRUE(logText(view).contains("╳ Nie można usunąć dokumentu posiadającego numer referencyjny"));
     EXPECT_TRUE(exists(first));
 
-    ASSERT_TRUE(view.SelectDocument(second));
+    ASSERT_TRUE(view.selectDocument(second));
     dialogs.answers = {true};
     view.ImageKoszDragDrop(view.dbgDokumenty());
     EXPECT_FALSE(exists(second));
     EXPECT_EQ(shownIds(view), QList<int>{first});
-    EXPECT_EQ(view.CurrentDocument(), first);
+    EXPECT_EQ(view.currentDocument(), first);
 
     view.ImageKoszDragDrop(view.messageBox());
     EXPECT_TRUE(view.messageBox()->lines().isEmpty());
@@ -286,7 +286,7 @@ TEST_F(WysylkaView, TheBinAsksTheSameQuestionAndDeletionRechecksTheReference) {
 
 TEST_F(WysylkaView, ExportWritesTheChosenNameWithTheXmlExtension) {
     QTemporaryDir dir;
-    ASSERT_TRUE(view.SelectDocument(first));
+    ASSERT_TRUE(view.selectDocument(first));
     dialogs.saveNames = {dir.filePath("raport.txt")};
     view.button("btnEksportuj")->Click();
     ASSERT_TRUE(waitForJob(view));

@@ -1,13 +1,17 @@
-#include "merge_ui/WorkProgress.h"
+#include "uikit/WorkProgress.h"
 
 #include "uikit/Look.h"
 #include "uikit/ShellButton.h"
 #include "widgets/VantelButton.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
 TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("WorkProgress"));
@@ -46,6 +50,48 @@ TWorkProgress::TWorkProgress(QWidget *parent) : QWidget(parent) {
     hide();
 }
 
+TWorkProgress::~TWorkProgress() {
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+}
+
+void TWorkProgress::guard(QWidget *command) {
+    widgets_ << command;
+    if (busy_)
+        command->setEnabled(false);
+}
+
+void TWorkProgress::guard(QAction *command) {
+    actions_ << command;
+    if (busy_)
+        command->setEnabled(false);
+}
+
+void TWorkProgress::setCommandsEnabled(bool enabled) {
+    for (const QPointer<QWidget> &w : std::as_const(widgets_))
+        if (w)
+            w->setEnabled(enabled);
+    for (const QPointer<QAction> &a : std::as_const(actions_))
+        if (a)
+            a->setEnabled(enabled);
+}
+
+bool TWorkProgress::refuseWhileBusy() const {
+    if (busy_)
+        QApplication::beep();
+    return busy_;
+}
+
+bool TWorkProgress::closeAfterWork(QEvent *event, const std::function<void()> &stop) {
+    if (!busy_)
+        return false;
+    event->ignore();
+    closePending_ = true;
+    if (stop)
+        stop();
+    return true;
+}
+
 void TWorkProgress::setText(const QString &text) {
     if (text == text_)
         return;
@@ -69,6 +115,13 @@ void TWorkProgress::begin(const QString &text, bool cancellable) {
     bar_->setRange(0, 0);
     cancel_->setVisible(cancellable);
     show();
+    if (busy_)
+        return;
+    busy_ = true;
+    // The questions asked meanwhile show the normal cursor (TDialogs).
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    setCommandsEnabled(false);
+    emit busyChanged(true);
 }
 
 void TWorkProgress::setCancellable(bool cancellable) {
@@ -93,6 +146,21 @@ void TWorkProgress::end() {
     setText(QString());
     bar_->setRange(0, 100);
     bar_->setValue(0);
+    if (!busy_)
+        return;
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+    setCommandsEnabled(true);
+    emit busyChanged(false);
+    if (closePending_) {
+        closePending_ = false;
+        // After the view has dealt with the end of its work.
+        QPointer<QWidget> w = window();
+        QTimer::singleShot(0, w, [w] {
+            if (w)
+                w->close();
+        });
+    }
 }
 
 QString TWorkProgress::text() const {
