@@ -305,7 +305,7 @@ void TJoinJPK::AddFiles(const QStringList &FilesList) {
     focusTree();
 }
 
-void TJoinJPK::DodajGrupeClick() {
+void TJoinJPK::dodajGrupeClick() {
     if (refuseWhileBusy())
         return;
     groups_->addGroup();
@@ -317,7 +317,7 @@ void TJoinJPK::DodajGrupeClick() {
     focusTree();
 }
 
-void TJoinJPK::ZmienNazweClick() {
+void TJoinJPK::zmienNazweClick() {
     if (refuseWhileBusy())
         return;
     QStandardItem *node = groups_->selectedNode();
@@ -356,7 +356,7 @@ void TJoinJPK::RemoveTreeViewNode() {
     }
 }
 
-void TJoinJPK::UsunWybranyClick() {
+void TJoinJPK::usunWybranyClick() {
     if (refuseWhileBusy() || groups_->selectedItems().isEmpty())
         return;
     if (GetDecision(QuestionRemove, this))
@@ -364,7 +364,7 @@ void TJoinJPK::UsunWybranyClick() {
     focusTree();
 }
 
-void TJoinJPK::UsunWszystkoClick() {
+void TJoinJPK::usunWszystkoClick() {
     if (refuseWhileBusy() || groups_->isEmpty())
         return;
     if (!GetDecision(QuestionRemoveAll, this))
@@ -374,19 +374,19 @@ void TJoinJPK::UsunWszystkoClick() {
     RM->ClearAndHideMessageWindow();
 }
 
-void TJoinJPK::RozwinGrupeClick() {
+void TJoinJPK::rozwinGrupeClick() {
     groups_->expandGroupOfSelection();
 }
 
-void TJoinJPK::RozwinWszystkoClick() {
+void TJoinJPK::rozwinWszystkoClick() {
     tree_->expandAll();
 }
 
-void TJoinJPK::ZwinGrupeClick() {
+void TJoinJPK::zwinGrupeClick() {
     groups_->collapseGroupOfSelection(!isBusy());
 }
 
-void TJoinJPK::ZwinWszystkoClick() {
+void TJoinJPK::zwinWszystkoClick() {
     tree_->collapseAll();
 }
 
@@ -418,7 +418,7 @@ void TJoinJPK::CheckNode() {
     });
 }
 
-void TJoinJPK::SprawdzClick() {
+void TJoinJPK::sprawdzClick() {
     if (refuseWhileBusy())
         return;
     if (!groups_->selectedNode()) {
@@ -502,7 +502,7 @@ void TJoinJPK::PokazJakoTree() {
                 int(TShowDocList::Source::WholeFile));
 }
 
-void TJoinJPK::PokazListe(bool sale) {
+void TJoinJPK::pokazListe(bool sale) {
     if (refuseWhileBusy())
         return;
     const QStringList files = getTreeViewListFiles(false);
@@ -539,11 +539,11 @@ void TJoinJPK::PokazListe(bool sale) {
 }
 
 void TJoinJPK::PokazJakoListeDokumentowSprzedazy() {
-    PokazListe(true);
+    pokazListe(true);
 }
 
 void TJoinJPK::PokazJakoListeDokumentowZakupow() {
-    PokazListe(false);
+    pokazListe(false);
 }
 
 // ---- merging ------------------------------------------------------------------
@@ -590,7 +590,7 @@ TFileBrowser *TJoinJPK::FileBrowser() const {
     return fileBrowser_;
 }
 
-void TJoinJPK::DodajPlikiClick() {
+void TJoinJPK::dodajPlikiClick() {
     if (refuseWhileBusy())
         return;
     if (!fileBrowser_) {
@@ -648,8 +648,6 @@ void TJoinJPK::ClearAndHideMessageWindow() {
         fileBrowser_->cancelClick();
     RM->ClearAndHideMessageWindow();
 }
-
-// ---- sizes ----------------------------------------------------------------------
 
 // ---- sizes ----------------------------------------------------------------------
 

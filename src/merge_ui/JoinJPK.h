@@ -101,17 +101,17 @@ public slots:
     void ClearAndShowMessageWindow();
     void ClearAndHideMessageWindow();
 
-    void DodajGrupeClick();
+    void dodajGrupeClick();
     // Opens the selected group's name for editing (F2 in the tree too).
-    void ZmienNazweClick();
-    void DodajPlikiClick();
-    void UsunWybranyClick();
-    void UsunWszystkoClick();
-    void RozwinGrupeClick();
-    void RozwinWszystkoClick();
-    void ZwinGrupeClick();
-    void ZwinWszystkoClick();
-    void SprawdzClick();
+    void zmienNazweClick();
+    void dodajPlikiClick();
+    void usunWybranyClick();
+    void usunWszystkoClick();
+    void rozwinGrupeClick();
+    void rozwinWszystkoClick();
+    void zwinGrupeClick();
+    void zwinWszystkoClick();
+    void sprawdzClick();
     // Checks the selected node (the current one among several); a check in
     // hand gives way.
     void CheckNode();
@@ -138,7 +138,7 @@ private:
     void showPreview(const QString &path);
     void previewFirstSelectedFile();
     void showDocList(const QString &file, const QString &xsl, int lp, double share, int source);
-    void PokazListe(bool sale);
+    void pokazListe(bool sale);
 
     void afterAdd(QStandardItem *group);
     void dropOnGroups(const TGroupDrop &drop);

@@ -1,8 +1,8 @@
 #include "merge_ui/JoinJPKCommands.h"
 
 #include "merge_ui/JoinJPK.h"
-#include "uikit/ShellButton.h"
 #include "uikit/Look.h"
+#include "uikit/ShellButton.h"
 #include "uikit/WorkProgress.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDrawMenu.h"
@@ -51,7 +51,7 @@ void TJoinJPKCommands::buildButtons() {
     for (TVantelButton *b : std::as_const(buttons_))
         progress_->guard(b);
     pl->addStretch(0);
-    connect(buttons_.at(6), &TVantelButton::OnClick, view_, &TJoinJPK::SprawdzClick);
+    connect(buttons_.at(6), &TVantelButton::OnClick, view_, &TJoinJPK::sprawdzClick);
     connect(buttons_.at(7), &TVantelButton::OnClick, view_, &TJoinJPK::JoinXML);
 }
 
@@ -78,9 +78,9 @@ void TJoinJPKCommands::buildMenus() {
     };
     dodajMenu_ = dropDown(QStringLiteral("VantelButton1"), QStringLiteral("DodajMenu"));
     addItem(dodajMenu_, QStringLiteral("DodajGrupe1"), QStringLiteral("Dodaj grupę"),
-            QStringLiteral("Dodaje nową pustą grupę"), &TJoinJPK::DodajGrupeClick);
+            QStringLiteral("Dodaje nową pustą grupę"), &TJoinJPK::dodajGrupeClick);
     addItem(dodajMenu_, QStringLiteral("DodajPliki1"), QStringLiteral("Dodaj pliki"),
-            QStringLiteral("Dodaje pliki JPK do grup"), &TJoinJPK::DodajPlikiClick);
+            QStringLiteral("Dodaje pliki JPK do grup"), &TJoinJPK::dodajPlikiClick);
 
     QMenu *drukuj = dropDown(QStringLiteral("VantelButton8"), QStringLiteral("DrukujMenu"));
     addItem(drukuj, QStringLiteral("DrukujKomunikaty1"), QStringLiteral("Drukuj komunikaty"),
@@ -90,23 +90,23 @@ void TJoinJPKCommands::buildMenus() {
 
     QMenu *usun = dropDown(QStringLiteral("VantelButton3"), QStringLiteral("UsunMenu"));
     addItem(usun, QStringLiteral("UsunWybrany1"), QStringLiteral("Usuń wybrany element"),
-            QStringLiteral("Usuwa wybrany element z drzewa grup"), &TJoinJPK::UsunWybranyClick);
+            QStringLiteral("Usuwa wybrany element z drzewa grup"), &TJoinJPK::usunWybranyClick);
     addItem(usun, QStringLiteral("UsunWszystko1"), QStringLiteral("Usuń wszystko"),
-            QStringLiteral("Usuwa wszystkie elementy z drzewa grup"), &TJoinJPK::UsunWszystkoClick);
+            QStringLiteral("Usuwa wszystkie elementy z drzewa grup"), &TJoinJPK::usunWszystkoClick);
     addItem(usun, QStringLiteral("UsunKomunikaty1"), QStringLiteral("Usuń komunikaty"),
             QStringLiteral("Czyści okienko komunikatów"), &TJoinJPK::ClearAndHideMessageWindow);
 
     QMenu *rozwin = dropDown(QStringLiteral("VantelButton2"), QStringLiteral("RozwinMenu"));
     addItem(rozwin, QStringLiteral("RozwinGrupe1"), QStringLiteral("Rozwiń grupę"), QString(),
-            &TJoinJPK::RozwinGrupeClick);
+            &TJoinJPK::rozwinGrupeClick);
     addItem(rozwin, QStringLiteral("RozwinWszystko1"), QStringLiteral("Rozwiń wszystko"), QString(),
-            &TJoinJPK::RozwinWszystkoClick);
+            &TJoinJPK::rozwinWszystkoClick);
 
     QMenu *zwin = dropDown(QStringLiteral("VantelButton4"), QStringLiteral("ZwinMenu"));
     addItem(zwin, QStringLiteral("ZwinGrupe1"), QStringLiteral("Zwiń grupę"), QString(),
-            &TJoinJPK::ZwinGrupeClick);
+            &TJoinJPK::zwinGrupeClick);
     addItem(zwin, QStringLiteral("ZwinWszystko1"), QStringLiteral("Zwiń wszystko"), QString(),
-            &TJoinJPK::ZwinWszystkoClick);
+            &TJoinJPK::zwinWszystkoClick);
 
     QMenu *pokaz = dropDown(QStringLiteral("VantelButton5"), QStringLiteral("PokazMenu"));
     addItem(pokaz, QStringLiteral("PokazSprzedaz1"), QStringLiteral("Pokaż sprzedaż (dostawy)"), QString(),
@@ -122,26 +122,26 @@ void TJoinJPKCommands::buildMenus() {
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
     popup_->setToolTipsVisible(true);
     addItem(popup_, QStringLiteral("DodajPliki2"), QStringLiteral("Dodaj pliki"),
-            QStringLiteral("Dodaje pliki do drzewa grup"), &TJoinJPK::DodajPlikiClick);
+            QStringLiteral("Dodaje pliki do drzewa grup"), &TJoinJPK::dodajPlikiClick);
     addItem(popup_, QStringLiteral("DodajGrupe2"), QStringLiteral("Dodaj grupę"),
-            QStringLiteral("Dodaje pustą grupę do drzewa grup"), &TJoinJPK::DodajGrupeClick);
+            QStringLiteral("Dodaje pustą grupę do drzewa grup"), &TJoinJPK::dodajGrupeClick);
     addItem(popup_, QStringLiteral("ZmienNazwe2"), QStringLiteral("Zmień nazwę grupy"),
-            QStringLiteral("Nadaje wybranej grupie nazwę (klawisz F2)"), &TJoinJPK::ZmienNazweClick);
+            QStringLiteral("Nadaje wybranej grupie nazwę (klawisz F2)"), &TJoinJPK::zmienNazweClick);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("RozwinGrupe2"), QStringLiteral("Rozwiń grupę"),
-            QStringLiteral("Rozwija wybraną grupę"), &TJoinJPK::RozwinGrupeClick);
+            QStringLiteral("Rozwija wybraną grupę"), &TJoinJPK::rozwinGrupeClick);
     addItem(popup_, QStringLiteral("RozwinWszystko2"), QStringLiteral("Rozwiń wszystko"),
-            QStringLiteral("Rozwija wszystkie grupy"), &TJoinJPK::RozwinWszystkoClick);
+            QStringLiteral("Rozwija wszystkie grupy"), &TJoinJPK::rozwinWszystkoClick);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("UsunZaznaczony2"), QStringLiteral("Usuń zaznaczony element"),
-            QStringLiteral("Usuwa zaznaczony element z drzewa grup"), &TJoinJPK::UsunWybranyClick);
+            QStringLiteral("Usuwa zaznaczony element z drzewa grup"), &TJoinJPK::usunWybranyClick);
     addItem(popup_, QStringLiteral("UsunWszystko2"), QStringLiteral("Usuń wszystko"),
-            QStringLiteral("Usuwa wszystkie elementy z drzewa"), &TJoinJPK::UsunWszystkoClick);
+            QStringLiteral("Usuwa wszystkie elementy z drzewa"), &TJoinJPK::usunWszystkoClick);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("ZwinGrupe2"), QStringLiteral("Zwiń grupę"),
-            QStringLiteral("Zwija wybraną grupę"), &TJoinJPK::ZwinGrupeClick);
+            QStringLiteral("Zwija wybraną grupę"), &TJoinJPK::zwinGrupeClick);
     addItem(popup_, QStringLiteral("ZwinWszystko2"), QStringLiteral("Zwiń wszystko"),
-            QStringLiteral("Zwija wszystkie grupy"), &TJoinJPK::ZwinWszystkoClick);
+            QStringLiteral("Zwija wszystkie grupy"), &TJoinJPK::zwinWszystkoClick);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("PokazSprzedaz2"), QStringLiteral("Pokaż sprzedaż"),
             QStringLiteral("Pokazuje listę dokumentów sprzedaży"),
@@ -154,7 +154,7 @@ void TJoinJPKCommands::buildMenus() {
             QStringLiteral("Pokazuje zawartość XML"), &TJoinJPK::PokazJakoXML);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("Sprawdz2"), QStringLiteral("Sprawdź"),
-            QStringLiteral("Sprawdza wybrany element z drzewa"), &TJoinJPK::SprawdzClick);
+            QStringLiteral("Sprawdza wybrany element z drzewa"), &TJoinJPK::sprawdzClick);
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("ScalGrupe2"), QStringLiteral("Scal grupę"),
             QStringLiteral("Scala wybraną grupę plików JPK"), &TJoinJPK::JoinXML);

@@ -174,9 +174,8 @@ void TWysylkaCommands::buildMenus() {
     popup_->addSeparator();
     fillMenu(popup_, drukuj, QStringLiteral("2"));
     popup_->addSeparator();
-    eksportItem_ =
-        addItem(popup_, QStringLiteral("EksportujDoPliku"), QStringLiteral("Eksportuj do pliku"),
-                QStringLiteral("Zapisuje wybrany dokument jako plik JPK"), nullptr);
+    eksportItem_ = addItem(popup_, QStringLiteral("EksportujDoPliku"), QStringLiteral("Eksportuj do pliku"),
+                           QStringLiteral("Zapisuje wybrany dokument jako plik JPK"), nullptr);
     eksportItem_->setVisible(false); // wired and shown at the first show
     progress_->guard(eksportItem_);
 

@@ -247,7 +247,7 @@ TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
 }
 
 TEST_F(JoinView, FileBrowserKeepsTheLogPanelTall) {
-    view->DodajPlikiClick();
+    view->dodajPlikiClick();
     auto *browser = view->findChild<TFileBrowser *>();
     ASSERT_NE(browser, nullptr);
     EXPECT_FALSE(browser->isHidden());
@@ -304,7 +304,7 @@ TEST_F(JoinView, CityChoiceTakesTheEditedValue) {
 
 TEST_F(JoinView, RefusalsAndFailuresLeaveTheGroupAndTheFiles) {
     // Nothing selected.
-    view->SprawdzClick();
+    view->sprawdzClick();
     EXPECT_TRUE(logHas(*view, QStringLiteral("╳ Wybierz plik JPK lub grupę do weryfikacji")));
     join();
     EXPECT_TRUE(logHas(*view, QStringLiteral("╳  Wybierz grupę z plikami JPK do scalenia")));
@@ -396,7 +396,7 @@ TEST_F(JoinView, MergeRunsOffTheGuiThreadAndNothingElseStartsMeanwhile) {
     mime.setUrls({QUrl::fromLocalFile(a)});
     EXPECT_FALSE(tree()->acceptsDrop(&mime));
     view->JoinXML();      // a second merge
-    view->SprawdzClick(); // a check
+    view->sprawdzClick(); // a check
     view->RemoveTreeViewNode();
     const int ticksBefore = ticks;
     EXPECT_TRUE(waitFor([&] { return ticks > ticksBefore + 3; }));
@@ -441,7 +441,7 @@ TEST_F(JoinView, CheckOfALargeGroupCanBeStoppedAndGivesWayToANewSelection) {
     EXPECT_EQ(TGroupTreeModel::state(group(0)->child(1)), TGroupTreeModel::nsNotChecked);
 
     // Another node selected meanwhile: the check in hand gives way to its own.
-    view->SprawdzClick();
+    view->sprawdzClick();
     startCheck();
     select(group(0)->child(1));
     ASSERT_TRUE(
@@ -476,14 +476,14 @@ TEST_F(JoinView, PreviewRemovingAndPrinting) {
     EXPECT_EQ(dialogs.printCount, 1);
 
     dialogs.answers = {false};
-    view->UsunWybranyClick();
+    view->usunWybranyClick();
     EXPECT_EQ(dialogs.questions.last(),
               QStringLiteral(
                   "Usunąć zaznaczony element ?\r\n\r\nOperacja nie usunie żadnych plików użytkownika.\r\n"
                   "Usunięte będą tylko zapisy z tego okna."));
     EXPECT_EQ(model()->rowCount(), 1);
     dialogs.answers = {true};
-    view->UsunWszystkoClick();
+    view->usunWszystkoClick();
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_TRUE(nodes->isHidden());
     EXPECT_FALSE(messages(*view)->isMessageWindowVisible());
@@ -538,7 +538,7 @@ TEST_F(JoinView, StaleStateClickAFileAddAGroupRenameIt) {
 
     // Another group's file clicked: its own lines replace the verdict.
     const QString c = v3(QStringLiteral("c.xml"));
-    view->DodajGrupeClick();
+    view->dodajGrupeClick();
     EXPECT_TRUE(nodes->isHidden());
     EXPECT_FALSE(messages(*view)->isMessageWindowVisible());
     ASSERT_EQ(model()->rowCount(), 2);

@@ -88,7 +88,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     EXPECT_TRUE(logHas(*view, QStringLiteral("1. Uwaga !"))); // the full name is to be settled
 
     // "Sprawdź" on the group.
-    view->SprawdzClick();
+    view->sprawdzClick();
     ASSERT_TRUE(waitIdle(*view));
     EXPECT_TRUE(logHas(*view, QStringLiteral("1. √ Poprawny JPK")));
     EXPECT_TRUE(logHas(*view, QStringLiteral("2. √ Poprawny JPK")));

@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
     choose("vat7");
     save(&view, QStringLiteral("JoinJPK-preview-vat7"));
     choose("naglowek");
-    view.DodajPlikiClick();
+    view.dodajPlikiClick();
     save(&view, QStringLiteral("JoinJPK-browser"));
     view.FileBrowser()->cancelClick();
 

@@ -16,7 +16,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <unistd.h>
 
@@ -378,4 +380,55 @@ TEST(WysylkaBatch, ADocumentAnotherWorkstationIsSendingIsLeftToIt) {
     EXPECT_EQ(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {taken}).toString(),
               "INNE-STANOWISKO");
     EXPECT_TRUE(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {free}).isNull());
+}
+
+// The program closed during a batch: the close waits for the document in
+// hand, which is sent and stored; the documents after it are not sent.
+TEST(WysylkaBatch, ACloseDuringABatchWaitsForTheDocumentInHand) {
+    SimGateway sim;
+    ASSERT_FALSE(sim.url().isEmpty()) << "the local gateway did not start";
+    RealHome real(sim.url());
+    QTemporaryDir tmp;
+    EnvScope tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+    const QList<int> ids{storeFixture(real.home, {"documents/v3-a.xml"}),
+                         storeFixture(real.home, {"documents/v3-b.xml"}),
+                         storeFixture(real.home, {"documents/v1-a.xml"})};
+
+    TScriptedDialogs dialogs;
+    TDialogsScope scope(&dialogs);
+    TPathInit paths(real.home.path());
+    TdmJPK dm;
+    ASSERT_TRUE(dm.isDBOK()) << dm.lastError().toStdString();
+    QWidget program; // the main window the view is docked in
+    auto *layout = new QVBoxLayout(&program);
+    auto *view = new TfrmWysylka(paths, dm, &program);
+    layout->addWidget(view);
+    program.resize(1000, 600);
+    program.show();
+    view->menuItem("ZaznaczAll1")->trigger();
+    view->checkWysylkaTestowa()->setChecked(true);
+    dialogs.answers = {true};
+    sim.fault("blob:slow=2"); // the first document's upload takes a while
+
+    // Closed once the first document is being uploaded (its test send
+    // confirmed).
+    view->button("btnWyslij")->Click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->progressText().startsWith("Wysyłka 1 z 3 (nr "); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->progressText().endsWith(", etap 4/5"); }, 15000))
+        << view->progressText().toStdString();
+    program.close();
+    EXPECT_TRUE(program.isVisible());
+    EXPECT_EQ(view->progressText(), "Zamknięcie po bieżącym dokumencie...");
+    ASSERT_TRUE(waitForJob(*view));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.isVisible(); }));
+
+    const QSqlDatabase db = dm.Connection();
+    EXPECT_TRUE(docState(db, ids[0]).sent);
+    EXPECT_FALSE(docState(db, ids[0]).reference.isEmpty());
+    for (const int id : {ids[1], ids[2]})
+        EXPECT_FALSE(docState(db, id).sent) << id;
+    // Nothing of the batch stays held in the database.
+    for (const int id : ids)
+        EXPECT_TRUE(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {id}).isNull()) << id;
 }
