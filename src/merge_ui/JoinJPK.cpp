@@ -235,10 +235,6 @@ void TJoinJPK::endWork() {
         CheckNode();
 }
 
-bool TJoinJPK::refuseWhileBusy() const {
-    return progress_->refuseWhileBusy();
-}
-
 void TJoinJPK::cancelWork() {
     switch (work_) {
     case Work::None:
@@ -298,7 +294,7 @@ void TJoinJPK::afterAdd(QStandardItem *group) {
 }
 
 void TJoinJPK::AddFiles(const QStringList &FilesList) {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     afterAdd(groups_->addPaths(groups_->selectedNode(), FilesList));
     treeChanged();
@@ -306,7 +302,7 @@ void TJoinJPK::AddFiles(const QStringList &FilesList) {
 }
 
 void TJoinJPK::dodajGrupeClick() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     groups_->addGroup();
     treeChanged();
@@ -318,7 +314,7 @@ void TJoinJPK::dodajGrupeClick() {
 }
 
 void TJoinJPK::zmienNazweClick() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     QStandardItem *node = groups_->selectedNode();
     if (!node) {
@@ -348,7 +344,7 @@ void TJoinJPK::dropOnBin(const TGroupDrop &drop) {
 }
 
 void TJoinJPK::RemoveTreeViewNode() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     if (!groups_->removeItems(groups_->selectedItems())) {
         treeChanged();
@@ -357,7 +353,7 @@ void TJoinJPK::RemoveTreeViewNode() {
 }
 
 void TJoinJPK::usunWybranyClick() {
-    if (refuseWhileBusy() || groups_->selectedItems().isEmpty())
+    if (progress_->refuseWhileBusy() || groups_->selectedItems().isEmpty())
         return;
     if (GetDecision(QuestionRemove, this))
         RemoveTreeViewNode();
@@ -365,7 +361,7 @@ void TJoinJPK::usunWybranyClick() {
 }
 
 void TJoinJPK::usunWszystkoClick() {
-    if (refuseWhileBusy() || groups_->isEmpty())
+    if (progress_->refuseWhileBusy() || groups_->isEmpty())
         return;
     if (!GetDecision(QuestionRemoveAll, this))
         return;
@@ -419,7 +415,7 @@ void TJoinJPK::CheckNode() {
 }
 
 void TJoinJPK::sprawdzClick() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     if (!groups_->selectedNode()) {
         RM->ClsWriteErr(QStringLiteral("Wybierz plik JPK lub grupę do weryfikacji"));
@@ -478,7 +474,7 @@ void TJoinJPK::showDocList(const QString &file, const QString &xsl, int lp, doub
 }
 
 void TJoinJPK::PokazJakoXML() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     const QStringList files = getTreeViewListFiles(false);
     if (files.isEmpty()) {
@@ -490,7 +486,7 @@ void TJoinJPK::PokazJakoXML() {
 }
 
 void TJoinJPK::PokazJakoTree() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     const QStringList files = getTreeViewListFiles(false);
     if (files.isEmpty()) {
@@ -503,7 +499,7 @@ void TJoinJPK::PokazJakoTree() {
 }
 
 void TJoinJPK::pokazListe(bool sale) {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     const QStringList files = getTreeViewListFiles(false);
     if (files.isEmpty()) {
@@ -569,7 +565,7 @@ QString TJoinJPK::joinFile() const {
 }
 
 void TJoinJPK::JoinXML() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     // 1. The selected group and its files.
     QStandardItem *group = groups_->firstSelectedGroup();
@@ -591,7 +587,7 @@ TFileBrowser *TJoinJPK::FileBrowser() const {
 }
 
 void TJoinJPK::dodajPlikiClick() {
-    if (refuseWhileBusy())
+    if (progress_->refuseWhileBusy())
         return;
     if (!fileBrowser_) {
         fileBrowser_ = new TFileBrowser(komunikaty_);

@@ -132,7 +132,6 @@ private:
 
     void beginWork(Work work, const QString &text, bool cancellable);
     void endWork();
-    bool refuseWhileBusy() const;
     bool closeAfterWork(QEvent *event);
 
     void showPreview(const QString &path);

@@ -1,8 +1,8 @@
 // The views' busy state: what it refuses, the cursor, and a close put off
 // until the work has ended.
 
-#include "uikit/Dialogs.h"
 #include "uikit/WorkProgress.h"
+#include "uikit/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>
