@@ -7,8 +7,8 @@ reference samples.
 
 Runs xmllint (libxml2-utils) with --nonet, once as a tree validation and once
 as a streaming one (--stream, as the program validates), against each form
-schema of a family (JPK_VAT 1-3; JPK_V7M and JPK_V7K 1-3), in four schema
-sets:
+schema of a family (JPK_VAT 1-3; JPK_V7M and JPK_V7K 1-3; a V7 file streams
+against its own form's schema only), in four schema sets:
 
     official        published form schemas and published common files
     ours            our form schemas and our common files
@@ -109,18 +109,22 @@ def run_xmllint(schema, catalog, files, stream):
     err = p.stderr
     if "failed to compile" in err or "network" in err.lower():
         raise SystemExit("schema %s did not compile:\n%s" % (schema, err[:3000]))
-    result = {}
-    for f in files:
-        if re.search(r"^%s : failed to parse$" % re.escape(f), err, re.M):
-            verdict = "malformed"  # --stream also says "validates" for such a file
-        elif re.search(r"^%s validates$" % re.escape(f), err, re.M):
-            verdict = "valid"
-        elif re.search(r"^%s fails to validate$" % re.escape(f), err, re.M):
-            verdict = "invalid"
+    # one pass over the output: a file's lines start with its path
+    known = set(files)
+    status, msgs = {}, {f: [] for f in files}
+    for ln in err.splitlines():
+        for tail, verdict in ((" : failed to parse", "malformed"), (" validates", "valid"),
+                              (" fails to validate", "invalid")):
+            if ln.endswith(tail) and ln[:-len(tail)] in known:
+                # --stream also says "validates" for a file that failed to parse
+                if status.get(ln[:-len(tail)]) != "malformed":
+                    status[ln[:-len(tail)]] = verdict
+                break
         else:
-            verdict = "malformed"
-        msgs = [ln[len(f) + 1:] for ln in err.splitlines() if ln.startswith(f + ":")]
-        result[f] = (verdict, msgs)
+            head, sep, rest = ln.partition(":")
+            if sep and head in known:
+                msgs[head].append(rest)
+    result = {f: (status.get(f, "malformed"), msgs[f]) for f in files}
     return result
 
 
@@ -370,6 +374,14 @@ def corpus_files(corpus, ref):
     return files
 
 
+def streamed(form, own_key, stream):
+    """Whether a file written for own_key is run against form in this mode.
+    xmllint compiles the schema anew for every file it streams, and the V7
+    schemas are large, so V7 files stream only against their own form's
+    schema; as a tree they run against every form of their family."""
+    return not stream or form.family == "vat" or form.key == own_key
+
+
 def swapped_copies(files, swap, tmp):
     """{original path: copy with the namespace swapped}."""
     out = {}
@@ -435,9 +447,10 @@ def main():
                     sets["official+ours"] = (official, cat["ours"], copies)
                 for s, (schema, catalog, run_paths) in sets.items():
                     for stream in (False, True):
+                        chosen = [p for p in fam_paths if streamed(f, own[p], stream)]
                         jobs[(s, f.key, stream)] = (pool.submit(run_xmllint, schema, catalog,
-                                                                [run_paths[p] for p in fam_paths], stream),
-                                                    run_paths)
+                                                                [run_paths[p] for p in chosen], stream),
+                                                    {p: run_paths[p] for p in chosen})
         res = {}
         for key, (job, run_paths) in jobs.items():
             got = job.result()
@@ -453,6 +466,8 @@ def main():
                 continue
             reference = "official" if f.official else "ours"
             for stream in (False, True):
+                if not streamed(f, own_key, stream):
+                    continue
                 mode = "stream" if stream else "tree"
                 ref_verdict, ref_msgs = res[(reference, f.key, stream)][path]
                 if f.key == own_key:
@@ -489,8 +504,9 @@ def main():
         if res[(reference, k, False)][path][0] != res[(reference, k, True)][path][0]:
             tree_vs_stream.append(path)
     counts = {fam: len(paths[fam]) for fam in paths}
-    print("%d JPK_VAT files x 3 schemas and %d JPK_V7 files x 6 schemas, 2 modes each; "
-          "sets compared with the reference: ours, ours+official, official+ours" % (counts["vat"], counts["v7"]))
+    print("%d JPK_VAT files x 3 schemas x 2 modes, %d JPK_V7 files x 6 schemas as a tree and x their own as a "
+          "stream; sets compared with the reference: ours, ours+official, official+ours"
+          % (counts["vat"], counts["v7"]))
     print("messages, our set against the reference: %d runs alike, %d differ" % (same_msgs, diff_msgs))
     for f in tree_vs_stream:
         print("note: tree and stream validation disagree on %s (in every set alike)" % os.path.relpath(f))
