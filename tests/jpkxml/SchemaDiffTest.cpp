@@ -135,8 +135,8 @@ TEST(SchemaDiff, ProgramSchemasAgreeWithOfficialOnes) {
         QString ownMsg;
         const bool ownOk = ownValidator->parseXML(f.path, ownMsg);
         if (haveReference) {
-            EXPECT_EQ(ownOk, officialOk) << "official: " << officialMsg.toStdString()
-                                         << "\nown: " << ownMsg.toStdString();
+            EXPECT_EQ(ownOk, officialOk)
+                << "official: " << officialMsg.toStdString() << "\nown: " << ownMsg.toStdString();
         } else {
             ASSERT_GE(f.expected, 0) << "a file of a rebuilt form must say its verdict in its name";
             EXPECT_EQ(ownOk, f.expected == 1) << ownMsg.toStdString();

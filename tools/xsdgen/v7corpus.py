@@ -153,10 +153,8 @@ def cases(f):
         ("good-empty-registers", "registers without rows: control totals of zero; no NazwaSystemu",
          _empty_registers(b)),
         ("good-refund", "surplus of input tax, part refunded (%s), part set against future tax, rest carried" % ways,
-         edit(b, ("      <P_51>115</P_51>\n",
-                  "      <P_51>0</P_51>\n      <P_53>900</P_53>\n      <P_54>600</P_54>\n      <%s>1</%s>\n"
-                  "      <P_59>1</P_59>\n      <P_60>100</P_60>\n      <P_61>podatek dochodowy</P_61>\n"
-                  "      <P_62>300</P_62>\n" % (ways, ways)))),
+         refund(b, "<%s>1</%s>\n<P_59>1</P_59>\n<P_60>100</P_60>\n<P_61>podatek dochodowy</P_61>\n"
+                   "<P_62>300</P_62>" % (ways, ways), surplus=900)),
         ("good-all-declaration-fields", "every P_ field of a sale and purchase declaration of the variant in order",
          edit(b, (block(b, "<P_13>", "<P_51>"), _all_p(v)))),
         ("good-all-row-fields", "every marker and K_ field of both rows in order",
@@ -190,12 +188,11 @@ def cases(f):
         ("bad-missing-rok", "header without Rok", cut(b, "<Rok>", "<Rok>")),
         ("bad-missing-tax", "K_42 without its tax K_43", cut(b, "<K_43>", "<K_43>")),
         ("bad-missing-refund-way", "P_54 without the way of the refund",
-         edit(b, ("      <P_51>115</P_51>\n", "      <P_51>0</P_51>\n      <P_53>600</P_53>\n      <P_54>600</P_54>\n"))),
+         refund(b)),
         ("bad-missing-rola", "Podmiot1 without the rola attribute", edit(b, (' rola="Podatnik"', ""))),
         # unexpected
         ("bad-unexpected-second-refund-way", "two ways of the refund",
-         edit(b, ("      <P_51>115</P_51>\n", "      <P_51>0</P_51>\n      <P_53>600</P_53>\n      <P_54>600</P_54>\n"
-                  "      <P_55>1</P_55>\n      <P_58>1</P_58>\n"))),
+         refund(b, "<P_55>1</P_55>\n<P_58>1</P_58>")),
         ("bad-unexpected-pesel", "PESEL in a natural person's identity (that type has none)",
          after(fizyczna, "<etd:DataUrodzenia>", "<etd:PESEL>80043012345</etd:PESEL>")),
         ("bad-unexpected-kwartal" if f.kind == "M" else "bad-missing-kwartal",
@@ -238,8 +235,7 @@ def cases(f):
         ("bad-range-p46", "P_46 above zero", after(b, "<P_43>", "<P_46>5</P_46>")),
         ("bad-range-p33", "P_33 below zero", after(b, "<P_20>", "<P_33>-1</P_33>")),
         ("bad-range-p60", "P_60 of zero",
-         edit(b, ("      <P_51>115</P_51>\n", "      <P_51>0</P_51>\n      <P_53>600</P_53>\n      <P_54>600</P_54>\n"
-                  "      <%s>1</%s>\n      <P_59>1</P_59>\n      <P_60>0</P_60>\n      <P_61>CIT</P_61>\n" % (ways, ways)))),
+         refund(b, "<%s>1</%s>\n<P_59>1</P_59>\n<P_60>0</P_60>\n<P_61>CIT</P_61>" % (ways, ways))),
         ("bad-range-pouczenia", "Pouczenia 2", edit(b, ("<Pouczenia>1<", "<Pouczenia>2<"))),
         ("bad-range-datat", "invoice date before 2006", edit(b, ("<DataZakupu>%s-02-03<" % y, "<DataZakupu>2005-12-31<"))),
         ("bad-range-lp-zero", "row number 0", edit(b, ("<LpZakupu>1<", "<LpZakupu>0<"))),
@@ -271,8 +267,7 @@ def cases(f):
              after(b, "<GTU_12>", "<KorektaPodstawyOpodt>1</KorektaPodstawyOpodt>")),
             ("bad-unexpected-wsto", "WSTO_EE exists from variant 2 on", after(b, "<GTU_12>", "<WSTO_EE>1</WSTO_EE>")),
             ("bad-unexpected-p540", "P_540 exists from variant 2 on",
-             edit(b, ("      <P_51>115</P_51>\n", "      <P_51>0</P_51>\n      <P_53>600</P_53>\n      <P_54>600</P_54>\n"
-                      "      <P_540>1</P_540>\n"))),
+             refund(b, "<P_540>1</P_540>")),
             ("bad-range-rok-late", "Rok 2031: variant 1 ends with 2030", edit(b, ("<Rok>%s<" % y, "<Rok>2031<"))),
             ("bad-enum-country-xi", "XI enters the country list in variant 2", country(b, "XI")),
         ]
@@ -300,8 +295,7 @@ def cases(f):
     if v == 2:
         out += [
             ("good-refund-p57", "refund within 60 days (P_57, variant 2)",
-             edit(b, ("      <P_51>115</P_51>\n", "      <P_51>0</P_51>\n      <P_53>600</P_53>\n      <P_54>600</P_54>\n"
-                      "      <P_57>1</P_57>\n"))),
+             refund(b, "<P_57>1</P_57>")),
             ("bad-unexpected-nrksef", "NrKSeF exists from variant 3 on",
              after(b, "<DataWplywu>", "<NrKSeF>%s</NrKSeF>" % KSEF)),
             ("bad-unexpected-k360", "K_360 exists from variant 3 on", after(b, "<K_13>", "<K_360>1.00</K_360>")),
@@ -326,12 +320,19 @@ def cases(f):
             ("bad-pattern-nrksef-date", "KSeF number with month 13", edit(b, (KSEF, KSEF.replace("20260205", "20261305")))),
             ("bad-enum-off", "OFF holds 1 only", edit(b, ("<DI>1</DI>", "<OFF>2</OFF>"))),
             ("bad-unexpected-p57", "P_57 was dropped in variant 3",
-             edit(b, ("      <P_51>115</P_51>\n", "      <P_51>0</P_51>\n      <P_53>600</P_53>\n      <P_54>600</P_54>\n"
-                      "      <P_57>1</P_57>\n"))),
+             refund(b, "<P_57>1</P_57>")),
             ("bad-order-k360", "K_360 before K_36", after(after(b, "<K_13>", "<K_360>1.00</K_360>"), "<K_360>",
                                                          "<K_36>1.00</K_36>")),
         ]
     return out
+
+
+def refund(b, after_p54="", surplus=600):
+    """No tax to pay (P_51 0), a surplus (P_53) of which 600 is refunded
+    (P_54), then the given lines."""
+    lines = ["<P_51>0</P_51>", "<P_53>%d</P_53>" % surplus, "<P_54>600</P_54>"]
+    lines += after_p54.split("\n") if after_p54 else []
+    return edit(b, ("      <P_51>115</P_51>\n", "".join("      %s\n" % ln for ln in lines)))
 
 
 def country(b, code):

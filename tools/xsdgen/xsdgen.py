@@ -93,8 +93,9 @@ def elementary_types(edition=4):
     last_year = {4: "2030", 6: "2030", 8: "2050", 12: "2090"}[edition]
     last_day = {4: "2030-12-31", 6: "2030-12-31", 8: "2050-12-31", 12: "2100-12-31"}[edition]
     if edition == 4:
-        email = Simple(znak, [("whiteSpace", "collapse")], patterns=[r"[0-9\p{L}'\.\-_]{1,127}@[0-9\p{L}'\.\-_]{1,127}"],
-                       name="TAdresEmail", doc="Adres e-mail")
+        email = Simple(znak, [("whiteSpace", "collapse")],
+                       patterns=[r"[0-9\p{L}'\.\-_]{1,127}@[0-9\p{L}'\.\-_]{1,127}"], name="TAdresEmail",
+                       doc="Adres e-mail")
     else:
         email = Simple("xs:token", [("minLength", "3"), ("maxLength", "255")], patterns=["(.)+@(.)+"],
                        name="TAdresEmail", doc="Adres e-mail")
