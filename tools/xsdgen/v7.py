@@ -190,10 +190,14 @@ def p_doc(n, variant):
     """Documentation of declaration field P_n (n: 10..69, 360, 540, 560, 660)."""
     if n in SHARED:
         text = shared_doc(n, variant)
-        if n in (46,):
+        if n == 46:
             text += "; zero albo mniej"
-        return text + ". W deklaracji: zaokrąglona do pełnych złotych suma K_%d z wierszy ewidencji" % n
+        rows = "wierszy zakupu" if n >= 40 else "wierszy sprzedaży (bez oznaczonych FP)"
+        return text + ". W deklaracji: suma K_%d z %s, w pełnych złotych" % (n, rows)
     minus = "P_35, P_36 i P_360" if variant >= 3 else "P_35 i P_36"
+    # not the published text: how we read it
+    korekta = ("według naszego odczytania wynika z wierszy oznaczonych KorektaPodstawyOpodt"
+               + (" z TerminPlatnosci" if variant >= 2 else ""))
     p53 = {
         1: "P_53 = P_48 - P_38 + P_52, gdy P_48 - P_38 >= 0; inaczej 0",
         2: "P_53 = 0, gdy P_51 > 0; inaczej P_48 - P_38 + P_49 + P_52, gdy (P_48 + P_49 + P_52) - P_38 >= 0; "
@@ -243,10 +247,8 @@ def p_doc(n, variant):
         66: "W okresie wykonano czynności z art. 136 (drugi podatnik w transakcji trójstronnej): 1 = tak",
         660: "Podatnik ułatwiał w okresie czynności z art. 109b ust. 4: 1 = tak",
         67: "Podatnik korzysta z obniżenia zobowiązania podatkowego z art. 108d: 1 = tak",
-        68: "Korekta podstawy opodatkowania z art. 89a ust. 1 (zero albo mniej); suma K_ podstaw z wierszy "
-            "oznaczonych KorektaPodstawyOpodt",
-        69: "Korekta podatku należnego z art. 89a ust. 1 (zero albo mniej); suma K_ podatku z wierszy "
-            "oznaczonych KorektaPodstawyOpodt",
+        68: "Korekta podstawy opodatkowania z art. 89a ust. 1 (ulga na złe długi), zero albo mniej; " + korekta,
+        69: "Korekta podatku należnego z art. 89a ust. 1 (ulga na złe długi), zero albo mniej; " + korekta,
     }
     return texts[n]
 
@@ -520,8 +522,8 @@ def header(f):
         Elem("KodFormularza", SimpleContent("tns:TKodFormularza", [
             Attr("kodSystemowy", "xs:string", fixed=f.kod),
             Attr("wersjaSchemy", "xs:string", fixed=f.wersja),
-        ])),
-        Elem("WariantFormularza", Simple("xs:byte", values=[(str(f.variant), None)])),
+        ]), doc="Symbol formularza JPK_VAT z kodem systemowym %s i wersją schematu %s" % (f.kod, f.wersja)),
+        Elem("WariantFormularza", Simple("xs:byte", values=[(str(f.variant), None)]), doc="Wariant formularza"),
         Elem("DataWytworzeniaJPK", "tns:TDataCzas", doc="Data i czas wytworzenia pliku"),
         Elem("NazwaSystemu", tok(1, 240), min=0, doc="Nazwa systemu, z którego pochodzą dane"),
         Elem("CelZlozenia", SimpleContent("etd:TCelZlozenia", [Attr("poz", "xs:string", fixed="P_7")]),
