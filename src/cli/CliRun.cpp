@@ -14,6 +14,13 @@ int cliUsage(CliContext &ctx, const CliCommand &cmd) {
     return ExitUsage;
 }
 
+const CliCommand &cliCommand(const char *name) {
+    for (int i = 0; i < cliCommandCount(); ++i)
+        if (qstrcmp(cliCommands()[i].name, name) == 0)
+            return cliCommands()[i];
+    return cliCommands()[0];
+}
+
 namespace {
 void printHelp(QTextStream &s) {
     s << "użycie: taliron-cli [--home FOLDER] [--version] POLECENIE [ARGUMENTY...]" << Qt::endl

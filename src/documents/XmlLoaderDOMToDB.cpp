@@ -5,6 +5,7 @@
 #include "documents/TableColumns.h"
 #include "documents/XmlTransormer.h"
 #include "jpkxml/JpkVariant.h"
+#include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlStream.h"
 #include "jpkxml/XmlValidator.h"
 #include "store/FbStatement.h"
@@ -35,9 +36,7 @@ constexpr int kAmountDigits = 18;
 // Schema errors quoted in a refusal.
 constexpr int kShownSchemaErrors = 3;
 
-std::string_view view(const xmlChar *p) {
-    return p ? std::string_view(reinterpret_cast<const char *>(p)) : std::string_view();
-}
+using XmlChars::view;
 
 QString qs(std::string_view v) {
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
@@ -51,14 +50,7 @@ std::string upper(std::string_view v) {
     return out;
 }
 
-std::string_view trimmed(std::string_view v) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!v.empty() && blank(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && blank(v.back()))
-        v.remove_suffix(1);
-    return v;
-}
+using XmlChars::trimmed;
 
 // "yyyy-mm-dd" and nothing else; an invalid date is null.
 QDate parseDate(std::string_view v) {

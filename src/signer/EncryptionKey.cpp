@@ -15,14 +15,6 @@ using namespace signer;
 
 namespace {
 
-QDateTime timeOf(const ASN1_TIME *t) {
-    struct tm tm {};
-    if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
-        return {};
-    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
-                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
-}
-
 BioPtr memBio(const QByteArray &bytes) {
     return BioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
 }

@@ -1,5 +1,6 @@
 #include "signer/JpkInitUpload.h"
 
+#include "common/LibXmlPtr.h"
 #include "common/XmlEscape.h"
 
 #include "signer/EncryptionKey.h"
@@ -32,9 +33,6 @@ struct ZipFileClose {
 };
 struct ReaderFree {
     void operator()(xmlTextReader *r) const { xmlFreeTextReader(r); }
-};
-struct XmlCharFree {
-    void operator()(xmlChar *s) const { xmlFree(s); }
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipClose>;
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileClose>;
@@ -74,7 +72,7 @@ int readEntry(void *context, char *buffer, int len) {
 }
 
 QByteArray attribute(xmlTextReader *r, const char *name) {
-    std::unique_ptr<xmlChar, XmlCharFree> v(xmlTextReaderGetAttribute(r, BAD_CAST name));
+    XmlCharPtr v(xmlTextReaderGetAttribute(r, BAD_CAST name));
     return v ? QByteArray(reinterpret_cast<const char *>(v.get())) : QByteArray();
 }
 
@@ -101,7 +99,7 @@ void readFormCode(zip_t *zip, zip_int64_t index, Document &doc) {
             continue;
         doc.systemCode = attribute(reader.get(), "kodSystemowy");
         doc.schemaVersion = attribute(reader.get(), "wersjaSchemy");
-        std::unique_ptr<xmlChar, XmlCharFree> text(xmlTextReaderReadString(reader.get()));
+        XmlCharPtr text(xmlTextReaderReadString(reader.get()));
         doc.formCode = text ? QByteArray(reinterpret_cast<const char *>(text.get())).trimmed() : QByteArray();
         if (doc.formCode.isEmpty() || doc.systemCode.isEmpty() || doc.schemaVersion.isEmpty())
             throw notJpk;

@@ -74,6 +74,14 @@ QByteArray serialText(X509 *cert) {
     return out;
 }
 
+QDateTime timeOf(const ASN1_TIME *t) {
+    struct tm tm {};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
+        return {};
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+}
+
 QByteArray randomBytes(int n) {
     QByteArray out(n, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), n) != 1)
