@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <libxml/xmlstring.h>
 
 #include <string_view>
@@ -11,6 +13,10 @@ namespace XmlChars {
 // A null text reads as empty.
 inline std::string_view view(const xmlChar *p) {
     return p ? std::string_view(reinterpret_cast<const char *>(p)) : std::string_view();
+}
+
+inline QString toQString(std::string_view v) {
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
 
 inline bool isBlank(char c) {
