@@ -109,9 +109,10 @@ qint64 power10(int n) {
 } // namespace
 
 TLoaderRowTable::TLoaderRowTable(const QSqlDatabase &db, TFbTransaction &tr, const char *table,
-                                 const char *element, const char *lpName, int variant, std::function<void()> onStep)
-    : onStep_(std::move(onStep)), tr_(tr), table_(QString::fromLatin1(table)), element_(QString::fromLatin1(element)),
-      lpName_(QString::fromLatin1(lpName)) {
+                                 const char *element, const char *lpName, int variant,
+                                 std::function<void()> onStep)
+    : onStep_(std::move(onStep)), tr_(tr), table_(QString::fromLatin1(table)),
+      element_(QString::fromLatin1(element)), lpName_(QString::fromLatin1(lpName)) {
     columns_ = TTableColumns::read(db, table_);
     if (columns_.isEmpty())
         throw TDocumentError(QStringLiteral("brak tabeli %1 w bazie danych").arg(table_), false);
@@ -207,7 +208,9 @@ void TLoaderRowTable::addRow(xmlNodePtr row, int idDoc) {
 }
 
 // The element name a required column is filled from, for messages.
-QString TLoaderRowTable::elementFor(int col) const { return col == lpColumn_ ? lpName_ : columns_.at(col).name; }
+QString TLoaderRowTable::elementFor(int col) const {
+    return col == lpColumn_ ? lpName_ : columns_.at(col).name;
+}
 
 void TLoaderRowTable::fail(const QString &lp, std::string_view field, const QString &why) const {
     QString msg = rowLabel(element_, count_, lpName_, lp);
