@@ -66,8 +66,8 @@ int cmdStore(CliContext &ctx) {
             ctx.out << Consts::MarkWarn << " " << add.warning() << Qt::endl;
         ctx.out << key << Qt::endl;
         return ExitOk;
-    } catch (const TDocumentError &e) {
-        ctx.err << Consts::MarkErr << " " << e.message() << Qt::endl;
+    } catch (const TError &e) {
+        ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;
         return e.refused() ? ExitRefused : ExitFailure;
     } catch (const std::exception &e) {
         ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;

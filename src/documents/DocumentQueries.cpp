@@ -1,5 +1,6 @@
 #include "documents/DocumentQueries.h"
 
+#include "common/Error.h"
 #include "documents/TableColumns.h"
 #include "store/FbStatement.h"
 
@@ -134,9 +135,9 @@ std::optional<QSqlRecord> TDocumentQueries::exportHeader(int idDoc) {
         "WHERE n.ID_DOKUMENTU = ?"));
     h.addBindValue(idDoc);
     if (!h.exec())
-        throw std::runtime_error(QStringLiteral("Nie można odczytać nagłówka dokumentu: %1")
-                                     .arg(h.lastError().text())
-                                     .toStdString());
+        throw TError(QStringLiteral("Nie można odczytać nagłówka dokumentu: %1")
+                         .arg(h.lastError().text())
+                         .toStdString());
     if (!h.next())
         return std::nullopt;
     return h.record();

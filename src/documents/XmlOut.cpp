@@ -1,5 +1,6 @@
 #include "documents/XmlOut.h"
 
+#include "common/Error.h"
 #include "common/Money.h"
 
 #include <QDate>
@@ -28,9 +29,9 @@ void TXmlOut::escaped(const QString &text, bool attribute) {
 
 void TXmlOut::flush() {
     if (!buf_.empty() && file_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
-        throw std::runtime_error(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
-                                     .arg(file_.fileName(), file_.errorString())
-                                     .toStdString());
+        throw TError(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
+                         .arg(file_.fileName(), file_.errorString())
+                         .toStdString());
     buf_.clear();
 }
 

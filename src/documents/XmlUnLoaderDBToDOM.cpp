@@ -1,5 +1,6 @@
 #include "documents/XmlUnLoaderDBToDOM.h"
 
+#include "common/Error.h"
 #include "common/Money.h"
 #include "common/XmlEscape.h"
 #include "documents/DocumentQueries.h"
@@ -267,9 +268,9 @@ int writeRegister(TXmlOut &w, TFbTransaction &tr, const QSqlDatabase &db, const 
                 }
                 const std::optional<TMoney> amount = TMoney::parse(q.text(f.column));
                 if (!amount)
-                    throw std::runtime_error(QStringLiteral("Kwota %1 w bazie danych nie jest liczbą: %2")
-                                                 .arg(f.name, QString::fromUtf8(q.text(f.column)))
-                                                 .toStdString());
+                    throw TError(QStringLiteral("Kwota %1 w bazie danych nie jest liczbą: %2")
+                                     .arg(f.name, QString::fromUtf8(q.text(f.column)))
+                                     .toStdString());
                 if (f.sign > 0)
                     tax += *amount;
                 else if (f.sign < 0)
@@ -351,9 +352,9 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
 
     QSaveFile file(Filename);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Nie można utworzyć pliku \"%1\": %2")
-                                     .arg(Filename, file.errorString())
-                                     .toStdString());
+        throw TError(QStringLiteral("Nie można utworzyć pliku \"%1\": %2")
+                         .arg(Filename, file.errorString())
+                         .toStdString());
     TXmlOut w(file);
     form->writeHead(w);
 
@@ -365,9 +366,9 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         try {
             rows += writeRegister(w, rowsRead, db_, *form, reg, idDoc);
         } catch (const TFbError &e) {
-            throw std::runtime_error(QStringLiteral("Nie można odczytać wierszy %1: %2")
-                                         .arg(QString::fromStdString(reg.element), e.text())
-                                         .toStdString());
+            throw TError(QStringLiteral("Nie można odczytać wierszy %1: %2")
+                             .arg(QString::fromStdString(reg.element), e.text())
+                             .toStdString());
         }
     }
     if (rows == 0) {
@@ -378,8 +379,8 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     form->writeTail(w);
     w.flush();
     if (!file.commit())
-        throw std::runtime_error(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
-                                     .arg(Filename, file.errorString())
-                                     .toStdString());
+        throw TError(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
+                         .arg(Filename, file.errorString())
+                         .toStdString());
     return rows;
 }

@@ -1,5 +1,6 @@
 #include "jpkxml/XmlSchemaStream.h"
 
+#include "common/Error.h"
 #include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlEntityLoader.h"
 #include "jpkxml/XmlParseError.h"
@@ -320,7 +321,7 @@ TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPt
         if (vctxt)
             plug.reset(xmlSchemaSAXPlug(vctxt.get(), &ctxt->sax, &ctxt->userData));
         if (!plug)
-            throw std::runtime_error("nie można rozpocząć sprawdzania zgodności ze schematem XSD");
+            throw TError("nie można rozpocząć sprawdzania zgodności ze schematem XSD");
         // Schema errors name the line the parser is at, as with a reader.
         xmlSchemaValidateSetLocator(
             vctxt.get(),

@@ -1,5 +1,6 @@
 #include "signer/JpkInitUpload.h"
 
+#include "common/Error.h"
 #include "common/LibXmlPtr.h"
 #include "common/XmlEscape.h"
 
@@ -38,7 +39,8 @@ using ZipPtr = std::unique_ptr<zip_t, ZipClose>;
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileClose>;
 
 // A refusal with its result code and a line for stderr.
-struct Refusal {
+struct Refusal : TError {
+    Refusal(int status, const QString &why) : TError(why, Kind::Refusal), status(status), why(why) {}
     int status;
     QString why;
 };
@@ -123,7 +125,7 @@ Document readDocument(const QString &zipPath, const QString &jpkName) {
         ZipFilePtr entry = openEntry(zip.get(), index);
         MdCtxPtr sha(EVP_MD_CTX_new());
         if (!sha || !EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr))
-            throw std::runtime_error("SHA-256");
+            throw TError("SHA-256");
         QByteArray buf(kChunk, '\0');
         zip_int64_t n;
         while ((n = zip_fread(entry.get(), buf.data(), zip_uint64_t(buf.size()))) > 0) {
@@ -158,7 +160,7 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
                             reinterpret_cast<const unsigned char *>(key.constData()),
                             reinterpret_cast<const unsigned char *>(iv.constData())) ||
         !EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr))
-        throw std::runtime_error("AES");
+        throw TError("AES");
 
     Encrypted result;
     QByteArray plain(kChunk, '\0');
@@ -181,13 +183,13 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
         int n = 0;
         if (!EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()), &n,
                                reinterpret_cast<const unsigned char *>(plain.constData()), int(got)))
-            throw std::runtime_error("AES");
+            throw TError("AES");
         put(n);
     }
     int n = 0;
     if (!EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()),
                              &n)) // PKCS#7 padding
-        throw std::runtime_error("AES");
+        throw TError("AES");
     put(n);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;

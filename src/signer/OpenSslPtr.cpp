@@ -1,5 +1,6 @@
 #include "signer/OpenSslPtr.h"
 
+#include "common/Error.h"
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -85,7 +86,7 @@ QDateTime timeOf(const ASN1_TIME *t) {
 QByteArray randomBytes(int n) {
     QByteArray out(n, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), n) != 1)
-        throw std::runtime_error("no random bytes");
+        throw TError("no random bytes");
     return out;
 }
 

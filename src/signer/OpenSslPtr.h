@@ -47,7 +47,7 @@ QByteArray nameEntry(const X509_NAME *name, int nid);
 QByteArray serialText(X509 *cert);
 // A certificate time in UTC; null when there is none or it does not read.
 QDateTime timeOf(const ASN1_TIME *t);
-// Random bytes from OpenSSL's generator; throws std::runtime_error when it fails.
+// Random bytes from OpenSSL's generator; throws TError when it fails.
 QByteArray randomBytes(int n);
 // Overwrites the bytes before they are freed.
 void wipe(QByteArray &secret);
