@@ -1,5 +1,6 @@
 #include "signer/XadesSigner.h"
 
+#include "common/LibXmlPtr.h"
 #include "signer/OpenSslPtr.h"
 
 #include <libxml/parser.h>
@@ -24,18 +25,11 @@ namespace {
 constexpr const char *kXadesNs = "http://uri.etsi.org/01903/v1.3.2#";
 constexpr const char *kSignedPropertiesType = "http://uri.etsi.org/01903#SignedProperties";
 
-struct DocFree {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-struct KeyFree {
-    void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
-};
-struct DsigFree {
-    void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-using KeyPtr = std::unique_ptr<xmlSecKey, KeyFree>;
-using DsigPtr = std::unique_ptr<xmlSecDSigCtx, DsigFree>;
+using DocPtr = XmlDocPtr;
+using NodePtr = std::unique_ptr<xmlNode, TXmlRelease<xmlFreeNode>>;
+using KeyPtr = std::unique_ptr<xmlSecKey, TXmlRelease<xmlSecKeyDestroy>>;
+using KeyDataPtr = std::unique_ptr<xmlSecKeyData, TXmlRelease<xmlSecKeyDataDestroy>>;
+using DsigPtr = std::unique_ptr<xmlSecDSigCtx, TXmlRelease<xmlSecDSigCtxDestroy>>;
 
 void quietErrors(const char *, int, const char *, const char *, const char *, int, const char *) {}
 
@@ -100,37 +94,32 @@ void setId(xmlDoc *doc, xmlNode *node, const QByteArray &id) {
 // The certificate and key as xmlsec holds them; the key's certificate also
 // goes into KeyInfo.
 KeyPtr xmlsecKey(EVP_PKEY *pkey, X509 *cert) {
+    // Each adopt takes ownership only when it succeeds.
     KeyPtr key(xmlSecKeyCreate());
     if (!key || !EVP_PKEY_up_ref(pkey))
         return nullptr;
-    xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pkey);
-    if (!value) {
-        EVP_PKEY_free(pkey);
+    PkeyPtr held(pkey);
+    KeyDataPtr value(xmlSecOpenSSLEvpKeyAdopt(held.get()));
+    if (!value)
         return nullptr;
-    }
-    if (xmlSecKeySetValue(key.get(), value) < 0) {
-        xmlSecKeyDataDestroy(value);
+    held.release();
+    if (xmlSecKeySetValue(key.get(), value.get()) < 0)
         return nullptr;
-    }
+    value.release();
     if (cert) {
-        xmlSecKeyDataPtr x509 = xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id);
+        KeyDataPtr x509(xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id));
         if (!x509)
             return nullptr;
         X509Ptr keyCert(X509_dup(cert)), listed(X509_dup(cert));
-        if (!keyCert || !listed || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, keyCert.get()) < 0) {
-            xmlSecKeyDataDestroy(x509);
+        if (!keyCert || !listed || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509.get(), keyCert.get()) < 0)
             return nullptr;
-        }
         keyCert.release();
-        if (xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed.get()) < 0) {
-            xmlSecKeyDataDestroy(x509);
+        if (xmlSecOpenSSLKeyDataX509AdoptCert(x509.get(), listed.get()) < 0)
             return nullptr;
-        }
         listed.release();
-        if (xmlSecKeyAdoptData(key.get(), x509) < 0) {
-            xmlSecKeyDataDestroy(x509);
+        if (xmlSecKeyAdoptData(key.get(), x509.get()) < 0)
             return nullptr;
-        }
+        x509.release();
     }
     return key;
 }
@@ -173,11 +162,10 @@ QByteArray serialize(xmlDoc *doc) {
     int size = 0;
     // Not reformatted: the digests cover the text as it stands.
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, "utf-8", 0);
+    const XmlCharPtr owned(mem);
     if (!mem)
         return {};
-    QByteArray out(reinterpret_cast<const char *>(mem), size);
-    xmlFree(mem);
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(mem), size);
 }
 
 } // namespace
@@ -197,12 +185,11 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     const QByteArray propsId = QByteArray("xades-id-") + token;
     const QByteArray dataRefId = "r-id-1";
 
-    xmlNode *signature = xmlSecTmplSignatureCreateNsPref(
-        doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha256Id, X(sigId.constData()), X("ds"));
-    if (!signature || !xmlAddChild(root, signature)) {
-        xmlFreeNode(signature);
+    NodePtr made(xmlSecTmplSignatureCreateNsPref(doc.get(), xmlSecTransformInclC14NId,
+                                                 xmlSecTransformRsaSha256Id, X(sigId.constData()), X("ds")));
+    if (!made || !xmlAddChild(root, made.get()))
         throw Error("no signature template", false);
-    }
+    xmlNode *signature = made.release(); // the document's now
     xmlNs *ds = xmlSearchNsByHref(doc.get(), signature, xmlSecDSigNs);
 
     xmlNode *dataRef = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id,
@@ -263,9 +250,8 @@ bool TXadesSigner::verify(const QByteArray &signedXml) {
         xmlNode *certNode = sig ? xmlSecFindNode(sig, xmlSecNodeX509Certificate, xmlSecDSigNs) : nullptr;
         if (!certNode)
             return false;
-        xmlChar *b64 = xmlNodeGetContent(certNode);
-        const QByteArray der = QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(b64)));
-        xmlFree(b64);
+        const XmlCharPtr b64(xmlNodeGetContent(certNode));
+        const QByteArray der = QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(b64.get())));
         const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
         X509Ptr cert(d2i_X509(nullptr, &p, long(der.size())));
         PkeyPtr pub(cert ? X509_get_pubkey(cert.get()) : nullptr);
