@@ -8,6 +8,7 @@
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
+#include <xmlsec/membuf.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
@@ -184,7 +185,7 @@ QByteArray serialize(xmlDoc *doc) {
 
 QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingKey,
                               const QDateTime &signingTime) {
-    if (!signingKey.key || !signingKey.cert)
+    if ((!signingKey.key && !signingKey.token) || !signingKey.cert)
         throw Error("no key", false);
     XmlSecSession session;
     DocPtr doc = parse(xml);
@@ -226,9 +227,31 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     DsigPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
         throw Error("no signature context", false);
-    ctx->signKey = xmlsecKey(signingKey.key.get(), signingKey.cert.get()).release();
+    // A key on a token cannot be handed to xmlsec: xmlsec makes the
+    // references and SignedInfo with a key of its own for the moment, and
+    // the token signs the SignedInfo xmlsec signed.
+    PkeyPtr standIn;
+    if (!signingKey.key) {
+        standIn.reset(EVP_RSA_gen(2048));
+        if (!standIn)
+            throw Error("no stand-in key", false);
+        ctx->flags |= XMLSEC_DSIG_FLAGS_STORE_SIGNATURE;
+    }
+    ctx->signKey =
+        xmlsecKey(signingKey.key ? signingKey.key.get() : standIn.get(), signingKey.cert.get()).release();
     if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), signature) < 0)
         throw Error("signing failed", false);
+    if (!signingKey.key) {
+        xmlSecBufferPtr signedInfo =
+            ctx->preSignMemBufMethod ? xmlSecTransformMemBufGetBuffer(ctx->preSignMemBufMethod) : nullptr;
+        xmlNode *value = xmlSecFindChild(signature, xmlSecNodeSignatureValue, xmlSecDSigNs);
+        if (!signedInfo || !value)
+            throw Error("no SignedInfo to sign", false);
+        const QByteArray c14n(reinterpret_cast<const char *>(xmlSecBufferGetData(signedInfo)),
+                              qsizetype(xmlSecBufferGetSize(signedInfo)));
+        const QByteArray signatureValue = base64(signingKey.token->signSha256(c14n));
+        xmlNodeSetContent(value, X(signatureValue.constData()));
+    }
 
     QByteArray out = serialize(doc.get());
     if (out.isEmpty())

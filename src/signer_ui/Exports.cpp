@@ -100,6 +100,9 @@ int signWith(const QString &inFile, const QString &outFile, const QByteArray &th
         UserNotice::note(
             QStringLiteral("Nie można podpisać pliku %1: %2").arg(inFile, QString::fromUtf8(e.what())));
         return e.input() ? VANTEL_SIGN_E_INPUT : VANTEL_SIGN_E_INTERNAL;
+    } catch (const ECertRefused &e) {
+        UserNotice::note(e.why());
+        return VANTEL_SIGN_E_CERTIFICATE;
     }
     QSaveFile out(outFile);
     if (outFile.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(signedXml) != signedXml.size() ||
