@@ -43,9 +43,8 @@ QByteArray TPkcs11Key::signSha256(const QByteArray &data) {
     if (rv == CKR_OK && alwaysAuthenticate_)
         rv = session_->login(CKU_CONTEXT_SPECIFIC, pin_.isEmpty() ? nullptr : &pin_);
     if (rv != CKR_OK)
-        throw ECertRefused(QStringLiteral("Token „%1” odmówił podpisu (kod 0x%2).")
-                               .arg(token_)
-                               .arg(qulonglong(rv), 0, 16));
+        throw ECertRefused(
+            QStringLiteral("Token „%1” odmówił podpisu (kod 0x%2).").arg(token_).arg(qulonglong(rv), 0, 16));
     QByteArray signature(1024, '\0'); // RSA up to 8192 bits
     CK_ULONG len = CK_ULONG(signature.size());
     rv = fn->C_Sign(session_->handle(), reinterpret_cast<CK_BYTE *>(input.data()), CK_ULONG(input.size()),

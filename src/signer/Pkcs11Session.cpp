@@ -40,8 +40,8 @@ QList<CK_OBJECT_HANDLE> TPkcs11Session::find(CK_OBJECT_CLASS cls, const QByteArr
 
 QByteArray TPkcs11Session::attribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const {
     CK_ATTRIBUTE a{type, nullptr, 0};
-    if (fn_->C_GetAttributeValue(handle_, object, &a, 1) != CKR_OK || a.ulValueLen == CK_UNAVAILABLE_INFORMATION ||
-        a.ulValueLen > (1u << 20))
+    if (fn_->C_GetAttributeValue(handle_, object, &a, 1) != CKR_OK ||
+        a.ulValueLen == CK_UNAVAILABLE_INFORMATION || a.ulValueLen > (1u << 20))
         return {};
     QByteArray value(qsizetype(a.ulValueLen), '\0');
     a.pValue = value.data();

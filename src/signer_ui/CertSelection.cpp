@@ -188,6 +188,11 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
             return key;
         }
         configuredRefused = !key;
+        // A token's PIN is never tried again unasked: cards lock after a few.
+        if (configuredRefused && settings_.tokenFirst) {
+            status = VANTEL_SIGN_E_CERTIFICATE;
+            return std::nullopt;
+        }
     }
 
     // A certificate chosen in this run, or one of the store or a token that
