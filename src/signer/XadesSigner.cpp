@@ -1,6 +1,7 @@
 #include "signer/XadesSigner.h"
 
 #include "signer/OpenSslPtr.h"
+#include "signer/XmlSecSession.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -37,42 +38,6 @@ struct DsigFree {
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 using KeyPtr = std::unique_ptr<xmlSecKey, KeyFree>;
 using DsigPtr = std::unique_ptr<xmlSecDSigCtx, DsigFree>;
-
-void quietErrors(const char *, int, const char *, const char *, const char *, int, const char *) {}
-
-// xmlsec for the length of one signing. Its libraries stay loaded for the
-// process (see LibraryPins), so a shutdown leaves nothing dangling.
-class XmlSecSession {
-public:
-    XmlSecSession() {
-        if (xmlSecInit() < 0)
-            throw TXadesSigner::Error("xmlsec init", false);
-        if (xmlSecCryptoAppInit(nullptr) < 0) {
-            xmlSecShutdown();
-            throw TXadesSigner::Error("xmlsec crypto app init", false);
-        }
-        if (xmlSecCryptoInit() < 0) {
-            xmlSecCryptoAppShutdown();
-            xmlSecShutdown();
-            throw TXadesSigner::Error("xmlsec crypto init", false);
-        }
-        // Base64 on one line, as in the Ministry's signed example.
-        xmlSecBase64SetDefaultLineSize(1 << 24);
-        // Failures are reported by the result; xmlsec's own account of them
-        // would only clutter the program's output.
-        xmlSecErrorsSetCallback(quietErrors);
-    }
-    ~XmlSecSession() {
-        // xmlsec stays loaded: nothing of this library may be left in it.
-        xmlSecErrorsSetCallback(xmlSecErrorsDefaultCallback);
-        xmlSecBase64SetDefaultLineSize(XMLSEC_BASE64_LINESIZE);
-        xmlSecCryptoShutdown();
-        xmlSecCryptoAppShutdown();
-        xmlSecShutdown();
-    }
-    XmlSecSession(const XmlSecSession &) = delete;
-    XmlSecSession &operator=(const XmlSecSession &) = delete;
-};
 
 const xmlChar *X(const char *s) {
     return reinterpret_cast<const xmlChar *>(s);
@@ -187,7 +152,7 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
                               const QDateTime &signingTime) {
     if ((!signingKey.key && !signingKey.token) || !signingKey.cert)
         throw Error("no key", false);
-    XmlSecSession session;
+    const TXmlSecSession session;
     DocPtr doc = parse(xml);
     if (!doc)
         throw Error("the file to sign is not XML", true);
@@ -279,7 +244,7 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
 
 bool TXadesSigner::verify(const QByteArray &signedXml) {
     try {
-        XmlSecSession session;
+        const TXmlSecSession session;
         DocPtr doc = parse(signedXml);
         xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
         xmlNode *sig = root ? xmlSecFindNode(root, xmlSecNodeSignature, xmlSecDSigNs) : nullptr;
@@ -300,7 +265,7 @@ bool TXadesSigner::verify(const QByteArray &signedXml) {
         ctx->signKey = xmlsecKey(pub.get(), nullptr).release();
         return ctx->signKey && xmlSecDSigCtxVerify(ctx.get(), sig) >= 0 &&
                ctx->status == xmlSecDSigStatusSucceeded;
-    } catch (const Error &) {
+    } catch (const std::exception &) {
         return false;
     }
 }

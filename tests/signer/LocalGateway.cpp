@@ -20,9 +20,10 @@ TLocalGateway::TLocalGateway(const QString &keys, const QString &data, const QSt
     if (makeKeys) {
         EXPECT_EQ(run(program, {QStringLiteral("--make-keys"), keys}), 0);
     }
-    proc_.start(program, {QStringLiteral("--keys"), keys, QStringLiteral("--data"), data, QStringLiteral("--port"),
-                          QStringLiteral("0"), QStringLiteral("--test-mode"), QStringLiteral("--schemas"),
-                          schemas.isEmpty() ? TestHome::sourceDir() + QStringLiteral("data/xsd") : schemas});
+    proc_.start(program,
+                {QStringLiteral("--keys"), keys, QStringLiteral("--data"), data, QStringLiteral("--port"),
+                 QStringLiteral("0"), QStringLiteral("--test-mode"), QStringLiteral("--schemas"),
+                 schemas.isEmpty() ? TestHome::sourceDir() + QStringLiteral("data/xsd") : schemas});
     if (!proc_.waitForStarted(10000))
         return;
     for (int i = 0; i < 100 && !proc_.canReadLine(); ++i)
@@ -57,7 +58,8 @@ QJsonObject TLocalGateway::send(const QString &meta, const QString &aes, const Q
     const QString ref = member(session, "ReferenceNumber");
     if (ref.isEmpty())
         return session;
-    const QJsonObject upload = session.value(QStringLiteral("RequestToUploadFileList")).toArray().first().toObject();
+    const QJsonObject upload =
+        session.value(QStringLiteral("RequestToUploadFileList")).toArray().first().toObject();
     EXPECT_EQ(TSignerLib::SendJpkBlobToAzure(member(upload, "Url"), aes), 0);
 
     // The program finishes the upload itself.
@@ -68,8 +70,8 @@ QJsonObject TLocalGateway::send(const QString &meta, const QString &aes, const Q
     client.enable_server_certificate_verification(true);
     const QJsonObject finish{{QStringLiteral("ReferenceNumber"), ref},
                              {QStringLiteral("AzureBlobNameList"), QJsonArray{member(upload, "BlobName")}}};
-    const auto finished =
-        client.Post("/api/Storage/FinishUpload", QJsonDocument(finish).toJson().toStdString(), "application/json");
+    const auto finished = client.Post("/api/Storage/FinishUpload",
+                                      QJsonDocument(finish).toJson().toStdString(), "application/json");
     EXPECT_TRUE(finished && finished->status == 200);
 
     QJsonObject status;

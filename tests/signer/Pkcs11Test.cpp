@@ -33,7 +33,8 @@ protected:
         // The signer's key and certificate, and the CA's certificate, which
         // is not offered; a second token has the certificate without its key.
         ASSERT_TRUE(tokens->create(QStringLiteral("Karta Jana"), kPin));
-        ASSERT_TRUE(tokens->put(QStringLiteral("Karta Jana"), kPin, "\x11", k.signerKey.get(), k.signerCert.get()));
+        ASSERT_TRUE(
+            tokens->put(QStringLiteral("Karta Jana"), kPin, "\x11", k.signerKey.get(), k.signerCert.get()));
         ASSERT_TRUE(tokens->put(QStringLiteral("Karta Jana"), kPin, "\x22", nullptr, k.caCert.get()));
         ASSERT_TRUE(tokens->create(QStringLiteral("Pusta karta"), kPin));
         ASSERT_TRUE(tokens->put(QStringLiteral("Pusta karta"), kPin, "\x33", nullptr, k.signerCert.get()));
@@ -91,8 +92,9 @@ TEST_F(Pkcs11Test, TokensShowTheirSigningCertificatesAndTheKeyOpensWithThePinOnl
 
     EXPECT_EQ(refusal(source, jan, "1111"), QStringLiteral("Błędny PIN tokenu „Karta Jana”."));
     EXPECT_TRUE(refusal(source, jan, QByteArray()).contains(QStringLiteral("Podaj PIN")));
-    EXPECT_EQ(refusal(source, on(all, QStringLiteral("Pusta karta")), kPin),
-              QStringLiteral("Token „Pusta karta” nie zawiera klucza prywatnego certyfikatu „Jan Kowalski-Żółć”."));
+    EXPECT_EQ(
+        refusal(source, on(all, QStringLiteral("Pusta karta")), kPin),
+        QStringLiteral("Token „Pusta karta” nie zawiera klucza prywatnego certyfikatu „Jan Kowalski-Żółć”."));
 
     const TSigningKey key = source.open(jan, kPin);
     ASSERT_TRUE(key.token);
@@ -110,7 +112,8 @@ TEST_F(Pkcs11Test, BatchWorkSignsWithTheNamedTokenAndXmlsec1VerifiesTheSignature
     writeFile(work + QStringLiteral("meta.xml"), smallJpk());
     StderrCapture err;
     ASSERT_EQ(TSignerLib::DoSignXMLFile_WithSerial(work + QStringLiteral("meta.xml"),
-                                                   work + QStringLiteral("meta.xades.xml"), QString::fromLatin1(thumb)),
+                                                   work + QStringLiteral("meta.xades.xml"),
+                                                   QString::fromLatin1(thumb)),
               VANTEL_SIGN_OK);
     const QByteArray said = err.text();
     EXPECT_FALSE(said.contains(kPin));
@@ -120,9 +123,9 @@ TEST_F(Pkcs11Test, BatchWorkSignsWithTheNamedTokenAndXmlsec1VerifiesTheSignature
     testcerts::writePem(work + QStringLiteral("ca.pem"), TTestKeys::get().caCert.get());
     QByteArray out, xerr;
     EXPECT_EQ(run(QStringLiteral("xmlsec1"),
-                  {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), work + QStringLiteral("ca.pem"),
-                   QStringLiteral("--id-attr:Id"), QStringLiteral("SignedProperties"),
-                   work + QStringLiteral("meta.xades.xml")},
+                  {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
+                   work + QStringLiteral("ca.pem"), QStringLiteral("--id-attr:Id"),
+                   QStringLiteral("SignedProperties"), work + QStringLiteral("meta.xades.xml")},
                   &out, &xerr),
               0)
         << xerr.constData();
@@ -146,7 +149,8 @@ TEST_F(Pkcs11Test, BatchWorkRefusesAWrongPinATokenWithoutTheKeyAndAMissingTokenC
         StderrCapture err;
         EXPECT_TRUE(TSignerLib::SelectX509Certificate().isEmpty());
         EXPECT_EQ(TSignerLib::DoSignXMLFile_WithSerial(work + QStringLiteral("meta.xml"),
-                                                       work + QStringLiteral("out.xml"), QString::fromLatin1(thumb)),
+                                                       work + QStringLiteral("out.xml"),
+                                                       QString::fromLatin1(thumb)),
                   VANTEL_SIGN_E_CERTIFICATE);
         const QString said = QString::fromUtf8(err.text());
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
@@ -179,7 +183,8 @@ TEST_F(Pkcs11Test, TheChooserListsTokensBesideFilesAndAsksForThePin) {
     pin->setText(QStringLiteral("9999"));
     choose->click();
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(dlg.findChild<QLabel *>(QStringLiteral("blad"))->text().contains(QStringLiteral("Błędny PIN")));
+    EXPECT_TRUE(
+        dlg.findChild<QLabel *>(QStringLiteral("blad"))->text().contains(QStringLiteral("Błędny PIN")));
     pin->setText(QString::fromLatin1(kPin));
     choose->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);

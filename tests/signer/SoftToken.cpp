@@ -53,7 +53,8 @@ template <class T> CK_ATTRIBUTE attr(CK_ATTRIBUTE_TYPE type, T &value) {
 } // namespace
 
 QString TSoftToken::modulePath() {
-    for (const char *p : {"/usr/lib/softhsm/libsofthsm2.so", "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"})
+    for (const char *p :
+         {"/usr/lib/softhsm/libsofthsm2.so", "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"})
         if (QFileInfo::exists(QString::fromLatin1(p)))
             return QString::fromLatin1(p);
     return QString();
@@ -69,7 +70,8 @@ TSoftToken::TSoftToken(const QString &dir) {
     const QString tokens = dir + QStringLiteral("/tokens");
     QDir().mkpath(tokens);
     conf_ = dir + QStringLiteral("/softhsm2.conf");
-    writeFile(conf_, "directories.tokendir = " + tokens.toUtf8() + "\nobjectstore.backend = file\nlog.level = ERROR\n");
+    writeFile(conf_, "directories.tokendir = " + tokens.toUtf8() +
+                         "\nobjectstore.backend = file\nlog.level = ERROR\n");
     previous_ = qgetenv("SOFTHSM2_CONF");
     qputenv("SOFTHSM2_CONF", conf_.toUtf8());
 }
@@ -84,14 +86,15 @@ TSoftToken::~TSoftToken() {
 bool TSoftToken::create(const QString &label, const QByteArray &pin) {
     QByteArray err;
     const int rc = run(QStringLiteral("softhsm2-util"),
-                       {QStringLiteral("--init-token"), QStringLiteral("--free"), QStringLiteral("--label"), label,
-                        QStringLiteral("--pin"), QString::fromUtf8(pin), QStringLiteral("--so-pin"),
+                       {QStringLiteral("--init-token"), QStringLiteral("--free"), QStringLiteral("--label"),
+                        label, QStringLiteral("--pin"), QString::fromUtf8(pin), QStringLiteral("--so-pin"),
                         QStringLiteral("12345678")},
                        nullptr, &err);
     return rc == 0;
 }
 
-bool TSoftToken::put(const QString &label, const QByteArray &pin, const QByteArray &id, EVP_PKEY *key, X509 *cert) {
+bool TSoftToken::put(const QString &label, const QByteArray &pin, const QByteArray &id, EVP_PKEY *key,
+                     X509 *cert) {
     CK_FUNCTION_LIST *fn = p11_kit_module_load(QFile::encodeName(modulePath()).constData(), 0);
     if (!fn || p11_kit_module_initialize(fn) != CKR_OK)
         return false;
@@ -108,7 +111,8 @@ bool TSoftToken::put(const QString &label, const QByteArray &pin, const QByteArr
         if (l != label)
             continue;
         CK_SESSION_HANDLE s = 0;
-        if (fn->C_OpenSession(present[i], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s) != CKR_OK)
+        if (fn->C_OpenSession(present[i], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s) !=
+            CKR_OK)
             break;
         ok = fn->C_Login(s, CKU_USER, reinterpret_cast<CK_UTF8CHAR *>(const_cast<char *>(pin.constData())),
                          CK_ULONG(pin.size())) == CKR_OK;
@@ -117,19 +121,27 @@ bool TSoftToken::put(const QString &label, const QByteArray &pin, const QByteArr
         if (ok && key) {
             CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
             CK_KEY_TYPE type = CKK_RSA;
-            const QByteArray nn = bnParam(key, OSSL_PKEY_PARAM_RSA_N), e = bnParam(key, OSSL_PKEY_PARAM_RSA_E),
-                             d = bnParam(key, OSSL_PKEY_PARAM_RSA_D), p = bnParam(key, OSSL_PKEY_PARAM_RSA_FACTOR1),
+            const QByteArray nn = bnParam(key, OSSL_PKEY_PARAM_RSA_N),
+                             e = bnParam(key, OSSL_PKEY_PARAM_RSA_E), d = bnParam(key, OSSL_PKEY_PARAM_RSA_D),
+                             p = bnParam(key, OSSL_PKEY_PARAM_RSA_FACTOR1),
                              q = bnParam(key, OSSL_PKEY_PARAM_RSA_FACTOR2),
                              dp = bnParam(key, OSSL_PKEY_PARAM_RSA_EXPONENT1),
                              dq = bnParam(key, OSSL_PKEY_PARAM_RSA_EXPONENT2),
                              qi = bnParam(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
-            CK_ATTRIBUTE t[] = {attr(CKA_CLASS, cls),         attr(CKA_KEY_TYPE, type),
-                                attr(CKA_TOKEN, yes),         attr(CKA_PRIVATE, yes),
-                                attr(CKA_SENSITIVE, yes),     attr(CKA_SIGN, yes),
-                                attr(CKA_ID, id),             attr(CKA_MODULUS, nn),
-                                attr(CKA_PUBLIC_EXPONENT, e), attr(CKA_PRIVATE_EXPONENT, d),
-                                attr(CKA_PRIME_1, p),         attr(CKA_PRIME_2, q),
-                                attr(CKA_EXPONENT_1, dp),     attr(CKA_EXPONENT_2, dq),
+            CK_ATTRIBUTE t[] = {attr(CKA_CLASS, cls),
+                                attr(CKA_KEY_TYPE, type),
+                                attr(CKA_TOKEN, yes),
+                                attr(CKA_PRIVATE, yes),
+                                attr(CKA_SENSITIVE, yes),
+                                attr(CKA_SIGN, yes),
+                                attr(CKA_ID, id),
+                                attr(CKA_MODULUS, nn),
+                                attr(CKA_PUBLIC_EXPONENT, e),
+                                attr(CKA_PRIVATE_EXPONENT, d),
+                                attr(CKA_PRIME_1, p),
+                                attr(CKA_PRIME_2, q),
+                                attr(CKA_EXPONENT_1, dp),
+                                attr(CKA_EXPONENT_2, dq),
                                 attr(CKA_COEFFICIENT, qi)};
             ok = fn->C_CreateObject(s, t, sizeof t / sizeof t[0], &h) == CKR_OK;
         }
@@ -138,8 +150,9 @@ bool TSoftToken::put(const QString &label, const QByteArray &pin, const QByteArr
             CK_CERTIFICATE_TYPE type = CKC_X_509;
             CK_BBOOL no = CK_FALSE;
             const QByteArray value = der(cert), subject = nameDer(X509_get_subject_name(cert));
-            CK_ATTRIBUTE t[] = {attr(CKA_CLASS, cls), attr(CKA_CERTIFICATE_TYPE, type), attr(CKA_TOKEN, yes),
-                                attr(CKA_PRIVATE, no), attr(CKA_ID, id),                attr(CKA_VALUE, value),
+            CK_ATTRIBUTE t[] = {attr(CKA_CLASS, cls),      attr(CKA_CERTIFICATE_TYPE, type),
+                                attr(CKA_TOKEN, yes),      attr(CKA_PRIVATE, no),
+                                attr(CKA_ID, id),          attr(CKA_VALUE, value),
                                 attr(CKA_SUBJECT, subject)};
             ok = fn->C_CreateObject(s, t, sizeof t / sizeof t[0], &h) == CKR_OK;
         }
