@@ -50,8 +50,8 @@ struct Values {
     QByteArray amount;
 };
 
-bool check(const QString &identifier, const QString &firstName, const QString &surname, const QString &birthDate,
-           const QString &amount, Values &v, TAuthData::Refusal *r) {
+bool check(const QString &identifier, const QString &firstName, const QString &surname,
+           const QString &birthDate, const QString &amount, Values &v, TAuthData::Refusal *r) {
     QString id = collapsed(identifier);
     static const QRegularExpression nip(QStringLiteral("^[1-9]((\\d[1-9])|([1-9]\\d))\\d{7}$"));
     static const QRegularExpression pesel(QStringLiteral("^\\d{11}$"));
@@ -65,26 +65,31 @@ bool check(const QString &identifier, const QString &firstName, const QString &s
         v.idElement = QStringLiteral("PESEL");
         v.id = id;
     } else {
-        return refuse(r, Field::Identifier,
-                      id.isEmpty() ? QStringLiteral("Podaj NIP albo PESEL podatnika.")
-                                   : QStringLiteral("„%1” nie jest numerem NIP (10 cyfr) ani PESEL (11 cyfr).").arg(id));
+        return refuse(
+            r, Field::Identifier,
+            id.isEmpty()
+                ? QStringLiteral("Podaj NIP albo PESEL podatnika.")
+                : QStringLiteral("„%1” nie jest numerem NIP (10 cyfr) ani PESEL (11 cyfr).").arg(id));
     }
 
     v.firstName = collapsed(firstName);
     if (v.firstName.isEmpty() || v.firstName.size() > 30 || hasControl(v.firstName))
-        return refuse(r, Field::FirstName,
-                      QStringLiteral("Pierwsze imię musi mieć od 1 do 30 znaków (podano %1).").arg(v.firstName.size()));
+        return refuse(
+            r, Field::FirstName,
+            QStringLiteral("Pierwsze imię musi mieć od 1 do 30 znaków (podano %1).").arg(v.firstName.size()));
     v.surname = collapsed(surname);
     if (v.surname.isEmpty() || v.surname.size() > 81 || hasControl(v.surname))
-        return refuse(r, Field::Surname,
-                      QStringLiteral("Nazwisko musi mieć od 1 do 81 znaków (podano %1).").arg(v.surname.size()));
+        return refuse(
+            r, Field::Surname,
+            QStringLiteral("Nazwisko musi mieć od 1 do 81 znaków (podano %1).").arg(v.surname.size()));
 
     v.birthDate = collapsed(birthDate);
     const QDate born = QDate::fromString(v.birthDate, QStringLiteral("yyyy-MM-dd"));
     if (!born.isValid() || v.birthDate.size() != 10)
         return refuse(r, Field::BirthDate, QStringLiteral("Data urodzenia musi mieć postać RRRR-MM-DD."));
     if (born < QDate(1900, 1, 1) || born > QDate::currentDate())
-        return refuse(r, Field::BirthDate, QStringLiteral("Data urodzenia musi przypadać od 1900-01-01 do dziś."));
+        return refuse(r, Field::BirthDate,
+                      QStringLiteral("Data urodzenia musi przypadać od 1900-01-01 do dziś."));
 
     // xsd:decimal, two fraction digits, 16 digits in all, not negative.
     QString a = amount.trimmed();
@@ -96,10 +101,11 @@ bool check(const QString &identifier, const QString &firstName, const QString &s
     while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
         whole.remove(0, 1);
     if (!m.hasMatch() || whole.size() > 14)
-        return refuse(r, Field::Amount,
-                      QStringLiteral("Kwota przychodu musi być liczbą złotych z groszami (najwyżej dwie cyfry po "
-                                     "przecinku, najwyżej 14 cyfr przed nim), bez znaku minus; 0, gdy zeznania "
-                                     "nie złożono."));
+        return refuse(
+            r, Field::Amount,
+            QStringLiteral("Kwota przychodu musi być liczbą złotych z groszami (najwyżej dwie cyfry po "
+                           "przecinku, najwyżej 14 cyfr przed nim), bez znaku minus; 0, gdy zeznania "
+                           "nie złożono."));
     v.amount = (whole + QLatin1Char('.') + m.captured(2).leftJustified(2, QLatin1Char('0'))).toLatin1();
     return true;
 }
@@ -152,16 +158,17 @@ QByteArray TAuthData::build(const QString &identifier, const QString &firstName,
 
 QByteArray TAuthData::rebuild(const QByteArray &document, Refusal *refusal) {
     const auto notTheDocument = [&](const QString &why) {
-        refuse(refusal, Field::Document, QStringLiteral("Plik nie jest dokumentem danych autoryzujących "
-                                                        "(DaneAutoryzujace): %1")
-                                             .arg(why));
+        refuse(refusal, Field::Document,
+               QStringLiteral("Plik nie jest dokumentem danych autoryzujących "
+                              "(DaneAutoryzujace): %1")
+                   .arg(why));
         return QByteArray();
     };
     if (document.isEmpty() || document.size() > 64 * 1024)
         return notTheDocument(QStringLiteral("pusty lub za duży."));
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(document.constData(), int(document.size()), "auth.xml",
-                                                       nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                                    XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS));
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlReadMemory(document.constData(), int(document.size()), "auth.xml", nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS));
     xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root || doc->intSubset)
         return notTheDocument(QStringLiteral("nie jest poprawnym dokumentem XML."));
@@ -176,13 +183,14 @@ QByteArray TAuthData::rebuild(const QByteArray &document, Refusal *refusal) {
     for (xmlNode *c = root->children; c; c = c->next) {
         if (c->type == XML_ELEMENT_NODE)
             children.append(c);
-        else if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && !textOf(c).trimmed().isEmpty())
+        else if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) &&
+                 !textOf(c).trimmed().isEmpty())
             return notTheDocument(QStringLiteral("tekst poza elementami."));
     }
     static const char *const order[] = {"ImiePierwsze", "Nazwisko", "DataUrodzenia", "Kwota"};
     if (children.size() != 5 || !(is(children[0], "NIP") || is(children[0], "PESEL")))
-        return notTheDocument(
-            QStringLiteral("oczekiwano elementów NIP albo PESEL, ImiePierwsze, Nazwisko, DataUrodzenia, Kwota."));
+        return notTheDocument(QStringLiteral(
+            "oczekiwano elementów NIP albo PESEL, ImiePierwsze, Nazwisko, DataUrodzenia, Kwota."));
     for (int i = 0; i < 4; ++i)
         if (!is(children[i + 1], order[i]))
             return notTheDocument(QStringLiteral("oczekiwano elementu %1 na miejscu %2.")

@@ -17,7 +17,8 @@ QByteArray current() {
     rlimit limit{};
     getrlimit(RLIMIT_CORE, &limit);
     return QByteArray::number(prctl(PR_GET_DUMPABLE)) + QByteArray(" ") +
-           (limit.rlim_cur == RLIM_INFINITY ? QByteArray("inf") : QByteArray::number(qulonglong(limit.rlim_cur)));
+           (limit.rlim_cur == RLIM_INFINITY ? QByteArray("inf")
+                                            : QByteArray::number(qulonglong(limit.rlim_cur)));
 }
 
 void restore(const QByteArray &saved) {

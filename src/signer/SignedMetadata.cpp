@@ -113,12 +113,13 @@ QByteArray canonical(xmlDoc *doc) {
 
 // A reference may change the form of what it covers, never leave a part out.
 bool transformsOk(xmlNode *reference, bool enveloped) {
-    static const QStringList c14n{QStringLiteral("http://www.w3.org/TR/2001/REC-xml-c14n-20010315"),
-                                  QStringLiteral("http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments"),
-                                  QStringLiteral("http://www.w3.org/2006/12/xml-c14n11"),
-                                  QStringLiteral("http://www.w3.org/2006/12/xml-c14n11#WithComments"),
-                                  QStringLiteral("http://www.w3.org/2001/10/xml-exc-c14n#"),
-                                  QStringLiteral("http://www.w3.org/2001/10/xml-exc-c14n#WithComments")};
+    static const QStringList c14n{
+        QStringLiteral("http://www.w3.org/TR/2001/REC-xml-c14n-20010315"),
+        QStringLiteral("http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments"),
+        QStringLiteral("http://www.w3.org/2006/12/xml-c14n11"),
+        QStringLiteral("http://www.w3.org/2006/12/xml-c14n11#WithComments"),
+        QStringLiteral("http://www.w3.org/2001/10/xml-exc-c14n#"),
+        QStringLiteral("http://www.w3.org/2001/10/xml-exc-c14n#WithComments")};
     static const QRegularExpression notSignature(
         QStringLiteral("^not\\(ancestor-or-self::[A-Za-z_][\\w.-]*:Signature\\)$"));
     for (xmlNode *t : children(children(reference, kDs, "Transforms").value(0), kDs, "Transform")) {
@@ -202,7 +203,8 @@ bool TSignedMetadata::isUnsigned(const QByteArray &metadata, QString *why) {
         return false;
     }
     if (!children(root, kMf, "AuthData").isEmpty()) {
-        *why = QStringLiteral("Metadane zawierają dane autoryzujące; podpis zaufany nie może im towarzyszyć.");
+        *why =
+            QStringLiteral("Metadane zawierają dane autoryzujące; podpis zaufany nie może im towarzyszyć.");
         return false;
     }
     return true;
@@ -211,7 +213,8 @@ bool TSignedMetadata::isUnsigned(const QByteArray &metadata, QString *why) {
 TSignedMetadata::Result TSignedMetadata::check(const QByteArray &exported, const QByteArray &signedFile) {
     DocPtr original = parse(exported);
     if (!original)
-        return fail(Verdict::NotXml, QStringLiteral("Nie można odczytać metadanych wyeksportowanych do podpisu."));
+        return fail(Verdict::NotXml,
+                    QStringLiteral("Nie można odczytać metadanych wyeksportowanych do podpisu."));
     DocPtr doc = parse(signedFile);
     if (!doc)
         return fail(Verdict::NotXml, QStringLiteral("Podpisany plik nie jest dokumentem XML."));
@@ -225,9 +228,10 @@ TSignedMetadata::Result TSignedMetadata::check(const QByteArray &exported, const
     xmlNode *sig = sigs.first();
     const bool enveloping = sig == root;
     if (!enveloping && !(is(root, kMf, "InitUpload") && sig->parent == root))
-        return fail(Verdict::BadSignature,
-                    QStringLiteral("Podpis nie jest ani otaczany (w InitUpload), ani otaczający (InitUpload w "
-                                   "podpisie)."));
+        return fail(
+            Verdict::BadSignature,
+            QStringLiteral("Podpis nie jest ani otaczany (w InitUpload), ani otaczający (InitUpload w "
+                           "podpisie)."));
 
     // The reference that covers the whole metadata.
     xmlNode *signedInfo = children(sig, kDs, "SignedInfo").value(0);
@@ -291,7 +295,8 @@ TSignedMetadata::Result TSignedMetadata::check(const QByteArray &exported, const
         }
     }
     if (!signedMeta || !is(xmlDocGetRootElement(signedMeta.get()), kMf, "InitUpload"))
-        return fail(Verdict::OtherMetadata, QStringLiteral("Podpisany plik nie zawiera metadanych InitUpload."));
+        return fail(Verdict::OtherMetadata,
+                    QStringLiteral("Podpisany plik nie zawiera metadanych InitUpload."));
     if (canonical(signedMeta.get()) != canonical(original.get()))
         return fail(Verdict::OtherMetadata,
                     QStringLiteral("Podpisany plik zawiera inne metadane niż wyeksportowane do podpisu tej "
