@@ -47,14 +47,17 @@ QString publishedSchema() {
     return QFileInfo::exists(f) ? f : QString();
 }
 
-QByteArray doc(const QByteArray &children, const QByteArray &declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {
-    return declaration + "<p:DaneAutoryzujace xmlns:p=\"http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/Podpis/\">" +
+QByteArray doc(const QByteArray &children,
+               const QByteArray &declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {
+    return declaration +
+           "<p:DaneAutoryzujace xmlns:p=\"http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/Podpis/\">" +
            children + "</p:DaneAutoryzujace>";
 }
 
-const QByteArray kValidChildren = "<p:PESEL>90010112349</p:PESEL><p:ImiePierwsze>Anna</p:ImiePierwsze>"
-                                  "<p:Nazwisko>Żółkiewska</p:Nazwisko><p:DataUrodzenia>1990-01-01</p:DataUrodzenia>"
-                                  "<p:Kwota>123456.78</p:Kwota>";
+const QByteArray kValidChildren =
+    "<p:PESEL>90010112349</p:PESEL><p:ImiePierwsze>Anna</p:ImiePierwsze>"
+    "<p:Nazwisko>Żółkiewska</p:Nazwisko><p:DataUrodzenia>1990-01-01</p:DataUrodzenia>"
+    "<p:Kwota>123456.78</p:Kwota>";
 
 } // namespace
 
@@ -68,7 +71,9 @@ TEST_F(SignerTest, AuthorizationDataAreBuiltByTheSchemasRulesFieldByField) {
         {{"90010112349", " Anna  Maria ", "Żółkiewska-Nowak", "1990-01-01", "0"}, VANTEL_AUTH_OK, "0.00"},
         {{"5261040827", "Jan", "Kowalski", "1970-05-31", "1"}, VANTEL_AUTH_E_IDENTIFIER, ""}, // check digit
         {{"526104082", "Jan", "Kowalski", "1970-05-31", "1"}, VANTEL_AUTH_E_IDENTIFIER, ""},
-        {{"5261040828", QString(31, QLatin1Char('J')), "Kowalski", "1970-05-31", "1"}, VANTEL_AUTH_E_FIRST_NAME, ""},
+        {{"5261040828", QString(31, QLatin1Char('J')), "Kowalski", "1970-05-31", "1"},
+         VANTEL_AUTH_E_FIRST_NAME,
+         ""},
         {{"5261040828", "Jan", "  ", "1970-05-31", "1"}, VANTEL_AUTH_E_SURNAME, ""},
         {{"5261040828", "Jan", "Kowalski", "1899-12-31", "1"}, VANTEL_AUTH_E_BIRTH_DATE, ""},
         {{"5261040828", "Jan", "Kowalski", "31.05.1970", "1"}, VANTEL_AUTH_E_BIRTH_DATE, ""},
@@ -83,10 +88,13 @@ TEST_F(SignerTest, AuthorizationDataAreBuiltByTheSchemasRulesFieldByField) {
         StderrCapture err;
         EXPECT_EQ(TSignerLib::BuildJpkAuthData(c.fields, &built), c.status);
         const QByteArray said = err.text();
-        EXPECT_FALSE(said.contains(c.fields[4].toUtf8()) && c.status == VANTEL_AUTH_E_AMOUNT) << said.constData();
+        EXPECT_FALSE(said.contains(c.fields[4].toUtf8()) && c.status == VANTEL_AUTH_E_AMOUNT)
+            << said.constData();
         if (c.status != VANTEL_AUTH_OK)
             continue;
-        EXPECT_TRUE(built.contains(QByteArray(QByteArray("<podp:Kwota>") + c.amountWritten + "</podp:Kwota>"))) << built.constData();
+        EXPECT_TRUE(
+            built.contains(QByteArray(QByteArray("<podp:Kwota>") + c.amountWritten + "</podp:Kwota>")))
+            << built.constData();
         EXPECT_TRUE(validates(ourSchema(), built)) << built.constData();
         if (!publishedSchema().isEmpty()) {
             EXPECT_TRUE(validates(publishedSchema(), built)) << built.constData();
@@ -108,7 +116,8 @@ TEST_F(SignerTest, AGivenDocumentIsReadInAnyEncodingAndBuiltAgainOrRefused) {
         TAuthData::Field field;
     } refused[] = {
         {"nie XML", TAuthData::Field::Document},
-        {doc(QByteArray(kValidChildren).replace("<p:ImiePierwsze>Anna</p:ImiePierwsze>", "")), TAuthData::Field::Document},
+        {doc(QByteArray(kValidChildren).replace("<p:ImiePierwsze>Anna</p:ImiePierwsze>", "")),
+         TAuthData::Field::Document},
         {doc(kValidChildren + "<p:Kwota>1</p:Kwota>"), TAuthData::Field::Document},
         {doc(QByteArray(kValidChildren).replace("123456.78", "123456,78")), TAuthData::Field::Amount},
         {doc(QByteArray(kValidChildren).replace("90010112349", "9001011234")), TAuthData::Field::Identifier},
@@ -125,8 +134,10 @@ TEST_F(SignerTest, OurAuthorizationDataSchemaGivesThePublishedOnesVerdicts) {
         GTEST_SKIP() << "the reference data (SIG-2008_v2-0.xsd) are absent";
     const QByteArray docs[] = {
         doc(kValidChildren),
-        doc(QByteArray(kValidChildren).replace("<p:PESEL>90010112349</p:PESEL>", "<p:NIP>0261040828</p:NIP>")),
-        doc(QByteArray(kValidChildren).replace("<p:PESEL>90010112349</p:PESEL>", "<p:NIP> 5261040828 </p:NIP>")),
+        doc(QByteArray(kValidChildren)
+                .replace("<p:PESEL>90010112349</p:PESEL>", "<p:NIP>0261040828</p:NIP>")),
+        doc(QByteArray(kValidChildren)
+                .replace("<p:PESEL>90010112349</p:PESEL>", "<p:NIP> 5261040828 </p:NIP>")),
         doc(QByteArray(kValidChildren).replace("Anna", QByteArray(31, 'A'))),
         doc(QByteArray(kValidChildren).replace("Anna", "Ann\ta")),
         doc(QByteArray(kValidChildren).replace("1990-01-01", "1899-12-31")),
@@ -145,15 +156,18 @@ TEST_F(SignerTest, OurAuthorizationDataSchemaGivesThePublishedOnesVerdicts) {
 TEST_F(SignerTest, TheTaxpayersKindComesFromPodmiot1) {
     const QString dir = folder(QStringLiteral("Podmioty"));
     const auto jpk = [&](const QString &name, const QByteArray &podmiot) {
-        writeFile(dir + name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><JPK xmlns=\"urn:x\"><Naglowek/><Podmiot1>" +
-                                  podmiot + "</Podmiot1></JPK>");
+        writeFile(dir + name,
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><JPK xmlns=\"urn:x\"><Naglowek/><Podmiot1>" +
+                      podmiot + "</Podmiot1></JPK>");
         return dir + name;
     };
-    EXPECT_EQ(TSignerLib::JpkTaxpayerKind(jpk(QStringLiteral("f.xml"), "<OsobaFizyczna><NIP>1</NIP></OsobaFizyczna>")),
+    EXPECT_EQ(TSignerLib::JpkTaxpayerKind(
+                  jpk(QStringLiteral("f.xml"), "<OsobaFizyczna><NIP>1</NIP></OsobaFizyczna>")),
               VANTEL_TAXPAYER_NATURAL_PERSON);
     EXPECT_EQ(TSignerLib::JpkTaxpayerKind(jpk(QStringLiteral("n.xml"), "<OsobaNiefizyczna/>")),
               VANTEL_TAXPAYER_NOT_NATURAL_PERSON);
-    EXPECT_EQ(TSignerLib::JpkTaxpayerKind(jpk(QStringLiteral("v3.xml"), "<NIP>5261040828</NIP><PelnaNazwa>X</PelnaNazwa>")),
+    EXPECT_EQ(TSignerLib::JpkTaxpayerKind(
+                  jpk(QStringLiteral("v3.xml"), "<NIP>5261040828</NIP><PelnaNazwa>X</PelnaNazwa>")),
               VANTEL_TAXPAYER_UNKNOWN);
     writeFile(dir + QStringLiteral("zly.xml"), "<JPK><Podmiot1>");
     EXPECT_EQ(TSignerLib::JpkTaxpayerKind(dir + QStringLiteral("zly.xml")), VANTEL_TAXPAYER_E_FILE);
@@ -193,7 +207,8 @@ QByteArray aes(const QByteArray &plain, const QByteArray &key, const QByteArray 
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     QByteArray out(plain.size() + 32, '\0');
     int n = 0, last = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char *>(key.constData()),
                        reinterpret_cast<const unsigned char *>(iv.constData()));
     EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
                       reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()));
@@ -215,28 +230,34 @@ TEST_F(SignerTest, AuthorizationDataSendsEndIn200OrInTheGatewaysRefusalOfTheData
     // The gateway's schemas: the program's and the Ministry's JPK_V7M(3).
     const QString schemas = folder(QStringLiteral("Schematy"));
     for (const QString &dir : QStringList{QString(TestHome::sourceDir() + QStringLiteral("data/xsd/")),
-                              QString(reference + QStringLiteral("v7/xsd/"))})
+                                          QString(reference + QStringLiteral("v7/xsd/"))})
         for (const QFileInfo &fi : QDir(dir).entryInfoList({QStringLiteral("*.xsd")}, QDir::Files))
             QFile::copy(fi.absoluteFilePath(), schemas + fi.fileName());
     const QString keys = folder(QStringLiteral("Klucze bramy"));
-    ASSERT_EQ(run(TestHome::binDir() + QStringLiteral("taliron-gateway-sim"), {QStringLiteral("--make-keys"), keys}), 0);
-    writeFile(keys + QStringLiteral("taxpayers.txt"), "# known to the test\n90010112349;Anna;Żółkiewska;1990-01-01;123456.78\n");
+    ASSERT_EQ(run(TestHome::binDir() + QStringLiteral("taliron-gateway-sim"),
+                  {QStringLiteral("--make-keys"), keys}),
+              0);
+    writeFile(keys + QStringLiteral("taxpayers.txt"),
+              "# known to the test\n90010112349;Anna;Żółkiewska;1990-01-01;123456.78\n");
     TLocalGateway gateway(keys, folder(QStringLiteral("Dane bramy")), schemas, false);
     ASSERT_FALSE(gateway.url().isEmpty());
     const QString rsa = home + QStringLiteral("rsa_test.pem");
     ASSERT_TRUE(QFile::copy(keys + QStringLiteral("gateway-cert.pem"), rsa));
-    writeFile(home + QStringLiteral("ini/taliron.ini"), "[Bramka]\nCA=" + (keys + QStringLiteral("ca.pem")).toUtf8() + "\n");
+    writeFile(home + QStringLiteral("ini/taliron.ini"),
+              "[Bramka]\nCA=" + (keys + QStringLiteral("ca.pem")).toUtf8() + "\n");
 
     const QByteArray natural = readFile(sample);
     QByteArray company = natural;
     static const QRegularExpression person(QStringLiteral("<OsobaFizyczna>.*</OsobaFizyczna>"),
                                            QRegularExpression::DotMatchesEverythingOption);
     company = QString::fromUtf8(company)
-                  .replace(person, QStringLiteral("<OsobaNiefizyczna><etd:NIP>5261040828</etd:NIP><PelnaNazwa>Spółka "
-                                                  "z o.o.</PelnaNazwa></OsobaNiefizyczna>"))
+                  .replace(person,
+                           QStringLiteral("<OsobaNiefizyczna><etd:NIP>5261040828</etd:NIP><PelnaNazwa>Spółka "
+                                          "z o.o.</PelnaNazwa></OsobaNiefizyczna>"))
                   .toUtf8();
-    const QStringList anna{QStringLiteral("90010112349"), QStringLiteral("Anna"), QStringLiteral("Żółkiewska"),
-                           QStringLiteral("1990-01-01"), QStringLiteral("123456.78")};
+    const QStringList anna{QStringLiteral("90010112349"), QStringLiteral("Anna"),
+                           QStringLiteral("Żółkiewska"), QStringLiteral("1990-01-01"),
+                           QStringLiteral("123456.78")};
     QStringList wrongAmount = anna;
     wrongAmount[4] = QStringLiteral("123457");
 
@@ -267,10 +288,9 @@ TEST_F(SignerTest, AuthorizationDataSendsEndIn200OrInTheGatewaysRefusalOfTheData
         QByteArray auth;
         ASSERT_EQ(TSignerLib::BuildJpkAuthData(c.fields, &auth), VANTEL_AUTH_OK);
         const QString meta = work + name + QStringLiteral(".upload.xml");
-        ASSERT_EQ(TSignerLib::DoJpkInitUploadFileWithAuthData(work, name + QStringLiteral(".xml"),
-                                                              name + QStringLiteral(".upload.xml"),
-                                                              name + QStringLiteral(".zip"),
-                                                              name + QStringLiteral(".zip.aes"), rsa, auth),
+        ASSERT_EQ(TSignerLib::DoJpkInitUploadFileWithAuthData(
+                      work, name + QStringLiteral(".xml"), name + QStringLiteral(".upload.xml"),
+                      name + QStringLiteral(".zip"), name + QStringLiteral(".zip.aes"), rsa, auth),
                   VANTEL_INIT_OK);
         QByteArray xml = readFile(meta);
         EXPECT_FALSE(xml.contains("123456.78"));
@@ -285,7 +305,8 @@ TEST_F(SignerTest, AuthorizationDataSendsEndIn200OrInTheGatewaysRefusalOfTheData
             if (c.tamper == Tamper::NotTheSchema)
                 plain.replace("<podp:Kwota>", "<podp:Kwota>x");
             if (c.tamper == Tamper::Cp1250)
-                plain = plain.replace("encoding=\"UTF-8\"", "encoding=\"windows-1250\"").replace("Żółkiewska", "\xaf\xf3\xb3kiewska");
+                plain = plain.replace("encoding=\"UTF-8\"", "encoding=\"windows-1250\"")
+                            .replace("Żółkiewska", "\xaf\xf3\xb3kiewska");
             static const QRegularExpression authData(QStringLiteral("<AuthData>[^<]*</AuthData>"));
             xml = QString::fromUtf8(xml)
                       .replace(authData, QStringLiteral("<AuthData>%1</AuthData>")
@@ -294,7 +315,8 @@ TEST_F(SignerTest, AuthorizationDataSendsEndIn200OrInTheGatewaysRefusalOfTheData
             writeFile(meta, xml);
         }
         const QJsonObject status = gateway.send(meta, work + name + QStringLiteral(".zip.aes"));
-        EXPECT_EQ(status.value(QStringLiteral("Code")).toInt(), c.code) << QJsonDocument(status).toJson().toStdString();
+        EXPECT_EQ(status.value(QStringLiteral("Code")).toInt(), c.code)
+            << QJsonDocument(status).toJson().toStdString();
     }
     EXPECT_TRUE(TSignerLib::isUnloaded());
 }
