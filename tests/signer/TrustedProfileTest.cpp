@@ -44,10 +44,13 @@ QByteArray envelopingTemplate(const QByteArray &file, X509 *cert) {
            "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
            "<ds:Reference Id=\"r-id-1\" URI=\"#o-id-1\"><ds:Transforms><ds:Transform "
            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#base64\"/></ds:Transforms>"
-           "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/></ds:Reference>"
-           "<ds:Reference Type=\"http://uri.etsi.org/01903#SignedProperties\" URI=\"#xades-id-pz\"><ds:Transforms>"
+           "<ds:DigestMethod "
+           "Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/></ds:Reference>"
+           "<ds:Reference Type=\"http://uri.etsi.org/01903#SignedProperties\" "
+           "URI=\"#xades-id-pz\"><ds:Transforms>"
            "<ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></ds:Transforms>"
-           "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/></ds:Reference>"
+           "<ds:DigestMethod "
+           "Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/></ds:Reference>"
            "</ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data><ds:X509Certificate>" +
            der.toBase64() +
            "</ds:X509Certificate></ds:X509Data></ds:KeyInfo><ds:Object><xades:QualifyingProperties "
@@ -55,10 +58,11 @@ QByteArray envelopingTemplate(const QByteArray &file, X509 *cert) {
            "Id=\"xades-id-pz\"><xades:SignedSignatureProperties><xades:SigningTime>2026-03-01T10:00:00Z"
            "</xades:SigningTime><xades:SigningCertificate><xades:Cert><xades:CertDigest><ds:DigestMethod "
            "Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue>" +
-           certDigest + "</ds:DigestValue></xades:CertDigest><xades:IssuerSerial><ds:X509IssuerName>" + issuer +
-           "</ds:X509IssuerName><ds:X509SerialNumber>" + serialText +
+           certDigest + "</ds:DigestValue></xades:CertDigest><xades:IssuerSerial><ds:X509IssuerName>" +
+           issuer + "</ds:X509IssuerName><ds:X509SerialNumber>" + serialText +
            "</ds:X509SerialNumber></xades:IssuerSerial></xades:Cert></xades:SigningCertificate>"
-           "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties></ds:Object>"
+           "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties></"
+           "ds:Object>"
            "<ds:Object Id=\"o-id-1\">" +
            file.toBase64() + "</ds:Object></ds:Signature>";
 }
@@ -70,14 +74,16 @@ protected:
         const QString dir = folder(QStringLiteral("Strona podpisu"));
         const auto &k = TTestKeys::get();
         testcerts::writePrivateKeyPem(dir + QStringLiteral("key.pem"), k.signerKey.get());
-        writeFile(dir + QStringLiteral("template.xml"), envelopingTemplate(readFile(file), k.signerCert.get()));
+        writeFile(dir + QStringLiteral("template.xml"),
+                  envelopingTemplate(readFile(file), k.signerCert.get()));
         QByteArray err;
-        const int rc = run(QStringLiteral("xmlsec1"),
-                           {QStringLiteral("--sign"), QStringLiteral("--privkey-pem"), dir + QStringLiteral("key.pem"),
-                            QStringLiteral("--id-attr:Id"), QStringLiteral("SignedProperties"),
-                            QStringLiteral("--id-attr:Id"), QStringLiteral("Object"), QStringLiteral("--output"), out,
-                            dir + QStringLiteral("template.xml")},
-                           nullptr, &err);
+        const int rc =
+            run(QStringLiteral("xmlsec1"),
+                {QStringLiteral("--sign"), QStringLiteral("--privkey-pem"), dir + QStringLiteral("key.pem"),
+                 QStringLiteral("--id-attr:Id"), QStringLiteral("SignedProperties"),
+                 QStringLiteral("--id-attr:Id"), QStringLiteral("Object"), QStringLiteral("--output"), out,
+                 dir + QStringLiteral("template.xml")},
+                nullptr, &err);
         EXPECT_EQ(rc, 0) << err.constData();
         return rc == 0;
     }
@@ -89,7 +95,8 @@ protected:
         makeZip(work + QStringLiteral("JPK_VAT_2018-01.zip"), QStringLiteral("JPK_VAT_2018-01.xml"), jpk);
         ASSERT_EQ(TSignerLib::DoJpkInitUploadFile(work, QStringLiteral("JPK_VAT_2018-01.xml"), meta,
                                                   QStringLiteral("JPK_VAT_2018-01.zip"),
-                                                  QStringLiteral("JPK_VAT_2018-01.zip.aes"), home + QStringLiteral("rsa_test.pem")),
+                                                  QStringLiteral("JPK_VAT_2018-01.zip.aes"),
+                                                  home + QStringLiteral("rsa_test.pem")),
                   VANTEL_INIT_OK);
     }
 };
@@ -104,16 +111,20 @@ TEST_F(TrustedProfileTest, MetadataSignedElsewhereComesBackByteForByteAndIsSent)
     const QString keys = folder(QStringLiteral("Klucze bramy"));
     TLocalGateway gateway(keys, folder(QStringLiteral("Dane bramy")));
     ASSERT_FALSE(gateway.url().isEmpty());
-    ASSERT_TRUE(QFile::copy(keys + QStringLiteral("gateway-cert.pem"), home + QStringLiteral("rsa_test.pem")));
-    writeFile(home + QStringLiteral("ini/taliron.ini"), "[Bramka]\nCA=" + (keys + QStringLiteral("ca.pem")).toUtf8() + "\n");
+    ASSERT_TRUE(
+        QFile::copy(keys + QStringLiteral("gateway-cert.pem"), home + QStringLiteral("rsa_test.pem")));
+    writeFile(home + QStringLiteral("ini/taliron.ini"),
+              "[Bramka]\nCA=" + (keys + QStringLiteral("ca.pem")).toUtf8() + "\n");
 
     const QString work = folder(QStringLiteral("Praca"));
     const QString user = folder(QStringLiteral("Pulpit użytkownika"));
     encrypt(work, QStringLiteral("meta.xml"));
-    ASSERT_EQ(TSignerLib::DoExportUnsignedMetadata(work + QStringLiteral("meta.xml"), user + QStringLiteral("do podpisu.xml")),
+    ASSERT_EQ(TSignerLib::DoExportUnsignedMetadata(work + QStringLiteral("meta.xml"),
+                                                   user + QStringLiteral("do podpisu.xml")),
               VANTEL_EXPORT_OK);
     EXPECT_EQ(readFile(user + QStringLiteral("do podpisu.xml")), readFile(work + QStringLiteral("meta.xml")));
-    ASSERT_TRUE(signElsewhere(user + QStringLiteral("do podpisu.xml"), user + QStringLiteral("podpisany.xml")));
+    ASSERT_TRUE(
+        signElsewhere(user + QStringLiteral("do podpisu.xml"), user + QStringLiteral("podpisany.xml")));
 
     // Another send's metadata, signed the same way; and the signed file changed afterwards.
     const QString other = folder(QStringLiteral("Inna wysyłka"));
@@ -126,31 +137,37 @@ TEST_F(TrustedProfileTest, MetadataSignedElsewhereComesBackByteForByteAndIsSent)
     useCertificate(p12(user, QStringLiteral("jan.p12"), TTestKeys::get().signerKey.get(),
                        TTestKeys::get().signerCert.get(), "hasło"),
                    "hasło");
-    ASSERT_EQ(TSignerLib::DoSignXMLFile(work + QStringLiteral("meta.xml"), user + QStringLiteral("otaczany.xml")),
-              VANTEL_SIGN_OK);
+    ASSERT_EQ(
+        TSignerLib::DoSignXMLFile(work + QStringLiteral("meta.xml"), user + QStringLiteral("otaczany.xml")),
+        VANTEL_SIGN_OK);
 
     const struct {
         const char *file;
         int status;
     } imports[] = {
-        {"inny.xml", VANTEL_IMPORT_E_OTHER_METADATA}, {"zmieniony.xml", VANTEL_IMPORT_E_SIGNATURE},
-        {"do podpisu.xml", VANTEL_IMPORT_E_NOT_SIGNED}, {"otaczany.xml", VANTEL_IMPORT_OK},
+        {"inny.xml", VANTEL_IMPORT_E_OTHER_METADATA},
+        {"zmieniony.xml", VANTEL_IMPORT_E_SIGNATURE},
+        {"do podpisu.xml", VANTEL_IMPORT_E_NOT_SIGNED},
+        {"otaczany.xml", VANTEL_IMPORT_OK},
         {"podpisany.xml", VANTEL_IMPORT_OK},
     };
     for (const auto &c : imports) {
         SCOPED_TRACE(c.file);
         QFile::remove(work + QStringLiteral("meta.signed.xml"));
-        EXPECT_EQ(TSignerLib::DoImportSignedMetadata(work + QStringLiteral("meta.xml"), user + QString::fromUtf8(c.file),
+        EXPECT_EQ(TSignerLib::DoImportSignedMetadata(work + QStringLiteral("meta.xml"),
+                                                     user + QString::fromUtf8(c.file),
                                                      work + QStringLiteral("meta.signed.xml")),
                   c.status);
         EXPECT_EQ(QFile::exists(work + QStringLiteral("meta.signed.xml")), c.status == VANTEL_IMPORT_OK);
     }
-    EXPECT_EQ(readFile(work + QStringLiteral("meta.signed.xml")), readFile(user + QStringLiteral("podpisany.xml")));
+    EXPECT_EQ(readFile(work + QStringLiteral("meta.signed.xml")),
+              readFile(user + QStringLiteral("podpisany.xml")));
 
     // Sent as the production gateway checks: the trusted profile's signature
     // is accepted though it is not a qualified one.
     const QJsonObject status = gateway.send(work + QStringLiteral("meta.signed.xml"),
                                             work + QStringLiteral("JPK_VAT_2018-01.zip.aes"), QString());
-    EXPECT_EQ(status.value(QStringLiteral("Code")).toInt(), 200) << QJsonDocument(status).toJson().toStdString();
+    EXPECT_EQ(status.value(QStringLiteral("Code")).toInt(), 200)
+        << QJsonDocument(status).toJson().toStdString();
     EXPECT_TRUE(TSignerLib::isUnloaded());
 }
