@@ -206,8 +206,26 @@ QByteArray escaped(const QByteArray &text) {
     return out;
 }
 
+// AES-256-CBC with PKCS#7 padding of a small buffer.
+QByteArray encrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &iv) {
+    CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    QByteArray out(plain.size() + EVP_MAX_BLOCK_LENGTH, '\0');
+    int n = 0, last = 0;
+    if (!ctx ||
+        !EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                            reinterpret_cast<const unsigned char *>(key.constData()),
+                            reinterpret_cast<const unsigned char *>(iv.constData())) ||
+        !EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &n,
+                           reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) ||
+        !EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + n, &last))
+        throw std::runtime_error("AES");
+    out.resize(n + last);
+    return out;
+}
+
 QByteArray initUploadXml(const Document &doc, const QString &jpkName, const QString &aesName,
-                         const QByteArray &encryptedKey, const QByteArray &iv, const Encrypted &part) {
+                         const QByteArray &encryptedKey, const QByteArray &iv, const Encrypted &part,
+                         const QByteArray &authData) {
     QByteArray x;
     x += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     x += "<InitUpload xmlns=\"http://e-dokumenty.mf.gov.pl\">\n";
@@ -242,6 +260,8 @@ QByteArray initUploadXml(const Document &doc, const QString &jpkName, const QStr
     x += "            </FileSignatureList>\n";
     x += "        </Document>\n";
     x += "    </DocumentList>\n";
+    if (!authData.isEmpty())
+        x += "    <AuthData>" + authData + "</AuthData>\n";
     x += "</InitUpload>\n";
     return x;
 }
@@ -283,7 +303,10 @@ int runChecked(const TJpkInitUpload::Files &f) {
     const Encrypted part = encryptFile(dir + f.zipName, aes, key, iv);
     const QByteArray encryptedKey = gatewayKey.encrypt(key);
 
-    const QByteArray xml = initUploadXml(doc, f.jpkName, f.aesName, encryptedKey, iv, part);
+    // The authorization data under the parts' key and IV: the one IV the
+    // metadata declares.
+    const QByteArray authData = f.authData.isEmpty() ? QByteArray() : base64(encrypt(f.authData, key, iv));
+    const QByteArray xml = initUploadXml(doc, f.jpkName, f.aesName, encryptedKey, iv, part, authData);
     if (meta.write(xml) != xml.size())
         throw Refusal{VANTEL_INIT_E_WRITE,
                       QStringLiteral("Nie można zapisać pliku %1.").arg(meta.fileName())};

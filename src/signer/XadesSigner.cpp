@@ -2,6 +2,7 @@
 
 #include "common/LibXmlPtr.h"
 #include "signer/OpenSslPtr.h"
+#include "signer/XmlSecSession.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -9,6 +10,7 @@
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
+#include <xmlsec/membuf.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
@@ -30,42 +32,6 @@ using NodePtr = std::unique_ptr<xmlNode, TXmlRelease<xmlFreeNode>>;
 using KeyPtr = std::unique_ptr<xmlSecKey, TXmlRelease<xmlSecKeyDestroy>>;
 using KeyDataPtr = std::unique_ptr<xmlSecKeyData, TXmlRelease<xmlSecKeyDataDestroy>>;
 using DsigPtr = std::unique_ptr<xmlSecDSigCtx, TXmlRelease<xmlSecDSigCtxDestroy>>;
-
-void quietErrors(const char *, int, const char *, const char *, const char *, int, const char *) {}
-
-// xmlsec for the length of one signing. Its libraries stay loaded for the
-// process (see LibraryPins), so a shutdown leaves nothing dangling.
-class XmlSecSession {
-public:
-    XmlSecSession() {
-        if (xmlSecInit() < 0)
-            throw TXadesSigner::Error("xmlsec init", false);
-        if (xmlSecCryptoAppInit(nullptr) < 0) {
-            xmlSecShutdown();
-            throw TXadesSigner::Error("xmlsec crypto app init", false);
-        }
-        if (xmlSecCryptoInit() < 0) {
-            xmlSecCryptoAppShutdown();
-            xmlSecShutdown();
-            throw TXadesSigner::Error("xmlsec crypto init", false);
-        }
-        // Base64 on one line, as in the Ministry's signed example.
-        xmlSecBase64SetDefaultLineSize(1 << 24);
-        // Failures are reported by the result; xmlsec's own account of them
-        // would only clutter the program's output.
-        xmlSecErrorsSetCallback(quietErrors);
-    }
-    ~XmlSecSession() {
-        // xmlsec stays loaded: nothing of this library may be left in it.
-        xmlSecErrorsSetCallback(xmlSecErrorsDefaultCallback);
-        xmlSecBase64SetDefaultLineSize(XMLSEC_BASE64_LINESIZE);
-        xmlSecCryptoShutdown();
-        xmlSecCryptoAppShutdown();
-        xmlSecShutdown();
-    }
-    XmlSecSession(const XmlSecSession &) = delete;
-    XmlSecSession &operator=(const XmlSecSession &) = delete;
-};
 
 const xmlChar *X(const char *s) {
     return reinterpret_cast<const xmlChar *>(s);
@@ -172,9 +138,9 @@ QByteArray serialize(xmlDoc *doc) {
 
 QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingKey,
                               const QDateTime &signingTime) {
-    if (!signingKey.key || !signingKey.cert)
+    if ((!signingKey.key && !signingKey.token) || !signingKey.cert)
         throw Error("no key", false);
-    XmlSecSession session;
+    const TXmlSecSession session;
     DocPtr doc = parse(xml);
     if (!doc)
         throw Error("the file to sign is not XML", true);
@@ -213,9 +179,31 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     DsigPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
         throw Error("no signature context", false);
-    ctx->signKey = xmlsecKey(signingKey.key.get(), signingKey.cert.get()).release();
+    // A key on a token cannot be handed to xmlsec: xmlsec makes the
+    // references and SignedInfo with a key of its own for the moment, and
+    // the token signs the SignedInfo xmlsec signed.
+    PkeyPtr standIn;
+    if (!signingKey.key) {
+        standIn.reset(EVP_RSA_gen(2048));
+        if (!standIn)
+            throw Error("no stand-in key", false);
+        ctx->flags |= XMLSEC_DSIG_FLAGS_STORE_SIGNATURE;
+    }
+    ctx->signKey =
+        xmlsecKey(signingKey.key ? signingKey.key.get() : standIn.get(), signingKey.cert.get()).release();
     if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), signature) < 0)
         throw Error("signing failed", false);
+    if (!signingKey.key) {
+        xmlSecBufferPtr signedInfo =
+            ctx->preSignMemBufMethod ? xmlSecTransformMemBufGetBuffer(ctx->preSignMemBufMethod) : nullptr;
+        xmlNode *value = xmlSecFindChild(signature, xmlSecNodeSignatureValue, xmlSecDSigNs);
+        if (!signedInfo || !value)
+            throw Error("no SignedInfo to sign", false);
+        const QByteArray c14n(reinterpret_cast<const char *>(xmlSecBufferGetData(signedInfo)),
+                              qsizetype(xmlSecBufferGetSize(signedInfo)));
+        const QByteArray signatureValue = base64(signingKey.token->signSha256(c14n));
+        xmlNodeSetContent(value, X(signatureValue.constData()));
+    }
 
     QByteArray out = serialize(doc.get());
     if (out.isEmpty())
@@ -243,7 +231,7 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
 
 bool TXadesSigner::verify(const QByteArray &signedXml) {
     try {
-        XmlSecSession session;
+        const TXmlSecSession session;
         DocPtr doc = parse(signedXml);
         xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
         xmlNode *sig = root ? xmlSecFindNode(root, xmlSecNodeSignature, xmlSecDSigNs) : nullptr;
@@ -263,7 +251,7 @@ bool TXadesSigner::verify(const QByteArray &signedXml) {
         ctx->signKey = xmlsecKey(pub.get(), nullptr).release();
         return ctx->signKey && xmlSecDSigCtxVerify(ctx.get(), sig) >= 0 &&
                ctx->status == xmlSecDSigStatusSucceeded;
-    } catch (const Error &) {
+    } catch (const std::exception &) {
         return false;
     }
 }

@@ -22,7 +22,8 @@ public:
     };
 
     // The signed document as bytes, declared "utf-8". Checks its own
-    // signature before it returns. Throws Error.
+    // signature before it returns. Throws Error, and ECertRefused when a
+    // token refuses to sign.
     static QByteArray sign(const QByteArray &xml, const TSigningKey &key, const QDateTime &signingTime);
 
     // Verifies an enveloped signature made by sign() with the certificate
