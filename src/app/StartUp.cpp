@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "app/frmMain.h"
 #include "app/frmSplashTest.h"
+#include "shell/QuitSignals.h"
 #include "uikit/Dialogs.h"
 
 #include <QApplication>
@@ -75,14 +76,6 @@ public:
     }
 
 private:
-    static sigset_t quitSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaddset(&set, sig);
-        return set;
-    }
-
     sigset_t old_;
     int fd_ = -1;
     QPointer<QSocketNotifier> notifier_;

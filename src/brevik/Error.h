@@ -1,16 +1,16 @@
 #pragma once
 
 #include "brevik/brevik.h"
+#include "common/Error.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace brevik {
 
 // A failed export: the status it returns and, for debugging, why.
-class Error : public std::runtime_error {
+class Error : public TError {
 public:
-    Error(BrevikStatus status, const std::string &what) : std::runtime_error(what), status_(status) {}
+    Error(BrevikStatus status, const std::string &what) : TError(what), status_(status) {}
     BrevikStatus status() const { return status_; }
 
 private:

@@ -1,6 +1,8 @@
 #include "brevik/SoapClient.h"
 
 #include "brevik/Error.h"
+#include "common/CurlPtr.h"
+#include "common/LibXmlPtr.h"
 #include "common/XmlEscape.h"
 
 #include <curl/curl.h>
@@ -21,19 +23,6 @@ constexpr const char *kSoap12Envelope = "http://www.w3.org/2003/05/soap-envelope
 // A UPO is a few kilobytes; this only stops a runaway answer.
 constexpr size_t kMaxAnswer = 64u << 20;
 
-struct CurlFree {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct SlistFree {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-struct DocFree {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-struct XmlCharFree {
-    void operator()(xmlChar *s) const { xmlFree(s); }
-};
-
 // A SOAP message carries no document type declaration; the parse stops at
 // one, before any entity it declares is read.
 void stopAtDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
@@ -42,17 +31,8 @@ void stopAtDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
     ctxt->wellFormed = 0;
 }
 
-struct CtxtFree {
-    void operator()(xmlParserCtxt *c) const {
-        if (c->myDoc)
-            xmlFreeDoc(c->myDoc);
-        c->myDoc = nullptr;
-        xmlFreeParserCtxt(c);
-    }
-};
-
 xmlDoc *readAnswer(std::string_view body) {
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlCreateMemoryParserCtxt(body.data(), int(body.size())));
+    XmlParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(body.data(), int(body.size())));
     if (!ctxt)
         return nullptr;
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -163,7 +143,7 @@ std::string soapEnvelope(const SoapRequest &request) {
 
 SoapReply parseSoapReply(long httpStatus, std::string_view body, std::string_view responseElement) {
     initOnce();
-    std::unique_ptr<xmlDoc, DocFree> doc;
+    XmlDocPtr doc;
     if (!body.empty() && body.size() < size_t(INT32_MAX))
         doc.reset(readAnswer(body));
     const xmlNode *root = doc && !doc->intSubset ? xmlDocGetRootElement(doc.get()) : nullptr;
@@ -185,7 +165,7 @@ SoapReply parseSoapReply(long httpStatus, std::string_view body, std::string_vie
     for (const xmlNode *c = payload->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
             continue;
-        std::unique_ptr<xmlChar, XmlCharFree> content(xmlNodeGetContent(c));
+        XmlCharPtr content(xmlNodeGetContent(c));
         reply.add(reinterpret_cast<const char *>(c->name),
                   content ? std::string(reinterpret_cast<const char *>(content.get())) : std::string());
     }
@@ -196,10 +176,10 @@ SoapReply soapCall(const SoapRequest &request, std::string_view responseElement)
     initOnce();
     const std::string envelope = soapEnvelope(request);
 
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    CurlPtr curl(curl_easy_init());
     if (!curl)
         throw Error(BREVIK_E_INTERNAL, "cannot start an HTTP client");
-    std::unique_ptr<curl_slist, SlistFree> headers;
+    CurlSlistPtr headers;
     for (const std::string &h : {std::string("Content-Type: text/xml; charset=utf-8"),
                                  "SOAPAction: \"" + request.soapAction + "\"", std::string("Expect:")}) {
         curl_slist *l = curl_slist_append(headers.get(), h.c_str());

@@ -38,6 +38,9 @@ int cliCommandCount();
 const CliCommand *xmlCliCommands();
 int xmlCliCommandCount();
 
+// The table's entry of a command by its name.
+const CliCommand &cliCommand(const char *name);
+
 // Prints "użycie: taliron-cli COMMAND USAGE" to err and returns ExitUsage.
 int cliUsage(CliContext &ctx, const CliCommand &cmd);
 

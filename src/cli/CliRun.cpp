@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include "common/Error.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,13 @@ int cliUsage(CliContext &ctx, const CliCommand &cmd) {
         ctx.err << ' ' << cmd.usage;
     ctx.err << Qt::endl;
     return ExitUsage;
+}
+
+const CliCommand &cliCommand(const char *name) {
+    for (int i = 0; i < cliCommandCount(); ++i)
+        if (qstrcmp(cliCommands()[i].name, name) == 0)
+            return cliCommands()[i];
+    return cliCommands()[0];
 }
 
 namespace {
@@ -67,6 +75,12 @@ int cliRun(QCoreApplication &app, const std::atomic<int> *stop) {
             out.flush();
             err.flush();
             return rc;
+        } catch (const TError &e) {
+            // The boundary of every command: the message as it stands, and
+            // a refusal's or a failure's exit code.
+            out.flush();
+            err << e.what() << Qt::endl;
+            return e.refused() ? ExitRefused : ExitFailure;
         } catch (const std::exception &e) {
             out.flush();
             err << e.what() << Qt::endl;

@@ -1,4 +1,4 @@
-#include "cli/CliCommand.h"
+#include "cli/CliDatabase.h"
 
 #include "documents/AddDoc.h"
 #include "documents/DocumentError.h"
@@ -16,38 +16,6 @@
 #include <optional>
 
 namespace {
-
-const CliCommand &command(const char *name) {
-    for (int i = 0; i < cliCommandCount(); ++i)
-        if (qstrcmp(cliCommands()[i].name, name) == 0)
-            return cliCommands()[i];
-    return cliCommands()[0];
-}
-
-// The data module of the program folder, or a message and null.
-bool ready(CliContext &ctx, const TdmJPK &dm) {
-    if (!dm.notice().isEmpty())
-        ctx.err << dm.notice() << Qt::endl;
-    if (!dm.isConnect()) {
-        ctx.err << Consts::MsgNoConnection << Qt::endl;
-        if (!dm.lastError().isEmpty())
-            ctx.err << "Przyczyna: " << dm.lastError() << Qt::endl;
-        return false;
-    }
-    if (!dm.isDBOK()) {
-        ctx.err << Consts::MsgUpgradeFailed << Qt::endl;
-        if (!dm.refusal().isEmpty())
-            ctx.err << "Przyczyna: " << dm.refusal() << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
-bool parseKey(const QString &text, int &key) {
-    bool ok = false;
-    key = text.toInt(&ok);
-    return ok && key > 0;
-}
 
 QString stamp(const QDateTime &t) {
     if (t.isNull())
@@ -69,11 +37,11 @@ int cmdStore(CliContext &ctx) {
     // when asked for.
     const bool again = args.removeAll(QStringLiteral("--allow-duplicate")) > 0;
     if (args.size() != 1)
-        return cliUsage(ctx, command("store"));
+        return cliUsage(ctx, cliCommand("store"));
     const QString file = QFileInfo(args.first()).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
-    if (!ready(ctx, dm))
+    if (!cliReady(ctx, dm, CliReadyReport::WithNotes))
         return ExitFailure;
     TAddDoc add(dm.Connection(), paths.sPathXSD, paths.sPathXSL);
     add.setConfirmDuplicate([again](int) { return again; });
@@ -98,8 +66,8 @@ int cmdStore(CliContext &ctx) {
             ctx.out << Consts::MarkWarn << " " << add.warning() << Qt::endl;
         ctx.out << key << Qt::endl;
         return ExitOk;
-    } catch (const TDocumentError &e) {
-        ctx.err << Consts::MarkErr << " " << e.message() << Qt::endl;
+    } catch (const TError &e) {
+        ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;
         return e.refused() ? ExitRefused : ExitFailure;
     } catch (const std::exception &e) {
         ctx.err << Consts::MarkErr << " " << QString::fromUtf8(e.what()) << Qt::endl;
@@ -111,10 +79,10 @@ int cmdStore(CliContext &ctx) {
 // company, period, created, sent, reference, UPO.
 int cmdList(CliContext &ctx) {
     if (!ctx.args.isEmpty())
-        return cliUsage(ctx, command("list"));
+        return cliUsage(ctx, cliCommand("list"));
     TPathInit paths(ctx.home);
     TdmJPK dm;
-    if (!ready(ctx, dm))
+    if (!cliReady(ctx, dm, CliReadyReport::WithNotes))
         return ExitFailure;
     QList<TDocumentEntry> documents;
     TDocumentQueries queries(dm.Connection());
@@ -135,12 +103,12 @@ int cmdList(CliContext &ctx) {
 // export ID OUT: rebuilds a stored document as a JPK_VAT file.
 int cmdExport(CliContext &ctx) {
     int key = 0;
-    if (ctx.args.size() != 2 || !parseKey(ctx.args.at(0), key))
-        return cliUsage(ctx, command("export"));
+    if (ctx.args.size() != 2 || !cliParseKey(ctx.args.at(0), key))
+        return cliUsage(ctx, cliCommand("export"));
     const QString out = QFileInfo(ctx.args.at(1)).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
-    if (!ready(ctx, dm))
+    if (!cliReady(ctx, dm, CliReadyReport::WithNotes))
         return ExitFailure;
     try {
         TXmlUnLoaderDBToDOM unloader(key, dm.Connection());
@@ -167,8 +135,8 @@ int cmdExport(CliContext &ctx) {
 // view shows it.
 int cmdRender(CliContext &ctx) {
     int key = 0;
-    if (ctx.args.size() != 2 || !parseKey(ctx.args.at(0), key))
-        return cliUsage(ctx, command("render"));
+    if (ctx.args.size() != 2 || !cliParseKey(ctx.args.at(0), key))
+        return cliUsage(ctx, cliCommand("render"));
     const QString kind = ctx.args.at(1).toLower();
     using Fragment = TDocumentQueries::Fragment;
     std::optional<Fragment> which;
@@ -179,10 +147,10 @@ int cmdRender(CliContext &ctx) {
     else if (kind == QLatin1String("vat7"))
         which = Fragment::Vat7;
     if (!which)
-        return cliUsage(ctx, command("render"));
+        return cliUsage(ctx, cliCommand("render"));
     TPathInit paths(ctx.home);
     TdmJPK dm;
-    if (!ready(ctx, dm))
+    if (!cliReady(ctx, dm, CliReadyReport::WithNotes))
         return ExitFailure;
     TDocumentQueries queries(dm.Connection());
     const std::optional<bool> stored = queries.exists(key);

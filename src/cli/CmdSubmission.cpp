@@ -1,6 +1,6 @@
 // send, status and upo: sending a document to the gateway and fetching its
 // receipt without windows.
-#include "cli/CliCommand.h"
+#include "cli/CliDatabase.h"
 
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "jpkxml/XmlValidator.h"
@@ -33,33 +33,6 @@ namespace {
 
 const QString kBlanks14 = QString(14, QLatin1Char(' '));
 const QString kBlanks24 = QString(24, QLatin1Char(' '));
-
-const CliCommand &self(const char *name) {
-    for (int i = 0; i < cliCommandCount(); ++i)
-        if (qstrcmp(cliCommands()[i].name, name) == 0)
-            return cliCommands()[i];
-    return cliCommands()[0];
-}
-
-bool parseKey(const QString &text, int &key) {
-    bool ok = false;
-    key = text.toInt(&ok);
-    return ok && key > 0;
-}
-
-bool ready(CliContext &ctx, const TdmJPK &dm) {
-    if (!dm.isConnect()) {
-        ctx.err << Consts::MsgNoConnection << Qt::endl;
-        if (!dm.lastError().isEmpty())
-            ctx.err << "Przyczyna: " << dm.lastError() << Qt::endl;
-        return false;
-    }
-    if (!dm.isDBOK()) {
-        ctx.err << Consts::MsgUpgradeFailed << Qt::endl;
-        return false;
-    }
-    return true;
-}
 
 void printLogLines(QTextStream &out, const QList<TLogLine> &lines) {
     for (const TLogLine &l : lines)
@@ -121,13 +94,13 @@ int cmdSend(CliContext &ctx) {
             passFile = args.takeFirst();
         } else if (a.startsWith(QLatin1String("--")) || !target.isEmpty()) {
             ctx.err << "Nieznana opcja lub nadmiarowy argument: " << a << Qt::endl;
-            return cliUsage(ctx, self("send"));
+            return cliUsage(ctx, cliCommand("send"));
         } else {
             target = a;
         }
     }
     if (target.isEmpty() || cert.isEmpty() != passFile.isEmpty())
-        return cliUsage(ctx, self("send"));
+        return cliUsage(ctx, cliCommand("send"));
     if (!cert.isEmpty()) {
         for (const QString &f : {cert, passFile})
             if (!QFileInfo(f).isFile()) {
@@ -152,7 +125,7 @@ int cmdSend(CliContext &ctx) {
                      [&](int stage) { ctx.err << stageText(stage) << Qt::endl; });
 
     int key = 0;
-    const bool byKey = parseKey(target, key) && !QFileInfo(target).isFile();
+    const bool byKey = cliParseKey(target, key) && !QFileInfo(target).isFile();
     std::unique_ptr<TdmJPK> dm;
     // Held while the document is sent: no other workstation sends it too.
     std::unique_ptr<TDocumentClaim> claim;
@@ -161,7 +134,7 @@ int cmdSend(CliContext &ctx) {
     QTemporaryFile work(pipeline.WorkFolder() + QStringLiteral("JPK_XXXXXX.xml"));
     if (byKey) {
         dm = std::make_unique<TdmJPK>();
-        if (!ready(ctx, *dm))
+        if (!cliReady(ctx, *dm, CliReadyReport::ConnectionOnly))
             return ExitFailure;
         TSubmissionStore store(dm->Connection());
         const TSubmissionStore::Document doc = store.Load(key);
@@ -297,23 +270,24 @@ int cmdStatus(CliContext &ctx) {
             }
         } else if (a.startsWith(QLatin1String("--")) || !target.isEmpty()) {
             ctx.err << "Nieznana opcja lub nadmiarowy argument: " << a << Qt::endl;
-            return cliUsage(ctx, self("status"));
+            return cliUsage(ctx, cliCommand("status"));
         } else {
             target = a;
         }
     }
     if (target.isEmpty())
-        return cliUsage(ctx, self("status"));
+        return cliUsage(ctx, cliCommand("status"));
 
     TPathInit paths(ctx.home);
     const TGatewaySettings settings = TGatewaySettings::load(paths.sPathEXE);
     TdmJPK dm;
-    if (!ready(ctx, dm))
+    if (!cliReady(ctx, dm, CliReadyReport::ConnectionOnly))
         return ExitFailure;
     TSubmissionStore store(dm.Connection());
     int key = 0;
-    TSubmissionStore::Document doc = parseKey(target, key) ? store.Load(key) : store.FindByReference(target);
-    if (parseKey(target, key) && !doc.found) {
+    TSubmissionStore::Document doc =
+        cliParseKey(target, key) ? store.Load(key) : store.FindByReference(target);
+    if (cliParseKey(target, key) && !doc.found) {
         ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
         return ExitRefused;
     }
@@ -398,18 +372,18 @@ int cmdUpo(CliContext &ctx) {
     int key = 0;
     QString out, pdf;
     QStringList args = ctx.args;
-    if (args.isEmpty() || !parseKey(args.takeFirst(), key))
-        return cliUsage(ctx, self("upo"));
+    if (args.isEmpty() || !cliParseKey(args.takeFirst(), key))
+        return cliUsage(ctx, cliCommand("upo"));
     while (!args.isEmpty()) {
         const QString opt = args.takeFirst();
         if (args.isEmpty() || (opt != QLatin1String("--xml") && opt != QLatin1String("--pdf")))
-            return cliUsage(ctx, self("upo"));
+            return cliUsage(ctx, cliCommand("upo"));
         (opt == QLatin1String("--xml") ? out : pdf) = args.takeFirst();
     }
 
     TPathInit paths(ctx.home);
     TdmJPK dm;
-    if (!ready(ctx, dm))
+    if (!cliReady(ctx, dm, CliReadyReport::ConnectionOnly))
         return ExitFailure;
     TSubmissionStore store(dm.Connection());
     const TSubmissionStore::Document doc = store.Load(key);

@@ -46,23 +46,17 @@ bool validateFiles(CliContext &ctx, const QStringList &files) {
     return ok;
 }
 
-const CliCommand &self(const char *name) {
-    for (int i = 0; i < cliCommandCount(); ++i)
-        if (qstrcmp(cliCommands()[i].name, name) == 0)
-            return cliCommands()[i];
-    return cliCommands()[0];
-}
 } // namespace
 
 int cmdValidate(CliContext &ctx) {
     if (ctx.args.isEmpty())
-        return cliUsage(ctx, self("validate"));
+        return cliUsage(ctx, cliCommand("validate"));
     return validateFiles(ctx, absolutePaths(ctx.args)) ? ExitOk : ExitRefused;
 }
 
 int cmdCheck(CliContext &ctx) {
     if (ctx.args.isEmpty())
-        return cliUsage(ctx, self("check"));
+        return cliUsage(ctx, cliCommand("check"));
     TPathInit paths(ctx.home);
     TGroupCheck check(paths.sPathXSD);
     const TGroupCheck::GroupVerdict verdict =
@@ -86,25 +80,25 @@ int cmdMerge(CliContext &ctx) {
         };
         if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
             if (!value(&outFile))
-                return cliUsage(ctx, self("merge"));
+                return cliUsage(ctx, cliCommand("merge"));
         } else if (a == QLatin1String("--city")) {
             if (!value(&city))
-                return cliUsage(ctx, self("merge"));
+                return cliUsage(ctx, cliCommand("merge"));
         } else if (a == QLatin1String("--name")) {
             if (!value(&name))
-                return cliUsage(ctx, self("merge"));
+                return cliUsage(ctx, cliCommand("merge"));
         } else if (a == QLatin1String("--")) {
             files << args;
             args.clear();
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             ctx.err << "Nieznana opcja: " << a << Qt::endl;
-            return cliUsage(ctx, self("merge"));
+            return cliUsage(ctx, cliCommand("merge"));
         } else {
             files << a;
         }
     }
     if (outFile.isEmpty() || files.isEmpty())
-        return cliUsage(ctx, self("merge"));
+        return cliUsage(ctx, cliCommand("merge"));
     files = absolutePaths(files);
     outFile = QFileInfo(outFile).absoluteFilePath();
     if (files.contains(outFile)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/QuitSignals.h"
+
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
@@ -22,13 +24,6 @@ public:
     const std::atomic<int> *flag() const { return &signal_; }
 
 private:
-    static sigset_t quitSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaddset(&set, sig);
-        return set;
-    }
     void watch() {
         const sigset_t set = quitSignals();
         int sig = 0;

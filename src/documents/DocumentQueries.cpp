@@ -1,10 +1,14 @@
 #include "documents/DocumentQueries.h"
 
+#include "common/Error.h"
 #include "documents/TableColumns.h"
+#include "store/FbStatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <stdexcept>
 
 namespace {
 // A name the system tables gave, as an SQL identifier.
@@ -114,6 +118,61 @@ bool TDocumentQueries::rows(const QString &table, const QString &lpColumn, int i
             .arg(select.join(QStringLiteral(", ")), quoted(table.toUpper()), quoted(cols.at(lp).name)));
     query.addBindValue(idDoc);
     return query.exec() || fail(query);
+}
+
+std::optional<QSqlRecord> TDocumentQueries::exportHeader(int idDoc) {
+    // The subject data the document was stored with; the company row may
+    // have changed since.
+    QSqlQuery h(db_);
+    h.setForwardOnly(true);
+    h.prepare(QStringLiteral(
+        "SELECT n.KODFORMULARZA, n.WERSJASCHEMY, n.KODSYSTEMOWY, n.WARIANTFORMULARZA, n.CELZLOZENIA, "
+        "n.DATAWYTWORZENIAJPK, d.DATA_UTWORZENIA, CAST(d.OKRES_OD AS DATE) AS DATAOD, CAST(d.OKRES_DO AS "
+        "DATE) "
+        "AS DATADO, n.DOMYSLNYKODWALUTY, n.KODURZEDU, n.NAZWASYSTEMU, n.NIP, n.PELNANAZWA, n.REGON, "
+        "n.KODKRAJU, n.WOJEWODZTWO, n.POWIAT, n.GMINA, n.ULICA, n.NRDOMU, n.NRLOKALU, n.MIEJSCOWOSC, "
+        "n.KODPOCZTOWY, n.POCZTA, n.EMAIL FROM JPK_NAGLOWKI n JOIN JPKDOKUMENTY d ON d.ID = n.ID_DOKUMENTU "
+        "WHERE n.ID_DOKUMENTU = ?"));
+    h.addBindValue(idDoc);
+    if (!h.exec())
+        throw TError(QStringLiteral("Nie można odczytać nagłówka dokumentu: %1")
+                         .arg(h.lastError().text())
+                         .toStdString());
+    if (!h.next())
+        return std::nullopt;
+    return h.record();
+}
+
+std::unique_ptr<TFbStatement> TDocumentQueries::exportRows(TFbTransaction &tr, const QString &table,
+                                                           const QString &lpColumn, const QStringList &select,
+                                                           int idDoc) {
+    // Registers are nearly always stored in Lp order already: one pass
+    // inside the engine says so, and then the rows are read as they lie,
+    // with nothing sorted. Otherwise the engine sorts them, by Lp and then
+    // by their place.
+    bool inOrder = false;
+    {
+        TFbStatement check(tr,
+                           QStringLiteral("EXECUTE BLOCK (D INTEGER = ?) RETURNS (S SMALLINT) AS "
+                                          "DECLARE L BIGINT; DECLARE P BIGINT; BEGIN S = 1; "
+                                          "FOR SELECT %1 FROM %2 WHERE ID_DOKUMENTU = :D INTO :L DO BEGIN "
+                                          "IF (P IS NOT NULL AND L < P) THEN BEGIN S = 0; LEAVE; END "
+                                          "P = L; END SUSPEND; END")
+                               .arg(lpColumn, table));
+        check.setUnits(0, idDoc);
+        check.open();
+        inOrder = check.fetch() && !check.isNull(0) && check.units(0) == 1;
+    }
+    const QString columns = select.join(QStringLiteral(", "));
+    const QString sql =
+        inOrder ? QStringLiteral("SELECT %1 FROM %2 WHERE ID_DOKUMENTU = ?").arg(columns, table)
+                : QStringLiteral("SELECT %1 FROM (SELECT t.*, ROW_NUMBER() OVER () AS PLACE$ FROM %2 t "
+                                 "WHERE t.ID_DOKUMENTU = ?) ORDER BY %3, PLACE$")
+                      .arg(columns, table, lpColumn);
+    auto rows = std::make_unique<TFbStatement>(tr, sql);
+    rows->setUnits(0, idDoc);
+    rows->open();
+    return rows;
 }
 
 std::optional<QString> TDocumentQueries::fragment(Fragment kind, int idDoc) {

@@ -4,11 +4,17 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QSqlQuery;
+
+class TFbStatement;
+class TFbTransaction;
 
 // One stored document as the lists show it.
 struct TDocumentEntry {
@@ -49,6 +55,19 @@ public:
     // of lpColumn and, among equal numbers, as stored. False when the table
     // or the column is unknown or the database refused.
     bool rows(const QString &table, const QString &lpColumn, int idDoc, QSqlQuery &query);
+    // The header of a stored document for rebuilding it: the header row as
+    // the file gave it with the document's period and time of storing.
+    // Nothing when the document has none; throws std::runtime_error when the
+    // database refuses.
+    std::optional<QSqlRecord> exportHeader(int idDoc);
+    // The rows of one document in a row table for rebuilding it, read in
+    // tr's snapshot through the client API: the columns of select, in the
+    // order of lpColumn and, among equal numbers, as stored. Open; throws
+    // TFbError.
+    static std::unique_ptr<TFbStatement> exportRows(TFbTransaction &tr, const QString &table,
+                                                    const QString &lpColumn, const QStringList &select,
+                                                    int idDoc);
+
     // A stored fragment; empty when the document has none, nothing when the
     // database refused.
     std::optional<QString> fragment(Fragment kind, int idDoc);

@@ -1,5 +1,6 @@
 #include "documents/MemTable.h"
 
+#include "common/Error.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
@@ -64,7 +65,7 @@ QVariant fromText(const QMetaType &type, const char *p, int size) {
 TMemTable::TMemTable(const QStringList &gridColumns, QObject *parent)
     : QAbstractTableModel(parent), gridColumns_(gridColumns) {}
 
-bool TMemTable::load(QSqlQuery &query) {
+void TMemTable::load(QSqlQuery &query) {
     beginResetModel();
     record_ = query.record();
     const int columns = record_.count();
@@ -94,14 +95,14 @@ bool TMemTable::load(QSqlQuery &query) {
         }
         packed_.push_back(row);
     }
-    const bool ok = !query.lastError().isValid();
-    if (!ok) {
-        error_ = query.lastError().text();
+    const QSqlError error = query.lastError();
+    if (error.isValid()) {
         packed_.clear();
         values_.assign(size_t(kept), {});
     }
     endResetModel();
-    return ok;
+    if (error.isValid())
+        throw TError(error.text());
 }
 
 QVariant TMemTable::value(int row, int column) const {

@@ -18,9 +18,9 @@ class QSqlQuery;
 class TMemTable : public QAbstractTableModel {
 public:
     TMemTable(const QStringList &gridColumns, QObject *parent);
-    // Reads every row of the query; false with errorText() on failure.
-    bool load(QSqlQuery &query);
-    QString errorText() const { return error_; }
+    // Reads every row of the query; throws TError with the engine's text
+    // when the reading fails (the table is then empty).
+    void load(QSqlQuery &query);
 
     QSqlRecord record() const { return record_; }
     // The structure with the values of one row.
@@ -40,5 +40,4 @@ private:
     std::vector<bool> kept_;                    // column is kept as a value
     std::vector<std::vector<QVariant>> values_; // kept columns, each a vector over the rows
     std::vector<QByteArray> packed_;            // the other columns of each row
-    QString error_;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TFbTransaction;
+class TLoaderRowTable;
 class TXmlValidator;
 
 // Loads one merged JPK_VAT file into the database under a document key: the
@@ -75,7 +76,6 @@ public:
     int purchaseCount() const { return purchaseCount_; }
 
 private:
-    class RowTable;
     void step(const char *name) const;
     [[noreturn]] void failParse() const;
     void checkSchema() const;
@@ -114,8 +114,8 @@ private:
     TXmlDocument headerDoc_;
     TXmlDocument controlDoc_;
     TXmlDocument vat7Doc_;
-    std::unique_ptr<RowTable> sale_;
-    std::unique_ptr<RowTable> purchase_;
+    std::unique_ptr<TLoaderRowTable> sale_;
+    std::unique_ptr<TLoaderRowTable> purchase_;
     Progress progress_;
     StepHook stepHook_;
 };

@@ -1,5 +1,6 @@
 #include "documents_ui/ShowSaleList.h"
 
+#include "common/Error.h"
 #include "documents/DocumentQueries.h"
 #include "documents/MemTable.h"
 #include "documents/XmlTransormer.h"
@@ -340,10 +341,15 @@ void TShowSaleList::LoadRows() {
     rows_ = new TMemTable(gridColumns, this);
     TDocumentQueries queries(dm_.Connection());
     QSqlQuery q;
-    if (!queries.rows(kind_.table, kind_.lpColumn, id_, q))
+    if (!queries.rows(kind_.table, kind_.lpColumn, id_, q)) {
         error_ = kMsgNoData + QStringLiteral("\r\n") + queries.lastError();
-    else if (!rows_->load(q))
-        error_ = kMsgNoData + QStringLiteral("\r\n") + rows_->errorText();
+        return;
+    }
+    try {
+        rows_->load(q);
+    } catch (const TError &e) {
+        error_ = kMsgNoData + QStringLiteral("\r\n") + QString::fromUtf8(e.what());
+    }
 }
 
 void TShowSaleList::PokazListeDokumentow() {

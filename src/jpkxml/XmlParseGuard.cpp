@@ -2,6 +2,7 @@
 
 #include "jpkxml/XmlEntityLoader.h"
 #include "jpkxml/XmlParseError.h"
+#include "jpkxml/XmlPtr.h"
 
 #include <QFile>
 
@@ -71,16 +72,6 @@ void onStartElementNs(void *ctx, const xmlChar *localname, const xmlChar *prefix
                           attributes);
 }
 
-struct FreeCtxt {
-    void operator()(xmlParserCtxtPtr p) const {
-        if (p->myDoc)
-            xmlFreeDoc(p->myDoc);
-        p->myDoc = nullptr;
-        xmlFreeParserCtxt(p);
-    }
-};
-using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, FreeCtxt>;
-
 // Parses with the guard; the refusal goes to the active error scope.
 xmlDocPtr parse(xmlParserCtxtPtr ctxt, GuardState &state) {
     ctxt->_private = &state;
@@ -113,7 +104,7 @@ xmlDocPtr xsltLoader(const xmlChar *URI, xmlDictPtr dict, int options, void *ctx
             xsltTransformError(tctxt, nullptr, nullptr, "Local file read for %s refused\n", URI);
         return nullptr;
     }
-    ParserCtxtPtr pctxt(xmlNewParserCtxt());
+    XmlParserCtxtPtr pctxt(xmlNewParserCtxt());
     if (!pctxt)
         return nullptr;
     if (dict) {
@@ -147,7 +138,7 @@ void TXmlParseGuard::install(xmlParserCtxtPtr ctxt) {
 
 xmlDocPtr TXmlParseGuard::readFile(const QString &path, int options) {
     TXmlEntityLoader::install();
-    ParserCtxtPtr ctxt(xmlCreateURLParserCtxt(QFile::encodeName(path).constData(), options));
+    XmlParserCtxtPtr ctxt(xmlCreateURLParserCtxt(QFile::encodeName(path).constData(), options));
     if (!ctxt)
         return nullptr;
     GuardState state;
@@ -156,7 +147,7 @@ xmlDocPtr TXmlParseGuard::readFile(const QString &path, int options) {
 
 xmlDocPtr TXmlParseGuard::readMemory(const QByteArray &xml, const char *url, int options) {
     TXmlEntityLoader::install();
-    ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(xml.constData(), int(xml.size())));
+    XmlParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(xml.constData(), int(xml.size())));
     if (!ctxt)
         return nullptr;
     xmlCtxtUseOptions(ctxt.get(), options);
@@ -172,7 +163,7 @@ bool TXmlParseGuard::prologAllowed(const QString &path) {
     state.stopAtRoot = true;
     {
         TXmlErrorScope quiet; // the real reader reports whatever else is wrong
-        ParserCtxtPtr ctxt(xmlCreateURLParserCtxt(QFile::encodeName(path).constData(), XML_PARSE_NONET));
+        XmlParserCtxtPtr ctxt(xmlCreateURLParserCtxt(QFile::encodeName(path).constData(), XML_PARSE_NONET));
         if (!ctxt)
             return true;
         ctxt->_private = &state;

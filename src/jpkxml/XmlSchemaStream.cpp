@@ -1,5 +1,7 @@
 #include "jpkxml/XmlSchemaStream.h"
 
+#include "common/Error.h"
+#include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlEntityLoader.h"
 #include "jpkxml/XmlParseError.h"
 #include "jpkxml/XmlParseGuard.h"
@@ -27,16 +29,8 @@ constexpr int kFirstBytes = 4;
 constexpr size_t kMaxTextNode = 10000000;
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
 
-std::string_view view(const xmlChar *p) {
-    return p ? std::string_view(reinterpret_cast<const char *>(p)) : std::string_view();
-}
-
-bool allBlank(std::string_view v) {
-    for (char c : v)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-            return false;
-    return true;
-}
+using XmlChars::allBlank;
+using XmlChars::view;
 
 struct FreeInputBuffer {
     void operator()(xmlParserInputBufferPtr p) const { xmlFreeParserInputBuffer(p); }
@@ -327,7 +321,7 @@ TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPt
         if (vctxt)
             plug.reset(xmlSchemaSAXPlug(vctxt.get(), &ctxt->sax, &ctxt->userData));
         if (!plug)
-            throw std::runtime_error("nie można rozpocząć sprawdzania zgodności ze schematem XSD");
+            throw TError("nie można rozpocząć sprawdzania zgodności ze schematem XSD");
         // Schema errors name the line the parser is at, as with a reader.
         xmlSchemaValidateSetLocator(
             vctxt.get(),

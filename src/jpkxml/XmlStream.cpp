@@ -1,5 +1,6 @@
 #include "jpkxml/XmlStream.h"
 
+#include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlEntityLoader.h"
 #include "jpkxml/XmlParseGuard.h"
 #include "jpkxml/XmlPtr.h"
@@ -11,16 +12,8 @@
 #include <vector>
 
 namespace {
-std::string_view view(const xmlChar *p) {
-    return p ? std::string_view(reinterpret_cast<const char *>(p)) : std::string_view();
-}
-
-bool allBlank(std::string_view v) {
-    for (char c : v)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-            return false;
-    return true;
-}
+using XmlChars::allBlank;
+using XmlChars::view;
 
 struct Attr {
     std::string_view name; // from the reader's dictionary: lives as long as the reader

@@ -1,5 +1,6 @@
 #include "jpkxml/XmlValidator.h"
 
+#include "common/Error.h"
 #include "jpkxml/XmlEntityLoader.h"
 #include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlParseGuard.h"
@@ -41,9 +42,9 @@ TXmlValidator::TXmlValidator(const QString &sPathXSD) {
         TXmlErrorScope errors;
         XmlDocPtr doc(TXmlParseGuard::readFile(path, XML_PARSE_NONET));
         if (!doc || errors.parseError().failed()) {
-            throw std::runtime_error(QStringLiteral("Nie można wczytać pliku schematu \"%1\": %2")
-                                         .arg(fi.fileName(), errors.parseError().positionMessage())
-                                         .toStdString());
+            throw TError(QStringLiteral("Nie można wczytać pliku schematu \"%1\": %2")
+                             .arg(fi.fileName(), errors.parseError().positionMessage())
+                             .toStdString());
         }
         QString ns;
         if (xmlNodePtr root = xmlDocGetRootElement(doc.get())) {

@@ -1,5 +1,6 @@
 #include "merge/JpkExtract.h"
 
+#include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlParseError.h"
 #include "jpkxml/XmlPtr.h"
 #include "jpkxml/XmlStream.h"
@@ -15,9 +16,7 @@
 namespace {
 constexpr long kProgressEvery = 4096; // reader nodes between progress calls
 
-std::string_view view(const xmlChar *s) {
-    return s ? std::string_view(reinterpret_cast<const char *>(s)) : std::string_view();
-}
+using XmlChars::view;
 
 const xmlChar *u(const char *s) {
     return reinterpret_cast<const xmlChar *>(s);

@@ -6,14 +6,6 @@ using namespace signer;
 
 namespace {
 
-QDateTime timeOf(const ASN1_TIME *t) {
-    struct tm tm {};
-    if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
-        return {};
-    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
-                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
-}
-
 QString displayName(const X509_NAME *name) {
     const QByteArray cn = nameEntry(name, NID_commonName);
     return QString::fromUtf8(cn.isEmpty() ? nameText(name) : cn);

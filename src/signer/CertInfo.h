@@ -10,6 +10,7 @@
 struct TCertInfo {
     QString location;      // where its source finds it (for a file source: the path)
     QString label;         // what to show while it is locked (the file name)
+    QString token;         // the label of the token it lies on; empty for a file
     bool locked = true;    // its details are known only after the password
     QByteArray thumbprint; // SHA-1 of the certificate, upper-case hex; empty while locked
     QString subject;       // the subject's common name, else the whole name

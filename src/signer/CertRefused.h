@@ -1,15 +1,14 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QString>
 
-#include <exception>
-
 // Why a certificate cannot be used, in words for the user.
-class ECertRefused : public std::exception {
+class ECertRefused : public TError {
 public:
-    explicit ECertRefused(const QString &why) : why_(why) {}
+    explicit ECertRefused(const QString &why) : TError(why, Kind::Refusal), why_(why) {}
     const QString &why() const { return why_; }
-    const char *what() const noexcept override { return "certificate refused"; }
 
 private:
     QString why_;

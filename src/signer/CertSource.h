@@ -3,19 +3,23 @@
 #include "signer/CertInfo.h"
 #include "signer/CertRefused.h"
 #include "signer/OpenSslPtr.h"
+#include "signer/TokenKey.h"
 
 #include <QByteArray>
 #include <QList>
 
-// A certificate with its private key, ready to sign.
+#include <memory>
+
+// A certificate with its private key, ready to sign: the key itself (from
+// a file) or a key that stays on its token.
 struct TSigningKey {
     TCertInfo info;
     signer::PkeyPtr key;
+    std::shared_ptr<TTokenKey> token;
     signer::X509Ptr cert;
 };
 
-// Where signing certificates come from: PKCS#12 files now, a PKCS#11
-// token later.
+// Where signing certificates come from: PKCS#12 files, PKCS#11 tokens.
 class TCertSource {
 public:
     virtual ~TCertSource() = default;
@@ -31,3 +35,5 @@ public:
 // no RSA key, a key that does not belong to the certificate, or a key usage
 // without digital signature or non-repudiation.
 void checkFitForSigning(X509 *cert, EVP_PKEY *key);
+// The certificate's part of that check, for a key that cannot be read.
+void checkCertificateFitForSigning(X509 *cert);

@@ -1,5 +1,6 @@
 #include "signer/EncryptionKey.h"
 
+#include "common/Error.h"
 #include "signer/ProcessState.h"
 #include "signer/UserNotice.h"
 
@@ -14,14 +15,6 @@
 using namespace signer;
 
 namespace {
-
-QDateTime timeOf(const ASN1_TIME *t) {
-    struct tm tm {};
-    if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
-        return {};
-    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
-                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
-}
 
 BioPtr memBio(const QByteArray &bytes) {
     return BioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
@@ -71,18 +64,18 @@ TEncryptionKey::TEncryptionKey(const QString &path) : path_(path) {
 
 QByteArray TEncryptionKey::encrypt(const QByteArray &data) const {
     if (!isUsable())
-        throw std::runtime_error("no usable key");
+        throw TError("no usable key");
     PkeyCtxPtr ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
     size_t outLen = 0;
     if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) <= 0 ||
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
         EVP_PKEY_encrypt(ctx.get(), nullptr, &outLen,
                          reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size())) <= 0)
-        throw std::runtime_error("RSA encryption failed");
+        throw TError("RSA encryption failed");
     QByteArray out(qsizetype(outLen), '\0');
     if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &outLen,
                          reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size())) <= 0)
-        throw std::runtime_error("RSA encryption failed");
+        throw TError("RSA encryption failed");
     out.resize(qsizetype(outLen));
     return out;
 }

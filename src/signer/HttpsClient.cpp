@@ -1,5 +1,6 @@
 #include "signer/HttpsClient.h"
 
+#include "common/CurlPtr.h"
 #include "signer/OpenSslPtr.h"
 #include "signer/UserNotice.h"
 
@@ -20,14 +21,7 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr const char *kUserAgent = "Taliron VantelSignXML/1.0";
 
-struct CurlFree {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct SlistFree {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlFree>;
-using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
+using SlistPtr = CurlSlistPtr;
 
 struct Sink {
     QByteArray body;

@@ -1,5 +1,7 @@
 #include "signer/JpkInitUpload.h"
 
+#include "common/Error.h"
+#include "common/LibXmlPtr.h"
 #include "common/XmlEscape.h"
 
 #include "signer/EncryptionKey.h"
@@ -33,14 +35,12 @@ struct ZipFileClose {
 struct ReaderFree {
     void operator()(xmlTextReader *r) const { xmlFreeTextReader(r); }
 };
-struct XmlCharFree {
-    void operator()(xmlChar *s) const { xmlFree(s); }
-};
 using ZipPtr = std::unique_ptr<zip_t, ZipClose>;
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileClose>;
 
 // A refusal with its result code and a line for stderr.
-struct Refusal {
+struct Refusal : TError {
+    Refusal(int status, const QString &why) : TError(why, Kind::Refusal), status(status), why(why) {}
     int status;
     QString why;
 };
@@ -74,7 +74,7 @@ int readEntry(void *context, char *buffer, int len) {
 }
 
 QByteArray attribute(xmlTextReader *r, const char *name) {
-    std::unique_ptr<xmlChar, XmlCharFree> v(xmlTextReaderGetAttribute(r, BAD_CAST name));
+    XmlCharPtr v(xmlTextReaderGetAttribute(r, BAD_CAST name));
     return v ? QByteArray(reinterpret_cast<const char *>(v.get())) : QByteArray();
 }
 
@@ -101,7 +101,7 @@ void readFormCode(zip_t *zip, zip_int64_t index, Document &doc) {
             continue;
         doc.systemCode = attribute(reader.get(), "kodSystemowy");
         doc.schemaVersion = attribute(reader.get(), "wersjaSchemy");
-        std::unique_ptr<xmlChar, XmlCharFree> text(xmlTextReaderReadString(reader.get()));
+        XmlCharPtr text(xmlTextReaderReadString(reader.get()));
         doc.formCode = text ? QByteArray(reinterpret_cast<const char *>(text.get())).trimmed() : QByteArray();
         if (doc.formCode.isEmpty() || doc.systemCode.isEmpty() || doc.schemaVersion.isEmpty())
             throw notJpk;
@@ -125,7 +125,7 @@ Document readDocument(const QString &zipPath, const QString &jpkName) {
         ZipFilePtr entry = openEntry(zip.get(), index);
         MdCtxPtr sha(EVP_MD_CTX_new());
         if (!sha || !EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr))
-            throw std::runtime_error("SHA-256");
+            throw TError("SHA-256");
         QByteArray buf(kChunk, '\0');
         zip_int64_t n;
         while ((n = zip_fread(entry.get(), buf.data(), zip_uint64_t(buf.size()))) > 0) {
@@ -160,7 +160,7 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
                             reinterpret_cast<const unsigned char *>(key.constData()),
                             reinterpret_cast<const unsigned char *>(iv.constData())) ||
         !EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr))
-        throw std::runtime_error("AES");
+        throw TError("AES");
 
     Encrypted result;
     QByteArray plain(kChunk, '\0');
@@ -183,13 +183,13 @@ Encrypted encryptFile(const QString &zipPath, QSaveFile &out, const QByteArray &
         int n = 0;
         if (!EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()), &n,
                                reinterpret_cast<const unsigned char *>(plain.constData()), int(got)))
-            throw std::runtime_error("AES");
+            throw TError("AES");
         put(n);
     }
     int n = 0;
     if (!EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()),
                              &n)) // PKCS#7 padding
-        throw std::runtime_error("AES");
+        throw TError("AES");
     put(n);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
@@ -206,8 +206,26 @@ QByteArray escaped(const QByteArray &text) {
     return out;
 }
 
+// AES-256-CBC with PKCS#7 padding of a small buffer.
+QByteArray encrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &iv) {
+    CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    QByteArray out(plain.size() + EVP_MAX_BLOCK_LENGTH, '\0');
+    int n = 0, last = 0;
+    if (!ctx ||
+        !EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                            reinterpret_cast<const unsigned char *>(key.constData()),
+                            reinterpret_cast<const unsigned char *>(iv.constData())) ||
+        !EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &n,
+                           reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) ||
+        !EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + n, &last))
+        throw std::runtime_error("AES");
+    out.resize(n + last);
+    return out;
+}
+
 QByteArray initUploadXml(const Document &doc, const QString &jpkName, const QString &aesName,
-                         const QByteArray &encryptedKey, const QByteArray &iv, const Encrypted &part) {
+                         const QByteArray &encryptedKey, const QByteArray &iv, const Encrypted &part,
+                         const QByteArray &authData) {
     QByteArray x;
     x += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     x += "<InitUpload xmlns=\"http://e-dokumenty.mf.gov.pl\">\n";
@@ -242,6 +260,8 @@ QByteArray initUploadXml(const Document &doc, const QString &jpkName, const QStr
     x += "            </FileSignatureList>\n";
     x += "        </Document>\n";
     x += "    </DocumentList>\n";
+    if (!authData.isEmpty())
+        x += "    <AuthData>" + authData + "</AuthData>\n";
     x += "</InitUpload>\n";
     return x;
 }
@@ -283,7 +303,10 @@ int runChecked(const TJpkInitUpload::Files &f) {
     const Encrypted part = encryptFile(dir + f.zipName, aes, key, iv);
     const QByteArray encryptedKey = gatewayKey.encrypt(key);
 
-    const QByteArray xml = initUploadXml(doc, f.jpkName, f.aesName, encryptedKey, iv, part);
+    // The authorization data under the parts' key and IV: the one IV the
+    // metadata declares.
+    const QByteArray authData = f.authData.isEmpty() ? QByteArray() : base64(encrypt(f.authData, key, iv));
+    const QByteArray xml = initUploadXml(doc, f.jpkName, f.aesName, encryptedKey, iv, part, authData);
     if (meta.write(xml) != xml.size())
         throw Refusal{VANTEL_INIT_E_WRITE,
                       QStringLiteral("Nie można zapisać pliku %1.").arg(meta.fileName())};

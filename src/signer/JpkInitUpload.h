@@ -13,6 +13,9 @@ public:
         QString zipName;  // the zip to encrypt
         QString aesName;  // encrypted zip to write
         QString keyPath;  // the gateway's certificate or public key
+        // A DaneAutoryzujace document to go, encrypted, into AuthData;
+        // empty: none (the metadata is then signed).
+        QByteArray authData;
     };
 
     // A VantelInitUploadStatus. Both outputs appear whole or not at all.

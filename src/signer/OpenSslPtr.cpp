@@ -1,5 +1,6 @@
 #include "signer/OpenSslPtr.h"
 
+#include "common/Error.h"
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -74,10 +75,18 @@ QByteArray serialText(X509 *cert) {
     return out;
 }
 
+QDateTime timeOf(const ASN1_TIME *t) {
+    struct tm tm {};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
+        return {};
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+}
+
 QByteArray randomBytes(int n) {
     QByteArray out(n, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), n) != 1)
-        throw std::runtime_error("no random bytes");
+        throw TError("no random bytes");
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <memory>
 
@@ -44,7 +45,9 @@ QByteArray nameText(const X509_NAME *name);
 QByteArray nameEntry(const X509_NAME *name, int nid);
 // Decimal serial number.
 QByteArray serialText(X509 *cert);
-// Random bytes from OpenSSL's generator; throws std::runtime_error when it fails.
+// A certificate time in UTC; null when there is none or it does not read.
+QDateTime timeOf(const ASN1_TIME *t);
+// Random bytes from OpenSSL's generator; throws TError when it fails.
 QByteArray randomBytes(int n);
 // Overwrites the bytes before they are freed.
 void wipe(QByteArray &secret);

@@ -53,10 +53,18 @@ TSignerSettings TSignerSettings::load() {
         s.certStore = settingText(ini, QStringLiteral("Certyfikat/Magazyn"));
         s.certFile = settingText(ini, QStringLiteral("Certyfikat/Plik"));
         s.certPasswordFile = settingText(ini, QStringLiteral("Certyfikat/PlikHasla"));
+        s.pkcs11Module = settingText(ini, QStringLiteral("Certyfikat/ModulPKCS11"));
+        s.pkcs11Token = settingText(ini, QStringLiteral("Certyfikat/Token"));
+        s.pkcs11PinFile = settingText(ini, QStringLiteral("Certyfikat/PlikPIN"));
     }
+    // The environment wins: a token it names comes before a file of the ini.
+    s.tokenFirst = !envText("TALIRON_PKCS11_TOKEN").isEmpty() && envText("TALIRON_CERT_FILE").isEmpty();
     for (const auto &[var, field] :
          {std::pair{"TALIRON_GATEWAY_CA", &s.caBundle}, std::pair{"TALIRON_CERT_FILE", &s.certFile},
-          std::pair{"TALIRON_CERT_PASSWORD_FILE", &s.certPasswordFile}}) {
+          std::pair{"TALIRON_CERT_PASSWORD_FILE", &s.certPasswordFile},
+          std::pair{"TALIRON_PKCS11_MODULE", &s.pkcs11Module},
+          std::pair{"TALIRON_PKCS11_TOKEN", &s.pkcs11Token},
+          std::pair{"TALIRON_PKCS11_PIN_FILE", &s.pkcs11PinFile}}) {
         const QString v = envText(var);
         if (!v.isEmpty())
             *field = v;
@@ -68,6 +76,12 @@ TSignerSettings TSignerSettings::load() {
     s.certStore = s.resolve(s.certStore);
     s.certFile = s.resolve(s.certFile);
     s.certPasswordFile = s.resolve(s.certPasswordFile);
+    // A bare module name is p11-kit's to find in its module folder.
+    if (s.pkcs11Module.contains(QLatin1Char('/')))
+        s.pkcs11Module = s.resolve(s.pkcs11Module);
+    s.pkcs11PinFile = s.resolve(s.pkcs11PinFile);
+    if (s.certFile.isEmpty() && !s.pkcs11Token.isEmpty())
+        s.tokenFirst = true;
     return s;
 }
 

@@ -15,6 +15,10 @@ public:
     QString certStore;        // folder of PKCS#12 signing certificates
     QString certFile;         // PKCS#12 file chosen without a dialog; empty: none
     QString certPasswordFile; // file holding that file's password
+    QString pkcs11Module;     // PKCS#11 module besides those p11-kit knows; empty: none
+    QString pkcs11Token;      // label of the token chosen without a dialog; empty: none
+    QString pkcs11PinFile;    // file holding that token's PIN
+    bool tokenFirst = false;  // the environment names the token, the file a PKCS#12 file
 
     // A relative path against the program folder; empty stays empty.
     QString resolve(const QString &path) const;

@@ -38,6 +38,29 @@
  *                                               dialog
  *   [Certyfikat] PlikHasla TALIRON_CERT_PASSWORD_FILE  file holding its
  *                                               password (first line)
+ *   [Certyfikat] ModulPKCS11 TALIRON_PKCS11_MODULE  a PKCS#11 module (a card's
+ *                                               or a cloud signature's
+ *                                               driver) besides those p11-kit
+ *                                               knows: a path, or a bare name
+ *                                               in p11-kit's module folder
+ *   [Certyfikat] Token     TALIRON_PKCS11_TOKEN the label of the token whose
+ *                                               only (else first valid)
+ *                                               certificate is chosen without
+ *                                               a dialog
+ *   [Certyfikat] PlikPIN   TALIRON_PKCS11_PIN_FILE  file holding that token's
+ *                                               PIN (first line); without it
+ *                                               the PIN is asked in a dialog
+ * A token named in the environment comes before a PKCS#12 file of the ini
+ * file; otherwise the PKCS#12 file named comes first.
+ *
+ * Certificates on tokens
+ * ----------------------
+ * The chooser lists the PKCS#12 files and, beside them, the certificates
+ * of every token of the PKCS#11 modules registered with p11-kit and of
+ * the module the settings name: subject, issuer, serial number, validity
+ * and the token's label. It asks for the token's PIN; the key never leaves
+ * the token, which signs the SignedInfo. A certificate chosen in the
+ * chooser is listed by its thumbprint like a file's.
  *
  * Dialogs and messages
  * --------------------
@@ -47,7 +70,17 @@
  * the application's is answered on the application's thread, so that
  * thread must keep running its event loop meanwhile. Without dialogs,
  * warnings go to the standard error stream and only the certificate named
- * by the settings can be chosen. Passwords are never written anywhere.
+ * by the settings can be chosen.
+ *
+ * Secrets
+ * -------
+ * Passwords, PINs and amounts are never written to a file, a log, the
+ * standard error stream or a command line; the library's copies are
+ * overwritten after use. While the library holds one (also a PIN typed in
+ * the chooser and kept for the signing that follows) the process cannot
+ * dump core (PR_SET_DUMPABLE off, RLIMIT_CORE 0); both are restored when
+ * it is used. A caller that holds an amount (the authorization data)
+ * should do the same and overwrite its buffers.
  */
 
 #include <uchar.h>
@@ -71,6 +104,7 @@ enum VantelInitUploadStatus {
     VANTEL_INIT_E_KEY = 3,      /* the key file is missing or not an RSA key of 2048 bits or more */
     VANTEL_INIT_E_DOCUMENT = 4, /* the JPK file is not XML or has no KodFormularza */
     VANTEL_INIT_E_WRITE = 5,    /* an output file could not be written */
+    VANTEL_INIT_E_AUTHDATA = 6, /* the authorization data are not a valid DaneAutoryzujace document */
     VANTEL_INIT_E_INTERNAL = 9
 };
 
@@ -78,10 +112,54 @@ enum VantelInitUploadStatus {
 enum VantelSignStatus {
     VANTEL_SIGN_OK = 0,
     VANTEL_SIGN_NO_CERTIFICATE = 1, /* none chosen, unknown identifier, password question cancelled */
-    VANTEL_SIGN_E_CERTIFICATE = 2,  /* wrong password, no private key, a key not fit for signing */
+    VANTEL_SIGN_E_CERTIFICATE = 2,  /* wrong password or PIN, no private key, a key not fit for signing,
+                                       a token that is not connected or refuses to sign */
     VANTEL_SIGN_E_INPUT = 3,        /* the file to sign is missing or not XML */
     VANTEL_SIGN_E_WRITE = 4,        /* the signed file could not be written */
     VANTEL_SIGN_E_INTERNAL = 9
+};
+
+/* Results of BuildJpkAuthData: which field breaks the SIG-2008 schema's rules. */
+enum VantelAuthStatus {
+    VANTEL_AUTH_OK = 0,
+    VANTEL_AUTH_E_IDENTIFIER =
+        1, /* neither a NIP (10 digits, its check digit right) nor a PESEL (11 digits) */
+    VANTEL_AUTH_E_FIRST_NAME = 2, /* first name empty or over 30 characters */
+    VANTEL_AUTH_E_SURNAME = 3,    /* surname empty or over 81 characters */
+    VANTEL_AUTH_E_BIRTH_DATE = 4, /* not YYYY-MM-DD, before 1900-01-01 or in the future */
+    VANTEL_AUTH_E_AMOUNT = 5,   /* not zloty with at most 2 decimals and 14 digits before them, or negative */
+    VANTEL_AUTH_E_DOCUMENT = 6, /* (a whole document) not a DaneAutoryzujace document of that schema */
+    VANTEL_AUTH_E_BUFFER = 7,   /* the output buffer is too small (1024 bytes always suffice) */
+    VANTEL_AUTH_E_INTERNAL = 9
+};
+
+/* Results of JpkTaxpayerKind: who Podmiot1 of a JPK file is. */
+enum VantelTaxpayerKind {
+    VANTEL_TAXPAYER_UNKNOWN = 0,            /* the form does not say (JPK_VAT before JPK_V7) */
+    VANTEL_TAXPAYER_NATURAL_PERSON = 1,     /* Podmiot1/OsobaFizyczna */
+    VANTEL_TAXPAYER_NOT_NATURAL_PERSON = 2, /* Podmiot1/OsobaNiefizyczna: authorization data refused (422) */
+    VANTEL_TAXPAYER_E_FILE = 3              /* missing, unreadable or not XML */
+};
+
+/* Results of DoExportUnsignedMetadata. */
+enum VantelExportStatus {
+    VANTEL_EXPORT_OK = 0,
+    VANTEL_EXPORT_E_INPUT = 1, /* missing, not InitUpload, already signed or carrying AuthData */
+    VANTEL_EXPORT_E_WRITE = 2,
+    VANTEL_EXPORT_E_INTERNAL = 9
+};
+
+/* Results of DoImportSignedMetadata. */
+enum VantelImportStatus {
+    VANTEL_IMPORT_OK = 0,
+    VANTEL_IMPORT_E_INPUT = 1,          /* the signed file is missing, unreadable or not XML */
+    VANTEL_IMPORT_E_NOT_SIGNED = 2,     /* it carries no signature */
+    VANTEL_IMPORT_E_SIGNATURE = 3,      /* more than one signature, neither enveloped nor enveloping, not
+                                           covering the whole metadata, or not verifying */
+    VANTEL_IMPORT_E_OTHER_METADATA = 4, /* it signs other metadata than the exported file */
+    VANTEL_IMPORT_E_EXPORTED = 5,       /* the exported file is missing or not XML */
+    VANTEL_IMPORT_E_WRITE = 6,
+    VANTEL_IMPORT_E_INTERNAL = 9
 };
 
 /* Results of SendJpkBlobToAzure. */
@@ -110,6 +188,57 @@ VANTELSIGNXML_API const char16_t *HttpsGetUni(const char *url);
 VANTELSIGNXML_API int DoJpkInitUploadFile(const char *folder, const char *jpkName, const char *metaName,
                                           const char *zipName, const char *aesName, const char *keyPath);
 
+/* Income authorization data in place of a signature, for a taxpayer who is
+ * a natural person. As DoJpkInitUploadFile, and the metadata carries
+ * AuthData after DocumentList: the DaneAutoryzujace document authData
+ * (its bytes, zero-terminated, in the encoding its declaration names;
+ * from BuildJpkAuthData or a user's file), checked by the SIG-2008 v2-0
+ * schema's rules and written again in UTF-8, encrypted with AES-256-CBC
+ * and PKCS#7 padding under the parts' key and the IV the metadata
+ * declares, in Base64. The metadata is then sent unsigned. The library does
+ * not refuse a taxpayer who is not a natural person: the caller asks
+ * JpkTaxpayerKind first. Result: VantelInitUploadStatus
+ * (VANTEL_INIT_E_AUTHDATA for bad data, said on stderr without the amount). */
+VANTELSIGNXML_API int DoJpkInitUploadFileWithAuthData(const char *folder, const char *jpkName,
+                                                      const char *metaName, const char *zipName,
+                                                      const char *aesName, const char *keyPath,
+                                                      const char *authData);
+
+/* Builds the DaneAutoryzujace document into out (UTF-8, zero-terminated;
+ * outSize bytes; 1024 always suffice) from identifier (a NIP, "-" and
+ * spaces allowed, or a PESEL), the first name, the surname, the birth date
+ * (YYYY-MM-DD) and the amount: the revenue shown in the return for the
+ * year two years before the filing, in zloty with at most two decimals
+ * after "." or ","; 0 when none was filed. It is written with two
+ * decimals. The caller overwrites out after use. Result: VantelAuthStatus,
+ * naming the first field that breaks a rule (said on stderr). */
+VANTELSIGNXML_API int BuildJpkAuthData(const char *identifier, const char *firstName, const char *surname,
+                                       const char *birthDate, const char *amount, char *out, int outSize);
+
+/* Who the taxpayer (Podmiot1) of the JPK file is. Authorization data may
+ * be used only for VANTEL_TAXPAYER_NATURAL_PERSON; the gateway answers 422
+ * otherwise. Result: VantelTaxpayerKind. */
+VANTELSIGNXML_API int JpkTaxpayerKind(const char *jpkFile);
+
+/* Trusted profile (Profil Zaufany), first step: writes outFile, the
+ * metadata metaFile of DoJpkInitUploadFile byte for byte, for the user to
+ * sign in the government's signing page. Refuses metadata already signed
+ * or carrying AuthData. metaFile stays in the work folder for the import.
+ * Result: VantelExportStatus. */
+VANTELSIGNXML_API int DoExportUnsignedMetadata(const char *metaFile, const char *outFile);
+
+/* Trusted profile, second step: reads signedFile, the file the signing
+ * page gave back, and writes it byte for byte to outFile (to be sent by
+ * SendStreamHttpsUni as it is) when it carries one XAdES signature,
+ * enveloped (ds:Signature in InitUpload) or enveloping (InitUpload, as XML
+ * or in Base64, in a ds:Object of the root ds:Signature), that verifies
+ * with the certificate in its KeyInfo and covers the whole metadata, and
+ * that metadata is exactly exportedFile's (compared as canonical XML
+ * without the blanks between elements). Trust in the signer is the
+ * gateway's decision. Result: VantelImportStatus. */
+VANTELSIGNXML_API int DoImportSignedMetadata(const char *exportedFile, const char *signedFile,
+                                             const char *outFile);
+
 /* POST of the file's content to url with Content-Type: application/xml.
  * Returns the answer's body whatever the HTTP status (the gateway explains
  * a refusal in the body of a 400 answer); empty when no answer came. The
@@ -125,13 +254,16 @@ VANTELSIGNXML_API int DoSignXMLFile(const char *inFile, const char *outFile);
  * SHA-256 digests, inclusive C14N, the signing certificate in KeyInfo and
  * in SignedProperties) made with the certificate whose SHA-1 thumbprint is
  * certId (40 hexadecimal digits, as SelectX509Certificate returns it). The
- * password comes from the password file of the settings, from the choice
- * just made in the chooser, or from a question. Result: VantelSignStatus. */
+ * password or PIN comes from the file of the settings, from the choice
+ * just made in the chooser, or from a question. A wrong PIN is never tried
+ * again unasked. Result: VantelSignStatus. */
 VANTELSIGNXML_API int DoSignXMLFile_WithSerial(const char *inFile, const char *outFile, const char *certId);
 
-/* Lets the user choose a signing certificate. The certificate named by the
- * settings is taken without a dialog; else the chooser lists the PKCS#12
- * files of the store folder. Returns "thumbprint#subject#issuer, valid
+/* Lets the user choose a signing certificate. The certificate or token named
+ * by the settings is taken without a dialog; else the chooser lists the
+ * PKCS#12 files of the store folder and the certificates on tokens. A
+ * password or PIN typed there is kept in memory for the one signing that
+ * follows. Returns "thumbprint#subject#issuer, valid
  * until YYYY-MM-DD" (no "#" inside the fields), or the empty text when
  * nothing was chosen. */
 VANTELSIGNXML_API const char16_t *SelectX509Certificate(void);

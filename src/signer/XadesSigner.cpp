@@ -1,6 +1,8 @@
 #include "signer/XadesSigner.h"
 
+#include "common/LibXmlPtr.h"
 #include "signer/OpenSslPtr.h"
+#include "signer/XmlSecSession.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -8,6 +10,7 @@
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
+#include <xmlsec/membuf.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
@@ -24,54 +27,11 @@ namespace {
 constexpr const char *kXadesNs = "http://uri.etsi.org/01903/v1.3.2#";
 constexpr const char *kSignedPropertiesType = "http://uri.etsi.org/01903#SignedProperties";
 
-struct DocFree {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-struct KeyFree {
-    void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
-};
-struct DsigFree {
-    void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-using KeyPtr = std::unique_ptr<xmlSecKey, KeyFree>;
-using DsigPtr = std::unique_ptr<xmlSecDSigCtx, DsigFree>;
-
-void quietErrors(const char *, int, const char *, const char *, const char *, int, const char *) {}
-
-// xmlsec for the length of one signing. Its libraries stay loaded for the
-// process (see LibraryPins), so a shutdown leaves nothing dangling.
-class XmlSecSession {
-public:
-    XmlSecSession() {
-        if (xmlSecInit() < 0)
-            throw TXadesSigner::Error("xmlsec init", false);
-        if (xmlSecCryptoAppInit(nullptr) < 0) {
-            xmlSecShutdown();
-            throw TXadesSigner::Error("xmlsec crypto app init", false);
-        }
-        if (xmlSecCryptoInit() < 0) {
-            xmlSecCryptoAppShutdown();
-            xmlSecShutdown();
-            throw TXadesSigner::Error("xmlsec crypto init", false);
-        }
-        // Base64 on one line, as in the Ministry's signed example.
-        xmlSecBase64SetDefaultLineSize(1 << 24);
-        // Failures are reported by the result; xmlsec's own account of them
-        // would only clutter the program's output.
-        xmlSecErrorsSetCallback(quietErrors);
-    }
-    ~XmlSecSession() {
-        // xmlsec stays loaded: nothing of this library may be left in it.
-        xmlSecErrorsSetCallback(xmlSecErrorsDefaultCallback);
-        xmlSecBase64SetDefaultLineSize(XMLSEC_BASE64_LINESIZE);
-        xmlSecCryptoShutdown();
-        xmlSecCryptoAppShutdown();
-        xmlSecShutdown();
-    }
-    XmlSecSession(const XmlSecSession &) = delete;
-    XmlSecSession &operator=(const XmlSecSession &) = delete;
-};
+using DocPtr = XmlDocPtr;
+using NodePtr = std::unique_ptr<xmlNode, TXmlRelease<xmlFreeNode>>;
+using KeyPtr = std::unique_ptr<xmlSecKey, TXmlRelease<xmlSecKeyDestroy>>;
+using KeyDataPtr = std::unique_ptr<xmlSecKeyData, TXmlRelease<xmlSecKeyDataDestroy>>;
+using DsigPtr = std::unique_ptr<xmlSecDSigCtx, TXmlRelease<xmlSecDSigCtxDestroy>>;
 
 const xmlChar *X(const char *s) {
     return reinterpret_cast<const xmlChar *>(s);
@@ -100,37 +60,32 @@ void setId(xmlDoc *doc, xmlNode *node, const QByteArray &id) {
 // The certificate and key as xmlsec holds them; the key's certificate also
 // goes into KeyInfo.
 KeyPtr xmlsecKey(EVP_PKEY *pkey, X509 *cert) {
+    // Each adopt takes ownership only when it succeeds.
     KeyPtr key(xmlSecKeyCreate());
     if (!key || !EVP_PKEY_up_ref(pkey))
         return nullptr;
-    xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pkey);
-    if (!value) {
-        EVP_PKEY_free(pkey);
+    PkeyPtr held(pkey);
+    KeyDataPtr value(xmlSecOpenSSLEvpKeyAdopt(held.get()));
+    if (!value)
         return nullptr;
-    }
-    if (xmlSecKeySetValue(key.get(), value) < 0) {
-        xmlSecKeyDataDestroy(value);
+    held.release();
+    if (xmlSecKeySetValue(key.get(), value.get()) < 0)
         return nullptr;
-    }
+    value.release();
     if (cert) {
-        xmlSecKeyDataPtr x509 = xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id);
+        KeyDataPtr x509(xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id));
         if (!x509)
             return nullptr;
         X509Ptr keyCert(X509_dup(cert)), listed(X509_dup(cert));
-        if (!keyCert || !listed || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, keyCert.get()) < 0) {
-            xmlSecKeyDataDestroy(x509);
+        if (!keyCert || !listed || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509.get(), keyCert.get()) < 0)
             return nullptr;
-        }
         keyCert.release();
-        if (xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed.get()) < 0) {
-            xmlSecKeyDataDestroy(x509);
+        if (xmlSecOpenSSLKeyDataX509AdoptCert(x509.get(), listed.get()) < 0)
             return nullptr;
-        }
         listed.release();
-        if (xmlSecKeyAdoptData(key.get(), x509) < 0) {
-            xmlSecKeyDataDestroy(x509);
+        if (xmlSecKeyAdoptData(key.get(), x509.get()) < 0)
             return nullptr;
-        }
+        x509.release();
     }
     return key;
 }
@@ -173,20 +128,19 @@ QByteArray serialize(xmlDoc *doc) {
     int size = 0;
     // Not reformatted: the digests cover the text as it stands.
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, "utf-8", 0);
+    const XmlCharPtr owned(mem);
     if (!mem)
         return {};
-    QByteArray out(reinterpret_cast<const char *>(mem), size);
-    xmlFree(mem);
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(mem), size);
 }
 
 } // namespace
 
 QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingKey,
                               const QDateTime &signingTime) {
-    if (!signingKey.key || !signingKey.cert)
+    if ((!signingKey.key && !signingKey.token) || !signingKey.cert)
         throw Error("no key", false);
-    XmlSecSession session;
+    const TXmlSecSession session;
     DocPtr doc = parse(xml);
     if (!doc)
         throw Error("the file to sign is not XML", true);
@@ -197,12 +151,11 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     const QByteArray propsId = QByteArray("xades-id-") + token;
     const QByteArray dataRefId = "r-id-1";
 
-    xmlNode *signature = xmlSecTmplSignatureCreateNsPref(
-        doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha256Id, X(sigId.constData()), X("ds"));
-    if (!signature || !xmlAddChild(root, signature)) {
-        xmlFreeNode(signature);
+    NodePtr made(xmlSecTmplSignatureCreateNsPref(doc.get(), xmlSecTransformInclC14NId,
+                                                 xmlSecTransformRsaSha256Id, X(sigId.constData()), X("ds")));
+    if (!made || !xmlAddChild(root, made.get()))
         throw Error("no signature template", false);
-    }
+    xmlNode *signature = made.release(); // the document's now
     xmlNs *ds = xmlSearchNsByHref(doc.get(), signature, xmlSecDSigNs);
 
     xmlNode *dataRef = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id,
@@ -226,9 +179,31 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
     DsigPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
         throw Error("no signature context", false);
-    ctx->signKey = xmlsecKey(signingKey.key.get(), signingKey.cert.get()).release();
+    // A key on a token cannot be handed to xmlsec: xmlsec makes the
+    // references and SignedInfo with a key of its own for the moment, and
+    // the token signs the SignedInfo xmlsec signed.
+    PkeyPtr standIn;
+    if (!signingKey.key) {
+        standIn.reset(EVP_RSA_gen(2048));
+        if (!standIn)
+            throw Error("no stand-in key", false);
+        ctx->flags |= XMLSEC_DSIG_FLAGS_STORE_SIGNATURE;
+    }
+    ctx->signKey =
+        xmlsecKey(signingKey.key ? signingKey.key.get() : standIn.get(), signingKey.cert.get()).release();
     if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), signature) < 0)
         throw Error("signing failed", false);
+    if (!signingKey.key) {
+        xmlSecBufferPtr signedInfo =
+            ctx->preSignMemBufMethod ? xmlSecTransformMemBufGetBuffer(ctx->preSignMemBufMethod) : nullptr;
+        xmlNode *value = xmlSecFindChild(signature, xmlSecNodeSignatureValue, xmlSecDSigNs);
+        if (!signedInfo || !value)
+            throw Error("no SignedInfo to sign", false);
+        const QByteArray c14n(reinterpret_cast<const char *>(xmlSecBufferGetData(signedInfo)),
+                              qsizetype(xmlSecBufferGetSize(signedInfo)));
+        const QByteArray signatureValue = base64(signingKey.token->signSha256(c14n));
+        xmlNodeSetContent(value, X(signatureValue.constData()));
+    }
 
     QByteArray out = serialize(doc.get());
     if (out.isEmpty())
@@ -256,16 +231,15 @@ QByteArray TXadesSigner::sign(const QByteArray &xml, const TSigningKey &signingK
 
 bool TXadesSigner::verify(const QByteArray &signedXml) {
     try {
-        XmlSecSession session;
+        const TXmlSecSession session;
         DocPtr doc = parse(signedXml);
         xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
         xmlNode *sig = root ? xmlSecFindNode(root, xmlSecNodeSignature, xmlSecDSigNs) : nullptr;
         xmlNode *certNode = sig ? xmlSecFindNode(sig, xmlSecNodeX509Certificate, xmlSecDSigNs) : nullptr;
         if (!certNode)
             return false;
-        xmlChar *b64 = xmlNodeGetContent(certNode);
-        const QByteArray der = QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(b64)));
-        xmlFree(b64);
+        const XmlCharPtr b64(xmlNodeGetContent(certNode));
+        const QByteArray der = QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(b64.get())));
         const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
         X509Ptr cert(d2i_X509(nullptr, &p, long(der.size())));
         PkeyPtr pub(cert ? X509_get_pubkey(cert.get()) : nullptr);
@@ -277,7 +251,7 @@ bool TXadesSigner::verify(const QByteArray &signedXml) {
         ctx->signKey = xmlsecKey(pub.get(), nullptr).release();
         return ctx->signKey && xmlSecDSigCtxVerify(ctx.get(), sig) >= 0 &&
                ctx->status == xmlSecDSigStatusSucceeded;
-    } catch (const Error &) {
+    } catch (const std::exception &) {
         return false;
     }
 }

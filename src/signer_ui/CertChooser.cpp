@@ -40,14 +40,15 @@ TCertChooser::TCertChooser(const TCertSource &source, const QString &storeFolder
     list_->setUniformRowHeights(true);
     list_->setHeaderLabels({QStringLiteral("Wystawiony dla"), QStringLiteral("Wystawca"),
                             QStringLiteral("Numer seryjny"), QStringLiteral("Ważny od"),
-                            QStringLiteral("Ważny do")});
+                            QStringLiteral("Ważny do"), QStringLiteral("Nośnik")});
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(list_, 1);
 
-    auto *passwordLabel = new QLabel(QStringLiteral("Hasło do certyfikatu:"), this);
+    passwordLabel_ = new QLabel(QStringLiteral("Hasło do certyfikatu:"), this);
+    passwordLabel_->setObjectName(QStringLiteral("etykietaHasla"));
     passwordEdit_ = passwordField(this);
-    passwordLabel->setBuddy(passwordEdit_);
-    layout->addWidget(passwordLabel);
+    passwordLabel_->setBuddy(passwordEdit_);
+    layout->addWidget(passwordLabel_);
     layout->addWidget(passwordEdit_);
     error_ = errorLabel(this);
     layout->addWidget(error_);
@@ -72,8 +73,9 @@ TCertChooser::TCertChooser(const TCertSource &source, const QString &storeFolder
     fill();
     if (certs_.isEmpty()) {
         showError(error_, passwordEdit_,
-                  QStringLiteral("W folderze nie ma plików certyfikatów (*.p12, *.pfx). Umieść w nim plik "
-                                 "certyfikatu z kluczem prywatnym."));
+                  QStringLiteral("W folderze nie ma plików certyfikatów (*.p12, *.pfx), a na podłączonych "
+                                 "kartach i tokenach nie ma certyfikatu do podpisu. Umieść w folderze plik "
+                                 "certyfikatu z kluczem prywatnym albo podłącz kartę."));
     } else {
         list_->setCurrentItem(list_->topLevelItem(0));
         passwordEdit_->setFocus();
@@ -93,6 +95,7 @@ void TCertChooser::fill() {
         if (c.locked) {
             item->setText(0, c.label);
             item->setText(1, QStringLiteral("(szczegóły po podaniu hasła)"));
+            item->setText(5, c.label);
             continue;
         }
         const bool expired = c.hasExpired(now);
@@ -101,6 +104,7 @@ void TCertChooser::fill() {
         item->setText(2, c.serial);
         item->setText(3, dateText(c.notBefore));
         item->setText(4, expired ? dateText(c.notAfter) + QStringLiteral(" (wygasł)") : dateText(c.notAfter));
+        item->setText(5, c.token.isEmpty() ? c.label : QStringLiteral("token „%1”").arg(c.token));
         item->setToolTip(0, c.label);
         if (expired)
             for (int col = 0; col < item->columnCount(); ++col)
@@ -110,6 +114,10 @@ void TCertChooser::fill() {
 
 void TCertChooser::updateButtons() {
     chooseButton_->setEnabled(list_->currentItem() != nullptr);
+    const int row = list_->indexOfTopLevelItem(list_->currentItem());
+    const QString token = row >= 0 && row < certs_.size() ? certs_[row].token : QString();
+    passwordLabel_->setText(token.isEmpty() ? QStringLiteral("Hasło do certyfikatu:")
+                                            : QStringLiteral("PIN tokenu „%1”:").arg(token));
 }
 
 void TCertChooser::choose() {

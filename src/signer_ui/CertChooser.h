@@ -12,12 +12,13 @@ class QPushButton;
 class QTreeWidget;
 
 // The certificate chooser: the certificates of a source with subject,
-// issuer, serial number and validity, expired ones marked; the user picks
-// one and types its password. "Wybierz" unlocks the certificate and checks
+// issuer, serial number, validity and where they lie (file or token),
+// expired ones marked; the user picks one and types its password or the
+// token's PIN. "Wybierz" unlocks the certificate and checks
 // it; a refusal is shown in the dialog, which stays open.
 //
-// Child names for tests: "certyfikaty" (the list), "haslo", "blad" (the
-// refusal text), "wybierz", "anuluj".
+// Child names for tests: "certyfikaty" (the list), "haslo", "etykietaHasla",
+// "blad" (the refusal text), "wybierz", "anuluj".
 class TCertChooser : public QDialog {
 public:
     TCertChooser(const TCertSource &source, const QString &storeFolder, QWidget *parent = nullptr);
@@ -35,6 +36,7 @@ private:
     const TCertSource &source_;
     QList<TCertInfo> certs_;
     QTreeWidget *list_;
+    QLabel *passwordLabel_;
     QLineEdit *passwordEdit_;
     QLabel *error_;
     QPushButton *chooseButton_;

@@ -1,5 +1,7 @@
 #include "signer_ui/CertSelection.h"
 
+#include "signer/CertSources.h"
+#include "signer/Pkcs11Source.h"
 #include "signer/Pkcs12Source.h"
 #include "signer/ProcessState.h"
 #include "signer/UserNotice.h"
@@ -31,7 +33,8 @@ TCertInfo placeOf(const QByteArray &thumbprint) {
             continue;
         cert.thumbprint = thumbprint;
         cert.location = QString::fromUtf8(f[1]);
-        cert.label = QFileInfo(cert.location).fileName();
+        cert.token = TPkcs11Source::tokenOf(cert.location);
+        cert.label = cert.token.isEmpty() ? QFileInfo(cert.location).fileName() : cert.token;
         cert.subject = QString::fromUtf8(f.value(2));
         cert.issuer = QString::fromUtf8(f.value(3));
         cert.locked = cert.subject.isEmpty();
@@ -80,7 +83,38 @@ void TCertSelection::remember(const TSigningKey &key) {
     ProcessState::setValue(kPlaces, places, ProcessState::Keep::Shareable);
 }
 
+bool TCertSelection::hasConfigured() const {
+    return settings_.tokenFirst || !settings_.certFile.isEmpty();
+}
+
+std::optional<TSigningKey> TCertSelection::openConfiguredToken() {
+    const TPkcs11Source source(settings_.pkcs11Module);
+    QByteArray pin;
+    try {
+        const TCertInfo cert = source.chooseOn(settings_.pkcs11Token);
+        if (settings_.pkcs11PinFile.isEmpty()) {
+            if (!DialogNotice::canShowDialogs())
+                throw ECertRefused(
+                    QStringLiteral("Nie podano pliku z PIN-em tokenu „%1” ([Certyfikat] PlikPIN "
+                                   "albo TALIRON_PKCS11_PIN_FILE).")
+                        .arg(settings_.pkcs11Token));
+            int status = VANTEL_SIGN_NO_CERTIFICATE;
+            return unlockWithPrompt(cert, status);
+        }
+        pin = TPkcs11Source::readPinFile(settings_.pkcs11PinFile);
+        std::optional<TSigningKey> key = source.open(cert, pin);
+        signer::wipe(pin);
+        return key;
+    } catch (const ECertRefused &e) {
+        signer::wipe(pin);
+        UserNotice::note(e.why());
+        return std::nullopt;
+    }
+}
+
 std::optional<TSigningKey> TCertSelection::openConfigured() {
+    if (settings_.tokenFirst)
+        return openConfiguredToken();
     const TPkcs12Source source = TPkcs12Source::file(settings_.certFile);
     QByteArray password;
     try {
@@ -102,7 +136,7 @@ std::optional<TSigningKey> TCertSelection::openConfigured() {
 QString TCertSelection::select() {
     QByteArray stale = ProcessState::take(kHeld); // a choice that was never used for signing
     signer::wipe(stale);
-    if (!settings_.certFile.isEmpty()) {
+    if (hasConfigured()) {
         std::optional<TSigningKey> key = openConfigured();
         if (!key)
             return QString();
@@ -115,7 +149,9 @@ QString TCertSelection::select() {
     std::optional<TSigningKey> key;
     QByteArray password;
     QDir().mkpath(settings_.certStore); // the chooser shows the user where certificates go
-    const TPkcs12Source store = TPkcs12Source::folder(settings_.certStore);
+    const TCertSources store(TPkcs12Source::folder(settings_.certStore), settings_.pkcs11Module);
+    if (const QString problem = store.tokens().problem(); !problem.isEmpty())
+        UserNotice::note(problem);
     DialogNotice::onGuiThread([&] {
         TCertChooser chooser(store, settings_.certStore, QApplication::activeWindow());
         if (chooser.exec() == QDialog::Accepted && chooser.chosen()) {
@@ -145,20 +181,26 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
     // cannot be opened is a refusal, told on stderr, unless the thumbprint
     // is found elsewhere.
     bool configuredRefused = false;
-    if (!settings_.certFile.isEmpty()) {
+    if (hasConfigured()) {
         std::optional<TSigningKey> key = openConfigured();
         if (key && key->info.thumbprint == id) {
             status = VANTEL_SIGN_OK;
             return key;
         }
         configuredRefused = !key;
+        // A token's PIN is never tried again unasked: cards lock after a few.
+        if (configuredRefused && settings_.tokenFirst) {
+            status = VANTEL_SIGN_E_CERTIFICATE;
+            return std::nullopt;
+        }
     }
 
-    // A certificate chosen in this run, or one of the store that shows
-    // itself without a password.
+    // A certificate chosen in this run, or one of the store or a token that
+    // shows itself without a password.
     TCertInfo cert = place;
     if (cert.location.isEmpty()) {
-        for (const TCertInfo &c : TPkcs12Source::folder(settings_.certStore).certificates())
+        const TCertSources all(TPkcs12Source::folder(settings_.certStore), settings_.pkcs11Module);
+        for (const TCertInfo &c : all.certificates())
             if (!c.locked && c.thumbprint == id)
                 cert = c;
         if (cert.location.isEmpty()) {
@@ -168,13 +210,14 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
         }
     }
 
-    const TPkcs12Source source = TPkcs12Source::file(cert.location);
     QByteArray password = takeHeldPassword(id);
     try {
-        std::optional<TSigningKey> key = source.open(cert, password);
+        std::optional<TSigningKey> key = openWith(cert, password);
         signer::wipe(password);
         if (key->info.thumbprint != id) { // the file was replaced meanwhile
-            UserNotice::note(QStringLiteral("Plik %1 zawiera teraz inny certyfikat.").arg(cert.location));
+            UserNotice::note(QStringLiteral("%1 zawiera teraz inny certyfikat.")
+                                 .arg(cert.token.isEmpty() ? QStringLiteral("Plik ") + cert.location
+                                                           : QStringLiteral("Token ") + cert.token));
             return std::nullopt;
         }
         status = VANTEL_SIGN_OK;
@@ -190,9 +233,15 @@ std::optional<TSigningKey> TCertSelection::keyFor(const QByteArray &thumbprint, 
     return unlockWithPrompt(cert, status);
 }
 
+std::optional<TSigningKey> TCertSelection::openWith(const TCertInfo &cert, const QByteArray &secret) {
+    if (TPkcs11Source::isTokenLocation(cert.location))
+        return TPkcs11Source(settings_.pkcs11Module).open(cert, secret);
+    return TPkcs12Source::file(cert.location).open(cert, secret);
+}
+
 std::optional<TSigningKey> TCertSelection::unlockWithPrompt(const TCertInfo &cert, int &status) {
     std::optional<TSigningKey> key;
-    const TPkcs12Source source = TPkcs12Source::file(cert.location);
+    const TCertSources source(TPkcs12Source::file(cert.location), settings_.pkcs11Module);
     DialogNotice::onGuiThread([&] {
         TPasswordPrompt prompt(source, cert, QApplication::activeWindow());
         if (prompt.exec() == QDialog::Accepted)

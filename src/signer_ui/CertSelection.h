@@ -6,8 +6,8 @@
 #include <optional>
 
 // The choice of a signing certificate and, at signing time, its key:
-// the certificate the settings name (no dialog), else the store folder
-// through the chooser.
+// the certificate or token the settings name (no dialog), else the store
+// folder and the tokens through the chooser.
 class TCertSelection {
 public:
     explicit TCertSelection(const TSignerSettings &settings);
@@ -26,8 +26,11 @@ public:
     std::optional<TSigningKey> keyFor(const QByteArray &thumbprint, int &status);
 
 private:
+    bool hasConfigured() const;
     std::optional<TSigningKey> openConfigured();
+    std::optional<TSigningKey> openConfiguredToken();
     std::optional<TSigningKey> unlockWithPrompt(const TCertInfo &cert, int &status);
+    std::optional<TSigningKey> openWith(const TCertInfo &cert, const QByteArray &secret);
     void remember(const TSigningKey &key);
 
     TSignerSettings settings_;

@@ -2,8 +2,11 @@
 // exception passes.
 #include "signer/VantelSignXML.h"
 
+#include "signer/AuthData.h"
+#include "signer/CoreDumpGuard.h"
 #include "signer/HttpsClient.h"
 #include "signer/JpkInitUpload.h"
+#include "signer/SignedMetadata.h"
 #include "signer/SignerSettings.h"
 #include "signer/UploadHeaders.h"
 #include "signer/UserNotice.h"
@@ -47,6 +50,16 @@ QString argument(const char *arg) {
         return QString::fromUtf16(wide);
     }
     return QString::fromUtf8(arg);
+}
+
+// An argument that carries a document's own bytes (its declaration names
+// their encoding): taken as they are, unless the buffer plainly holds UTF-16.
+QByteArray bytesArgument(const char *arg) {
+    if (!arg || !arg[0])
+        return QByteArray();
+    if (arg[1] == 0 && arg[2] != 0)
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(arg)).toUtf8();
+    return QByteArray(arg);
 }
 
 // A URL as it goes on the wire: bytes outside printable ASCII (letters of a
@@ -100,6 +113,9 @@ int signWith(const QString &inFile, const QString &outFile, const QByteArray &th
         UserNotice::note(
             QStringLiteral("Nie można podpisać pliku %1: %2").arg(inFile, QString::fromUtf8(e.what())));
         return e.input() ? VANTEL_SIGN_E_INPUT : VANTEL_SIGN_E_INTERNAL;
+    } catch (const ECertRefused &e) {
+        UserNotice::note(e.why());
+        return VANTEL_SIGN_E_CERTIFICATE;
     }
     QSaveFile out(outFile);
     if (outFile.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(signedXml) != signedXml.size() ||
@@ -108,6 +124,32 @@ int signWith(const QString &inFile, const QString &outFile, const QByteArray &th
         return VANTEL_SIGN_E_WRITE;
     }
     return VANTEL_SIGN_OK;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes) {
+    QSaveFile out(path);
+    return !path.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
+           out.commit();
+}
+
+int authStatus(TAuthData::Field field) {
+    switch (field) {
+    case TAuthData::Field::None:
+        return VANTEL_AUTH_OK;
+    case TAuthData::Field::Identifier:
+        return VANTEL_AUTH_E_IDENTIFIER;
+    case TAuthData::Field::FirstName:
+        return VANTEL_AUTH_E_FIRST_NAME;
+    case TAuthData::Field::Surname:
+        return VANTEL_AUTH_E_SURNAME;
+    case TAuthData::Field::BirthDate:
+        return VANTEL_AUTH_E_BIRTH_DATE;
+    case TAuthData::Field::Amount:
+        return VANTEL_AUTH_E_AMOUNT;
+    case TAuthData::Field::Document:
+        return VANTEL_AUTH_E_DOCUMENT;
+    }
+    return VANTEL_AUTH_E_INTERNAL;
 }
 
 template <class Work> int guardedCode(int onError, Work &&work) noexcept {
@@ -161,6 +203,135 @@ VANTELSIGNXML_API int DoJpkInitUploadFile(const char *folder, const char *jpkNam
     });
 }
 
+VANTELSIGNXML_API int DoJpkInitUploadFileWithAuthData(const char *folder, const char *jpkName,
+                                                      const char *metaName, const char *zipName,
+                                                      const char *aesName, const char *keyPath,
+                                                      const char *authData) {
+    return guardedCode(VANTEL_INIT_E_INTERNAL, [&] {
+        begin();
+        const TCoreDumpGuard noDumps;
+        const DialogNotice::TWarningDialogs dialogs;
+        QByteArray given = bytesArgument(authData);
+        TAuthData::Refusal refusal;
+        QByteArray document = TAuthData::rebuild(given, &refusal);
+        signer::wipe(given);
+        if (document.isEmpty()) {
+            UserNotice::note(refusal.why);
+            return int(VANTEL_INIT_E_AUTHDATA);
+        }
+        TJpkInitUpload::Files files;
+        files.folder = argument(folder);
+        files.jpkName = argument(jpkName);
+        files.metaName = argument(metaName);
+        files.zipName = argument(zipName);
+        files.aesName = argument(aesName);
+        files.keyPath = argument(keyPath);
+        files.authData = document;
+        const int status = TJpkInitUpload::run(files);
+        signer::wipe(files.authData);
+        signer::wipe(document);
+        return status;
+    });
+}
+
+VANTELSIGNXML_API int BuildJpkAuthData(const char *identifier, const char *firstName, const char *surname,
+                                       const char *birthDate, const char *amount, char *out, int outSize) {
+    return guardedCode(VANTEL_AUTH_E_INTERNAL, [&] {
+        begin();
+        const TCoreDumpGuard noDumps;
+        TAuthData::Refusal refusal;
+        QByteArray document = TAuthData::build(argument(identifier), argument(firstName), argument(surname),
+                                               argument(birthDate), argument(amount), &refusal);
+        if (document.isEmpty()) {
+            UserNotice::note(refusal.why);
+            return authStatus(refusal.field);
+        }
+        int status = VANTEL_AUTH_OK;
+        if (!out || outSize <= document.size()) {
+            status = VANTEL_AUTH_E_BUFFER;
+        } else {
+            std::memcpy(out, document.constData(), size_t(document.size()));
+            out[document.size()] = '\0';
+        }
+        signer::wipe(document);
+        return status;
+    });
+}
+
+VANTELSIGNXML_API int JpkTaxpayerKind(const char *jpkFile) {
+    return guardedCode(VANTEL_TAXPAYER_E_FILE, [&] {
+        begin();
+        switch (TAuthData::taxpayerOf(argument(jpkFile))) {
+        case TAuthData::Taxpayer::NaturalPerson:
+            return int(VANTEL_TAXPAYER_NATURAL_PERSON);
+        case TAuthData::Taxpayer::NotNaturalPerson:
+            return int(VANTEL_TAXPAYER_NOT_NATURAL_PERSON);
+        case TAuthData::Taxpayer::Unknown:
+            return int(VANTEL_TAXPAYER_UNKNOWN);
+        case TAuthData::Taxpayer::Unreadable:
+            break;
+        }
+        return int(VANTEL_TAXPAYER_E_FILE);
+    });
+}
+
+VANTELSIGNXML_API int DoExportUnsignedMetadata(const char *metaFile, const char *outFile) {
+    return guardedCode(VANTEL_EXPORT_E_INTERNAL, [&] {
+        begin();
+        QByteArray meta;
+        if (!readSmallFile(argument(metaFile), meta)) {
+            UserNotice::note(QStringLiteral("Nie można odczytać pliku %1.").arg(argument(metaFile)));
+            return int(VANTEL_EXPORT_E_INPUT);
+        }
+        QString why;
+        if (!TSignedMetadata::isUnsigned(meta, &why)) {
+            UserNotice::note(why);
+            return int(VANTEL_EXPORT_E_INPUT);
+        }
+        if (!writeWhole(argument(outFile), meta)) {
+            UserNotice::note(QStringLiteral("Nie można zapisać pliku %1.").arg(argument(outFile)));
+            return int(VANTEL_EXPORT_E_WRITE);
+        }
+        return int(VANTEL_EXPORT_OK);
+    });
+}
+
+VANTELSIGNXML_API int DoImportSignedMetadata(const char *exportedFile, const char *signedFile,
+                                             const char *outFile) {
+    return guardedCode(VANTEL_IMPORT_E_INTERNAL, [&] {
+        begin();
+        QByteArray exported, signedBytes;
+        if (!readSmallFile(argument(exportedFile), exported)) {
+            UserNotice::note(QStringLiteral("Nie można odczytać pliku %1.").arg(argument(exportedFile)));
+            return int(VANTEL_IMPORT_E_EXPORTED);
+        }
+        if (!readSmallFile(argument(signedFile), signedBytes)) {
+            UserNotice::note(QStringLiteral("Nie można odczytać pliku %1.").arg(argument(signedFile)));
+            return int(VANTEL_IMPORT_E_INPUT);
+        }
+        const TSignedMetadata::Result r = TSignedMetadata::check(exported, signedBytes);
+        if (r.verdict != TSignedMetadata::Verdict::Ok)
+            UserNotice::note(r.why);
+        switch (r.verdict) {
+        case TSignedMetadata::Verdict::Ok:
+            break;
+        case TSignedMetadata::Verdict::NotXml:
+            return int(VANTEL_IMPORT_E_INPUT);
+        case TSignedMetadata::Verdict::NotSigned:
+            return int(VANTEL_IMPORT_E_NOT_SIGNED);
+        case TSignedMetadata::Verdict::BadSignature:
+            return int(VANTEL_IMPORT_E_SIGNATURE);
+        case TSignedMetadata::Verdict::OtherMetadata:
+            return int(VANTEL_IMPORT_E_OTHER_METADATA);
+        }
+        if (!writeWhole(argument(outFile), signedBytes)) {
+            UserNotice::note(QStringLiteral("Nie można zapisać pliku %1.").arg(argument(outFile)));
+            return int(VANTEL_IMPORT_E_WRITE);
+        }
+        return int(VANTEL_IMPORT_OK);
+    });
+}
+
 VANTELSIGNXML_API const char16_t *SendStreamHttpsUni(const char *url, const char *file) {
     return guardedText([&] {
         const TSignerSettings settings = begin();
@@ -182,6 +353,7 @@ VANTELSIGNXML_API const char16_t *SendStreamHttpsUni(const char *url, const char
 VANTELSIGNXML_API int DoSignXMLFile(const char *inFile, const char *outFile) {
     return guardedCode(VANTEL_SIGN_E_INTERNAL, [&] {
         const TSignerSettings settings = begin();
+        const TCoreDumpGuard noDumps;
         QByteArray id = TCertSelection::lastChosen();
         if (id.isEmpty())
             id = TCertSelection(settings).select().section(QLatin1Char('#'), 0, 0).toLatin1();
@@ -194,6 +366,7 @@ VANTELSIGNXML_API int DoSignXMLFile(const char *inFile, const char *outFile) {
 VANTELSIGNXML_API int DoSignXMLFile_WithSerial(const char *inFile, const char *outFile, const char *certId) {
     return guardedCode(VANTEL_SIGN_E_INTERNAL, [&] {
         const TSignerSettings settings = begin();
+        const TCoreDumpGuard noDumps;
         const QByteArray id = argument(certId).toLatin1();
         if (id.trimmed().isEmpty())
             return int(VANTEL_SIGN_NO_CERTIFICATE);
@@ -204,6 +377,7 @@ VANTELSIGNXML_API int DoSignXMLFile_WithSerial(const char *inFile, const char *o
 VANTELSIGNXML_API const char16_t *SelectX509Certificate(void) {
     return guardedText([&] {
         const TSignerSettings settings = begin();
+        const TCoreDumpGuard noDumps;
         return answer(TCertSelection(settings).select());
     });
 }

@@ -1,6 +1,7 @@
 #include "signer_ui/LibraryPins.h"
 
 #include <curl/curl.h>
+#include <p11-kit/p11-kit.h>
 #include <xmlsec/openssl/app.h>
 #include <xmlsec/xmlsec.h>
 
@@ -26,6 +27,7 @@ void pinDependencies() {
     pin(reinterpret_cast<const void *>(&xmlSecInit));
     pin(reinterpret_cast<const void *>(&xmlSecOpenSSLAppInit));
     pin(reinterpret_cast<const void *>(&curl_easy_init));
+    pin(reinterpret_cast<const void *>(&p11_kit_module_load));
     pin(&QGuiApplication::staticMetaObject);
     pin(&QWidget::staticMetaObject);
 }

@@ -12,14 +12,18 @@ using namespace PasswordField;
 
 TPasswordPrompt::TPasswordPrompt(const TCertSource &source, const TCertInfo &cert, QWidget *parent)
     : QDialog(parent), source_(source), cert_(cert) {
-    setWindowTitle(QStringLiteral("Hasło do certyfikatu"));
+    const bool onToken = !cert.token.isEmpty();
+    setWindowTitle(onToken ? QStringLiteral("PIN tokenu") : QStringLiteral("Hasło do certyfikatu"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    const QString who = cert.locked ? cert.label
-                                    : cert.subject + QStringLiteral(" (") + cert.issuer +
-                                          QStringLiteral("), plik ") + cert.label;
-    layout->addWidget(
-        new QLabel(QStringLiteral("Podaj hasło do certyfikatu do podpisu:\n%1").arg(who), this));
+    const QString who =
+        cert.locked ? cert.label
+                    : cert.subject + QStringLiteral(" (") + cert.issuer +
+                          (onToken ? QStringLiteral("), token ") : QStringLiteral("), plik ")) + cert.label;
+    layout->addWidget(new QLabel((onToken ? QStringLiteral("Podaj PIN tokenu do podpisu:\n%1")
+                                          : QStringLiteral("Podaj hasło do certyfikatu do podpisu:\n%1"))
+                                     .arg(who),
+                                 this));
     passwordEdit_ = passwordField(this);
     layout->addWidget(passwordEdit_);
     error_ = errorLabel(this);

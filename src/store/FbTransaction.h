@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -34,10 +36,9 @@ private:
 };
 
 // An error of the Firebird client: the engine's own text.
-class TFbError : public std::runtime_error {
+class TFbError : public TError {
 public:
-    explicit TFbError(const QString &text, int sqlcode = 0)
-        : std::runtime_error(text.toStdString()), text_(text), sqlcode_(sqlcode) {}
+    explicit TFbError(const QString &text, int sqlcode = 0) : TError(text), text_(text), sqlcode_(sqlcode) {}
     const QString &text() const { return text_; }
     // What another attachment's work at the same moment fails a statement
     // with (update conflict, deadlock, lock conflict, a key it took): tried

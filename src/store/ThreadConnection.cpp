@@ -1,9 +1,9 @@
 #include "store/ThreadConnection.h"
 
+#include "common/Error.h"
+
 #include <QAtomicInteger>
 #include <QSqlError>
-
-#include <stdexcept>
 
 namespace {
 QAtomicInteger<quint64> g_serial;
@@ -41,7 +41,6 @@ QSqlDatabase TThreadConnection::database() const {
 
 QSqlDatabase TThreadConnection::opened() const {
     if (!isOpen())
-        throw std::runtime_error(
-            QString(QStringLiteral("Nie można ustanowić połączenia z bazą danych: ") + error_).toStdString());
+        throw TError(QString(QStringLiteral("Nie można ustanowić połączenia z bazą danych: ") + error_));
     return database();
 }

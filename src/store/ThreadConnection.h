@@ -20,7 +20,7 @@ public:
     // Why it could not be opened (the engine's text; never the password).
     QString errorText() const { return error_; }
     QSqlDatabase database() const;
-    // The open connection; throws std::runtime_error saying in Polish that
+    // The open connection; throws TError (a failure) saying in Polish that
     // the database cannot be reached when it is not open.
     QSqlDatabase opened() const;
 

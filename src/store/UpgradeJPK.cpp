@@ -14,14 +14,16 @@
 #include <QThread>
 #include <QTimeZone>
 
-#include <stdexcept>
+#include "common/Error.h"
 
 namespace {
 // A failed statement outside the script runner ends its step.
-struct StepError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct StepError : TError {
+    using TError::TError;
 };
-// A probe met a schema change (not a StepError: it passes the steps by).
+// Not an error: a probe met a schema change and the upgrade's work is due.
+// Deliberately outside the TError tree, so that the steps' handlers let it
+// pass.
 struct WorkDue {};
 
 // RDB$FIELD_TYPE codes.

@@ -1,22 +1,20 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-
 // What a binding raises: one of the fixed messages of its library. Callers
 // catch it and put their own stage message in its place.
-class EDllLibError : public std::exception {
+class EDllLibError : public TError {
 public:
-    explicit EDllLibError(const QString &message) : message_(message), utf8_(message.toUtf8()) {}
+    explicit EDllLibError(const QString &message) : TError(message), message_(message) {}
     const QString &message() const { return message_; }
-    const char *what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
-    QByteArray utf8_;
 };
 
 // Bindings to the libraries loaded at run time. Each call loads its library,

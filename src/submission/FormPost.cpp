@@ -1,5 +1,7 @@
 #include "submission/FormPost.h"
 
+#include "common/CurlPtr.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -9,13 +11,6 @@
 #include <mutex>
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
 
 void globalInit() {
     static std::once_flag once;
@@ -63,13 +58,12 @@ TFormPost::Result TFormPost::Post(const QString &url, const QByteArray &body, co
                                   int timeoutSeconds) {
     globalInit();
     Result result;
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    CurlPtr curl(curl_easy_init());
     if (!curl) {
         result.error = QStringLiteral("curl_easy_init");
         return result;
     }
-    std::unique_ptr<curl_slist, SlistDeleter> headers(
-        curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
+    CurlSlistPtr headers(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
     const QByteArray target = url.toUtf8();
     QByteArray bundle;
     char errorBuffer[CURL_ERROR_SIZE] = {};

@@ -1,5 +1,6 @@
 #include "submission/SendBatch.h"
 
+#include "common/Error.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
@@ -123,7 +124,7 @@ bool TSendBatch::ClaimDocument(QSqlDatabase db, int id, QList<TLogLine> &lines) 
     // started at the same moment finds the document taken.
     if (claim_ && !claim_->claim(id)) {
         if (!claim_->error().isEmpty())
-            throw std::runtime_error(claim_->error().toStdString());
+            throw TError(claim_->error());
         if (TSubmissionStore(db).Load(id).reference.isEmpty())
             lines << ClaimedElsewhereLine(id);
         else

@@ -1,5 +1,6 @@
 #include "submission/SubmissionStore.h"
 
+#include "common/Error.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -13,7 +14,7 @@ constexpr int kReferenceLength = 50;
 constexpr int kStatusLength = 50;
 
 [[noreturn]] void fail(const QSqlQuery &q) {
-    throw std::runtime_error(q.lastError().text().toStdString());
+    throw TError(q.lastError().text());
 }
 
 void run(QSqlQuery &q) {

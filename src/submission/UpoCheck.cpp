@@ -1,5 +1,6 @@
 #include "submission/UpoCheck.h"
 
+#include "common/Error.h"
 #include "shell/Consts.h"
 #include "submission/GetUPO.h"
 #include "submission/SubmissionStore.h"
@@ -39,7 +40,7 @@ QString TUpoCheck::CheckUpo(int id, const QString &reference, bool test) {
         if (!upo_.isEmpty())
             store.SaveUpo(id, reference, upo_);
         if (own && !db_.commit())
-            throw std::runtime_error(db_.lastError().text().toStdString());
+            throw TError(db_.lastError().text());
     } catch (...) {
         if (own)
             db_.rollback();

@@ -1,6 +1,8 @@
 #include "widgets/VantelDBGrid.h"
 
 #include "widgets/VantelGraphics.h"
+#include "widgets/VantelGridDelegate.h"
+#include "widgets/VantelGridHeader.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -16,21 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// ---------------------------------------------------------------- painting helpers
-
-static void paintFixedCell(QPainter *p, const QRect &r, const QColor &color, const QColor &gradient,
-                           bool shaded) {
-    if (gradient.isValid())
-        GradientFill(*p, r, shaded ? Shade(color, 1) : color, shaded ? Shade(gradient, 1) : gradient,
-                     gkVertical);
-    else
-        p->fillRect(r, color);
-    p->fillRect(QRect(r.left(), r.top(), r.width(), 1), QColor(Qt::white));
-    p->fillRect(QRect(r.left(), r.top(), 1, r.height()), QColor(Qt::white));
-    p->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(160, 160, 160));
-    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(160, 160, 160));
-}
 
 QPixmap TVantelDBGrid::SortPicture(int position, TSortDirection direction) {
     QFont f(QStringLiteral("Arial"));
@@ -50,168 +37,6 @@ QPixmap TVantelDBGrid::SortPicture(int position, TSortDirection direction) {
         p.drawPixmap(numberW + 1, (pm.height() - arrow.height()) / 2, arrow);
     return pm;
 }
-
-// Titles (horizontal) and the record indicator (vertical).
-class TVantelGridHeader : public QHeaderView {
-public:
-    TVantelGridHeader(Qt::Orientation o, TVantelDBGrid *grid) : QHeaderView(o, grid), grid_(grid) {
-        setSectionsClickable(true);
-        setHighlightSections(false);
-    }
-    Qt::KeyboardModifiers fClickModifiers;
-
-protected:
-    void paintSection(QPainter *p, const QRect &rect, int section) const override {
-        if (!rect.isValid())
-            return;
-        p->save();
-        if (orientation() == Qt::Vertical) {
-            paintFixedCell(p, rect, grid_->FixedColor(), grid_->FixedColorGradient(), section % 2 == 1);
-            const QModelIndex current = grid_->currentIndex();
-            if (current.isValid() && current.row() == section) {
-                const int cx = rect.left() + rect.width() / 2 - 2, cy = rect.center().y();
-                for (int i = 0; i < 4; ++i)
-                    p->fillRect(QRect(cx + i, cy - 3 + i, 1, 7 - 2 * i), QColor(Qt::black));
-            }
-            p->restore();
-            return;
-        }
-        paintFixedCell(p, rect, grid_->FixedColor(), grid_->FixedColorGradient(), false);
-        QRect textRect = rect.adjusted(2, 2, -2, -2);
-        const int position =
-            (grid_->OptionsEx() & TVantelDBGrid::goAllowSort) ? grid_->SortPosition(section) : 0;
-        if (position > 0) {
-            const QPixmap pm = TVantelDBGrid::SortPicture(position, grid_->Column(section).SortDirection);
-            const QPoint at(rect.right() - 2 - pm.width(), rect.top() + (rect.height() - pm.height()) / 2);
-            p->drawPixmap(at, pm);
-            textRect.setRight(at.x() - 2);
-        }
-        const QAbstractItemModel *m = model();
-        const QString caption =
-            m ? m->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
-        QVariant align = m ? m->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
-        const int flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
-        const QVariant fg = m ? m->headerData(section, Qt::Horizontal, Qt::ForegroundRole) : QVariant();
-        p->setPen(fg.canConvert<QBrush>() && fg.isValid() ? fg.value<QBrush>().color()
-                                                          : palette().color(QPalette::ButtonText));
-        p->setFont(font());
-        p->drawText(textRect, flags | Qt::TextSingleLine,
-                    fontMetrics().elidedText(caption, Qt::ElideRight, textRect.width()));
-        p->restore();
-    }
-
-    void mousePressEvent(QMouseEvent *e) override {
-        fClickModifiers = e->modifiers();
-        QHeaderView::mousePressEvent(e);
-    }
-
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::RightButton && orientation() == Qt::Horizontal) {
-            grid_->popupAt(e->globalPosition().toPoint());
-            e->accept();
-            return;
-        }
-        fClickModifiers = e->modifiers();
-        QHeaderView::mouseReleaseEvent(e);
-    }
-
-    void contextMenuEvent(QContextMenuEvent *e) override { e->accept(); }
-
-private:
-    TVantelDBGrid *grid_;
-};
-
-// Data cells: background and shading, then the text, the grid's
-// OnDrawColumnCell, and the value pictures.
-class TVantelGridDelegate : public QStyledItemDelegate {
-public:
-    explicit TVantelGridDelegate(TVantelDBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    enum Picture { None, CheckOn, CheckOff, Blob, Image };
-
-    static Picture pictureFor(const QVariant &v) {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            return v.toBool() ? CheckOn : CheckOff;
-        case QMetaType::QByteArray:
-            return Blob;
-        case QMetaType::QImage:
-        case QMetaType::QPixmap:
-            return Image;
-        default:
-            return None;
-        }
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const bool shaded = (grid_->OptionsEx() & TVantelDBGrid::goRowShadow) && index.row() % 2 == 0;
-        const bool selected = opt.state & QStyle::State_Selected;
-        QColor bg = shaded ? grid_->EffectiveRowShadowColor() : grid_->Color();
-        const QVariant modelBg = index.data(Qt::BackgroundRole);
-        if (modelBg.isValid() && modelBg.canConvert<QBrush>())
-            bg = modelBg.value<QBrush>().color();
-        if (selected) {
-            const QPalette::ColorGroup group =
-                (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-            bg = opt.palette.color(group, QPalette::Highlight);
-            if (shaded)
-                bg = Shade(bg, 1);
-            opt.palette.setColor(QPalette::Text, opt.palette.color(group, QPalette::HighlightedText));
-        }
-        p->fillRect(opt.rect, bg);
-
-        const Picture picture = (grid_->OptionsEx() & TVantelDBGrid::goShowGlyphs)
-                                    ? pictureFor(index.data(Qt::DisplayRole))
-                                    : None;
-        opt.backgroundBrush = Qt::NoBrush;
-        opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
-        if (picture != None) {
-            opt.text.clear();
-            opt.features &= ~QStyleOptionViewItem::HasDisplay;
-        }
-        const QWidget *w = opt.widget;
-        QStyle *style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
-
-        emit grid_->OnDrawColumnCell(grid_, p, option.rect, index, option.state);
-
-        if (picture != None)
-            drawPicture(p, option.rect, picture, style, w);
-    }
-
-private:
-    static void drawPicture(QPainter *p, const QRect &cell, Picture picture, QStyle *style,
-                            const QWidget *w) {
-        p->save();
-        if (picture == CheckOn || picture == CheckOff) {
-            QStyleOptionButton box;
-            const int size = qMin(13, qMin(cell.width(), cell.height()) - 2);
-            box.rect = QRect(cell.center().x() - size / 2, cell.center().y() - size / 2, size, size);
-            box.state = QStyle::State_Enabled | (picture == CheckOn ? QStyle::State_On : QStyle::State_Off);
-            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, w);
-        } else {
-            // A small framed sheet: binary data shows dashes, pictures a hill.
-            const QRect r(cell.center().x() - 7, cell.center().y() - 5, 14, 10);
-            p->fillRect(r, Qt::white);
-            p->setPen(QColor(90, 90, 90));
-            p->drawRect(r.adjusted(0, 0, -1, -1));
-            if (picture == Blob) {
-                p->drawLine(r.left() + 3, r.top() + 3, r.right() - 3, r.top() + 3);
-                p->drawLine(r.left() + 3, r.top() + 6, r.right() - 5, r.top() + 6);
-            } else {
-                const QPolygon hill({QPoint(r.left() + 2, r.bottom() - 2), QPoint(r.left() + 6, r.top() + 3),
-                                     QPoint(r.right() - 2, r.bottom() - 2)});
-                p->setBrush(QColor(70, 140, 70));
-                p->drawPolygon(hill);
-            }
-        }
-        p->restore();
-    }
-
-    TVantelDBGrid *grid_;
-};
 
 // ---------------------------------------------------------------- grid
 
@@ -243,7 +68,7 @@ TVantelDBGrid::TVantelDBGrid(QWidget *parent) : QTableView(parent), proxy_(new T
     });
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        TitleClick(section, static_cast<TVantelGridHeader *>(horizontalHeader())->fClickModifiers);
+        TitleClick(section, static_cast<TVantelGridHeader *>(horizontalHeader())->clickModifiers());
     });
     connect(verticalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { emit OnIndicatorClick(this, section); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DbHelpers.h"
 #include "common/TestHome.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
@@ -39,15 +40,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dm.isDBOK()) << dm.lastError().toStdString(); }
 
     QVariant exec(const QString &sql, const QVariantList &values = {}) {
-        QSqlQuery q(dm.Connection());
-        q.prepare(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec()) {
-            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-            return {};
-        }
-        return q.next() ? q.value(0) : QVariant();
+        return testdb::scalar(dm.Connection(), sql, values);
     }
     int count(const QString &sql, const QVariantList &values = {}) { return exec(sql, values).toInt(); }
 

@@ -7,6 +7,7 @@
 //                                            opens the window on a program
 //                                            folder's database
 
+#include "common/Screenshots.h"
 #include "common/TestHome.h"
 #include "companies_ui/FiltrFirm.h"
 #include "companies_ui/frmFirmyBrow.h"
@@ -27,16 +28,7 @@
 #include <QTextStream>
 
 namespace {
-QString outDir;
-
-void save(QWidget *w, const QString &name) {
-    w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
-    w->grab().save(file);
-    QTextStream(stdout) << file << Qt::endl;
-}
+TScreenshots shots;
 
 QVariant exec(const QString &sql, const QVariantList &values) {
     QSqlQuery q(TdmJPK::instance()->Connection());
@@ -124,8 +116,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    outDir = args.value(0, QStringLiteral("screenshots"));
-    QDir().mkpath(outDir);
+    shots.setFolder(args.value(0, QStringLiteral("screenshots")));
     TestHome folder(TestHome::Db::Upgraded);
     TPathInit paths(folder.path());
     TdmJPK dm;
@@ -135,21 +126,21 @@ int main(int argc, char **argv) {
     {
         TfrmFirmyBrow view(paths, dm);
         view.resize(1012, 640);
-        save(&view, QStringLiteral("TfrmFirmyBrow"));
+        shots.save(&view, QStringLiteral("TfrmFirmyBrow"));
         view.FiltrFirm()->cbFiltr()->setChecked(true);
-        save(&view, QStringLiteral("TfrmFirmyBrow-filter"));
+        shots.save(&view, QStringLiteral("TfrmFirmyBrow-filter"));
     }
     {
         TShowSaleList w(paths, dm, nullptr, doc);
-        save(&w, QStringLiteral("TShowSaleList"));
+        shots.save(&w, QStringLiteral("TShowSaleList"));
         w.filtrListDoc()->cbFiltr()->setChecked(true);
         w.filtrListDoc()->Nazwa()->setText(QStringLiteral("kow"));
         w.filtrListDoc()->OnOffFiltr();
-        save(&w, QStringLiteral("TShowSaleList-filter"));
+        shots.save(&w, QStringLiteral("TShowSaleList-filter"));
     }
     {
         TShowPurchaseList w(paths, dm, nullptr, doc);
-        save(&w, QStringLiteral("TShowPurchaseList"));
+        shots.save(&w, QStringLiteral("TShowPurchaseList"));
     }
     return 0;
 }

@@ -367,8 +367,9 @@ TEST_F(AddDoc, ADocumentMergedAgainIsStoredAgainOnlyWhenConfirmed) {
 }
 
 // The door lets in exactly what the schemas accept, with the control
-// elements optional: every file of the schema corpus (one rule broken per
-// "bad" file) and the Ministry's samples.
+// elements optional: every JPK_VAT file of the schema corpus (one rule
+// broken per "bad" file) and the Ministry's JPK_VAT samples. (The store
+// takes no JPK_V7 file yet: the corpus folders v7* are left out.)
 TEST_F(AddDoc, TheDoorAdmitsWhatTheSchemasAcceptWithoutTheControlElements) {
     const QStringList onlyTheControlMissing = {"vat1/bad-missing-ctrl.xml", "vat3/bad-missing-zakupctrl.xml"};
     struct File {
@@ -382,6 +383,8 @@ TEST_F(AddDoc, TheDoorAdmitsWhatTheSchemasAcceptWithoutTheControlElements) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = QDir(corpus).relativeFilePath(path);
+        if (!name.startsWith("vat"))
+            continue;
         files.append({path, name,
                       it.fileInfo().fileName().startsWith("good") || onlyTheControlMissing.contains(name)});
     }

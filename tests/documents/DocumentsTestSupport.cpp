@@ -1,5 +1,6 @@
 #include "DocumentsTestSupport.h"
 
+#include "common/DbHelpers.h"
 #include "jpkxml/XmlJoiner.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
@@ -185,23 +186,11 @@ QSqlDatabase StoreTest::db() const {
 }
 
 QVariant StoreTest::scalar(const QString &sql, const QVariantList &binds) const {
-    QSqlQuery q(db());
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return {};
-    }
-    return q.next() ? q.value(0) : QVariant();
+    return testdb::scalar(db(), sql, binds);
 }
 
 void StoreTest::exec(const QString &sql, const QVariantList &binds) const {
-    QSqlQuery q(db());
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    testdb::exec(db(), sql, binds);
 }
 
 QStringList StoreTest::countedTables() {

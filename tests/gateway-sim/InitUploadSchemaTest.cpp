@@ -196,8 +196,12 @@ TEST(GatewaySimInitUploadSchema, TheMinistrysExamplesMeetTheGatewaysChecks) {
         const Answer a = initUpload(test, signedExample);
         EXPECT_EQ(a.status, 200) << a.body.constData();
         EXPECT_EQ(a.json().value(QStringLiteral("RequestToUploadFileList")).toArray().size(), 2);
+        // An enveloping signature counts as a trusted profile's, which is
+        // not qualified; an enveloped one must be.
+        const int unqualified = QLatin1String(name).contains(QLatin1String("enveloping")) ? 0 : 135;
         EXPECT_EQ(initUpload(test, signedExample, QString()).json().value(QStringLiteral("Code")).toInt(),
-                  135);
-        EXPECT_EQ(initUpload(production, signedExample).json().value(QStringLiteral("Code")).toInt(), 135);
+                  unqualified);
+        EXPECT_EQ(initUpload(production, signedExample).json().value(QStringLiteral("Code")).toInt(),
+                  unqualified);
     }
 }

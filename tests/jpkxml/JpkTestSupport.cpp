@@ -38,9 +38,10 @@ QString officialSchemaDir(QTemporaryDir &dir) {
         return QString();
     const QString target = dir.filePath(QStringLiteral("official-xsd")) + QLatin1Char('/');
     QDir().mkpath(target);
-    for (const QString &f :
-         QDir(ref + QStringLiteral("xsd")).entryList({QStringLiteral("*.xsd")}, QDir::Files))
-        QFile::copy(ref + QStringLiteral("xsd/") + f, target + f);
+    // JPK_VAT and JPK_V7 with their common files: the names never clash
+    for (const QString &sub : {QStringLiteral("xsd/"), QStringLiteral("v7/xsd/")})
+        for (const QString &f : QDir(ref + sub).entryList({QStringLiteral("*.xsd")}, QDir::Files))
+            QFile::copy(ref + sub + f, target + f);
     return target;
 }
 

@@ -13,8 +13,9 @@ void writeText(const QString &path, const QString &text);
 QString variantOf(const QTemporaryDir &dir, const QString &fixtureRel, const QString &from, const QString &to,
                   const QString &name = QString());
 
-// The official schemas copied into a fresh folder (never into the
-// repository); empty when the reference data is absent.
+// The official schemas (JPK_VAT and JPK_V7, with the July 2021 drafts of
+// V7M(2)/V7K(2) under their draft namespaces) copied into a fresh folder
+// (never into the repository); empty when the reference data is absent.
 QString officialSchemaDir(QTemporaryDir &dir);
 // The program's own schema folder (data/xsd) when it holds schemas.
 QString programSchemaDir();

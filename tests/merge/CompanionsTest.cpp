@@ -160,7 +160,7 @@ TEST(FileBrowser, ListsJpkFilesOfTheLastFolderAndRemembersIt) {
         EXPECT_EQ(b.currentFolder(), dir.path());
         QFileSystemModel *m = b.fileModel();
         QTreeView *list = b.VirtualExplorerEasyListview1();
-        ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 2; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(list->rootIndex()) == 2; }));
         list->selectAll();
         b.ok()->Click();
         EXPECT_TRUE(chose);
@@ -170,7 +170,7 @@ TEST(FileBrowser, ListsJpkFilesOfTheLastFolderAndRemembersIt) {
 
         // A file appearing on disk shows up in the list.
         writeBytes(d.filePath(QStringLiteral("d.xml")), "<x/>");
-        EXPECT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 3; }, 8000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m->rowCount(list->rootIndex()) == 3; }, 8000));
     }
     QStringList saved;
     ASSERT_TRUE(TXMLToList::XMLToList(saved, iniPath + QStringLiteral("LastPath.xml")));
@@ -228,14 +228,14 @@ TEST(FileBrowser, PathFieldShortcutsAndAFreshStart) {
     // Hidden folders stay out of the tree.
     QFileSystemModel *dirs = b.dirModel();
     dirs->fetchMore(dirs->index(jan));
-    ASSERT_TRUE(waitFor([&] { return dirs->rowCount(dirs->index(jan)) > 0; }));
-    EXPECT_TRUE(waitFor([&] { return dirs->rowCount(dirs->index(jan)) > 1; }, 300) == false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dirs->rowCount(dirs->index(jan)) > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dirs->rowCount(dirs->index(jan)) > 1; }, 300) == false);
     EXPECT_EQ(dirs->index(0, 0, dirs->index(jan)).data().toString(), QStringLiteral("korekty"));
 
     // Sizes and dates in Polish; the date fits its column. The folder
     // "korekty" is listed too, the hidden one is not.
-    ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
-    EXPECT_FALSE(waitFor([&] { return m->rowCount(list->rootIndex()) > 3; }, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return m->rowCount(list->rootIndex()) > 3; }, 300));
     const QModelIndex a = m->index(jan + QStringLiteral("/a.xml"));
     EXPECT_EQ(a.siblingAtColumn(1).data().toString(), QStringLiteral("4 bajty"));
     const QString date = a.siblingAtColumn(3).data().toString();
@@ -260,7 +260,7 @@ TEST(FileBrowser, PathFieldShortcutsAndAFreshStart) {
     EXPECT_EQ(b.currentFolder(), jan + QStringLiteral("/korekty"));
     EXPECT_EQ(b.PathEdit()->text(), jan + QStringLiteral("/korekty"));
     b.setSelectedPath(jan);
-    ASSERT_TRUE(waitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(list->rootIndex()) == 3; }));
     list->setCurrentIndex(m->index(jan + QStringLiteral("/korekty")));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);

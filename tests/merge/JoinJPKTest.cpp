@@ -382,9 +382,9 @@ TEST_F(JoinView, MergeRunsOffTheGuiThreadAndNothingElseStartsMeanwhile) {
 
     dialogs.answers = {true, true};
     view->JoinXML();
-    ASSERT_TRUE(waitFor([&] { return inStore.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inStore.load(); }));
     auto *progress = child<TWorkProgress>(view.get(), QStringLiteral("WorkProgress"));
-    EXPECT_TRUE(waitFor([&] { return progress->percent() == 50; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->percent() == 50; }));
     EXPECT_EQ(progress->text(), QStringLiteral("Zapisywanie dokumentu w bazie danych"));
     EXPECT_NE(storeThread, QThread::currentThreadId());
     EXPECT_TRUE(view->isBusy());
@@ -399,7 +399,7 @@ TEST_F(JoinView, MergeRunsOffTheGuiThreadAndNothingElseStartsMeanwhile) {
     view->sprawdzClick(); // a check
     view->RemoveTreeViewNode();
     const int ticksBefore = ticks;
-    EXPECT_TRUE(waitFor([&] { return ticks > ticksBefore + 3; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > ticksBefore + 3; }));
     view->close(); // waits for the end of the work
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(model()->rowCount(), 1);
@@ -411,7 +411,7 @@ TEST_F(JoinView, MergeRunsOffTheGuiThreadAndNothingElseStartsMeanwhile) {
     // The close asked for meanwhile: the stored group goes at once, without
     // the pause and the question about sending; the groups are saved.
     EXPECT_EQ(dialogs.questions, QStringList{QuestionOneFile});
-    EXPECT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("ini/grupy.xml"))));
     EXPECT_TRUE(button("VantelButton7")->isEnabled());
@@ -424,7 +424,7 @@ TEST_F(JoinView, CheckOfALargeGroupCanBeStoppedAndGivesWayToANewSelection) {
     auto *progress = child<TWorkProgress>(view.get(), QStringLiteral("WorkProgress"));
     auto *cancel = child<TVantelButton>(view.get(), QStringLiteral("WorkProgressCancel"));
     auto startCheck = [&] {
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
             return progress->text().startsWith(QStringLiteral("Sprawdzanie pliku 1 z 2")) &&
                    progress->percent() > 0;
         }));
@@ -444,8 +444,8 @@ TEST_F(JoinView, CheckOfALargeGroupCanBeStoppedAndGivesWayToANewSelection) {
     view->sprawdzClick();
     startCheck();
     select(group(0)->child(1));
-    ASSERT_TRUE(
-        waitFor([&] { return TGroupTreeModel::state(group(0)->child(1)) == TGroupTreeModel::nsCorrect; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TGroupTreeModel::state(group(0)->child(1)) == TGroupTreeModel::nsCorrect; }));
     ASSERT_TRUE(waitIdle(*view));
     EXPECT_FALSE(logHas(*view, QStringLiteral("Operacja przerwana")));
     EXPECT_TRUE(logHas(*view, QStringLiteral("2. √ Poprawny JPK")));
@@ -463,7 +463,8 @@ TEST_F(JoinView, PreviewRemovingAndPrinting) {
     auto *browser = child<QWidget>(view.get(), QStringLiteral("HTMLViewerIECh"))->findChild<QTextBrowser *>();
     ASSERT_NE(browser, nullptr);
     select(group(0)->child(0));
-    ASSERT_TRUE(waitFor([&] { return browser->toPlainText().contains(QStringLiteral("5261040828")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return browser->toPlainText().contains(QStringLiteral("5261040828")); }));
     ASSERT_TRUE(waitIdle(*view));
     QWidget *nodes = widget("Nodes");
     EXPECT_FALSE(nodes->isHidden());
@@ -556,7 +557,7 @@ TEST_F(JoinView, StaleStateClickAFileAddAGroupRenameIt) {
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Kowalski, marzec"));
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return group(1)->text() == QStringLiteral("Kowalski, marzec"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return group(1)->text() == QStringLiteral("Kowalski, marzec"); }));
     QCoreApplication::processEvents();
     const QString saved = QString::fromUtf8(readBytes(home.file(QStringLiteral("ini/grupy.xml"))));
     EXPECT_TRUE(saved.contains(QStringLiteral("<Group Value=\"Kowalski, marzec\">"))) << saved.toStdString();

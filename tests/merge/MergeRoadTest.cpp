@@ -3,6 +3,7 @@
 // removed after the pause, and the hand-over to the send tab queued.
 
 #include "MergeTestSupport.h"
+#include "common/DbHelpers.h"
 
 #include "app/frmMain.h"
 #include "common/TestHome.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -37,12 +39,7 @@ bool logHas(const TJoinJPK &v, const QString &text) {
 }
 
 QVariant scalar(const QString &sql, int id) {
-    QSqlQuery q(dmJPK()->Connection());
-    q.prepare(sql);
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
+    return testdb::scalar(dmJPK()->Connection(), sql, {id});
 }
 } // namespace
 
@@ -169,7 +166,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
 
     // The view's request reaches the main window: the send tab, whose view
     // selects the document just stored.
-    EXPECT_TRUE(waitFor([&] { return main.FActiveButtonViewType() == bvtWysylka; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.FActiveButtonViewType() == bvtWysylka; }));
     EXPECT_EQ(selects, 1);
 
     // The same files merged again (as after a crash between the store and

@@ -3,6 +3,7 @@
 //   taliron-merge-screenshots OUTPUT_DIR
 
 #include "MergeTestSupport.h"
+#include "common/Screenshots.h"
 
 #include "common/TestHome.h"
 #include "merge/GroupTreeModel.h"
@@ -18,6 +19,7 @@
 #include "uikit/PolishTranslations.h"
 #include "uikit/ScriptedDialogs.h"
 #include <QRadioButton>
+#include <QTest>
 
 #include <QApplication>
 #include <QDir>
@@ -25,16 +27,8 @@
 #include <QTextStream>
 
 namespace {
-QString outDir;
+TScreenshots shots;
 
-void save(QWidget *w, const QString &name) {
-    w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
-    w->grab().save(file);
-    QTextStream(stdout) << file << Qt::endl;
-}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -42,8 +36,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InstallPolishTranslations(); // Qt's own texts as the program shows them
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(outDir);
+    shots.setFolder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
     TestHome home;
     TPathInit paths(home.path());
     TdmJPK dm; // no database: nothing is stored here
@@ -57,16 +50,16 @@ int main(int argc, char **argv) {
 
     TJoinJPK view(paths, dm);
     view.resize(1200, 760);
-    save(&view, QStringLiteral("JoinJPK-empty"));
+    shots.save(&view, QStringLiteral("JoinJPK-empty"));
     view.AddFiles({a, b, dir.filePath(QStringLiteral("missing.xml"))});
     mergetest::waitIdle(view);
     view.AddFiles({}); // nothing
-    save(&view, QStringLiteral("JoinJPK-group"));
+    shots.save(&view, QStringLiteral("JoinJPK-group"));
     auto *tree = mergetest::child<TGroupTreeView>(&view, QStringLiteral("TreeView1"));
     QStandardItem *file = tree->groupModel()->item(0)->child(0);
     auto select = [&](QStandardItem *item) {
         tree->selectionModel()->setCurrentIndex(item->index(), QItemSelectionModel::ClearAndSelect);
-        mergetest::waitFor([&] { return view.isBusy(); }, 500);
+        (void)QTest::qWaitFor([&] { return view.isBusy(); }, 500);
         mergetest::waitIdle(view);
     };
     auto choose = [&](const char *name) {
@@ -74,23 +67,23 @@ int main(int argc, char **argv) {
         mergetest::waitIdle(view);
     };
     select(file);
-    save(&view, QStringLiteral("JoinJPK-preview"));
+    shots.save(&view, QStringLiteral("JoinJPK-preview"));
     choose("Sumy");
-    save(&view, QStringLiteral("JoinJPK-preview-sums"));
+    shots.save(&view, QStringLiteral("JoinJPK-preview-sums"));
     choose("vat7");
-    save(&view, QStringLiteral("JoinJPK-preview-vat7"));
+    shots.save(&view, QStringLiteral("JoinJPK-preview-vat7"));
     choose("naglowek");
     view.dodajPlikiClick();
-    save(&view, QStringLiteral("JoinJPK-browser"));
+    shots.save(&view, QStringLiteral("JoinJPK-browser"));
     view.FileBrowser()->cancelClick();
 
     // A large group being checked: the progress line with "Przerwij".
     view.AddFiles({mergetest::bigJpk(dir, QStringLiteral("duzy.xml"), 200000)});
-    mergetest::waitFor([&] {
+    (void)QTest::qWaitFor([&] {
         auto *p = mergetest::child<TWorkProgress>(&view, QStringLiteral("WorkProgress"));
         return p->percent() > 10;
     });
-    save(&view, QStringLiteral("JoinJPK-checking"));
+    shots.save(&view, QStringLiteral("JoinJPK-checking"));
     view.cancelWork();
     mergetest::waitIdle(view);
 
@@ -98,10 +91,10 @@ int main(int argc, char **argv) {
     choice.setQuestion(QStringLiteral("Wybierz pełną nazwę podmiotu"));
     choice.setValues(
         {QStringLiteral("Firma Testowa Sp. z o.o."), QStringLiteral("FIRMA TESTOWA SPÓŁKA Z O.O.")});
-    save(&choice, QStringLiteral("TNameCityParam"));
+    shots.save(&choice, QStringLiteral("TNameCityParam"));
 
     dialogs.onExec = [](QDialog *d) {
-        save(d, QStringLiteral("TShowDocList"));
+        shots.save(d, QStringLiteral("TShowDocList"));
         return int(QDialog::Rejected);
     };
     TShowDocList list;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 namespace mergetest {
@@ -51,18 +52,7 @@ QString bigJpk(const QTemporaryDir &dir, const QString &name, int rows) {
 }
 
 bool waitIdle(const TJoinJPK &view, int ms) {
-    return waitFor([&] { return !view.isBusy(); }, ms);
+    return QTest::qWaitFor([&] { return !view.isBusy(); }, ms);
 }
 
-bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 } // namespace mergetest

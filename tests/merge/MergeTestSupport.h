@@ -21,8 +21,6 @@ QString copyFixture(const QTemporaryDir &dir, const QString &fixtureRel, const Q
 // A copy of the JPK_VAT(3) fixture whose first sale row is repeated until
 // the file holds rows of them: a file whose check takes a while.
 QString bigJpk(const QTemporaryDir &dir, const QString &name, int rows);
-// Lets pending events run until done() holds or the time is up.
-bool waitFor(const std::function<bool()> &done, int ms = 5000);
 // Until the view's work in hand (checks, previews, a merge) is over.
 bool waitIdle(const TJoinJPK &view, int ms = 15000);
 

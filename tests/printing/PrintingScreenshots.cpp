@@ -6,6 +6,7 @@
 //                                           with the real dialogs, to try by hand
 
 #include "PrintingTestSupport.h"
+#include "common/Screenshots.h"
 
 #include "printing/ReportPainter.h"
 #include "printing/UpoReport.h"
@@ -24,20 +25,7 @@
 #include <QTextStream>
 
 namespace {
-QString outDir;
-
-void said(const QString &file) {
-    QTextStream(stdout) << file << Qt::endl;
-}
-
-void save(QWidget *w, const QString &name) {
-    w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
-    w->grab().save(file);
-    said(file);
-}
+TScreenshots shots;
 
 // The page as paper, 150 dots per inch.
 void savePage(const TReport &report, const QString &name) {
@@ -52,9 +40,9 @@ void savePage(const TReport &report, const QString &name) {
     p.translate(page.margins.left() * k, page.margins.top() * k);
     TReportPainter::paintPage(p, report, page, k, k);
     p.end();
-    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString file = shots.file(name);
     img.save(file);
-    said(file);
+    shots.said(file);
 }
 } // namespace
 
@@ -70,8 +58,7 @@ int main(int argc, char **argv) {
         w.DodajRaport(TUpoReport::build(sampleUpo()));
         return w.exec() == QDialog::Accepted ? 0 : 1;
     }
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(outDir);
+    shots.setFolder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
     QTemporaryDir home;
     TPathInit paths(home.path());
     TScriptedDialogs dialogs;
@@ -79,20 +66,20 @@ int main(int argc, char **argv) {
 
     const TReport upo = TUpoReport::build(sampleUpo());
     savePage(upo, QStringLiteral("upo-strona"));
-    const QString pdf = outDir + QStringLiteral("/upo.pdf");
+    const QString pdf = shots.folder() + QStringLiteral("/upo.pdf");
     if (TUpoReport::writePdf(sampleUpo(), pdf))
-        said(pdf);
+        shots.said(pdf);
     {
         TfrmDeklaracjaNowaDruk w;
         w.DodajRaport(upo);
-        save(&w, QStringLiteral("frmDeklaracjaNowaDruk-upo"));
+        shots.save(&w, QStringLiteral("frmDeklaracjaNowaDruk-upo"));
 
         // The preview as "Podgląd" opens it.
         dialogs.onExec = [](QDialog *d) {
             if (auto *p = qobject_cast<TfrmDrukPodglad *>(d)) {
-                save(p, QStringLiteral("frmDrukPodglad-upo"));
+                shots.save(p, QStringLiteral("frmDrukPodglad-upo"));
                 p->Zoom100Click();
-                save(p, QStringLiteral("frmDrukPodglad-upo-100"));
+                shots.save(p, QStringLiteral("frmDrukPodglad-upo-100"));
             }
             return int(QDialog::Rejected);
         };
@@ -102,13 +89,13 @@ int main(int argc, char **argv) {
     {
         TfrmDeklaracjaNowaDruk w;
         w.DodajRaport(testReport(5));
-        save(&w, QStringLiteral("frmDeklaracjaNowaDruk-5-stron"));
+        shots.save(&w, QStringLiteral("frmDeklaracjaNowaDruk-5-stron"));
     }
     {
         TfrmDeklaracjaNowaDruk w;
         w.DodajRaport(testReport(2, QStringLiteral("Deklaracja VAT-7")));
         w.DodajRaport(upo);
-        save(&w, QStringLiteral("frmDeklaracjaNowaDruk-komplet"));
+        shots.save(&w, QStringLiteral("frmDeklaracjaNowaDruk-komplet"));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "FbServer.h"
 
 #include "../documents/DocumentsTestSupport.h"
+#include "common/DbHelpers.h"
 #include "common/TestHome.h"
 
 #include <QProcess>
@@ -77,11 +78,7 @@ protected:
         }
         return QSqlDatabase::database("server");
     }
-    int scalar(const QString &sql) {
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql) && q.next()) << q.lastError().text().toStdString();
-        return q.value(0).toInt();
-    }
+    int scalar(const QString &sql) { return testdb::scalar(db(), sql, {}, testdb::Row::Required).toInt(); }
     // A statement in a transaction of its own (a query commits when it goes).
     int returningId(const QString &sql, const QVariantList &binds = {}) {
         QSqlQuery q(db());

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -12,19 +13,6 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
-
-namespace {
-bool waitFor(const std::function<bool()> &done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-} // namespace
 
 TEST(BackgroundTask, ReportsAndResultsReachTheOwnerThreadInOrder) {
     TBackgroundTask task;
@@ -54,7 +42,7 @@ TEST(BackgroundTask, ReportsAndResultsReachTheOwnerThreadInOrder) {
         }));
     EXPECT_TRUE(task.isRunning());
     EXPECT_FALSE(task.start([] {}, [] {})); // one piece of work at a time
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_NE(worker, gui);
     EXPECT_TRUE(allOnGui);
     EXPECT_EQ(seen, (QStringList{"a 0/100", "post 1", "a 50/100", "post 2", "done"}));
@@ -83,10 +71,10 @@ TEST(BackgroundTask, CancelStopsTheWorkAtItsNextReportAndDropsLaterPosts) {
             }
         },
         [&] { finished = true; });
-    ASSERT_TRUE(waitFor([&] { return started.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
     task.cancel();
     const int postsAtCancel = posts;
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_TRUE(task.wasCancelled());
     EXPECT_TRUE(task.error().isEmpty());
     EXPECT_TRUE(unwound);
@@ -103,7 +91,7 @@ TEST(BackgroundTask, CancelStopsTheWorkAtItsNextReportAndDropsLaterPosts) {
         [&] { finished = true; });
     task.cancel();
     release = true;
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_FALSE(task.wasCancelled());
 }
 
@@ -128,7 +116,7 @@ TEST(BackgroundTask, AskWaitsForTheAnswerGivenOnTheOwnerThread) {
                     ++yes;
         },
         [&] { finished = true; });
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_EQ(seen, (QStringList{"post", "question", "question", "question"}));
     EXPECT_TRUE(askedOnGui);
     EXPECT_EQ(yes, 2);
@@ -145,7 +133,7 @@ TEST(BackgroundTask, AskWaitsForTheAnswerGivenOnTheOwnerThread) {
         });
     }));
     worker->start();
-    ASSERT_TRUE(waitFor([&] { return worker->isFinished(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }));
     EXPECT_TRUE(answer);
     EXPECT_TRUE(onGui);
 }
@@ -179,7 +167,7 @@ TEST(BackgroundTask, CancelWhileAskingAnswersNoWithoutAsking) {
     QThread::msleep(20);
     task.cancel();
     QThread::msleep(200);
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_EQ(answer, 0);
     EXPECT_FALSE(asked);
     EXPECT_TRUE(task.wasCancelled());
@@ -191,7 +179,7 @@ TEST(BackgroundTask, FailureIsTheExceptionsTextAndDestructionWaitsForTheWork) {
     TBackgroundTask task;
     bool finished = false;
     task.start([] { throw std::runtime_error("Nie można odczytać pliku"); }, [&] { finished = true; });
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_EQ(task.error(), QStringLiteral("Nie można odczytać pliku"));
     EXPECT_FALSE(task.wasCancelled());
 
@@ -215,7 +203,7 @@ TEST(BackgroundTask, FailureIsTheExceptionsTextAndDestructionWaitsForTheWork) {
                 }
             },
             [&] { doneRan = true; });
-        ASSERT_TRUE(waitFor([&] { return running.load(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return running.load(); }));
     }
     EXPECT_TRUE(ended);
     QCoreApplication::processEvents();

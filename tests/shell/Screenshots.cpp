@@ -1,6 +1,7 @@
 // Saves a PNG of each shell window for reviewing the look (run by
 // scripts/screenshots.sh under Xvfb; not a test).
 
+#include "common/Screenshots.h"
 #include "app/ShowHelp.h"
 #include "app/StartUp.h"
 #include "app/frmMain.h"
@@ -22,23 +23,14 @@
 #include <QVBoxLayout>
 
 namespace {
-QString outDir;
+TScreenshots shots;
 
-void save(QWidget *w, const QString &name) {
-    w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
-    w->grab().save(file);
-    QTextStream(stdout) << file << Qt::endl;
-}
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     InstallPolishTranslations(); // Qt's own texts as the program shows them
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(outDir);
+    shots.setFolder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
     const QString source = QStringLiteral(TALIRON_SOURCE_DIR);
     QTemporaryDir home;
     TPathInit paths(home.path());
@@ -48,45 +40,45 @@ int main(int argc, char **argv) {
     {
         TfrmMain w;
         w.FormCreate(true, true);
-        save(&w, QStringLiteral("frmMain"));
+        shots.save(&w, QStringLiteral("frmMain"));
         for (const char *name : {"imgWysylka", "imgClose"}) {
             QEvent enter(QEvent::Enter);
             QApplication::sendEvent(w.picture(QLatin1String(name)), &enter);
         }
-        save(&w, QStringLiteral("frmMain-hover"));
+        shots.save(&w, QStringLiteral("frmMain-hover"));
         w.MnuPomoc()->popup(w.mapToGlobal(QPoint(73, 37)));
-        save(w.MnuPomoc(), QStringLiteral("MnuPomoc"));
+        shots.save(w.MnuPomoc(), QStringLiteral("MnuPomoc"));
         w.MnuPomoc()->hide();
     }
     {
         TKomunikat k;
         k.showMessages(Consts::MsgNoConnection);
-        save(&k, QStringLiteral("TKomunikat"));
+        shots.save(&k, QStringLiteral("TKomunikat"));
         TKomunikat one;
         one.showMessages(QStringLiteral("Brak danych do wydruku "));
-        save(&one, QStringLiteral("TKomunikat-one-line"));
+        shots.save(&one, QStringLiteral("TKomunikat-one-line"));
         TPotwierdzenie p;
         p.showMessages(Consts::MsgCloseProgram);
-        save(&p, QStringLiteral("TPotwierdzenie"));
+        shots.save(&p, QStringLiteral("TPotwierdzenie"));
         TPotwierdzenie c;
         c.showMessages(Consts::MsgCompact);
-        save(&c, QStringLiteral("TPotwierdzenie-compact"));
+        shots.save(&c, QStringLiteral("TPotwierdzenie-compact"));
     }
     {
         TfrmSplashTest splash;
-        save(&splash, QStringLiteral("TfrmSplashTest"));
+        shots.save(&splash, QStringLiteral("TfrmSplashTest"));
         splash.imgZamknij()->show();
-        save(&splash, QStringLiteral("TfrmSplashTest-about"));
+        shots.save(&splash, QStringLiteral("TfrmSplashTest-about"));
     }
     {
         TShowHelp help;
         help.load(source + QStringLiteral("/data/help/help.html"));
-        save(&help, QStringLiteral("TShowHelp"));
+        shots.save(&help, QStringLiteral("TShowHelp"));
     }
     {
         TRitchEditMessages log;
         log.resize(640, 300);
-        save(&log, QStringLiteral("TRitchEditMessages-empty"));
+        shots.save(&log, QStringLiteral("TRitchEditMessages-empty"));
         log.WriteMessageBox(
             QStringList{
                 QStringLiteral("              ") + Consts::MarkOK +
@@ -100,7 +92,7 @@ int main(int argc, char **argv) {
                     QStringLiteral(" Brak pliku jpk_03.xml"),
                 QStringLiteral("              Nazwa miejscowości różni się") + Consts::MarkWarn},
             false);
-        save(&log, QStringLiteral("TRitchEditMessages"));
+        shots.save(&log, QStringLiteral("TRitchEditMessages"));
     }
     {
         QWidget owner;
@@ -113,9 +105,9 @@ int main(int argc, char **argv) {
             "<html><body><h3 style='color:#142e16'>Nagłówek JPK_VAT</h3><table border='1' cellpadding='4'>"
             "<tr><td>NIP</td><td>5260001234</td></tr><tr><td>Okres</td><td>2018-01-01 – 2018-01-31</td></tr>"
             "<tr><td>Wariant</td><td>3</td></tr></table></body></html>"));
-        save(&owner, QStringLiteral("THTMLViewerIECh"));
+        shots.save(&owner, QStringLiteral("THTMLViewerIECh"));
         viewer->IEWebMenu()->popup(owner.mapToGlobal(QPoint(40, 40)));
-        save(viewer->IEWebMenu(), QStringLiteral("IEWebMenu"));
+        shots.save(viewer->IEWebMenu(), QStringLiteral("IEWebMenu"));
         viewer->IEWebMenu()->hide();
     }
     return 0;

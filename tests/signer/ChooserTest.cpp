@@ -2,6 +2,7 @@
 // and the password typed in the chooser serving one signing only.
 #include "SignerTestSupport.h"
 
+#include "signer/CoreDumpGuard.h"
 #include "signer/Pkcs12Source.h"
 #include "signer/ProcessState.h"
 #include "signer/VantelSignXML.h"
@@ -123,4 +124,20 @@ TEST_F(ChooserTest, ThePasswordTypedInTheChooserServesOneSigningOnly) {
     // The next signing has no password: offscreen nobody can be asked.
     EXPECT_FALSE(selection.keyFor(thumb, status));
     EXPECT_EQ(status, VANTEL_SIGN_E_CERTIFICATE);
+}
+
+TEST_F(ChooserTest, NoCoreDumpWhileAPasswordIsHeldForTheSigning) {
+    ASSERT_FALSE(TCoreDumpGuard::dumpsOff());
+    {
+        const TCoreDumpGuard guard;
+        EXPECT_TRUE(TCoreDumpGuard::dumpsOff());
+        ProcessState::setValue("heldPassword", "thumb\nhasło"); // what the chooser leaves for the signing
+    }
+    EXPECT_TRUE(TCoreDumpGuard::dumpsOff()); // held across calls
+    {
+        const TCoreDumpGuard guard;
+        QByteArray taken = ProcessState::take("heldPassword");
+        signer::wipe(taken);
+    }
+    EXPECT_FALSE(TCoreDumpGuard::dumpsOff());
 }

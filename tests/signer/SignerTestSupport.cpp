@@ -220,6 +220,58 @@ int TSignerLib::SendJpkBlobToAzure(const QString &url, const QString &file) {
     return f ? f(a1.constData(), a2.constData()) : -1;
 }
 
+int TSignerLib::DoJpkInitUploadFileWithAuthData(const QString &folder, const QString &jpk,
+                                                const QString &meta, const QString &zip, const QString &aes,
+                                                const QString &key, const QByteArray &authData) {
+    const QByteArray a1 = packed(folder), a2 = packed(jpk), a3 = packed(meta), a4 = packed(zip),
+                     a5 = packed(aes), a6 = packed(key);
+    Loaded lib;
+    auto f = lib.fn<int (*)(const char *, const char *, const char *, const char *, const char *,
+                            const char *, const char *)>("DoJpkInitUploadFileWithAuthData");
+    return f ? f(a1.constData(), a2.constData(), a3.constData(), a4.constData(), a5.constData(),
+                 a6.constData(), authData.constData())
+             : -1;
+}
+
+int TSignerLib::BuildJpkAuthData(const QStringList &fields, QByteArray *document) {
+    QList<QByteArray> a;
+    for (int i = 0; i < 5; ++i)
+        a.append(packed(fields.value(i)));
+    char out[1024] = {};
+    Loaded lib;
+    auto f =
+        lib.fn<int (*)(const char *, const char *, const char *, const char *, const char *, char *, int)>(
+            "BuildJpkAuthData");
+    const int rc = f ? f(a[0].constData(), a[1].constData(), a[2].constData(), a[3].constData(),
+                         a[4].constData(), out, int(sizeof out))
+                     : -1;
+    if (document)
+        *document = rc == 0 ? QByteArray(out) : QByteArray();
+    return rc;
+}
+
+int TSignerLib::JpkTaxpayerKind(const QString &jpk) {
+    const QByteArray a = packed(jpk);
+    Loaded lib;
+    auto f = lib.fn<int (*)(const char *)>("JpkTaxpayerKind");
+    return f ? f(a.constData()) : -1;
+}
+
+int TSignerLib::DoExportUnsignedMetadata(const QString &meta, const QString &out) {
+    const QByteArray a1 = packed(meta), a2 = packed(out);
+    Loaded lib;
+    auto f = lib.fn<int (*)(const char *, const char *)>("DoExportUnsignedMetadata");
+    return f ? f(a1.constData(), a2.constData()) : -1;
+}
+
+int TSignerLib::DoImportSignedMetadata(const QString &exported, const QString &signedFile,
+                                       const QString &out) {
+    const QByteArray a1 = packed(exported), a2 = packed(signedFile), a3 = packed(out);
+    Loaded lib;
+    auto f = lib.fn<int (*)(const char *, const char *, const char *)>("DoImportSignedMetadata");
+    return f ? f(a1.constData(), a2.constData(), a3.constData()) : -1;
+}
+
 bool TSignerLib::isUnloaded() {
     void *h = dlopen(QFile::encodeName(path()).constData(), RTLD_NOW | RTLD_NOLOAD);
     if (h)

@@ -62,6 +62,14 @@ public:
     static int DoSignXMLFile_WithSerial(const QString &in, const QString &out, const QString &id);
     static QString SelectX509Certificate();
     static int SendJpkBlobToAzure(const QString &url, const QString &file);
+    static int DoJpkInitUploadFileWithAuthData(const QString &folder, const QString &jpk, const QString &meta,
+                                               const QString &zip, const QString &aes, const QString &key,
+                                               const QByteArray &authData);
+    // The status; the document in *document when built.
+    static int BuildJpkAuthData(const QStringList &fields, QByteArray *document = nullptr);
+    static int JpkTaxpayerKind(const QString &jpk);
+    static int DoExportUnsignedMetadata(const QString &meta, const QString &out);
+    static int DoImportSignedMetadata(const QString &exported, const QString &signedFile, const QString &out);
 
     // True when no copy of the library stays loaded.
     static bool isUnloaded();

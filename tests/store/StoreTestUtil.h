@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DbHelpers.h"
 #include "common/TestHome.h"
 #include "store/FbEnvironment.h"
 
@@ -27,18 +28,8 @@ public:
     }
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
 
-    void exec(const QString &sql) {
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-    QVariant scalar(const QString &sql) {
-        QSqlQuery q(db());
-        if (!q.exec(sql) || !q.next()) {
-            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-            return {};
-        }
-        return q.value(0);
-    }
+    void exec(const QString &sql) { testdb::exec(db(), sql); }
+    QVariant scalar(const QString &sql) { return testdb::scalar(db(), sql, {}, testdb::Row::Required); }
 
 private:
     QString name_;

@@ -3,6 +3,7 @@
 // look (run by scripts/screenshots.sh under Xvfb; not a test):
 //   taliron-wysylka-screenshots OUTPUT_DIR
 #include "WysylkaTestSupport.h"
+#include "common/Screenshots.h"
 
 #include "printing/UpoReport.h"
 #include "printing_ui/frmDeklaracjaNowaDruk.h"
@@ -19,22 +20,13 @@ using namespace subtest;
 using namespace wystest;
 
 namespace {
-QString outDir;
+TScreenshots shots;
 
-void save(QWidget *w, const QString &name) {
-    w->show();
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    const QString file = outDir + QLatin1Char('/') + name + QStringLiteral(".png");
-    w->grab().save(file);
-    QTextStream(stdout) << file << Qt::endl;
-}
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(outDir);
+    shots.setFolder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"), 10);
 
     TestHome home(TestHome::Db::Upgraded);
     const int a = storeFixture(home, {"documents/v1-a.xml"});
@@ -76,19 +68,19 @@ int main(int argc, char **argv) {
         view.messageBox()->WriteMessageBox(QString(), false);
         view.messageBox()->WriteMessageBox(QString(14, ' ') + "Operacja zakończona", false);
         view.checkWysylkaTestowa()->setChecked(true);
-        save(&view, "frmWysylka");
+        shots.save(&view, "frmWysylka");
         view.FiltrSend()->cbFiltr()->setChecked(true);
         view.resize(1600, 900);
-        save(&view, "frmWysylka-duzy-filtr");
+        shots.save(&view, "frmWysylka-duzy-filtr");
         view.FiltrSend()->cbFiltr()->setChecked(false);
     }
     {
         TfrmShowUPO upo(db);
         upo.Fill(QString::fromStdString(statusJson(200, "ok", upoXml())), "Hurtownia Łącz & Syn Sp. z o.o.");
-        save(&upo, "frmShowUPO");
+        shots.save(&upo, "frmShowUPO");
         TfrmDeklaracjaNowaDruk druk(&upo);
         druk.DodajRaport(TUpoReport::build(TUpoReportFields::fromMemos(upo.FillReport())));
-        save(&druk, "frmShowUPO-wydruk");
+        shots.save(&druk, "frmShowUPO-wydruk");
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "SubmissionTestSupport.h"
 
+#include "common/DbHelpers.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
 #include "submission_ui/frmWysylka.h"
@@ -55,17 +56,7 @@ inline QList<int> shownIds(const TfrmWysylka &view) {
     return ids;
 }
 
-inline QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {}) {
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec()) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return {};
-    }
-    return q.next() ? q.value(0) : QVariant();
-}
+using testdb::scalar;
 
 // A document as the send view sees it in the database.
 struct DocState {

@@ -184,7 +184,8 @@ bool GatewayServer::start(QString *why) {
         return false;
     }
     check_ = std::make_unique<InitUploadCheck>(*schemas_, trusted);
-    processor_ = std::make_unique<SessionProcessor>(gatewayKey_.get(), *schemas_);
+    processor_ = std::make_unique<SessionProcessor>(
+        gatewayKey_.get(), *schemas_, KnownTaxpayers::load(keys + QStringLiteral("taxpayers.txt")));
     upoWriter_ = std::make_unique<UpoWriter>(gatewayKey_.get(), gatewayCert_.get());
     for (const Faults::Fault &f : options_.faults)
         faults_.set(f);

@@ -170,8 +170,11 @@ InitUploadCheck::run(const QByteArray &body, bool verifyQualified,
         XadesVerifier::Result v = XadesVerifier::verify(doc.get(), signatures.first());
         if (v.code)
             return refuse(v.code, v.detail);
+        // An enveloping signature stands for a trusted profile's (Profil
+        // Zaufany), which is not a qualified one.
+        const bool trustedProfile = signatures.first() == root;
         QString why;
-        if (verifyQualified && !qualified(v.signer.get(), v.otherCerts, trusted_, &why))
+        if (verifyQualified && !trustedProfile && !qualified(v.signer.get(), v.otherCerts, trusted_, &why))
             return refuse(135, QStringLiteral("certyfikat %1: %2").arg(subjectOf(v.signer.get()), why));
         if (xml::firstChild(xmlDocGetRootElement(v.signedDoc.get()), xml::kNsMf, "AuthData"))
             return refuse(136, QStringLiteral("dokument ma podpis i dane autoryzujące (AuthData)"));

@@ -46,6 +46,16 @@ SchemaSet::SchemaSet(const QString &folder) {
         return;
     }
 
+    const QString authData = folder_ + QStringLiteral("SIG-2008_v2-0.xsd");
+    if (QFileInfo(authData).isFile()) {
+        authData_ = compile(authData, &errors);
+        if (!authData_) {
+            error_ = QStringLiteral("nie można skompilować SIG-2008_v2-0.xsd: %1")
+                         .arg(errors.join(QStringLiteral("; ")));
+            return;
+        }
+    }
+
     // A JPK schema names its form in KodFormularza's fixed attributes.
     const QFileInfoList files =
         QDir(folder_).entryInfoList({QStringLiteral("*.xsd")}, QDir::Files, QDir::Name);
@@ -100,6 +110,24 @@ QStringList SchemaSet::validateInitUpload(xmlDoc *doc) const {
     QStringList errors = scope.messages();
     if (errors.isEmpty())
         errors.append(QStringLiteral("dokument niezgodny ze schematem InitUpload.xsd"));
+    return errors;
+}
+
+QStringList SchemaSet::validateAuthData(xmlDoc *doc) const {
+    if (!authData_) {
+        xmlNode *root = xmlDocGetRootElement(doc);
+        if (xml::is(root, "http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/Podpis/", "DaneAutoryzujace"))
+            return {};
+        return {QStringLiteral("element główny nie jest DaneAutoryzujace")};
+    }
+    xml::ErrorScope scope;
+    xml::SchemaValidPtr ctxt(xmlSchemaNewValidCtxt(authData_.get()));
+    const int rc = ctxt ? xmlSchemaValidateDoc(ctxt.get(), doc) : -1;
+    if (rc == 0)
+        return {};
+    QStringList errors = scope.messages();
+    if (errors.isEmpty())
+        errors.append(QStringLiteral("dane autoryzujące niezgodne ze schematem SIG-2008_v2-0.xsd"));
     return errors;
 }
 

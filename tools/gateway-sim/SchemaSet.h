@@ -33,6 +33,9 @@ public:
 
     // Empty list when valid.
     QStringList validateInitUpload(xmlDoc *doc) const;
+    // Against SIG-2008_v2-0.xsd of the folder (the authorization data);
+    // without that file only the root element is checked.
+    QStringList validateAuthData(xmlDoc *doc) const;
     const Form *form(const QString &systemCode) const;
     QList<Form> forms() const { return forms_.values(); }
     // Compiled on first use; null (with the reason in *why) when it does not compile.
@@ -48,6 +51,7 @@ private:
     QString folder_;
     QString error_;
     SchemaPtr initUpload_;
+    SchemaPtr authData_;
     QHash<QString, Form> forms_;
     QHash<QString, std::shared_ptr<xmlSchema>> compiled_;
     std::mutex mutex_;

@@ -4,6 +4,8 @@
 #include "XmlUtil.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <libxml/xmlreader.h>
 
@@ -78,8 +80,8 @@ std::optional<QByteArray> unzipSingle(const QByteArray &zipBytes, qint64 limit, 
 }
 } // namespace
 
-SessionProcessor::SessionProcessor(EVP_PKEY *gatewayKey, SchemaSet &schemas)
-    : key_(gatewayKey), schemas_(schemas) {}
+SessionProcessor::SessionProcessor(EVP_PKEY *gatewayKey, SchemaSet &schemas, KnownTaxpayers taxpayers)
+    : key_(gatewayKey), schemas_(schemas), taxpayers_(std::move(taxpayers)) {}
 
 QString SessionProcessor::description(int code) {
     switch (code) {
@@ -114,6 +116,22 @@ QString SessionProcessor::description(int code) {
             "Dokument nieprawidłowo zaszyfrowany. Błąd odszyfrowania danych autoryzujących");
     case 418:
         return QStringLiteral("Weryfikacja negatywna - dane autoryzujące niezgodne ze schematem XSD");
+    case 419:
+        return QStringLiteral("Weryfikacja negatywna – błąd w danych autoryzujących");
+    case 420:
+        return QStringLiteral("Brak aktualnego pełnomocnictwa/upoważnienia do podpisywania dokumentu");
+    case 422:
+        return QStringLiteral("Weryfikacja negatywna – dokument złożony z użyciem danych autoryzujących może "
+                              "złożyć wyłącznie podatnik, będący osobą fizyczną");
+    case 423:
+        return QStringLiteral("Dokument z certyfikatem bez wymaganych atrybutów");
+    case 424:
+        return QStringLiteral(
+            "Weryfikacja negatywna – dokument nie może być podpisany z użyciem danych autoryzujących");
+    case 425:
+        return QStringLiteral("Weryfikacja negatywna - niespójne dane");
+    case 426:
+        return QStringLiteral("Nieprawidłowe kodowanie znaków w danych autoryzujących");
     }
     return QStringLiteral("Status %1.").arg(code);
 }
@@ -171,12 +189,10 @@ SessionProcessor::process(const UploadMetadata &meta, const QStringList &partFil
         const auto sealed = crypto::fromBase64(meta.authData);
         const auto plain = sealed ? crypto::aes256CbcDecrypt(*aesKey, *iv, *sealed) : std::nullopt;
         if (!plain)
-            return rejected(417, QString());
-        xml::DocPtr auth = xml::parse(*plain);
-        if (!auth ||
-            !xml::is(xmlDocGetRootElement(auth.get()),
-                     "http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/Podpis/", "DaneAutoryzujace"))
-            return rejected(418, QString());
+            return rejected(417, QStringLiteral("nie można odszyfrować AuthData kluczem i IV sesji"));
+        QString details;
+        if (const int code = checkAuthData(*plain, *document, &details))
+            return rejected(code, details);
     }
 
     Result r = validate(meta, *document);
@@ -190,6 +206,73 @@ SessionProcessor::process(const UploadMetadata &meta, const QStringList &partFil
         return dup;
     }
     return r;
+}
+
+namespace {
+constexpr const char *kNsPodpis = "http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/Podpis/";
+
+bool isUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The encoding the XML declaration names; empty without one.
+QString declaredEncoding(const QByteArray &bytes) {
+    static const QRegularExpression re(
+        QStringLiteral("^(?:\\x{FEFF})?<\\?xml[^>]*encoding=[\"']([^\"']+)[\"']"));
+    return re.match(QString::fromLatin1(bytes.left(200))).captured(1);
+}
+
+// The first child element of the document's Podmiot1.
+QString subjectKind(const QByteArray &document) {
+    xml::ReaderPtr reader(xmlReaderForMemory(document.constData(), int(document.size()), "document.xml",
+                                             nullptr,
+                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    int podmiot = -1;
+    while (reader && xmlTextReaderRead(reader.get()) == 1) {
+        if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+            continue;
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char *>(xmlTextReaderConstLocalName(reader.get())));
+        const int depth = xmlTextReaderDepth(reader.get());
+        if (podmiot < 0 && depth == 1 && name == QLatin1String("Podmiot1"))
+            podmiot = depth;
+        else if (podmiot >= 0)
+            return depth == podmiot + 1 ? name : QString();
+    }
+    return QString();
+}
+} // namespace
+
+int SessionProcessor::checkAuthData(const QByteArray &plain, const QByteArray &document,
+                                    QString *details) const {
+    const QString encoding = declaredEncoding(plain);
+    if (!isUtf8(plain) ||
+        (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive)))
+        return *details = QStringLiteral("dane autoryzujące nie są zapisane w UTF-8"), 426;
+    QStringList parseErrors;
+    xml::DocPtr auth = xml::parse(plain, &parseErrors);
+    if (!auth)
+        return *details = parseErrors.value(0), 418;
+    if (const QStringList errors = schemas_.validateAuthData(auth.get()); !errors.isEmpty())
+        return *details = errors.join(QLatin1Char('\n')), 418;
+    if (subjectKind(document) == QLatin1String("OsobaNiefizyczna"))
+        return *details = QStringLiteral("Podmiot1 dokumentu nie jest osobą fizyczną"), 422;
+    if (!taxpayers_.isEmpty()) {
+        xmlNode *root = xmlDocGetRootElement(auth.get());
+        xmlNode *id = xml::firstChild(root, kNsPodpis, "NIP");
+        if (!id)
+            id = xml::firstChild(root, kNsPodpis, "PESEL");
+        const KnownTaxpayers::Entry given{xml::text(id),
+                                          xml::text(xml::firstChild(root, kNsPodpis, "ImiePierwsze")),
+                                          xml::text(xml::firstChild(root, kNsPodpis, "Nazwisko")),
+                                          xml::text(xml::firstChild(root, kNsPodpis, "DataUrodzenia")),
+                                          xml::text(xml::firstChild(root, kNsPodpis, "Kwota"))};
+        if (const QString why = taxpayers_.mismatch(given); !why.isEmpty())
+            return *details = why, 419;
+    }
+    return 0;
 }
 
 SessionProcessor::Result SessionProcessor::validate(const UploadMetadata &meta,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InitUploadCheck.h"
+#include "KnownTaxpayers.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,8 @@ public:
         QString nip1, kodUrzedu;
     };
 
-    SessionProcessor(EVP_PKEY *gatewayKey, SchemaSet &schemas);
+    // taxpayers: those authorization data are checked against (419).
+    SessionProcessor(EVP_PKEY *gatewayKey, SchemaSet &schemas, KnownTaxpayers taxpayers = {});
 
     // partFiles: the stored blob of each part, in ordinal order.
     Result process(const UploadMetadata &meta, const QStringList &partFiles,
@@ -33,7 +35,10 @@ public:
 
 private:
     Result validate(const UploadMetadata &meta, const QByteArray &document) const;
+    // 0 when the authorization data pass; else the status code, why in *details.
+    int checkAuthData(const QByteArray &plain, const QByteArray &document, QString *details) const;
 
     EVP_PKEY *key_;
     SchemaSet &schemas_;
+    KnownTaxpayers taxpayers_;
 };

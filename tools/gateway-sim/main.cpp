@@ -27,6 +27,8 @@ const char *kUsage =
     "                      [--schemas FOLDER] [--trusted FOLDER] [--test-mode] [--delay-status N]\n"
     "                      [--fault USTERKA]...\n"
     "      uruchamia bramkę na 127.0.0.1; pierwszy wiersz wyjścia: listening on URL\n"
+    "      taxpayers.txt w folderze kluczy (wiersze NIP-lub-PESEL;imię;nazwisko;RRRR-MM-DD;kwota):\n"
+    "      podatnicy, z którymi porównuje się dane autoryzujące (419); bez pliku każde poprawne przechodzą\n"
     "\n"
     "  --keys FOLDER       klucze utworzone przez --make-keys\n"
     "  --data FOLDER       tu zostają sesje: metadane, bloby, dokument, UPO, dziennik żądań\n"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the schema corpus: small JPK_VAT files that pass (good-*.xml) or
-break exactly one schema rule (bad-*.xml), one folder per variant.
+"""Writes the schema corpus: small JPK files that pass (good-*.xml) or break
+exactly one schema rule (bad-*.xml), one folder per JPK_VAT variant and per
+JPK_V7 form (the V7 cases are in v7corpus.py).
 
     corpus.py [--out DIR]     (default tests/fixtures/schema-corpus)
 
@@ -627,7 +628,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(repo, "tests", "fixtures", "schema-corpus"))
     args = ap.parse_args()
-    for folder, cases in (("vat1", vat1()), ("vat2", vat2()), ("vat3", vat3())):
+    import v7corpus  # here: it takes its helpers from this module
+
+    for folder, cases in [("vat1", vat1()), ("vat2", vat2()), ("vat3", vat3())] + v7corpus.folders():
         path = os.path.join(args.out, folder)
         os.makedirs(path, exist_ok=True)
         for old in os.listdir(path):

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Writes Taliron's own schema files for JPK_VAT(1), (2) and (3).
+"""Writes Taliron's own schema files for JPK_VAT(1), (2) and (3) and, through
+v7.py, for JPK_V7M and JPK_V7K (1), (2) and (3).
 
     xsdgen.py [--reference DIR] [--out DIR]
 
 The structures (element order, occurrence, types, facets) are described in
-this file. The three long code lists (tax offices, countries, currencies)
-are read from the Ministry's published code lists in the reference folder
-(DIR/codes/*.csv and DIR/xsd/Kody*.xsd) when the files are generated; the
-generated files are committed and nothing here runs at build time.
+this file and in v7.py. The long code lists (tax offices, countries,
+currencies) are read from the Ministry's published code lists in the
+reference folder (DIR/codes/*.csv, DIR/xsd/Kody*.xsd, DIR/v7/xsd/Kody*.xsd)
+when the files are generated; the generated files are committed and nothing
+here runs at build time.
 
 File names, target namespaces, global type names and the import URLs are
 those of the published schemas, so that a user can drop the official files
@@ -84,9 +86,21 @@ def tok(lo, hi):
 # Common type definitions (namespace etd)
 
 
-def elementary_types():
+def elementary_types(edition=4):
+    """The elementary types of ElementarneTypyDanych_v<edition>-0E (4, 6 or
+    8), or of StrukturyDanych_v12-0E (12), which holds them itself."""
     znak = "etd:TZnakowy"
-    return [
+    last_year = {4: "2030", 6: "2030", 8: "2050", 12: "2090"}[edition]
+    last_day = {4: "2030-12-31", 6: "2030-12-31", 8: "2050-12-31", 12: "2100-12-31"}[edition]
+    if edition == 4:
+        email = Simple(znak, [("whiteSpace", "collapse")],
+                       patterns=[r"[0-9\p{L}'\.\-_]{1,127}@[0-9\p{L}'\.\-_]{1,127}"], name="TAdresEmail",
+                       doc="Adres e-mail")
+    else:
+        email = Simple("xs:token", [("minLength", "3"), ("maxLength", "255")], patterns=["(.)+@(.)+"],
+                       name="TAdresEmail", doc="Adres e-mail")
+    tin_length = "30" if edition == 4 else "50"
+    types = [
         # texts
         Simple("xs:token", [("minLength", "1"), ("maxLength", "240")], name="TZnakowy",
                doc="Tekst w jednym wierszu, 1-240 znaków"),
@@ -120,17 +134,16 @@ def elementary_types():
         Simple("etd:TKwotaC", [("minInclusive", "0")], name="TKwotaCNieujemna",
                doc="Kwota nieujemna w pełnych złotych"),
         # dates
-        Simple("xs:date", [("minInclusive", "1900-01-01"), ("maxInclusive", "2030-12-31")],
+        Simple("xs:date", [("minInclusive", "1900-01-01"), ("maxInclusive", last_day)],
                patterns=[r"((\d{4})-(\d{2})-(\d{2}))"], name="TData", doc="Data (bez strefy czasowej)"),
         Simple("xs:dateTime", [("whiteSpace", "collapse")], name="TDataCzas", doc="Data i czas"),
-        Simple("xs:gYear", [("minInclusive", "1900"), ("maxInclusive", "2030")], name="TRok", doc="Rok"),
+        Simple("xs:gYear", [("minInclusive", "1900"), ("maxInclusive", last_year)], name="TRok", doc="Rok"),
         Simple("xs:byte", [("minInclusive", "1"), ("maxInclusive", "12")], name="TMiesiac",
                doc="Numer miesiąca"),
         Simple("xs:byte", [("minInclusive", "1"), ("maxInclusive", "4")], name="TKwartal",
                doc="Numer kwartału"),
         # identifiers
-        Simple(znak, [("whiteSpace", "collapse")], patterns=[r"[0-9\p{L}'\.\-_]{1,127}@[0-9\p{L}'\.\-_]{1,127}"],
-               name="TAdresEmail", doc="Adres e-mail"),
+        email,
         # ten digits; the first one and the second/third pair are never zero
         Simple("xs:string", patterns=[r"[1-9]((\d[1-9])|([1-9]\d))\d{7}"], name="TNrNIP",
                doc="Numer NIP: 10 cyfr bez kresek"),
@@ -139,7 +152,7 @@ def elementary_types():
                name="TNrREGON", doc="Numer REGON: 9 albo 14 cyfr"),
         Simple("xs:string", patterns=[r"[A-Z]{2}\d{11}"], name="TNrAKC", doc="Numer akcyzowy"),
         Simple("xs:string", patterns=[r"\d{10}"], name="TNrKRS", doc="Numer KRS"),
-        Simple("xs:string", [("whiteSpace", "replace"), ("minLength", "1"), ("maxLength", "30")],
+        Simple("xs:string", [("whiteSpace", "replace"), ("minLength", "1"), ("maxLength", tin_length)],
                name="TNrIdentyfikacjiPodatkowej", doc="Numer identyfikacji podatkowej (dowolny format)"),
         Simple("xs:string", [("whiteSpace", "replace"), ("minLength", "1"), ("maxLength", "50")],
                name="TNrDokumentuStwierdzajacegoTozsamosc", doc="Numer dokumentu tożsamości"),
@@ -158,6 +171,12 @@ def elementary_types():
         Simple("xs:byte", values=[("1", None), ("2", None), ("3", None)], name="TWybor1_3",
                doc="Pole wyboru: 1, 2 albo 3"),
     ]
+    if edition == 12:
+        # these three need the country list, which the 12th edition leaves to its own file
+        types = [t for t in types if t.name not in ("TNrDokumentu", "TKodKrajuUrodzenia", "TKodKrajuWydania")]
+        types.insert(2, Simple("xs:string", [("minLength", "1"), ("maxLength", "2000")], name="TTekstowy1",
+                               doc="Tekst do 2000 znaków"))
+    return types
 
 
 def structures_types():
@@ -561,6 +580,9 @@ def build(ref):
     )
     for n in VARIANTS:
         files[VARIANTS[n]["file"]] = jpk_schema(n)
+    import v7  # here: v7 takes its shared parts from this module
+
+    files.update(v7.build(ref))
     return {name: render(schema) for name, schema in files.items()}
 
 

@@ -1,8 +1,9 @@
 """A small model of XML Schema parts and a writer for it.
 
-The model covers only what the JPK_VAT schemas need: simple types built by
-restriction or union, complex types with sequences, simple content with
-attributes, element declarations, imports, includes and unique constraints.
+The model covers only what the JPK schemas need: simple types built by
+restriction or union, complex types with sequences or choices (also as
+extensions of another complex type), simple content with attributes, element
+declarations, imports, includes and unique constraints.
 """
 
 from dataclasses import dataclass, field
@@ -19,7 +20,8 @@ class Simple:
 
     facets: (facet name, value) pairs; enumerations go to `values` instead,
     (value, documentation or None) pairs, and patterns to `patterns`.
-    `union` lists anonymous member types and replaces the restriction.
+    `union` lists anonymous member types and `members` named ones; either
+    replaces the restriction.
     """
 
     base: Optional[str] = None
@@ -27,6 +29,7 @@ class Simple:
     patterns: List[str] = field(default_factory=list)
     values: List[Tuple[str, Optional[str]]] = field(default_factory=list)
     union: List["Simple"] = field(default_factory=list)
+    members: List[str] = field(default_factory=list)
     name: Optional[str] = None
     doc: Optional[str] = None
 
@@ -49,16 +52,28 @@ class SimpleContent:
 
 @dataclass
 class Seq:
-    items: List[Union["Elem", "Seq"]]
+    items: List[Union["Elem", "Seq", "Choice"]]
     min: Optional[int] = None  # None: the default 1
+    doc: Optional[str] = None
+
+
+@dataclass
+class Choice:
+    items: List[Union["Elem", "Seq", "Choice"]]
+    min: Optional[int] = None
+    doc: Optional[str] = None
 
 
 @dataclass
 class Complex:
-    seq: Seq
+    """Complex type with element content; with `base`, an extension of that
+    complex type by the content (which may then be None) and attributes."""
+
+    seq: Union[Seq, Choice, None]
     attrs: List[Attr] = field(default_factory=list)
     name: Optional[str] = None
     doc: Optional[str] = None
+    base: Optional[str] = None
 
 
 @dataclass
@@ -90,6 +105,7 @@ class Schema:
     elements: List[Elem] = field(default_factory=list)
     doc: Optional[str] = None
     comment: Optional[str] = None
+    appinfo: Optional[str] = None  # text of an xs:appinfo beside doc
 
 
 class _Out:
@@ -111,8 +127,14 @@ class _Out:
     def empty(self, tag: str, attrs=()):
         self.line("<%s:%s%s/>" % (XS, tag, _attrs(attrs)))
 
-    def doc(self, text: Optional[str]):
-        if text:
+    def doc(self, text: Optional[str], appinfo: Optional[str] = None):
+        if appinfo:
+            self.open("annotation")
+            self.line("<%s:appinfo>%s</%s:appinfo>" % (XS, escape(appinfo), XS))
+            if text:
+                self.line("<%s:documentation>%s</%s:documentation>" % (XS, escape(text), XS))
+            self.close("annotation")
+        elif text:
             self.line(
                 "<%s:annotation><%s:documentation>%s</%s:documentation></%s:annotation>"
                 % (XS, XS, escape(text), XS, XS)
@@ -124,6 +146,9 @@ def _attrs(attrs) -> str:
 
 
 def _simple_body(out: _Out, t: Simple):
+    if t.members:
+        out.empty("union", [("memberTypes", " ".join(t.members))])
+        return
     if t.union:
         out.open("union")
         for member in t.union:
@@ -169,22 +194,35 @@ def _attr(out: _Out, a: Attr):
     )
 
 
-def _seq(out: _Out, s: Seq):
-    out.open("sequence", [("minOccurs", s.min)])
+def _group(out: _Out, s: Union[Seq, Choice]):
+    tag = "sequence" if isinstance(s, Seq) else "choice"
+    out.open(tag, [("minOccurs", s.min)])
+    out.doc(s.doc)
     for item in s.items:
-        if isinstance(item, Seq):
-            _seq(out, item)
+        if isinstance(item, (Seq, Choice)):
+            _group(out, item)
         else:
             _elem(out, item)
-    out.close("sequence")
+    out.close(tag)
 
 
 def _complex(out: _Out, t: Complex):
     out.open("complexType", [("name", t.name)])
     out.doc(t.doc)
-    _seq(out, t.seq)
+    if t.base:
+        out.open("complexContent")
+        if t.seq is None and not t.attrs:
+            out.empty("extension", [("base", t.base)])
+        else:
+            out.open("extension", [("base", t.base)])
+    if t.seq is not None:
+        _group(out, t.seq)
     for a in t.attrs:
         _attr(out, a)
+    if t.base:
+        if t.seq is not None or t.attrs:
+            out.close("extension")
+        out.close("complexContent")
     out.close("complexType")
 
 
@@ -242,7 +280,7 @@ def render(schema: Schema) -> str:
         out.line("    %s=%s" % (k, quoteattr(v)))
     out.lines[-1] += ">"
     out.depth = 1
-    out.doc(schema.doc)
+    out.doc(schema.doc, schema.appinfo)
     for loc in schema.includes:
         out.empty("include", [("schemaLocation", loc)])
     for ns_uri, loc in schema.imports:
