@@ -16,6 +16,7 @@
 #include "submission/UpoBatch.h"
 #include "submission/WysylkaDB.h"
 #include "submission_ui/FiltrSend.h"
+#include "submission_ui/GatewayNote.h"
 #include "submission_ui/frmShowUPO.h"
 #include "uikit/BinLabel.h"
 #include "uikit/Dialogs.h"
@@ -223,6 +224,10 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : 
 
     buildPanels();
     buildButtons();
+    // Where sending goes, above the buttons (submission_ui/GatewayNote.h).
+    static_cast<QVBoxLayout *>(layout())->insertWidget(
+        layout()->count() - 1,
+        new TGatewayNote([] { return TGatewaySettings::load(*PathInit()); }, testowa_, this));
     buildMenus();
     InitColor();
 
@@ -1232,7 +1237,7 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
     const int remembered = CurrentDocument();
 
     QPointer<TfrmWysylka> self(this);
-    auto *batch = new TSendBatch(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), ids,
+    auto *batch = new TSendBatch(dm_.Connection().connectionName(), TGatewaySettings::load(*PathInit()), ids,
                                  test, [self](const QString &text) {
                                      NormalCursor normal;
                                      return GetDecision(text, self.data());
@@ -1264,7 +1269,7 @@ void TfrmWysylka::PobierzUPO() {
                                          CurrentValue(QStringLiteral("D_REF_WYSYLKI")).toString().trimmed(),
                                          CurrentValue(QStringLiteral("D_CZY_TESTOWA")).toInt() == 1}};
     auto *batch =
-        new TUpoBatch(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
+        new TUpoBatch(dm_.Connection().connectionName(), TGatewaySettings::load(*PathInit()), items, true);
     auto answer = std::make_shared<QString>();
     connect(batch, &TUpoBatch::checked, this, [this, answer](int, const QString &code, const QString &text) {
         UpoCode = code;
@@ -1306,7 +1311,7 @@ void TfrmWysylka::PobierzUPOSelected() {
     RM->WriteMessageBox(kBlanks14 + kMsgWorking, false);
     const int remembered = CurrentDocument();
     auto *batch =
-        new TUpoBatch(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), items, true);
+        new TUpoBatch(dm_.Connection().connectionName(), TGatewaySettings::load(*PathInit()), items, true);
     fJobTitle = [](int number, int count, int id) {
         return QStringLiteral("UPO %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
