@@ -5,12 +5,14 @@
 #include "app/frmSplashTest.h"
 #include "common/FolderLayout.h"
 #include "uikit/Dialogs.h"
+#include "uikit/Pictures.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -111,6 +113,12 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
+    // The desktop entry of the package, and the icon it shows in the menu.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pl.taliron.Taliron"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(Pictures::appIcon(size)));
+    QApplication::setWindowIcon(icon);
     InstallPolishTranslations();
 
     const QStringList files = filesFromArgs(argc, argv);

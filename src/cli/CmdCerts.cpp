@@ -33,16 +33,16 @@ void describe(QTextStream &out, const TMinistryCert &cert, const QDateTime &now)
         out << "      " << cert.problem() << Qt::endl;
         return;
     }
-    out << "      podmiot:  " << cert.subject() << Qt::endl;
-    out << "      numer:    " << cert.serial() << Qt::endl;
-    out << "      ważny:    " << day(cert.notBefore()) << " – " << day(cert.notAfter());
+    out << "      podmiot:         " << cert.subject() << Qt::endl;
+    out << "      numer seryjny:   " << cert.serial() << Qt::endl;
+    out << "      ważny:           " << day(cert.notBefore()) << " – " << day(cert.notAfter());
     const qint64 left = cert.daysLeft(now);
     if (cert.notAfter().isValid() && cert.notAfter() <= now)
         out << " (wygasł)";
     else if (cert.notAfter().isValid())
         out << " (jeszcze " << left << (left == 1 ? " dzień)" : " dni)");
     out << Qt::endl;
-    out << "      SHA-256:  " << cert.fingerprint() << Qt::endl;
+    out << "      odcisk SHA-256:  " << cert.fingerprint() << Qt::endl;
     if (!cert.isUsable())
         out << "      " << cert.problem() << Qt::endl;
 }

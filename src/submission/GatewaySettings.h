@@ -17,6 +17,11 @@ public:
     static TGatewaySettings load(const QString &programFolder);
     // The folders of a start, program folder or installed.
     static TGatewaySettings load(const TPathInit &paths);
+    // The same from the folders themselves: the user's settings, those for
+    // every user (empty: none), the user's data (relative paths, the user's
+    // certificates) and what ships with the program.
+    static TGatewaySettings load(const QString &iniFolder, const QString &systemFolder,
+                                 const QString &dataFolder, const QString &shareFolder);
 
     static QString DefaultProductionUrl();
     static QString DefaultTestUrl();
@@ -32,8 +37,4 @@ public:
     QString caFile; // PEM bundle trusted besides the system's; empty: none
     QString productionKey;
     QString testKey;
-
-private:
-    static TGatewaySettings load(const QString &iniFolder, const QString &systemFolder,
-                                 const QString &dataFolder, const QString &shareFolder);
 };

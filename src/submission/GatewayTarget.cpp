@@ -11,8 +11,16 @@ QString hostOf(const QString &url) {
     return u.port() > 0 ? u.host() + QLatin1Char(':') + QString::number(u.port()) : u.host();
 }
 
+// Scheme, host, port and path, compared without regard to case, default
+// port or a trailing "/".
 QString canonical(const QString &url) {
-    return QUrl(url).adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments).toString().toLower();
+    const QUrl u(url.trimmed());
+    const QString scheme = u.scheme().toLower();
+    QString path = u.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return scheme + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') +
+           QString::number(u.port(scheme == QLatin1String("http") ? 80 : 443)) + path;
 }
 } // namespace
 

@@ -49,7 +49,7 @@ QString nameText(const X509_NAME *name) {
 }
 
 QString gatewayName(bool test) {
-    return test ? QStringLiteral("testowej") : QStringLiteral("produkcyjnej");
+    return test ? QStringLiteral("testową") : QStringLiteral("produkcyjną");
 }
 
 } // namespace

@@ -21,6 +21,8 @@ QString TMinistryCerts::whereText(Where where) {
         return QStringLiteral("zainstalowany przez użytkownika");
     case Where::System:
         return QStringLiteral("zainstalowany dla wszystkich użytkowników");
+    case Where::ProgramFolder:
+        return QStringLiteral("w folderze programu");
     case Where::Shipped:
         break;
     }
@@ -38,7 +40,8 @@ QList<TMinistryCerts::Place> TMinistryCerts::places(bool test) const {
                 return;
         out.append({path, where});
     };
-    add(userFolder_, Where::User);
+    const bool oneFolder = QDir::cleanPath(userFolder_) == QDir::cleanPath(shippedFolder_);
+    add(userFolder_, oneFolder ? Where::ProgramFolder : Where::User);
     add(systemFolder_, Where::System);
     add(shippedFolder_, Where::Shipped);
     return out;

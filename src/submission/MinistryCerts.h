@@ -11,7 +11,8 @@
 // program. In a program folder the three are one folder.
 class TMinistryCerts {
 public:
-    enum class Where { User, System, Shipped };
+    // ProgramFolder: the user's folder and the shipped one are one folder.
+    enum class Where { User, System, Shipped, ProgramFolder };
     struct Place {
         QString path;
         Where where;
