@@ -26,7 +26,7 @@ TFirstStart::TFirstStart(const TPathInit &paths) {
     case TDatabaseCreator::Result::Created:
         created_ = true;
         message_ = QStringLiteral("Witamy w programie Taliron.\r\nUtworzono nową bazę danych:\r\n%1\r\n"
-                                  "Ustawienia programu są w folderze %2")
+                                  "Ustawienia programu: %2")
                        .arg(shown(creator.databaseFile()), shown(paths.sPathINI));
         break;
     case TDatabaseCreator::Result::AlreadyExists:

@@ -78,6 +78,22 @@ cp -p "$tmp/taliron.ini" "$root/etc/taliron/taliron.ini"
 "$cli" --home "$tmp/biuro" initdb >"$tmp/out" 2>&1 || fail "initdb --home: $(cat "$tmp/out")"
 [ -f "$tmp/biuro/TALIRON.GDB" ] && [ -d "$tmp/biuro/ini" ] || fail "--home did not keep the folder's layout"
 
+# The first start of the program itself (from the menu) makes the database:
+# no initdb before it.
+first=$tmp/pierwszy
+mkdir -p "$first"
+HOME=$first QT_QPA_PLATFORM=offscreen "$root/usr/bin/taliron" >"$tmp/gui" 2>&1 &
+gui=$!
+for _ in $(seq 100); do
+  [ -f "$first/.local/share/Taliron/TALIRON.GDB" ] && break
+  sleep 0.2
+done
+kill -TERM $gui 2>/dev/null || true
+wait $gui 2>/dev/null || true
+[ -f "$first/.local/share/Taliron/TALIRON.GDB" ] || fail "the first start made no database: $(cat "$tmp/gui")"
+private_dir "$first/.local/share/Taliron"
+private_dir "$first/.config/Taliron"
+
 # Nothing was written beside the program.
 find "$root" -printf '%P %s %T@\n' | sort >"$tmp/after"
 if ! diff -q "$tmp/before" "$tmp/after" >/dev/null; then
