@@ -18,6 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core xvfb xauth poppler-utils
   qt6-translations-l10n
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev llvm)

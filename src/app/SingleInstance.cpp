@@ -11,8 +11,16 @@
 #include <QLockFile>
 #include <QThread>
 
-TSingleInstance::TSingleInstance(const QString &executable, QObject *parent)
-    : QObject(parent), name_(serverName(executable)) {}
+#include <memory>
+
+namespace {
+// A request names a few files; anything longer is not one of ours.
+constexpr qint64 kMaxRequest = 1 << 20;
+const QByteArray kOpen = QByteArrayLiteral("open\t");
+} // namespace
+
+TSingleInstance::TSingleInstance(const QString &executable, QObject *parent, bool perUser)
+    : QObject(parent), name_(instanceServerName(executable, perUser)) {}
 
 TSingleInstance::~TSingleInstance() {
     if (server_)
@@ -23,7 +31,7 @@ QString TSingleInstance::serverName(const QString &executable) {
     return instanceServerName(executable);
 }
 
-bool TSingleInstance::acquire() {
+bool TSingleInstance::acquire(const QStringList &files) {
     lock_ =
         std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
     // A lock left by a copy that died is taken over (its process is gone);
@@ -38,7 +46,10 @@ bool TSingleInstance::acquire() {
             QLocalSocket socket;
             socket.connectToServer(name_);
             if (socket.waitForConnected(250)) {
-                socket.write(ActivateRequest);
+                QByteArray request = ActivateRequest;
+                for (const QString &f : files)
+                    request += kOpen + f.toUtf8().toPercentEncoding() + '\n';
+                socket.write(request);
                 socket.waitForBytesWritten(1000);
                 socket.disconnectFromServer();
                 if (socket.state() != QLocalSocket::UnconnectedState)
@@ -60,20 +71,28 @@ bool TSingleInstance::acquire() {
 
 void TSingleInstance::onNewConnection() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
-        auto handle = [this, socket] {
-            if (socket->bytesAvailable() < ActivateRequest.size() &&
-                socket->state() == QLocalSocket::ConnectedState)
-                return;
-            const QByteArray data = socket->read(64);
-            // Only the one request is understood; anything else is dropped.
-            if (data.startsWith(ActivateRequest))
-                emit activateRequested();
-            socket->disconnectFromServer();
+        // The request is whole when the later start hangs up.
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() > kMaxRequest) {
+                buffer->clear();
+                socket->abort();
+            }
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
             socket->deleteLater();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, handle);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (socket->bytesAvailable() > 0)
-            handle();
+            // Only the one request is understood; anything else is dropped.
+            if (!buffer->startsWith(ActivateRequest))
+                return;
+            emit activateRequested();
+            QStringList files;
+            for (const QByteArray &line : buffer->mid(ActivateRequest.size()).split('\n'))
+                if (line.startsWith(kOpen))
+                    files << QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(kOpen.size())));
+            if (!files.isEmpty())
+                emit openRequested(files);
+        });
     }
 }

@@ -2,35 +2,41 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class QLocalServer;
 class QLockFile;
 
-// One running copy per executable file. The copy that holds the lock listens
-// on a local socket named after the executable's path; a later start of the
-// same file asks it to come to the front and then ends.
+// One running copy per executable file (per user for an installed program).
+// The copy that holds the lock listens on a local socket named after the
+// executable's path; a later start of the same file asks it to come to the
+// front, hands it the files it was started with, and then ends.
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit TSingleInstance(const QString &executable, QObject *parent = nullptr);
+    explicit TSingleInstance(const QString &executable, QObject *parent = nullptr, bool perUser = false);
     ~TSingleInstance() override;
 
     // true: this is the running copy (now listening). false: another copy of
-    // the same file runs and has been asked to come to the front.
-    bool acquire();
+    // the same file runs and has been asked to come to the front and to open
+    // files (absolute paths).
+    bool acquire(const QStringList &files = {});
 
     // The socket name for an executable: a hash of its canonical path in
     // lower case, so that the same file started under another spelling of
     // its path is recognised and a copy in another folder is not.
     static QString serverName(const QString &executable);
 
-    // The request a later start sends.
+    // The request a later start sends; each file follows on a line of its
+    // own, "open" TAB and the percent-encoded UTF-8 path.
     static inline const QByteArray ActivateRequest = QByteArrayLiteral("activate\n");
 
 signals:
     void activateRequested();
+    // After activateRequested, when the later start named files.
+    void openRequested(const QStringList &files);
 
 private:
     void onNewConnection();

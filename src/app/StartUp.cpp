@@ -3,17 +3,22 @@
 #include "app/SingleInstance.h"
 #include "app/frmMain.h"
 #include "app/frmSplashTest.h"
+#include "common/FolderLayout.h"
 #include "shell/QuitSignals.h"
 #include "uikit/Dialogs.h"
+#include "uikit/Pictures.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 
 #include <csignal>
@@ -24,6 +29,20 @@
 #include <unistd.h>
 
 namespace {
+// The files among the arguments (what the desktop passes for "open with"),
+// as absolute paths; --home and its folder are not files.
+QStringList filesFromArgs(int argc, char **argv) {
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--home"))
+            ++i;
+        else if (!a.startsWith(QLatin1Char('-')))
+            files << QFileInfo(a).absoluteFilePath();
+    }
+    return files;
+}
+
 void bringRunningCopyToFront() {
     if (TfrmMain *w = TfrmMain::instance(); w && w->isVisible()) {
         w->bringToFront();
@@ -87,10 +106,19 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
+    // The desktop entry of the package, and the icon it shows in the menu.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pl.taliron.Taliron"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(Pictures::appIcon(size)));
+    QApplication::setWindowIcon(icon);
     InstallPolishTranslations();
 
-    TSingleInstance single(QApplication::applicationFilePath());
-    if (!single.acquire())
+    const QStringList files = filesFromArgs(argc, argv);
+    TSingleInstance single(
+        QApplication::applicationFilePath(), nullptr,
+        TFolderLayout::isInstalled(QFile::encodeName(QApplication::applicationDirPath()).toStdString()));
+    if (!single.acquire(files))
         return 0;
     QObject::connect(&single, &TSingleInstance::activateRequested, &app, bringRunningCopyToFront);
 
@@ -110,6 +138,19 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
         if (!started.ok())
             return 1;
         started.mainWindow().show();
+        const auto openFiles = [&started, &views](const QStringList &list) {
+            TfrmMain &w = started.mainWindow();
+            if (!views.openFiles || !w.JoinJpk())
+                return;
+            w.imgScalInActiveClick();
+            views.openFiles(w.JoinJpk(), list);
+        };
+        QObject::connect(&single, &TSingleInstance::openRequested, &app, openFiles);
+        if (!files.isEmpty())
+            openFiles(files);
+        if (const QString welcome = started.welcome(); !welcome.isEmpty())
+            QTimer::singleShot(0, &started.mainWindow(),
+                               [&started, welcome] { GetMessage(welcome, &started.mainWindow()); });
         return QApplication::exec();
     } catch (const std::exception &e) {
         qCritical("Taliron: %s", e.what());
@@ -118,7 +159,9 @@ int RunTaliron(int &argc, char **argv, const TViewFactory &views) {
 }
 
 TStartUp::TStartUp(const QString &home, const TViewFactory &views)
-    : paths_(home), mainWindow_(std::make_unique<TfrmMain>(views)) {
+    : paths_(home), firstStart_(paths_), mainWindow_(std::make_unique<TfrmMain>(views)) {
+    if (!firstStart_.error().isEmpty())
+        GetMessage(firstStart_.error(), mainWindow_.get());
     // What the start mended (a compaction cut short), and why the database
     // was refused (a full disk, a compaction running, another program
     // folder's database), before the program's own message.

@@ -2,6 +2,7 @@
 
 #include "uikit/PolishTranslations.h"
 
+#include "app/FirstStart.h"
 #include "app/ViewFactory.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
@@ -13,10 +14,11 @@
 class TfrmMain;
 
 // The program's start once the application object is there: the program
-// folders, the data module (connection and schema upgrade), the main window
-// with its views. ok() is false when the database refused; the reason has
-// then been given to the user and the views were never made. The objects
-// live as long as this one.
+// folders, the database of an installed program's first start, the data
+// module (connection and schema upgrade), the main window with its views.
+// ok() is false when the database refused; the reason has then been given
+// to the user and the views were never made. The objects live as long as
+// this one.
 class TStartUp {
 public:
     TStartUp(const QString &home, const TViewFactory &views);
@@ -26,9 +28,12 @@ public:
 
     bool ok() const { return ok_; }
     TfrmMain &mainWindow() const { return *mainWindow_; }
+    // Where the first start put the new database, for the user; else empty.
+    QString welcome() const { return firstStart_.created() ? firstStart_.message() : QString(); }
 
 private:
     TPathInit paths_;
+    TFirstStart firstStart_;
     TdmJPK dm_;
     std::unique_ptr<TfrmMain> mainWindow_;
     bool ok_ = false;

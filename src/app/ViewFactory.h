@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 class QWidget;
@@ -15,4 +17,7 @@ struct TViewFactory {
     // After a merge the send view is shown and told to refresh its document
     // list and select the last document (the one just stored).
     std::function<void(QWidget *sendView)> selectLastDocument;
+    // Files the program was started with (from the desktop's "open with")
+    // go into the merge view's tree.
+    std::function<void(QWidget *mergeView, const QStringList &files)> openFiles;
 };

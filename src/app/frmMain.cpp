@@ -4,6 +4,7 @@
 #include "app/Misscellaneus.h"
 #include "app/ShowHelp.h"
 #include "app/SpawnDetached.h"
+#include "app/TitleNote.h"
 #include "app/frmSplashTest.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
@@ -153,6 +154,7 @@ void TfrmMain::buildTitleBar() {
         if (GetDecision(Consts::MsgCloseProgram, this))
             close();
     });
+    titleNote_ = new TTitleNote(this);
     resetWindowButtons();
     UstawMenu(active_);
 }
@@ -322,6 +324,12 @@ void TfrmMain::sendViewRequested() {
         views_.selectLastDocument(frmWysylka_);
 }
 
+void TfrmMain::setTitleNote(const QString &note) {
+    setWindowTitle(note.isEmpty() ? QStringLiteral("Taliron") : QStringLiteral("Taliron – ") + note);
+    titleNote_->setNote(note);
+    layoutFrame();
+}
+
 void TfrmMain::bringToFront() {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -335,8 +343,9 @@ void TfrmMain::bringToFront() {
 void TfrmMain::Pomoc1Click() {
     TShowHelp help(this);
     const TPathInit *paths = TPathInit::instance();
-    help.ViewHtmlFile((paths ? paths->sPathEXE : QCoreApplication::applicationDirPath() + QLatin1Char('/')) +
-                      Consts::HelpFile);
+    help.ViewHtmlFile(
+        (paths ? paths->shareFolder() : QCoreApplication::applicationDirPath() + QLatin1Char('/')) +
+        Consts::HelpFile);
 }
 
 void TfrmMain::Kompaktujbazdanych1Click() {
@@ -347,8 +356,8 @@ void TfrmMain::Kompaktujbazdanych1Click() {
     // moved by --home, the compactor learns it through TALIRON_HOME.
     const QString exeDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (const TPathInit *paths = TPathInit::instance(); paths && paths->sPathEXE != exeDir)
-        env.insert(QStringLiteral("TALIRON_HOME"), paths->sPathEXE);
+    if (const TPathInit *paths = TPathInit::instance(); paths && !paths->home().isEmpty())
+        env.insert(QStringLiteral("TALIRON_HOME"), paths->home());
     launcher_(exeDir + Consts::CompactorProgram, {QCoreApplication::applicationFilePath()}, env);
     close();
 }
@@ -396,6 +405,7 @@ void TfrmMain::layoutFrame() {
     const int maxLeft = closeLeft - imgMaximize_->width() - 10;
     imgMaximize_->move(maxLeft, 5);
     imgMinimize_->move(maxLeft - imgMaximize_->width() - 10, 5);
+    titleNote_->place(imgFirmy_->geometry().right() + 12, imgMinimize_->x() - 12, 9, 22);
     resetWindowButtons();
 
     const int top = BorderWidth + TitleHeight;

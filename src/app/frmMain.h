@@ -14,6 +14,7 @@ class QMenu;
 class QAction;
 class TPictureLabel;
 class TStatePicture;
+class TTitleNote;
 class TVantelDrawMenu;
 class TVantelPanel;
 
@@ -73,6 +74,9 @@ public slots:
     void requestSendView();
     // A later start of the program asks this copy to come to the front.
     void bringToFront();
+    // Where sending goes when not to the Ministry's production gateway
+    // (TGatewayNote of the send view); empty: nothing to say.
+    void setTitleNote(const QString &note);
 
     void imgScalInActiveClick();
     void imgWysylkaInActiveClick();
@@ -119,6 +123,7 @@ private:
     // One picture per tab and per window button, its look by its state.
     TStatePicture *imgPomoc_ = nullptr, *imgScal_ = nullptr, *imgWysylka_ = nullptr, *imgFirmy_ = nullptr;
     TStatePicture *imgMinimize_ = nullptr, *imgMaximize_ = nullptr, *imgClose_ = nullptr;
+    TTitleNote *titleNote_ = nullptr;
     TVantelPanel *content_ = nullptr;
     QWidget *statusBar_ = nullptr;
     QLabel *status_[3] = {nullptr, nullptr, nullptr};

@@ -1,8 +1,10 @@
 #include "app/StartUp.h"
+#include "app/frmMain.h"
 #include "companies_ui/frmFirmyBrow.h"
 #include "merge_ui/JoinJPK.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
+#include "submission_ui/GatewayNote.h"
 #include "submission_ui/frmWysylka.h"
 
 int main(int argc, char **argv) {
@@ -11,7 +13,14 @@ int main(int argc, char **argv) {
     // Each is handed the folders and the data module.
     views.JoinJPK = [](QWidget *parent) -> QWidget * { return new TJoinJPK(*PathInit(), *dmJPK(), parent); };
     views.Wysylka = [](QWidget *parent) -> QWidget * {
-        return new TfrmWysylka(*PathInit(), *dmJPK(), parent);
+        auto *view = new TfrmWysylka(*PathInit(), *dmJPK(), parent);
+        // The main window's title says too where sending goes.
+        auto *frame = TfrmMain::instance();
+        if (auto *note = view->findChild<TGatewayNote *>(); note && frame) {
+            QObject::connect(note, &TGatewayNote::titleChanged, frame, &TfrmMain::setTitleNote);
+            frame->setTitleNote(note->titleNote());
+        }
+        return view;
     };
     views.FirmyBrow = [](QWidget *parent) -> QWidget * {
         return new TfrmFirmyBrow(*PathInit(), *dmJPK(), parent);
@@ -19,6 +28,10 @@ int main(int argc, char **argv) {
     views.selectLastDocument = [](QWidget *view) {
         if (auto *wysylka = qobject_cast<TfrmWysylka *>(view))
             wysylka->selectLastDocument();
+    };
+    views.openFiles = [](QWidget *view, const QStringList &files) {
+        if (auto *merge = qobject_cast<TJoinJPK *>(view))
+            merge->AddFiles(files);
     };
     return RunTaliron(argc, argv, views);
 }

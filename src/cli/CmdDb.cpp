@@ -11,7 +11,8 @@ int cmdInitDb(CliContext &ctx) {
     if (!ctx.args.isEmpty())
         return cliUsage(ctx, cliCommands()[0]);
     TPathInit paths(ctx.home);
-    TDatabaseCreator creator(paths.sPathSQL, paths.sPathFB, paths.sPathINI, paths.sPathEXE);
+    TDatabaseCreator creator(paths.sPathSQL, paths.sPathFB, paths.sPathINI, paths.dataFolder(),
+                             paths.systemFolder());
     const TDatabaseCreator::Result result = creator.create();
     if (!creator.notice().isEmpty())
         ctx.out << creator.notice() << Qt::endl;
@@ -55,7 +56,7 @@ int cmdDbCheck(CliContext &ctx) {
     // The engine's own check runs in another process, so this one lets go of
     // the file first (the lock stays: no compaction meanwhile).
     dm.Connection().close();
-    const TDbSettings settings = TDbSettings::load(paths.sPathINI, paths.sPathEXE);
+    const TDbSettings settings = TDbSettings::load(paths.sPathINI, paths.dataFolder(), paths.systemFolder());
     TDbValidation check(settings.host, settings.databaseFile, settings.password);
     // The engine reads every page: on a large database that takes a while.
     ctx.err << "Sprawdzanie bazy przez silnik, proszę czekać..." << Qt::endl;

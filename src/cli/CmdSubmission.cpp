@@ -13,6 +13,7 @@
 #include "submission/DllLib.h"
 #include "submission/GatewaySettings.h"
 #include "submission/GetUPO.h"
+#include "submission/MinistryCert.h"
 #include "submission/SubmissionStore.h"
 #include "submission/UpoCheck.h"
 #include "submission/UpoDocument.h"
@@ -113,7 +114,11 @@ int cmdSend(CliContext &ctx) {
     }
 
     TPathInit paths(ctx.home);
-    const TGatewaySettings settings = TGatewaySettings::load(paths.sPathEXE);
+    const TGatewaySettings settings = TGatewaySettings::load(paths);
+    const QString expiry =
+        TMinistryCert(settings.keyFile(test)).expiryWarning(test, QDateTime::currentDateTime());
+    if (!expiry.isEmpty())
+        ctx.err << "Uwaga: " << expiry << Qt::endl;
     // The --test option is the user's answer to the test-send question.
     TCodeAndSendDoc pipeline(settings, QString(), [](const QString &) { return true; });
     if (pipeline.WorkFolder().isEmpty()) {
@@ -279,7 +284,7 @@ int cmdStatus(CliContext &ctx) {
         return cliUsage(ctx, cliCommand("status"));
 
     TPathInit paths(ctx.home);
-    const TGatewaySettings settings = TGatewaySettings::load(paths.sPathEXE);
+    const TGatewaySettings settings = TGatewaySettings::load(paths);
     TdmJPK dm;
     if (!cliReady(ctx, dm, CliReadyReport::ConnectionOnly))
         return ExitFailure;

@@ -12,6 +12,7 @@ int cmdRender(CliContext &ctx);
 int cmdSend(CliContext &ctx);
 int cmdStatus(CliContext &ctx);
 int cmdUpo(CliContext &ctx);
+int cmdCerts(CliContext &ctx);
 
 namespace {
 // In the order --help lists them.
@@ -27,6 +28,7 @@ const std::vector<CliCommand> &table() {
                               {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
                               {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
                               {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
+                              {"certs", "[--import PLIK --test|--production]", cmdCerts},
                           });
         return t;
     }();

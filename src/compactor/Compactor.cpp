@@ -1,5 +1,7 @@
 #include "compactor/Compactor.h"
 
+#include "common/FolderLayout.h"
+
 #include "shell/InstanceKey.h"
 #include "store/DatabaseSwap.h"
 #include "store/DbLock.h"
@@ -24,9 +26,16 @@
 TCompactor::TCompactor(QString programPath) : programPath_(std::move(programPath)) {
     // The program folder is the program's own, unless it was started on
     // another one (--home), which reaches us as TALIRON_HOME.
+    // An installed program keeps its database in the user's data folder.
     const QString exeDir = QFileInfo(programPath_).absolutePath() + QLatin1Char('/');
     const QString home = qEnvironmentVariable("TALIRON_HOME");
-    home_ = home.isEmpty() ? exeDir : QDir(home).absolutePath() + QLatin1Char('/');
+    const TFolderLayout layout = TFolderLayout::detect(
+        QFile::encodeName(QFileInfo(programPath_).absolutePath()).toStdString(),
+        home.isEmpty() ? std::string() : QFile::encodeName(QDir(home).absolutePath()).toStdString());
+    installed_ = layout.installed();
+    home_ = QFile::decodeName(QByteArray::fromStdString(layout.dataFolder()));
+    config_ = QFile::decodeName(QByteArray::fromStdString(layout.configFolder()));
+    system_ = QFile::decodeName(QByteArray::fromStdString(layout.systemFolder()));
     counter_ = exeDir + QStringLiteral("VivazizAZU");
 }
 
@@ -47,7 +56,7 @@ TCompactor::Result TCompactor::fail(const QString &why) {
 }
 
 bool TCompactor::waitForProgramExit(int waitSeconds) {
-    const QString name = instanceServerName(programPath_);
+    const QString name = instanceServerName(programPath_, installed_);
     QElapsedTimer timer;
     timer.start();
     while (true) {
@@ -155,8 +164,7 @@ bool TCompactor::rowCounts(const QString &file, QMap<QString, qint64> *counts, q
 }
 
 TCompactor::Result TCompactor::run(int waitSeconds) {
-    const QString ini = home_ + QStringLiteral("ini/");
-    const TDbSettings settings = TDbSettings::load(ini, home_);
+    const TDbSettings settings = TDbSettings::load(config_, home_, system_);
     if (!settings.host.isEmpty()) {
         message_ = QStringLiteral("Baza danych leży na serwerze ") + settings.host +
                    QStringLiteral(".\r\nJej kompaktowanie wykonuje administrator serwera.");

@@ -21,7 +21,8 @@ public:
     enum class Result { Ok, Refused, Failed };
 
     // programPath: the program's executable; its folder is the program
-    // folder unless TALIRON_HOME names another.
+    // folder unless TALIRON_HOME names another, or it is installed
+    // (common/FolderLayout.h).
     explicit TCompactor(QString programPath);
 
     // Waits up to waitSeconds for the program to exit, then compacts.
@@ -53,7 +54,10 @@ private:
 
     QString programPath_;
     QString counter_;
-    QString home_;
+    QString home_;   // the folder of the database (and of fb/)
+    QString config_; // the user's settings
+    QString system_; // settings for every user; empty: none
+    bool installed_ = false;
     QString dbFile_;
     QString message_;
     std::function<void(const QString &)> progress_;

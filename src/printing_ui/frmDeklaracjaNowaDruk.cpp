@@ -292,7 +292,7 @@ void TfrmDeklaracjaNowaDruk::FormCreate() {
 }
 
 QString TfrmDeklaracjaNowaDruk::SettingsFile() const {
-    const QString dir = TPathInit::instance() ? TPathInit::instance()->sPathEXE
+    const QString dir = TPathInit::instance() ? TPathInit::instance()->dataFolder()
                                               : QCoreApplication::applicationDirPath() + QLatin1Char('/');
     return dir + QStringLiteral("ust_druku.ini");
 }

@@ -39,7 +39,7 @@ TVantelButton *barButton(QWidget *parent, QHBoxLayout *bar, const QString &capti
 }
 
 QString programPdfFolder() {
-    const QString exe = TPathInit::instance() ? TPathInit::instance()->sPathEXE
+    const QString exe = TPathInit::instance() ? TPathInit::instance()->dataFolder()
                                               : QCoreApplication::applicationDirPath() + QLatin1Char('/');
     return exe + QStringLiteral("PDF/");
 }

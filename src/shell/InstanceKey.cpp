@@ -3,11 +3,15 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
-QString instanceServerName(const QString &executablePath) {
+#include <unistd.h>
+
+QString instanceServerName(const QString &executablePath, bool perUser) {
     QString canonical = QFileInfo(executablePath).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QFileInfo(executablePath).absoluteFilePath();
-    const QByteArray hash =
-        QCryptographicHash::hash(canonical.toLower().toUtf8(), QCryptographicHash::Sha256).toHex();
+    QByteArray key = canonical.toLower().toUtf8();
+    if (perUser)
+        key += "\nuid " + QByteArray::number(::getuid());
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
     return QStringLiteral("Taliron-") + QString::fromLatin1(hash.left(32));
 }

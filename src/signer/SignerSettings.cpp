@@ -1,7 +1,10 @@
 #include "signer/SignerSettings.h"
 
+#include "common/FolderLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -44,18 +47,33 @@ QString withSlash(QString dir) {
 TSignerSettings TSignerSettings::load() {
     TSignerSettings s;
     const QString home = envText("TALIRON_HOME");
-    s.programFolder = withSlash(QDir::cleanPath(home.isEmpty() ? folderOfThisLibrary() : home));
+    // The program's own rule (common/FolderLayout.h): an installed library
+    // reads its user's settings and resolves against the user's data folder.
+    const TFolderLayout layout = TFolderLayout::detect(
+        QFile::encodeName(QDir::cleanPath(folderOfThisLibrary())).toStdString(),
+        home.isEmpty() ? std::string() : QFile::encodeName(QDir::cleanPath(home)).toStdString());
+    const auto decoded = [](const std::string &path) {
+        return QFile::decodeName(QByteArray::fromStdString(path));
+    };
+    s.programFolder = withSlash(QDir::cleanPath(decoded(layout.dataFolder())));
 
-    const QString iniPath = s.programFolder + QStringLiteral("ini/taliron.ini");
-    if (QFileInfo::exists(iniPath)) {
+    // The user's file wins over the one for every user, key by key.
+    QStringList files{decoded(layout.configFolder()) + QStringLiteral("taliron.ini")};
+    if (!layout.systemFolder().empty())
+        files << decoded(layout.systemFolder()) + QStringLiteral("taliron.ini");
+    for (const QString &iniPath : files) {
+        if (!QFileInfo::exists(iniPath))
+            continue;
         const QSettings ini(iniPath, QSettings::IniFormat);
-        s.caBundle = settingText(ini, QStringLiteral("Bramka/CA"));
-        s.certStore = settingText(ini, QStringLiteral("Certyfikat/Magazyn"));
-        s.certFile = settingText(ini, QStringLiteral("Certyfikat/Plik"));
-        s.certPasswordFile = settingText(ini, QStringLiteral("Certyfikat/PlikHasla"));
-        s.pkcs11Module = settingText(ini, QStringLiteral("Certyfikat/ModulPKCS11"));
-        s.pkcs11Token = settingText(ini, QStringLiteral("Certyfikat/Token"));
-        s.pkcs11PinFile = settingText(ini, QStringLiteral("Certyfikat/PlikPIN"));
+        for (const auto &[key, field] :
+             {std::pair{"Bramka/CA", &s.caBundle}, std::pair{"Certyfikat/Magazyn", &s.certStore},
+              std::pair{"Certyfikat/Plik", &s.certFile},
+              std::pair{"Certyfikat/PlikHasla", &s.certPasswordFile},
+              std::pair{"Certyfikat/ModulPKCS11", &s.pkcs11Module},
+              std::pair{"Certyfikat/Token", &s.pkcs11Token},
+              std::pair{"Certyfikat/PlikPIN", &s.pkcs11PinFile}})
+            if (field->isEmpty())
+                *field = settingText(ini, QLatin1String(key));
     }
     // The environment wins: a token it names comes before a file of the ini.
     s.tokenFirst = !envText("TALIRON_PKCS11_TOKEN").isEmpty() && envText("TALIRON_CERT_FILE").isEmpty();
@@ -70,8 +88,10 @@ TSignerSettings TSignerSettings::load() {
             *field = v;
     }
     if (s.certStore.isEmpty())
-        s.certStore = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                      QStringLiteral("/certyfikaty");
+        s.certStore = layout.installed() && home.isEmpty()
+                          ? s.programFolder + QStringLiteral("certyfikaty")
+                          : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                QStringLiteral("/certyfikaty");
     s.caBundle = s.resolve(s.caBundle);
     s.certStore = s.resolve(s.certStore);
     s.certFile = s.resolve(s.certFile);

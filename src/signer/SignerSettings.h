@@ -7,10 +7,11 @@
 class TSignerSettings {
 public:
     // $TALIRON_HOME when set, else the folder of this library file; then
-    // ini/taliron.ini there, then the environment's overrides.
+    // ini/taliron.ini there, then the environment's overrides. Installed,
+    // the user's settings over those for every user (common/FolderLayout.h).
     static TSignerSettings load();
 
-    QString programFolder;    // ends with "/"
+    QString programFolder;    // ends with "/"; installed: the user's data folder
     QString caBundle;         // PEM CA bundle trusted besides the system's; empty: none
     QString certStore;        // folder of PKCS#12 signing certificates
     QString certFile;         // PKCS#12 file chosen without a dialog; empty: none

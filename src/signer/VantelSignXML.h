@@ -27,7 +27,10 @@
  * The program folder is $TALIRON_HOME when set and not empty, else the folder
  * this library file lies in. Settings come from ini/taliron.ini there
  * (INI format); relative paths in it resolve against the program folder;
- * the environment wins over the file:
+ * the environment wins over the file. Installed (PREFIX/lib/taliron beside
+ * PREFIX/share/taliron), the library reads the user's
+ * ~/.config/Taliron/taliron.ini over /etc/taliron/taliron.ini and resolves
+ * against ~/.local/share/Taliron/, as the program does:
  *   [Bramka] CA            TALIRON_GATEWAY_CA   PEM CA bundle trusted besides
  *                                               the system's
  *   [Certyfikat] Magazyn                        folder of PKCS#12 signing

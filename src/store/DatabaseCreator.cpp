@@ -65,17 +65,18 @@ QString sqlQuoted(QString text) {
 }
 } // namespace
 
-TDatabaseCreator::TDatabaseCreator(QString pathSQL, QString pathFB, QString pathINI, QString pathEXE)
+TDatabaseCreator::TDatabaseCreator(QString pathSQL, QString pathFB, QString pathINI, QString pathEXE,
+                                   QString pathSYS)
     : pathSQL_(std::move(pathSQL)), pathFB_(std::move(pathFB)), pathINI_(std::move(pathINI)),
-      pathEXE_(std::move(pathEXE)) {
-    file_ = TDbSettings::load(pathINI_, pathEXE_).databaseFile;
+      pathEXE_(std::move(pathEXE)), pathSYS_(std::move(pathSYS)) {
+    file_ = TDbSettings::load(pathINI_, pathEXE_, pathSYS_).databaseFile;
 }
 
 TDatabaseCreator::Result TDatabaseCreator::create() {
     error_.clear();
     notice_.clear();
     const QString script = pathSQL_ + baseScriptName();
-    const TDbSettings settings = TDbSettings::load(pathINI_, pathEXE_);
+    const TDbSettings settings = TDbSettings::load(pathINI_, pathEXE_, pathSYS_);
     if (!settings.host.isEmpty()) {
         if (!QFileInfo::exists(script)) {
             error_ = QStringLiteral("Brak skryptu tworzącego bazę: ") + script;

@@ -14,8 +14,10 @@ public:
     enum class Result { Created, AlreadyExists, Failed };
 
     // paths: the program folder's sql/ (base script), fb/ (engine files) and
-    // ini/ (settings: password); file: the database to create.
-    TDatabaseCreator(QString pathSQL, QString pathFB, QString pathINI, QString pathEXE);
+    // ini/ (settings: password); file: the database to create; pathSYS: the
+    // settings for every user (TDbSettings), empty for none.
+    TDatabaseCreator(QString pathSQL, QString pathFB, QString pathINI, QString pathEXE,
+                     QString pathSYS = QString());
 
     Result create();
     QString databaseFile() const { return file_; }
@@ -31,5 +33,5 @@ private:
     bool runBaseScript(const QString &target, const QString &host, const QString &password);
     Result createOnServer(const QString &host, const QString &password);
 
-    QString pathSQL_, pathFB_, pathINI_, pathEXE_, file_, error_, notice_;
+    QString pathSQL_, pathFB_, pathINI_, pathEXE_, pathSYS_, file_, error_, notice_;
 };

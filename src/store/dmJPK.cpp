@@ -35,9 +35,10 @@ TdmJPK::TdmJPK(QObject *parent) : QObject(parent) {
 
     if (TPathInit *paths = TPathInit::instance()) {
         sPathSQL = paths->sPathSQL;
-        sPathEXE = paths->sPathEXE;
         sPathFB = paths->sPathFB;
         sPathINI = paths->sPathINI;
+        dataFolder_ = paths->dataFolder();
+        systemFolder_ = paths->systemFolder();
     }
 
     QSqlDatabase mem = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), memName_);
@@ -160,7 +161,7 @@ bool TdmJPK::Connect() {
     refusal_.clear();
     notice_.clear();
     localFile_.clear();
-    const TDbSettings settings = TDbSettings::load(sPathINI, sPathEXE);
+    const TDbSettings settings = TDbSettings::load(sPathINI, dataFolder_, systemFolder_);
     databaseName_ = settings.host.isEmpty() ? settings.databaseFile
                                             : settings.host + QLatin1Char(':') + settings.databaseFile;
     if (settings.host.isEmpty() && !prepareLocal(settings.databaseFile))

@@ -81,9 +81,10 @@ private:
 
     bool dbOK = false;
     QString sPathSQL;
-    QString sPathEXE;
     QString sPathFB;
     QString sPathINI;
+    QString dataFolder_;   // where the database lies unless [Baza] Plik says
+    QString systemFolder_; // settings for every user; empty: none
     QString connName_;
     QString memName_;
     QString lastError_;

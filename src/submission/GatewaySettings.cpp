@@ -1,15 +1,18 @@
 #include "submission/GatewaySettings.h"
 
+#include "shell/LayeredSettings.h"
+#include "shell/PathInit.h"
+#include "submission/MinistryCerts.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 
-QString resolve(const QString &programFolder, const QString &path) {
+QString resolve(const QString &folder, const QString &path) {
     if (path.isEmpty())
         return QString();
-    return QFileInfo(path).isAbsolute() ? path : QDir(programFolder).absoluteFilePath(path);
+    return QFileInfo(path).isAbsolute() ? path : QDir(folder).absoluteFilePath(path);
 }
 
 QString withoutTrailingSlash(QString url) {
@@ -38,18 +41,29 @@ QString TGatewaySettings::SettingsFileName() {
 }
 
 TGatewaySettings TGatewaySettings::load(const QString &programFolder) {
-    QSettings ini(programFolder + QStringLiteral("ini/") + SettingsFileName(), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Bramka"));
+    return load(programFolder + QStringLiteral("ini/"), QString(), programFolder, programFolder);
+}
+
+TGatewaySettings TGatewaySettings::load(const TPathInit &paths) {
+    return load(paths.sPathINI, paths.systemFolder(), paths.dataFolder(), paths.shareFolder());
+}
+
+TGatewaySettings TGatewaySettings::load(const QString &iniFolder, const QString &systemFolder,
+                                        const QString &dataFolder, const QString &shareFolder) {
+    const TLayeredSettings ini({iniFolder + SettingsFileName(),
+                                systemFolder.isEmpty() ? QString() : systemFolder + SettingsFileName()});
     const auto value = [&](const char *key, const QString &fallback) {
-        const QString v = ini.value(QLatin1String(key)).toString().trimmed();
+        const QString v = ini.value(QStringLiteral("Bramka/") + QLatin1String(key)).trimmed();
         return v.isEmpty() ? fallback : v;
     };
+    const TMinistryCerts certs(dataFolder, systemFolder, shareFolder);
     TGatewaySettings s;
     s.productionUrl =
         withoutTrailingSlash(fromEnv("TALIRON_GATEWAY_URL", value("Produkcja", DefaultProductionUrl())));
     s.testUrl = withoutTrailingSlash(fromEnv("TALIRON_GATEWAY_TEST_URL", value("Test", DefaultTestUrl())));
-    s.caFile = resolve(programFolder, fromEnv("TALIRON_GATEWAY_CA", value("CA", QString())));
-    s.productionKey = resolve(programFolder, value("KluczProdukcja", QStringLiteral("rsa.pem")));
-    s.testKey = resolve(programFolder, value("KluczTest", QStringLiteral("rsa_test.pem")));
+    s.caFile = resolve(dataFolder, fromEnv("TALIRON_GATEWAY_CA", value("CA", QString())));
+    // A key file the settings name is taken as named; else the lookup.
+    s.productionKey = resolve(dataFolder, value("KluczProdukcja", certs.find(false).path));
+    s.testKey = resolve(dataFolder, value("KluczTest", certs.find(true).path));
     return s;
 }

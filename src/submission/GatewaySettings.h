@@ -2,15 +2,26 @@
 
 #include <QString>
 
+class TPathInit;
+
 // Where the gateways are and which keys and CA go with them: the section
 // [Bramka] of ini/taliron.ini, overridden by TALIRON_GATEWAY_URL,
 // TALIRON_GATEWAY_TEST_URL and TALIRON_GATEWAY_CA. Relative paths resolve
 // against the program folder. The Ministry's hosts and the key files beside
-// the program are the defaults.
+// the program are the defaults. An installed program reads the user's
+// taliron.ini over the one for every user, resolves against the user's data
+// folder and looks the key files up in the order of TMinistryCerts.
 class TGatewaySettings {
 public:
     // programFolder ends with "/".
     static TGatewaySettings load(const QString &programFolder);
+    // The folders of a start, program folder or installed.
+    static TGatewaySettings load(const TPathInit &paths);
+    // The same from the folders themselves: the user's settings, those for
+    // every user (empty: none), the user's data (relative paths, the user's
+    // certificates) and what ships with the program.
+    static TGatewaySettings load(const QString &iniFolder, const QString &systemFolder,
+                                 const QString &dataFolder, const QString &shareFolder);
 
     static QString DefaultProductionUrl();
     static QString DefaultTestUrl();

@@ -15,6 +15,7 @@
 #include "submission/UpoBatch.h"
 #include "submission/WysylkaDB.h"
 #include "submission_ui/FiltrSend.h"
+#include "submission_ui/GatewayNote.h"
 #include "submission_ui/WysylkaCommands.h"
 #include "submission_ui/WysylkaDetails.h"
 #include "submission_ui/WysylkaList.h"
@@ -88,6 +89,8 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent)
     commands_ = new TWysylkaCommands(this);
     progress_ = commands_->progress();
     testowa_ = commands_->testowa();
+    // Where sending goes, above the buttons (submission_ui/GatewayNote.h).
+    layout()->addWidget(new TGatewayNote([this] { return TGatewaySettings::load(paths_); }, testowa_, this));
     layout()->addWidget(commands_->bar());
     grid_->setPopupMenu(commands_->popup());
     InitColor();
@@ -657,7 +660,7 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
 
     QPointer<TfrmWysylka> self(this);
     auto batch = std::make_shared<TSendBatch>(
-        dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), ids, test,
+        dm_.Connection().connectionName(), TGatewaySettings::load(paths_), ids, test,
         [self](const QString &text) { return GetDecision(text, self.data()); });
     // The certificate is chosen here, on this thread, before the batch starts.
     {
@@ -684,7 +687,7 @@ void TfrmWysylka::PobierzUPO() {
         {currentDocument(), list_->currentValue(QStringLiteral("D_REF_WYSYLKI")).toString().trimmed(),
          list_->currentValue(QStringLiteral("D_CZY_TESTOWA")).toInt() == 1}};
     auto batch = std::make_shared<TUpoBatch>(dm_.Connection().connectionName(),
-                                             TGatewaySettings::load(sPathEXE), items, true);
+                                             TGatewaySettings::load(paths_), items, true);
     const auto title = [](int, int, int id) { return QStringLiteral("Sprawdzanie UPO (nr %1)").arg(id); };
     auto answer = std::make_shared<QString>();
     TBatchEvents events = batchEvents(title);
@@ -730,7 +733,7 @@ void TfrmWysylka::PobierzUPOSelected() {
     RM->WriteMessageBox(kBlanks14 + TWorkProgress::WorkingText, false);
     const int remembered = currentDocument();
     auto batch = std::make_shared<TUpoBatch>(dm_.Connection().connectionName(),
-                                             TGatewaySettings::load(sPathEXE), items, true);
+                                             TGatewaySettings::load(paths_), items, true);
     const auto title = [](int number, int count, int id) {
         return QStringLiteral("UPO %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };

@@ -252,4 +252,21 @@ QPixmap bin(int width, int height, bool hot) {
     return pm;
 }
 
+QImage appIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    const QRectF tile(s * 0.03, s * 0.03, s * 0.94, s * 0.94);
+    QLinearGradient g(0, tile.top(), 0, tile.bottom());
+    g.setColorAt(0, Look::DarkGreen.lighter(150));
+    g.setColorAt(1, Look::DarkGreen);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(tile, s * 0.18, s * 0.18);
+    drawMark(p, QRectF(s * 0.17, s * 0.13, s * 0.66, s * 0.74), Qt::white, Look::Green);
+    return img;
+}
+
 } // namespace Pictures

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -31,5 +32,9 @@ QPixmap splashClose();
 QPixmap logBackground(int width, int height);
 // The bin drawn to the size of its place; hot while a drop hovers over it.
 QPixmap bin(int width, int height, bool hot = false);
+// The program's icon, size x size: the mark on a dark green tile. The
+// window's icon, and the package's menu icons are made from it (QImage, so
+// no display is needed).
+QImage appIcon(int size);
 
 } // namespace Pictures

@@ -241,6 +241,27 @@ TEST_F(MainWindow, StatusBarAndFrame) {
               w.picture(QStringLiteral("imgMaximize"))->x() - close->width() - 10);
 }
 
+// When sending does not go to the Ministry's production gateway, the title
+// says so, on the task bar and on the drawn title bar between the tabs and
+// the window buttons.
+TEST_F(MainWindow, TitleSaysWhereSendingGoes) {
+    TfrmMain w(counts.factory());
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    auto *note = w.findChild<QLabel *>(QStringLiteral("lblTytulBramka"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Taliron"));
+    EXPECT_TRUE(note->isHidden());
+    w.setTitleNote(QStringLiteral("WYSYŁKA TESTOWA"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Taliron – WYSYŁKA TESTOWA"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GT(note->x(), w.picture(QStringLiteral("imgFirmy"))->geometry().right());
+    EXPECT_LT(note->geometry().right(), w.picture(QStringLiteral("imgMinimize"))->x());
+    w.setTitleNote(QString());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Taliron"));
+    EXPECT_TRUE(note->isHidden());
+}
+
 TEST_F(MainWindow, EdgesShowTheSizingCursor) {
     TfrmMain w(counts.factory());
     ASSERT_TRUE(w.FormCreate(true, true));

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "common/TestHome.h"
+#include "shell/InstanceKey.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,6 +53,27 @@ TEST(SingleInstance, SecondCopyAsksTheFirstToComeToTheFront) {
     // A copy of the program in another folder runs on its own.
     TSingleInstance elsewhere(makeFile(dir, QStringLiteral("Kopia")));
     EXPECT_TRUE(elsewhere.acquire());
+}
+
+// A later start hands its files to the running copy ("open with" from the
+// desktop), paths with blanks, Polish letters and new lines intact. An
+// installed program runs once per user: another user's copy has its own name.
+TEST(SingleInstance, LaterStartHandsOverItsFiles) {
+    QTemporaryDir dir;
+    const QString exe = makeFile(dir, QStringLiteral("Taliron"));
+    TSingleInstance first(exe);
+    ASSERT_TRUE(first.acquire());
+    QSignalSpy activated(&first, &TSingleInstance::activateRequested);
+    QSignalSpy opened(&first, &TSingleInstance::openRequested);
+    const QStringList files{QStringLiteral("/dane/JPK marzec/źródło.xml"), QStringLiteral("/a\nb.xml")};
+    TSingleInstance second(exe);
+    EXPECT_FALSE(second.acquire(files));
+    ASSERT_TRUE(opened.wait(3000));
+    EXPECT_EQ(activated.size(), 1);
+    EXPECT_EQ(opened[0][0].toStringList(), files);
+
+    EXPECT_NE(instanceServerName(exe, true), instanceServerName(exe, false));
+    EXPECT_EQ(instanceServerName(exe, true), instanceServerName(exe, true));
 }
 
 TEST(SingleInstance, StrangeRequestsAreIgnored) {

@@ -57,6 +57,11 @@ QString defaultSchemas() {
     const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/xsd");
     if (QFileInfo(installed + QStringLiteral("/InitUpload.xsd")).isFile())
         return installed;
+    // The package: PREFIX/lib/taliron/ beside PREFIX/share/taliron/xsd/.
+    const QString packaged =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/taliron/xsd"));
+    if (QFileInfo(packaged + QStringLiteral("/InitUpload.xsd")).isFile())
+        return packaged;
 #ifdef GATEWAY_SIM_SOURCE_SCHEMAS
     return QStringLiteral(GATEWAY_SIM_SOURCE_SCHEMAS);
 #else
