@@ -1,8 +1,18 @@
 #include "companies/FirmyDB.h"
 
+#include "common/Error.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <optional>
+
+namespace {
+[[noreturn]] void refused(const QSqlError &e) {
+    throw TError(e.text());
+}
+} // namespace
 
 int TFirmyDB::FirstDocument(int idFirma) {
     QSqlQuery q(db_);
@@ -10,10 +20,8 @@ int TFirmyDB::FirstDocument(int idFirma) {
     q.prepare(
         QStringLiteral("SELECT FIRST 1 ID AS IDDOK FROM JPKDOKUMENTY WHERE ID_FIRMA = :id ORDER BY ID"));
     q.bindValue(QStringLiteral(":id"), idFirma);
-    if (!q.exec()) {
-        error_ = q.lastError().text();
-        return 0;
-    }
+    if (!q.exec())
+        refused(q.lastError());
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -22,10 +30,8 @@ int TFirmyDB::count(const QString &sql, int idFirma) {
     q.setForwardOnly(true);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":id"), idFirma);
-    if (!q.exec() || !q.next()) {
-        error_ = q.lastError().text();
-        return -1;
-    }
+    if (!q.exec() || !q.next())
+        refused(q.lastError());
     return q.value(0).toInt();
 }
 
@@ -41,12 +47,10 @@ int TFirmyDB::Documents(int idFirma) {
 }
 
 TFirmyDB::TDeleteResult TFirmyDB::DeleteCompany(int idFirma) {
-    error_.clear();
-    if (!db_.transaction()) {
-        error_ = db_.lastError().text();
-        return drFailed;
-    }
-    TDeleteResult result = drFailed;
+    if (!db_.transaction())
+        refused(db_.lastError());
+    std::optional<QSqlError> failure;
+    TDeleteResult result = drNotFound;
     {
         // The check and the deletion share the transaction, so a document
         // sent in between still stops it.
@@ -55,7 +59,7 @@ TFirmyDB::TDeleteResult TFirmyDB::DeleteCompany(int idFirma) {
             "SELECT COUNT(*) FROM JPKDOKUMENTY WHERE REF_WYSYLKI IS NOT NULL AND ID_FIRMA = :id"));
         q.bindValue(QStringLiteral(":id"), idFirma);
         if (!q.exec() || !q.next()) {
-            error_ = q.lastError().text();
+            failure = q.lastError();
         } else if (q.value(0).toInt() > 0) {
             result = drHasSent;
         } else {
@@ -63,20 +67,19 @@ TFirmyDB::TDeleteResult TFirmyDB::DeleteCompany(int idFirma) {
             d.prepare(QStringLiteral("DELETE FROM JPKFIRMY WHERE ID = :id"));
             d.bindValue(QStringLiteral(":id"), idFirma);
             if (!d.exec())
-                error_ = d.lastError().text();
+                failure = d.lastError();
             else
                 result = d.numRowsAffected() > 0 ? drDeleted : drNotFound;
         }
     }
-    if (result == drDeleted) {
-        if (!db_.commit()) {
-            error_ = db_.lastError().text();
-            db_.rollback();
-            return drFailed;
-        }
-    } else {
-        db_.rollback();
+    if (!failure && result == drDeleted) {
+        if (db_.commit())
+            return result;
+        failure = db_.lastError();
     }
+    db_.rollback();
+    if (failure)
+        refused(*failure);
     return result;
 }
 
@@ -85,10 +88,8 @@ QList<QPair<QString, int>> TFirmyDB::CompaniesWithDocuments() {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT DISTINCT F_ID, F_NAZWA_SKR FROM JPK_V_DOKUMENTY"
-                               " WHERE F_ID IS NOT NULL ORDER BY 2, 1"))) {
-        error_ = q.lastError().text();
-        return list;
-    }
+                               " WHERE F_ID IS NOT NULL ORDER BY 2, 1")))
+        refused(q.lastError());
     while (q.next())
         list.append({q.value(1).toString(), q.value(0).toInt()});
     return list;
@@ -98,11 +99,9 @@ QStringList TFirmyDB::NipsWithDocuments() {
     QStringList list;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "SELECT DISTINCT F_NIP FROM JPK_V_DOKUMENTY WHERE F_NIP IS NOT NULL ORDER BY 1"))) {
-        error_ = q.lastError().text();
-        return list;
-    }
+    if (!q.exec(
+            QStringLiteral("SELECT DISTINCT F_NIP FROM JPK_V_DOKUMENTY WHERE F_NIP IS NOT NULL ORDER BY 1")))
+        refused(q.lastError());
     while (q.next())
         list.append(q.value(0).toString());
     return list;

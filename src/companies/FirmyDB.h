@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// The company register's reads and its deletion, every value bound.
+// The company register's reads and its deletion, every value bound. A read
+// or a deletion the database refuses throws TError with the engine's words.
 class TFirmyDB {
 public:
     explicit TFirmyDB(const QSqlDatabase &db) : db_(db) {}
@@ -14,7 +15,7 @@ public:
     // The company's first stored document (lowest key); 0 when it has none.
     int FirstDocument(int idFirma);
     // Documents of the company that were sent (they carry a reference
-    // number), and all its documents; -1 when the database cannot say.
+    // number), and all its documents.
     int SentDocuments(int idFirma);
     int Documents(int idFirma);
 
@@ -22,7 +23,6 @@ public:
         drDeleted,  // the company and, through the cascade, its documents are gone
         drHasSent,  // refused: a document of it carries a reference number
         drNotFound, // no such company (deleted meanwhile)
-        drFailed,   // the database refused; errorText() says why
     };
     // One transaction: the company row goes, the foreign keys' cascade takes
     // its documents with their headers, rows and summaries. A company with a
@@ -35,11 +35,8 @@ public:
     // NIPs of the companies that own at least one document, in order.
     QStringList NipsWithDocuments();
 
-    QString errorText() const { return error_; }
-
 private:
     int count(const QString &sql, int idFirma);
 
     QSqlDatabase db_;
-    QString error_;
 };

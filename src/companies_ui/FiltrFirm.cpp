@@ -1,5 +1,6 @@
 #include "companies_ui/FiltrFirm.h"
 
+#include "common/Error.h"
 #include "companies/FirmyDB.h"
 #include "jpkxml/ListToXML.h"
 #include "jpkxml/XMLToList.h"
@@ -88,7 +89,13 @@ void TFiltrFirm::FilterRefresh() {
     const int firmPos = cbFiltrFirmy_->currentIndex();
     ListFirms.clear();
     ListFirms.append({QStringLiteral("Firma"), 0});
-    ListFirms += db.CompaniesWithDocuments();
+    // A list the database cannot give stays empty: the filter still works.
+    QStringList stored;
+    try {
+        ListFirms += db.CompaniesWithDocuments();
+        stored = db.NipsWithDocuments();
+    } catch (const TError &) {
+    }
     QStringList names;
     for (const auto &entry : std::as_const(ListFirms))
         names << entry.first;
@@ -99,7 +106,6 @@ void TFiltrFirm::FilterRefresh() {
     const int nipPos = cbFiltrNIP_->currentIndex();
     ListNIP = QStringList{QStringLiteral("NIP=0")};
     QStringList nips{QStringLiteral("NIP")};
-    const QStringList stored = db.NipsWithDocuments();
     for (int i = 0; i < stored.size(); ++i) {
         ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
         nips << stored[i];

@@ -1,5 +1,6 @@
 #include "companies_ui/frmFirmyBrow.h"
 
+#include "common/Error.h"
 #include "companies/FirmyDB.h"
 #include "companies_ui/FiltrFirm.h"
 #include "documents/XmlTransormer.h"
@@ -458,7 +459,13 @@ void TfrmFirmyBrow::refreshCard() {
         record.append(field);
     }
 
-    const int idDok = TFirmyDB(dm_.Connection()).FirstDocument(currentCompany());
+    // Without a document to read (or a database to say which) the card shows
+    // the company row alone.
+    int idDok = 0;
+    try {
+        idDok = TFirmyDB(dm_.Connection()).FirstDocument(currentCompany());
+    } catch (const TError &) {
+    }
     TXmlUnLoaderDBToDOM unloader(idDok, dm_.Connection());
     const TXmlDocument doc = unloader.GetDomSubject(record);
     cardHTML_ = XmlTransormer->TransformXMLToHTML(doc, XSLDoc.get());
@@ -482,28 +489,25 @@ void TfrmFirmyBrow::usunWybranaFirme() {
     auto done = [this] { focusGrid(); };
     if (!GetDecision(kMsgAskDelete, this))
         return done();
-    TFirmyDB db(dm_.Connection());
-    const int sent = db.SentDocuments(k);
-    if (sent < 0) {
-        GetMessage(kMsgDeleteFailed + QStringLiteral("\r\n") + db.errorText(), this);
-        return done();
-    }
-    if (sent > 0) {
-        GetMessage(kMsgHasSent, this);
-        return done();
-    }
-    const int documents = db.Documents(k);
-    if (documents < 0) {
-        GetMessage(kMsgDeleteFailed + QStringLiteral("\r\n") + db.errorText(), this);
+    int documents = 0;
+    try {
+        TFirmyDB db(dm_.Connection());
+        if (db.SentDocuments(k) > 0) {
+            GetMessage(kMsgHasSent, this);
+            return done();
+        }
+        documents = db.Documents(k);
+    } catch (const TError &e) {
+        GetMessage(kMsgDeleteFailed + QStringLiteral("\r\n") + QString::fromUtf8(e.what()), this);
         return done();
     }
     if (documents > 0 && !GetDecision(kMsgAskDocuments, this))
         return done();
 
-    // The deletion on a connection of the worker's own.
+    // The deletion on a connection of the worker's own; a refusal of the
+    // database comes back as the task's error.
     struct Outcome {
-        TFirmyDB::TDeleteResult result = TFirmyDB::drFailed;
-        QString error;
+        TFirmyDB::TDeleteResult result = TFirmyDB::drNotFound;
     };
     auto outcome = std::make_shared<Outcome>();
     const QString source = dm_.Connection().connectionName();
@@ -513,28 +517,18 @@ void TfrmFirmyBrow::usunWybranaFirme() {
             const TThreadConnection connection(source);
             TFirmyDB worker(connection.opened());
             outcome->result = worker.DeleteCompany(k);
-            outcome->error = worker.errorText();
         },
         [this, outcome, k] {
             progress_->end();
-            if (!task_->error().isEmpty())
-                outcome->error = task_->error();
-            deleted(k, outcome->result, outcome->error);
+            deleted(k, outcome->result, task_->error());
         });
 }
 
 void TfrmFirmyBrow::deleted(int k, int result, const QString &error) {
-    switch (result) {
-    case TFirmyDB::drHasSent:
-        GetMessage(kMsgHasSent, this);
-        break;
-    case TFirmyDB::drFailed:
+    if (!error.isEmpty())
         GetMessage(kMsgDeleteFailed + QStringLiteral("\r\n") + error, this);
-        break;
-    case TFirmyDB::drDeleted:
-    case TFirmyDB::drNotFound:
-        break;
-    }
+    else if (result == TFirmyDB::drHasSent)
+        GetMessage(kMsgHasSent, this);
     // The list, and the send view's documents the cascade took with it.
     const int next = [this] {
         const QModelIndex cur = grid_->currentIndex();
@@ -553,7 +547,7 @@ void TfrmFirmyBrow::deleted(int k, int result, const QString &error) {
     if (dm_.ViewJPKDokumenty())
         dm_.ViewJPKDokumenty()->refresh();
     adjusting_ = false;
-    selectCompany(result == TFirmyDB::drDeleted ? next : k);
+    selectCompany(error.isEmpty() && result == TFirmyDB::drDeleted ? next : k);
     refreshCard();
     focusGrid();
 }

@@ -1,5 +1,6 @@
 #include "submission_ui/FiltrSend.h"
 
+#include "common/Error.h"
 #include "companies/FirmyDB.h"
 #include "jpkxml/ListToXML.h"
 #include "jpkxml/XMLToList.h"
@@ -161,8 +162,12 @@ void TFiltrSend::FillFirmList() {
     const int pos = cbFirmy_->currentIndex();
     ListFirms.clear();
     ListFirms.append({QStringLiteral("Firma"), 0});
-    if (db_.isOpen())
-        ListFirms += TFirmyDB(db_).CompaniesWithDocuments();
+    // A list the database cannot give stays empty: the filter still works.
+    try {
+        if (db_.isOpen())
+            ListFirms += TFirmyDB(db_).CompaniesWithDocuments();
+    } catch (const TError &) {
+    }
     QStringList names;
     for (const auto &entry : std::as_const(ListFirms))
         names << entry.first;
@@ -176,12 +181,15 @@ void TFiltrSend::FillNipList() {
     const int pos = cbNIP_->currentIndex();
     ListNIP = QStringList{QStringLiteral("NIP=0")};
     QStringList nips{QStringLiteral("NIP")};
-    if (db_.isOpen()) {
-        const QStringList stored = TFirmyDB(db_).NipsWithDocuments();
-        for (int i = 0; i < stored.size(); ++i) {
-            ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
-            nips << stored[i];
-        }
+    QStringList stored;
+    try {
+        if (db_.isOpen())
+            stored = TFirmyDB(db_).NipsWithDocuments();
+    } catch (const TError &) {
+    }
+    for (int i = 0; i < stored.size(); ++i) {
+        ListNIP << stored[i] + QLatin1Char('=') + QString::number(i + 1);
+        nips << stored[i];
     }
     cbNIP_->clear();
     cbNIP_->addItems(nips);
