@@ -127,7 +127,8 @@ int mergeV7(CliContext &ctx, TMergeJob &job, const QStringList &files, const QSt
             return ExitUsage;
         }
         if (pos->rule != TFormDescription::Rule::User) {
-            ctx.err << "--decl: " << name << " wynika z ewidencji albo ze wzoru, nie wpisuje się go" << Qt::endl;
+            ctx.err << "--decl: " << name << " wynika z ewidencji albo ze wzoru, nie wpisuje się go"
+                    << Qt::endl;
             return ExitUsage;
         }
         d.setTyped(name, decl.section(QLatin1Char('='), 1));
@@ -152,8 +153,9 @@ int mergeV7(CliContext &ctx, TMergeJob &job, const QStringList &files, const QSt
         ctx.out << "Uwaga: " << note << '\n';
     const QStringList headErrors = job.checkHead(choices, writeDeclaration);
     if (!headErrors.isEmpty()) {
-        printLines(ctx.out, {QStringLiteral("╳ Nagłówek albo deklaracja scalonego pliku niezgodne ze schematem "
-                                            "XSD:")});
+        printLines(ctx.out,
+                   {QStringLiteral("╳ Nagłówek albo deklaracja scalonego pliku niezgodne ze schematem "
+                                   "XSD:")});
         printLines(ctx.out, headErrors);
         return ExitRefused;
     }
@@ -252,7 +254,8 @@ int cmdMerge(CliContext &ctx) {
         const TxmlValidatorHeaders &headers = job.headers();
         bool missing = false;
         if (headers.GetRequiredCity() && city.isEmpty()) {
-            offer(ctx.out, QStringLiteral("Wybierz nazwę miejscowości"), QStringLiteral("--city"), job.cityChoices());
+            offer(ctx.out, QStringLiteral("Wybierz nazwę miejscowości"), QStringLiteral("--city"),
+                  job.cityChoices());
             missing = true;
         }
         if (headers.GetRequiredFullName() && name.isEmpty()) {
@@ -289,7 +292,8 @@ const CliCommand kXmlCommands[] = {
     {"check", "PLIK...", cmdCheck},
     {"merge",
      "-o WYNIK [--city TEKST] [--name TEKST] PLIK...\n"
-     "  JPK_V7: [--kod-urzedu KOD] [--cel 1|2] [--imie TEKST] [--nazwisko TEKST] [--data-urodzenia RRRR-MM-DD]\n"
+     "  JPK_V7: [--kod-urzedu KOD] [--cel 1|2] [--imie TEKST] [--nazwisko TEKST] [--data-urodzenia "
+     "RRRR-MM-DD]\n"
      "          [--email TEKST] [--telefon TEKST] [--decl P_xx=WARTOŚĆ]... [--decl-from PLIK] [--no-decl]",
      cmdMerge},
 };

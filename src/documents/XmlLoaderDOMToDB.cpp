@@ -508,11 +508,13 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
     if (const TFormDescription *form = TFormRegistry::byNamespace(rootNs); form && !form->storable) {
         QString message;
         if (!validator_->parseXML(xmlFile, message))
-            throw TDocumentError(message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(": ")), true);
-        throw TDocumentError(QStringLiteral("dokumenty %1 nie są jeszcze zapisywane w bazie danych; scalony plik "
-                                            "zapisz na dysku")
-                                 .arg(form->caption),
-                             true);
+            throw TDocumentError(message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(": ")),
+                                 true);
+        throw TDocumentError(
+            QStringLiteral("dokumenty %1 nie są jeszcze zapisywane w bazie danych; scalony plik "
+                           "zapisz na dysku")
+                .arg(form->caption),
+            true);
     }
     QStringList why;
     xmlSchemaPtr schema = validator_->compiledSchema(rootNs, true, &why);

@@ -87,7 +87,7 @@ QString TDeclarationRebuild::displayAmount(const TMoney &amount, int decimals) {
 QString TDeclarationRebuild::normalised(T type, const QString &text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return isAmount(type) ? QStringLiteral("0") : QString();
+        return isAmount(type) ? QString::fromStdString(TMoney().format(6)) : QString();
     if (isAmount(type))
         if (const auto m = TMoney::parse(t.toStdString()))
             return QString::fromStdString(m->format(6));
@@ -176,13 +176,15 @@ void TDeclarationRebuild::rebuild() {
         const TFormDescription::Position &pos = e.position;
         if (pos.rule == R::Summed) {
             const int n = kNumber(pos.source);
-            const bool carried = pos.fromSale ? rows_.saleFields.count(n) > 0 : rows_.purchaseFields.count(n) > 0;
+            const bool carried =
+                pos.fromSale ? rows_.saleFields.count(n) > 0 : rows_.purchaseFields.count(n) > 0;
             e.amount = wholeZloty(lookupIn(pos.fromSale ? rows_.sale : rows_.purchase, pos.source));
             e.written = carried;
             e.source = Source::Summed;
         } else if (pos.rule == R::Marked) {
-            e.amount = wholeZloty(
-                TFormula::parse(pos.source).evaluate([&](const QString &k) { return lookupIn(rows_.marked, k); }));
+            e.amount = wholeZloty(TFormula::parse(pos.source).evaluate([&](const QString &k) {
+                return lookupIn(rows_.marked, k);
+            }));
             e.written = rows_.anyMarked;
             e.source = Source::Marked;
         } else if (pos.rule == R::User) {
@@ -214,7 +216,8 @@ void TDeclarationRebuild::rebuild() {
         const TFormDescription::Position &pos = e.position;
         if (pos.rule != R::Computed)
             continue;
-        e.amount = wholeZloty(TFormula::parse(pos.source).evaluate([&](const QString &n) { return valueOf(n); }));
+        e.amount =
+            wholeZloty(TFormula::parse(pos.source).evaluate([&](const QString &n) { return valueOf(n); }));
         e.source = Source::Computed;
         if (pos.name == QLatin1String("P_53"))
             e.written = !e.amount.isZero() || entryWritten(QStringLiteral("P_54"));
@@ -270,8 +273,9 @@ QString TDeclarationRebuild::sourceText(const Entry &e) const {
     case Source::Computed:
         return QStringLiteral("wzór: %1").arg(e.position.source);
     case Source::FromFile:
-        return e.input >= 0 && e.input < inputs_.size() ? QStringLiteral("z pliku %1").arg(inputs_[e.input].name)
-                                                        : QStringLiteral("z pliku");
+        return e.input >= 0 && e.input < inputs_.size()
+                   ? QStringLiteral("z pliku %1").arg(inputs_[e.input].name)
+                   : QStringLiteral("z pliku");
     case Source::Typed:
         return e.written ? QStringLiteral("wpisane") : QStringLiteral("pominięte");
     case Source::Default:

@@ -54,7 +54,8 @@ public:
         QList<Difference> values; // one per input with a declaration
     };
 
-    TDeclarationRebuild(const TFormDescription &form, const TRegisterTotals &rows, const QList<Input> &inputs);
+    TDeclarationRebuild(const TFormDescription &form, const TRegisterTotals &rows,
+                        const QList<Input> &inputs);
 
     // A typed value (empty text: the field is left out) wins over any file.
     void setTyped(const QString &name, const QString &value);

@@ -41,7 +41,8 @@ QStringList TFormAdvice::lines(const TFormDescription &form, const TRegisterTota
         const QString count = QString::number(sale ? file.saleRows : file.purchaseRows);
         const QString countStated = (sale ? file.saleCountStated : file.purchaseCountStated).trimmed();
         if (countStated != count)
-            out << kWarn + QStringLiteral("%1/%2: plik %3, ewidencja %4").arg(c.element, c.count, countStated, count);
+            out << kWarn + QStringLiteral("%1/%2: plik %3, ewidencja %4")
+                               .arg(c.element, c.count, countStated, count);
         const TMoney total = controlTotal(form, file, sale);
         const QString totalStated = sale ? file.saleTotalStated : file.purchaseTotalStated;
         const auto stated = TMoney::parse(totalStated.trimmed().toStdString());

@@ -78,7 +78,7 @@ struct TFormDescription {
         QString kodFormularza; // VAT-7
         QString kodSystemowy;  // VAT-7 (23)
         QString wersjaSchemy;
-        QString wariant; // WariantFormularzaDekl
+        QString wariant;        // WariantFormularzaDekl
         bool quarterly = false; // Kwartal in the declaration's header
         QList<Position> positions;
         // Rows whose sums fill the Marked positions: markElement set and,
@@ -100,13 +100,13 @@ struct TFormDescription {
         Refuse // a difference refuses the group
     };
     struct HeaderRules {
-        QStringList basic;        // equal in every file (exact)
-        QList<Choice> settle;     // equal or chosen (ASCII letters folded)
-        QStringList optional;     // equal or handled by policy (folded)
+        QStringList basic;    // equal in every file (exact)
+        QList<Choice> settle; // equal or chosen (ASCII letters folded)
+        QStringList optional; // equal or handled by policy (folded)
         Optional policy = Optional::None;
-        QString skipMessage;      // Skip: the warning
-        QString refuseMessage;    // Refuse: the message naming the first optional field
-        QString refuseMessageRest; // Refuse: the message for the other optional fields
+        QString skipMessage;        // Skip: the warning
+        QString refuseMessage;      // Refuse: the message naming the first optional field
+        QString refuseMessageRest;  // Refuse: the message for the other optional fields
         bool writeOptional = false; // the merged file keeps the first file's optional fields
     };
 
@@ -118,11 +118,11 @@ struct TFormDescription {
     QString wersjaSchemy;
     QString wariant; // WariantFormularza
     QString ns;
-    QString etdNs;      // common type definitions (prefix etd); empty when the form has none
+    QString etdNs;                   // common type definitions (prefix etd); empty when the form has none
     bool etdPrefixedSubject = false; // subject fields written as etd:NIP ...
-    QString schemaFile; // the schema's file name in the schema folder
-    QString periods;    // "10.2020–12.2021"
-    QString caption;    // Polish name for the user
+    QString schemaFile;              // the schema's file name in the schema folder
+    QString periods;                 // "10.2020–12.2021"
+    QString caption;                 // Polish name for the user
 
     QList<Part> parts;
     Control sale;

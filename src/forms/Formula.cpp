@@ -3,7 +3,19 @@
 #include <stdexcept>
 
 struct TFormula::Node {
-    enum class Kind { Number, Name, Negate, Add, Subtract, Greater, GreaterEqual, Less, LessEqual, Equal, Choose };
+    enum class Kind {
+        Number,
+        Name,
+        Negate,
+        Add,
+        Subtract,
+        Greater,
+        GreaterEqual,
+        Less,
+        LessEqual,
+        Equal,
+        Choose
+    };
     Kind kind = Kind::Number;
     TMoney value;
     QString name;

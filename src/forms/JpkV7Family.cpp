@@ -137,8 +137,8 @@ const QMap<int, QString> &captions() {
     return c;
 }
 
-D::Position position(int n, T type, R rule, const QString &source = QString(), const QString &companion = QString(),
-                     bool required = false) {
+D::Position position(int n, T type, R rule, const QString &source = QString(),
+                     const QString &companion = QString(), bool required = false) {
     D::Position pos;
     pos.name = p(n);
     pos.caption = captions().value(n);
@@ -175,7 +175,8 @@ QList<D::Position> positions(int v) {
     r << position(37, T::WholeAmount, R::Computed,
                   sum({10, 11, 13, 15, 17, 19, 21, 22, 23, 25, 27, 29, 31}, {}, p));
     r << position(38, T::WholeAmount, R::Computed,
-                  sum({16, 18, 20, 24, 26, 28, 30, 32, 33, 34}, v >= 3 ? QList<int>{35, 36, 360} : QList<int>{35, 36}, p),
+                  sum({16, 18, 20, 24, 26, 28, 30, 32, 33, 34},
+                      v >= 3 ? QList<int>{35, 36, 360} : QList<int>{35, 36}, p),
                   QString(), true);
     r << user(39, T::WholeNonNegative);
     for (int n : {40, 42})
@@ -188,12 +189,13 @@ QList<D::Position> positions(int v) {
     r << user(52, T::WholeNonNegative);
     const QString p53 =
         v >= 3   ? QStringLiteral("P_51 > 0 ? 0 : (P_48 + P_49 + P_50 + P_52 - P_38 > 0 ? "
-                                  "P_48 - P_38 + P_49 + P_50 + P_52 : 0)")
-        : v == 2 ? QStringLiteral("P_51 > 0 ? 0 : (P_48 + P_49 + P_52 - P_38 >= 0 ? P_48 - P_38 + P_49 + P_52 : 0)")
+                                    "P_48 - P_38 + P_49 + P_50 + P_52 : 0)")
+        : v == 2 ? QStringLiteral(
+                       "P_51 > 0 ? 0 : (P_48 + P_49 + P_52 - P_38 >= 0 ? P_48 - P_38 + P_49 + P_52 : 0)")
                  : QStringLiteral("P_48 - P_38 >= 0 ? P_48 - P_38 + P_52 : 0");
     r << position(53, T::WholeNonNegative, R::Computed, p53);
     r << user(54, T::WholeNonNegative);
-    const QList<int> ways = v == 1 ? QList<int>{55, 56, 57, 58}
+    const QList<int> ways = v == 1   ? QList<int>{55, 56, 57, 58}
                             : v == 2 ? QList<int>{540, 55, 56, 560, 57, 58}
                                      : QList<int>{540, 55, 56, 560, 58};
     for (int n : ways)
@@ -225,28 +227,34 @@ D::Field field(const char *name, T type = T::Text, const char *caption = "") {
 }
 
 QList<D::Field> ksefFields() {
-    return {field("NrKSeF", T::Code, "Numer KSeF"), field("OFF", T::Flag, "Faktura w trybie awarii albo offline"),
+    return {field("NrKSeF", T::Code, "Numer KSeF"),
+            field("OFF", T::Flag, "Faktura w trybie awarii albo offline"),
             field("BFK", T::Flag, "Faktura poza KSeF"), field("DI", T::Flag, "Dowód inny niż faktura")};
 }
 
 QList<D::Field> saleRow(int v) {
-    QList<D::Field> r = {field("LpSprzedazy", T::Count),  field("KodKrajuNadaniaTIN", T::Code),
-                         field("NrKontrahenta"),          field("NazwaKontrahenta"),
-                         field("DowodSprzedazy"),         field("DataWystawienia", T::Date),
+    QList<D::Field> r = {field("LpSprzedazy", T::Count), field("KodKrajuNadaniaTIN", T::Code),
+                         field("NrKontrahenta"),         field("NazwaKontrahenta"),
+                         field("DowodSprzedazy"),        field("DataWystawienia", T::Date),
                          field("DataSprzedazy", T::Date)};
     if (v >= 3)
         r += ksefFields();
     r << field("TypDokumentu", T::Code);
     for (int i = 1; i <= 13; ++i)
         r << D::Field{QStringLiteral("GTU_%1").arg(i, 2, 10, QLatin1Char('0')), T::Flag, QString()};
-    const QStringList flags =
-        (v == 1 ? QStringList{QStringLiteral("SW"), QStringLiteral("EE")}
-                : QStringList{QStringLiteral("WSTO_EE"), QStringLiteral("IED")}) +
-        QStringList{QStringLiteral("TP"),    QStringLiteral("TT_WNT"), QStringLiteral("TT_D"),
-                    QStringLiteral("MR_T"),  QStringLiteral("MR_UZ"),  QStringLiteral("I_42"),
-                    QStringLiteral("I_63"),  QStringLiteral("B_SPV"),  QStringLiteral("B_SPV_DOSTAWA"),
-                    QStringLiteral("B_MPV_PROWIZJA")} +
-        (v == 1 ? QStringList{QStringLiteral("MPP")} : QStringList{});
+    const QStringList flags = (v == 1 ? QStringList{QStringLiteral("SW"), QStringLiteral("EE")}
+                                      : QStringList{QStringLiteral("WSTO_EE"), QStringLiteral("IED")}) +
+                              QStringList{QStringLiteral("TP"),
+                                          QStringLiteral("TT_WNT"),
+                                          QStringLiteral("TT_D"),
+                                          QStringLiteral("MR_T"),
+                                          QStringLiteral("MR_UZ"),
+                                          QStringLiteral("I_42"),
+                                          QStringLiteral("I_63"),
+                                          QStringLiteral("B_SPV"),
+                                          QStringLiteral("B_SPV_DOSTAWA"),
+                                          QStringLiteral("B_MPV_PROWIZJA")} +
+                              (v == 1 ? QStringList{QStringLiteral("MPP")} : QStringList{});
     for (const QString &f : flags)
         r << D::Field{f, T::Flag, QString()};
     r << field("KorektaPodstawyOpodt", T::Flag);
@@ -261,8 +269,9 @@ QList<D::Field> saleRow(int v) {
 }
 
 QList<D::Field> purchaseRow(int v) {
-    QList<D::Field> r = {field("LpZakupu", T::Count), field("KodKrajuNadaniaTIN", T::Code), field("NrDostawcy"),
-                         field("NazwaDostawcy"),      field("DowodZakupu"),                field("DataZakupu", T::Date),
+    QList<D::Field> r = {field("LpZakupu", T::Count), field("KodKrajuNadaniaTIN", T::Code),
+                         field("NrDostawcy"),         field("NazwaDostawcy"),
+                         field("DowodZakupu"),        field("DataZakupu", T::Date),
                          field("DataWplywu", T::Date)};
     if (v >= 3)
         r += ksefFields();
@@ -313,13 +322,15 @@ D describe(const Edition &e) {
     d.parts = {
         {QStringLiteral("Naglowek"),
          {field("KodFormularza", T::Code), field("WariantFormularza", T::Code),
-          field("DataWytworzeniaJPK", T::DateTime, "Data wytworzenia"), field("NazwaSystemu", T::Text, "Nazwa systemu"),
-          field("CelZlozenia", T::Code, "Cel złożenia"), field("KodUrzedu", T::Code, "Kod urzędu skarbowego"),
-          field("Rok", T::Count, "Rok"), field("Miesiac", T::Count, "Miesiąc")}},
+          field("DataWytworzeniaJPK", T::DateTime, "Data wytworzenia"),
+          field("NazwaSystemu", T::Text, "Nazwa systemu"), field("CelZlozenia", T::Code, "Cel złożenia"),
+          field("KodUrzedu", T::Code, "Kod urzędu skarbowego"), field("Rok", T::Count, "Rok"),
+          field("Miesiac", T::Count, "Miesiąc")}},
         {QStringLiteral("Podmiot1"),
-         {field("NIP", T::Code, "NIP"), field("ImiePierwsze", T::Text, "Imię"), field("Nazwisko", T::Text, "Nazwisko"),
-          field("DataUrodzenia", T::Date, "Data urodzenia"), field("PelnaNazwa", T::Text, "Pełna nazwa"),
-          field("Email", T::Text, "E-mail"), field("Telefon", T::Text, "Telefon")}},
+         {field("NIP", T::Code, "NIP"), field("ImiePierwsze", T::Text, "Imię"),
+          field("Nazwisko", T::Text, "Nazwisko"), field("DataUrodzenia", T::Date, "Data urodzenia"),
+          field("PelnaNazwa", T::Text, "Pełna nazwa"), field("Email", T::Text, "E-mail"),
+          field("Telefon", T::Text, "Telefon")}},
         {QStringLiteral("Deklaracja"), declFields},
         {QStringLiteral("SprzedazWiersz"), saleRow(v)},
         {QStringLiteral("ZakupWiersz"), purchaseRow(v)},
@@ -329,7 +340,8 @@ D describe(const Edition &e) {
               QStringLiteral("LpSprzedazy"),
               QStringLiteral("LiczbaWierszySprzedazy"),
               QStringLiteral("PodatekNalezny"),
-              sum({16, 18, 20, 24, 26, 28, 30, 32, 33, 34}, v >= 3 ? QList<int>{35, 36, 360} : QList<int>{35, 36}, k),
+              sum({16, 18, 20, 24, 26, 28, 30, 32, 33, 34},
+                  v >= 3 ? QList<int>{35, 36, 360} : QList<int>{35, 36}, k),
               true,
               QString(),
               QStringLiteral("DowodSprzedazy"),
@@ -356,11 +368,13 @@ D describe(const Edition &e) {
                                  QStringLiteral("Rok"),           QStringLiteral("Miesiac")};
     d.header.settle = {
         {QStringLiteral("KodUrzedu"), s("Wybierz kod urzędu skarbowego"), QStringLiteral("--kod-urzedu")},
-        {QStringLiteral("CelZlozenia"), s("Wybierz cel złożenia (1: złożenie, 2: korekta)"), QStringLiteral("--cel")},
+        {QStringLiteral("CelZlozenia"), s("Wybierz cel złożenia (1: złożenie, 2: korekta)"),
+         QStringLiteral("--cel")},
         {QStringLiteral("PelnaNazwa"), s("Wybierz pełną nazwę podmiotu"), QStringLiteral("--name")},
         {QStringLiteral("ImiePierwsze"), s("Wybierz imię podatnika"), QStringLiteral("--imie")},
         {QStringLiteral("Nazwisko"), s("Wybierz nazwisko podatnika"), QStringLiteral("--nazwisko")},
-        {QStringLiteral("DataUrodzenia"), s("Wybierz datę urodzenia podatnika"), QStringLiteral("--data-urodzenia")},
+        {QStringLiteral("DataUrodzenia"), s("Wybierz datę urodzenia podatnika"),
+         QStringLiteral("--data-urodzenia")},
         {QStringLiteral("Email"), s("Wybierz adres e-mail podatnika"), QStringLiteral("--email")},
         {QStringLiteral("Telefon"), s("Wybierz numer telefonu podatnika"), QStringLiteral("--telefon")},
     };

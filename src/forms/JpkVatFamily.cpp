@@ -34,12 +34,26 @@ QString plus(std::initializer_list<int> add, std::initializer_list<int> subtract
 
 D::Control control(bool sale, const QString &formula, const QString &published = QString()) {
     if (sale)
-        return {QStringLiteral("SprzedazCtrl"), QStringLiteral("SprzedazWiersz"), QStringLiteral("LpSprzedazy"),
-                QStringLiteral("LiczbaWierszySprzedazy"), QStringLiteral("PodatekNalezny"), formula, false,
-                published, QString(), QString()};
-    return {QStringLiteral("ZakupCtrl"), QStringLiteral("ZakupWiersz"), QStringLiteral("LpZakupu"),
-            QStringLiteral("LiczbaWierszyZakupow"), QStringLiteral("PodatekNaliczony"), formula, false, published,
-            QString(), QString()};
+        return {QStringLiteral("SprzedazCtrl"),
+                QStringLiteral("SprzedazWiersz"),
+                QStringLiteral("LpSprzedazy"),
+                QStringLiteral("LiczbaWierszySprzedazy"),
+                QStringLiteral("PodatekNalezny"),
+                formula,
+                false,
+                published,
+                QString(),
+                QString()};
+    return {QStringLiteral("ZakupCtrl"),
+            QStringLiteral("ZakupWiersz"),
+            QStringLiteral("LpZakupu"),
+            QStringLiteral("LiczbaWierszyZakupow"),
+            QStringLiteral("PodatekNaliczony"),
+            formula,
+            false,
+            published,
+            QString(),
+            QString()};
 }
 
 QList<QPair<int, int>> pairs(std::initializer_list<int> nets) {
@@ -72,11 +86,10 @@ D base(int wariant) {
         d.header.basic << QStringLiteral("DomyslnyKodWaluty") << QStringLiteral("kodUrzedu")
                        << QStringLiteral("KodKraju");
         d.header.settle = {city, name};
-        d.header.optional = QStringList{QStringLiteral("REGON"),    QStringLiteral("Wojewodztwo"),
-                                        QStringLiteral("Powiat"),   QStringLiteral("Gmina"),
-                                        QStringLiteral("Ulica"),    QStringLiteral("NrDomu"),
-                                        QStringLiteral("NrLokalu"), QStringLiteral("KodPocztowy"),
-                                        QStringLiteral("Poczta")};
+        d.header.optional =
+            QStringList{QStringLiteral("REGON"),    QStringLiteral("Wojewodztwo"), QStringLiteral("Powiat"),
+                        QStringLiteral("Gmina"),    QStringLiteral("Ulica"),       QStringLiteral("NrDomu"),
+                        QStringLiteral("NrLokalu"), QStringLiteral("KodPocztowy"), QStringLiteral("Poczta")};
     } else {
         d.header.settle = {name};
         d.header.optional = QStringList{QStringLiteral("Email")};
@@ -85,8 +98,9 @@ D base(int wariant) {
 }
 
 QList<D::Field> header(bool withCurrency) {
-    QList<D::Field> h = {f("KodFormularza", T::Code), f("WariantFormularza", T::Code), f("CelZlozenia", T::Code),
-                         f("DataWytworzeniaJPK", T::DateTime), f("DataOd", T::Date), f("DataDo", T::Date)};
+    QList<D::Field> h = {f("KodFormularza", T::Code), f("WariantFormularza", T::Code),
+                         f("CelZlozenia", T::Code),   f("DataWytworzeniaJPK", T::DateTime),
+                         f("DataOd", T::Date),        f("DataDo", T::Date)};
     if (withCurrency)
         h << f("DomyslnyKodWaluty", T::Code) << f("KodUrzedu", T::Code);
     else
@@ -95,13 +109,14 @@ QList<D::Field> header(bool withCurrency) {
 }
 
 QList<D::Field> addressSubject() {
-    return texts({"NIP", "PelnaNazwa", "REGON", "KodKraju", "Wojewodztwo", "Powiat", "Gmina", "Ulica", "NrDomu",
-                  "NrLokalu", "Miejscowosc", "KodPocztowy", "Poczta"});
+    return texts({"NIP", "PelnaNazwa", "REGON", "KodKraju", "Wojewodztwo", "Powiat", "Gmina", "Ulica",
+                  "NrDomu", "NrLokalu", "Miejscowosc", "KodPocztowy", "Poczta"});
 }
 } // namespace
 
 QList<TFormDescription> TJpkVatFamily::forms() {
-    const QString etd = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/");
+    const QString etd =
+        QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/");
     QList<D> r;
 
     D v1 = base(1);
@@ -114,12 +129,12 @@ QList<TFormDescription> TJpkVatFamily::forms() {
     v1.parts = {
         {QStringLiteral("Naglowek"), header(true)},
         {QStringLiteral("Podmiot1"), addressSubject()},
-        {QStringLiteral("SprzedazWiersz"),
-         texts({"LpSprzedazy", "DataSprzedazy", "DataWystawienia", "NrDokumentu", "NazwaNabywcy", "AdresNabywcy"}) +
-             amounts(10, 38)},
-        {QStringLiteral("ZakupWiersz"),
-         texts({"LpZakupu", "NazwaWystawcy", "AdresWystawcy", "NrIdWystawcy", "NrFaktury", "DataWplywuFaktury"}) +
-             amounts(42, 48)},
+        {QStringLiteral("SprzedazWiersz"), texts({"LpSprzedazy", "DataSprzedazy", "DataWystawienia",
+                                                  "NrDokumentu", "NazwaNabywcy", "AdresNabywcy"}) +
+                                               amounts(10, 38)},
+        {QStringLiteral("ZakupWiersz"), texts({"LpZakupu", "NazwaWystawcy", "AdresWystawcy", "NrIdWystawcy",
+                                               "NrFaktury", "DataWplywuFaktury"}) +
+                                            amounts(42, 48)},
     };
     // The schema names no formula for variant 1; this is ours, with the
     // fields of variant 1 (purchase pairs one number lower).
@@ -158,8 +173,9 @@ QList<TFormDescription> TJpkVatFamily::forms() {
     v2.purchase = purchase;
     v2.amountPairs = pairs23;
     v2.header.policy = D::Optional::Skip;
-    v2.header.skipMessage = QStringLiteral("Niezgodne opcjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików "
-                                           "JPK_VAT(2)\r\nW pliku scalonym zostaną pominięte");
+    v2.header.skipMessage =
+        QStringLiteral("Niezgodne opcjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików "
+                       "JPK_VAT(2)\r\nW pliku scalonym zostaną pominięte");
     r << v2;
 
     D v3 = base(3);

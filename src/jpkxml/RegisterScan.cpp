@@ -206,7 +206,8 @@ void TRegisterScan::endRow() {
     }
     for (size_t i = 0; i < attention_.size(); ++i)
         if (flagged_[i])
-            (sale_ ? totals_.saleAttention : totals_.purchaseAttention)[QString::fromStdString(attention_[i])] += 1;
+            (sale_ ? totals_.saleAttention
+                   : totals_.purchaseAttention)[QString::fromStdString(attention_[i])] += 1;
     if (!number_.empty())
         checkKsef();
 }
@@ -230,7 +231,8 @@ void TRegisterScan::checkKsef() {
     ++totals_.ksefIssueCount;
     if (totals_.ksefIssues.size() >= kIssueLines)
         return;
-    totals_.ksefIssues << QStringLiteral("Uwaga: wiersz %1 %2 (%3): numer KSeF %4 wystawił NIP %5, a %6 to %7")
+    totals_.ksefIssues << QStringLiteral(
+                              "Uwaga: wiersz %1 %2 (%3): numer KSeF %4 wystawił NIP %5, a %6 to %7")
                               .arg(sale_ ? QStringLiteral("sprzedaży") : QStringLiteral("zakupu"))
                               .arg(row)
                               .arg(qs(document_), qs(number_), qs(issuer), whose, expected);

@@ -66,10 +66,10 @@ class TXmlRowJoin::RowWriter {
 public:
     RowWriter(TXmlJoinOutput &out, const TFormDescription::Control &control, const TFormDescription &form,
               bool numberMarks)
-        : out_(out), b_(out.buf()), rowName_(control.row.toStdString()), ctrlName_(control.element.toStdString()),
-          lpName_(control.number.toStdString()), typAttribute_(form.rowTypAttribute),
-          dropsZeros_(form.dropsZeroAmounts), pairs_(form.amountPairs), indent_(form.isV7() ? 2 : 1),
-          numberMarks_(numberMarks) {}
+        : out_(out), b_(out.buf()), rowName_(control.row.toStdString()),
+          ctrlName_(control.element.toStdString()), lpName_(control.number.toStdString()),
+          typAttribute_(form.rowTypAttribute), dropsZeros_(form.dropsZeroAmounts), pairs_(form.amountPairs),
+          indent_(form.isV7() ? 2 : 1), numberMarks_(numberMarks) {}
 
     void startFile() {
         inside_ = tagOpen_ = done_ = false;

@@ -18,7 +18,8 @@ class TXmlJoinOutput;
 // (TXmlJoinOutput::copyNumbered).
 class TXmlRowJoin {
 public:
-    TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const TFormDescription &form, bool numberMarks);
+    TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const TFormDescription &form,
+                bool numberMarks);
     ~TXmlRowJoin();
     TXmlRowJoin(const TXmlRowJoin &) = delete;
     TXmlRowJoin &operator=(const TXmlRowJoin &) = delete;

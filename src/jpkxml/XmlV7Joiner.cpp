@@ -87,7 +87,8 @@ std::string TXmlV7Joiner::head(const Plan &plan) {
     b += "</KodFormularza>\r\n";
     element(b, 2, "WariantFormularza", f.wariant);
     element(b, 2, "DataWytworzeniaJPK",
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'));
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                QLatin1Char('Z'));
     element(b, 2, "NazwaSystemu", TXmlJoiner::NazwaSystemu());
     b += "\t\t<CelZlozenia poz=\"P_7\">";
     XmlEscape::append(b, utf8(h("CelZlozenia")), XmlEscape::Context::Text);
@@ -132,8 +133,8 @@ std::string TXmlV7Joiner::head(const Plan &plan) {
         QString pouczenia;
         for (const auto &[name, text] : plan.declaration) {
             if (name.startsWith(QLatin1String("P_")))
-                element(b, 3, utf8(name), text, f.position(name) &&
-                                                    f.position(name)->type == TFormDescription::Type::Text);
+                element(b, 3, utf8(name), text,
+                        f.position(name) && f.position(name)->type == TFormDescription::Type::Text);
             else if (name == QLatin1String("Pouczenia"))
                 pouczenia = text;
         }

@@ -523,7 +523,8 @@ bool TXmlValidator::parseXML(const QStringList &pXMLFileNames, QStringList &outM
         report();
         const QString note = c.facts.rebuiltSchema ? QLatin1Char(' ') + rebuiltNote() : QString();
         if (c.outcome == Outcome::Valid) {
-            outMessages << n + QStringLiteral(". ") + kOK + QStringLiteral(" Poprawny JPK") + note << nameLine;
+            outMessages << n + QStringLiteral(". ") + kOK + QStringLiteral(" Poprawny JPK") + note
+                        << nameLine;
             outMessages << c.facts.warnings;
             continue;
         }

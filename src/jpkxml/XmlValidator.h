@@ -85,9 +85,9 @@ public:
 
     // What the last check of a file found beyond its verdict.
     struct Facts {
-        const TFormDescription *form = nullptr; // the form of its root's namespace
-        bool rebuiltSchema = false;             // the verdict rests on a rebuilt schema
-        QStringList warnings;                   // the checks beyond the schema (they block nothing)
+        const TFormDescription *form = nullptr;        // the form of its root's namespace
+        bool rebuiltSchema = false;                    // the verdict rests on a rebuilt schema
+        QStringList warnings;                          // the checks beyond the schema (they block nothing)
         std::shared_ptr<const TRegisterTotals> totals; // its registers, for a form with a declaration
     };
     Facts factsOf(const QString &file) const;

@@ -122,9 +122,10 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
     const QString &A = FilesList.first();
     auto value = [&](const QString &field, int b) { return fieldValue(dumps[b], field); };
     auto mismatch = [&](const QString &field, int b) {
-        insertTop(outMessage, {fileLine(FilesList[b], field, value(field, b)), fileLine(A, field, value(field, 0)),
-                               QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
-                               kGrupaNiepoprawna});
+        insertTop(outMessage,
+                  {fileLine(FilesList[b], field, value(field, b)), fileLine(A, field, value(field, 0)),
+                   QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
+                   kGrupaNiepoprawna});
         return false;
     };
 
@@ -142,12 +143,14 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
     const TFormDescription *form = formOf(0);
     auto formName = [&](int b) {
         const QString code = value(QStringLiteral("kodSystemowy"), b).trimmed();
-        return code.isEmpty() ? QStringLiteral("JPK_VAT (%1)").arg(value(QStringLiteral("WariantFormularza"), b))
-                              : code;
+        return code.isEmpty()
+                   ? QStringLiteral("JPK_VAT (%1)").arg(value(QStringLiteral("WariantFormularza"), b))
+                   : code;
     };
     if (!form) {
-        insertTop(outMessage, {fileLine(A, QStringLiteral("kodSystemowy"), value(QStringLiteral("kodSystemowy"), 0)),
-                               QStringLiteral("Nieznany formularz w nagłówku pliku JPK"), kGrupaNiepoprawna});
+        insertTop(outMessage,
+                  {fileLine(A, QStringLiteral("kodSystemowy"), value(QStringLiteral("kodSystemowy"), 0)),
+                   QStringLiteral("Nieznany formularz w nagłówku pliku JPK"), kGrupaNiepoprawna});
         return false;
     }
     // JPK_V7 files merge only with files of the same form: the registers
@@ -155,12 +158,14 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
     for (int b = 1; b < n; ++b) {
         const TFormDescription *other = formOf(b);
         if (other != form && (form->isV7() || !other || other->isV7())) {
-            insertTop(outMessage,
-                      {QStringLiteral("W pliku: \"") + FilesList[b] + QStringLiteral("\" \r\nformularz ") + formName(b),
-                       QStringLiteral("W pliku: \"") + A + QStringLiteral("\" \r\nformularz ") + formName(0),
-                       QStringLiteral("Grupa łączy różne formularze: scalić można tylko pliki jednego formularza "
-                                      "i wariantu"),
-                       kGrupaNiepoprawna});
+            insertTop(
+                outMessage,
+                {QStringLiteral("W pliku: \"") + FilesList[b] + QStringLiteral("\" \r\nformularz ") +
+                     formName(b),
+                 QStringLiteral("W pliku: \"") + A + QStringLiteral("\" \r\nformularz ") + formName(0),
+                 QStringLiteral("Grupa łączy różne formularze: scalić można tylko pliki jednego formularza "
+                                "i wariantu"),
+                 kGrupaNiepoprawna});
             return false;
         }
     }
@@ -208,10 +213,11 @@ bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QSt
             if (!sameMonth(dDo, do0))
                 return mismatch(QStringLiteral("DataDo"), b);
             if (!sameMonth(dOd, dDo)) {
-                insertTop(outMessage, {fileLine(FilesList[b], QStringLiteral("DataDo"), dd),
-                                       fileLine(FilesList[b], QStringLiteral("DataOd"), od),
-                                       QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
-                                       kGrupaNiepoprawna});
+                insertTop(outMessage,
+                          {fileLine(FilesList[b], QStringLiteral("DataDo"), dd),
+                           fileLine(FilesList[b], QStringLiteral("DataOd"), od),
+                           QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
+                           kGrupaNiepoprawna});
                 return false;
             }
             if (dOd < minOdDate)

@@ -195,7 +195,8 @@ QStringList TMergeJob::declarationNotes(bool writeDeclaration) {
     QStringList notes = d.notes();
     const int month = headers_->DateOd().mid(5, 2).toInt();
     if (form()->declaration.quarterly && month % 3 != 0)
-        notes << QStringLiteral("Deklarację %1 składa się za ostatni miesiąc kwartału; miesiąc %2 nim nie jest")
+        notes << QStringLiteral(
+                     "Deklarację %1 składa się za ostatni miesiąc kwartału; miesiąc %2 nim nie jest")
                      .arg(form()->declaration.kodFormularza)
                      .arg(month);
     return notes;
@@ -242,10 +243,8 @@ QStringList TMergeJob::declarationLines(bool writeDeclaration) {
     for (const TDeclarationRebuild::Entry &e : d.entries()) {
         if (!e.written)
             continue;
-        QString line = QStringLiteral("  %1 %2 %3")
-                           .arg(e.position.name, -10)
-                           .arg(e.text, 14)
-                           .arg(d.sourceText(e));
+        QString line =
+            QStringLiteral("  %1 %2 %3").arg(e.position.name, -10).arg(e.text, 14).arg(d.sourceText(e));
         for (const TDeclarationRebuild::Difference &diff : e.differs)
             line += QStringLiteral("; w pliku %1: %2")
                         .arg(d.inputs()[diff.input].name,
