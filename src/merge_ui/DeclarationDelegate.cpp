@@ -22,6 +22,7 @@ void TDeclarationDelegate::setEditorData(QWidget *editor, const QModelIndex &ind
     combo->lineEdit()->selectAll();
 }
 
-void TDeclarationDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+void TDeclarationDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                        const QModelIndex &index) const {
     model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
 }

@@ -92,10 +92,11 @@ void TDeclarationDialog::tryAccept() {
         QStringList names;
         for (const TDeclarationRebuild::Conflict &c : rebuild_.conflicts())
             names << c.name;
-        GetMessage(QStringLiteral("Pliki różnią się w polach podatnika: %1.\r\nWybierz albo wpisz ich wartości "
-                                  "(kolumna Wartość) albo weź pola podatnika z jednego pliku.")
-                       .arg(names.join(QStringLiteral(", "))),
-                   this);
+        GetMessage(
+            QStringLiteral("Pliki różnią się w polach podatnika: %1.\r\nWybierz albo wpisz ich wartości "
+                           "(kolumna Wartość) albo weź pola podatnika z jednego pliku.")
+                .arg(names.join(QStringLiteral(", "))),
+            this);
         const int row = pane_->model()->rowOf(rebuild_.conflicts().first().name);
         if (row >= 0)
             pane_->table()->setCurrentIndex(pane_->model()->index(row, TDeclarationModel::Value));
@@ -103,9 +104,10 @@ void TDeclarationDialog::tryAccept() {
     }
     const QStringList errors = check_ ? check_(write) : QStringList();
     if (!errors.isEmpty()) {
-        GetMessage(QStringLiteral("Nagłówek albo deklaracja scalonego pliku niezgodne ze schematem XSD:\r\n") +
-                       errors.mid(0, 5).join(QStringLiteral("\r\n")),
-                   this);
+        GetMessage(
+            QStringLiteral("Nagłówek albo deklaracja scalonego pliku niezgodne ze schematem XSD:\r\n") +
+                errors.mid(0, 5).join(QStringLiteral("\r\n")),
+            this);
         return;
     }
     accept();

@@ -68,9 +68,12 @@ QVariant TDeclarationModel::data(const QModelIndex &index, int role) const {
         conflict = conflict || c.name == e.position.name;
     QStringList differs;
     for (const TDeclarationRebuild::Difference &d : e.differs)
-        differs << QStringLiteral("%1: %2").arg(rebuild_.inputs()[d.input].name, shownValue(e.position.type, d.value));
+        differs << QStringLiteral("%1: %2").arg(rebuild_.inputs()[d.input].name,
+                                                shownValue(e.position.type, d.value));
     if (role == MarkRole)
-        return conflict ? QStringLiteral("conflict") : differs.isEmpty() ? QString() : QStringLiteral("differs");
+        return conflict            ? QStringLiteral("conflict")
+               : differs.isEmpty() ? QString()
+                                   : QStringLiteral("differs");
     if (role == Qt::BackgroundRole) {
         if (conflict)
             return QBrush(QColor(255, 205, 205));
@@ -86,7 +89,8 @@ QVariant TDeclarationModel::data(const QModelIndex &index, int role) const {
         if (conflict)
             return QStringLiteral("Pliki podają różne wartości: wybierz jedną albo wpisz własną");
         if (!differs.isEmpty())
-            return QString(QStringLiteral("Inaczej niż w deklaracji pliku: ") + differs.join(QStringLiteral("; ")));
+            return QString(QStringLiteral("Inaczej niż w deklaracji pliku: ") +
+                           differs.join(QStringLiteral("; ")));
         return {};
     }
     if (role == Qt::EditRole && index.column() == Value)
@@ -148,8 +152,9 @@ bool TDeclarationModel::setData(const QModelIndex &index, const QVariant &value,
     // A value a file holds is that file's; anything else is typed.
     int from = -1;
     for (int i : rebuild_.declaringInputs())
-        if (!text.isEmpty() && TDeclarationRebuild::normalised(e.position.type, rebuild_.inputs()[i].values.value(name)) ==
-                                   TDeclarationRebuild::normalised(e.position.type, text)) {
+        if (!text.isEmpty() &&
+            TDeclarationRebuild::normalised(e.position.type, rebuild_.inputs()[i].values.value(name)) ==
+                TDeclarationRebuild::normalised(e.position.type, text)) {
             from = i;
             break;
         }

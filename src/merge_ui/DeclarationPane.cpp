@@ -80,9 +80,8 @@ TDeclarationPane::TDeclarationPane(TDeclarationRebuild &rebuild, bool writeByDef
     notes_->hide();
     layout->addWidget(notes_);
 
-    connect(from_, &QComboBox::currentIndexChanged, this, [this] {
-        model_->setFromInput(from_->currentData().toInt());
-    });
+    connect(from_, &QComboBox::currentIndexChanged, this,
+            [this] { model_->setFromInput(from_->currentData().toInt()); });
     connect(model_, &QAbstractItemModel::dataChanged, this, &TDeclarationPane::showCounts);
     connect(write_, &QCheckBox::toggled, table_, &QWidget::setEnabled);
     table_->setEnabled(writeByDefault);
@@ -106,7 +105,8 @@ void TDeclarationPane::showCounts() {
     QStringList open;
     for (const TDeclarationRebuild::Conflict &c : rebuild_.conflicts())
         open << c.name;
-    QString text = QStringLiteral("Żółte: inaczej niż w deklaracji pliku wejściowego (pozycji: %1). ").arg(differing);
+    QString text =
+        QStringLiteral("Żółte: inaczej niż w deklaracji pliku wejściowego (pozycji: %1). ").arg(differing);
     text += open.isEmpty() ? QStringLiteral("Pola podatnika (zielone) można zmienić w kolumnie Wartość.")
                            : QStringLiteral("Czerwone: pliki się różnią, wybierz albo wpisz wartość: %1.")
                                  .arg(open.join(QStringLiteral(", ")));

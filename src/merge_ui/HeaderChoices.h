@@ -12,5 +12,6 @@ class QWidget;
 class THeaderChoices {
 public:
     // False when the user gave up on one; chosen gets field -> value.
-    static bool ask(QWidget *owner, const QList<TMergeJob::HeaderChoice> &choices, QMap<QString, QString> *chosen);
+    static bool ask(QWidget *owner, const QList<TMergeJob::HeaderChoice> &choices,
+                    QMap<QString, QString> *chosen);
 };
