@@ -22,7 +22,8 @@ QString money(const TMoney &m, int decimals) {
 }
 
 QString row(const QString &label, const QString &valueHtml) {
-    return QStringLiteral("<tr><td class=\"opis-pozycji\" width=\"45%\">%1</td><td class=\"pozycja\">%2</td></tr>")
+    return QStringLiteral(
+               "<tr><td class=\"opis-pozycji\" width=\"45%\">%1</td><td class=\"pozycja\">%2</td></tr>")
         .arg(esc(label), valueHtml);
 }
 
@@ -42,20 +43,22 @@ QString table(const QString &rows) {
 }
 
 QString monthName(int m) {
-    static const char *const names[] = {"styczeń", "luty",     "marzec",   "kwiecień",    "maj",      "czerwiec",
-                                        "lipiec",  "sierpień", "wrzesień", "październik", "listopad", "grudzień"};
+    static const char *const names[] = {"styczeń",  "luty",        "marzec",   "kwiecień",
+                                        "maj",      "czerwiec",    "lipiec",   "sierpień",
+                                        "wrzesień", "październik", "listopad", "grudzień"};
     return m >= 1 && m <= 12 ? QString::fromUtf8(names[m - 1]) : QString::number(m);
 }
 
 QString headerPart(const TFormDescription &form, const TRegisterTotals &t) {
     auto h = [&](const char *name) { return t.header.value(QLatin1String(name)); };
     QString rows = section(QStringLiteral("Nagłówek"));
-    rows += row(QStringLiteral("Formularz"), value(form.caption + QStringLiteral(", schemat ") + form.wersjaSchemy));
+    rows += row(QStringLiteral("Formularz"),
+                value(form.caption + QStringLiteral(", schemat ") + form.wersjaSchemy));
     const QString cel = h("CelZlozenia");
-    rows += row(QStringLiteral("Cel złożenia"),
-                value(cel == QLatin1String("1")   ? QStringLiteral("1 — złożenie")
-                      : cel == QLatin1String("2") ? QStringLiteral("2 — korekta")
-                                                  : cel));
+    rows +=
+        row(QStringLiteral("Cel złożenia"), value(cel == QLatin1String("1") ? QStringLiteral("1 — złożenie")
+                                                  : cel == QLatin1String("2") ? QStringLiteral("2 — korekta")
+                                                                              : cel));
     const int month = h("Miesiac").toInt();
     QString period = monthName(month) + QLatin1Char(' ') + h("Rok");
     if (form.declaration.quarterly && month >= 1)
@@ -76,8 +79,9 @@ QString headerPart(const TFormDescription &form, const TRegisterTotals &t) {
     }
     rows += row(QStringLiteral("E-mail"), value(h("Email")));
     rows += row(QStringLiteral("Telefon"), value(h("Telefon")));
-    rows += row(QStringLiteral("Deklaracja"), value(t.hasDeclaration ? form.declaration.kodSystemowy
-                                                                     : QStringLiteral("brak (tylko ewidencja)")));
+    rows +=
+        row(QStringLiteral("Deklaracja"), value(t.hasDeclaration ? form.declaration.kodSystemowy
+                                                                 : QStringLiteral("brak (tylko ewidencja)")));
     return table(rows);
 }
 
@@ -92,7 +96,8 @@ QString sumsPart(const TFormDescription &form, const TRegisterTotals &t) {
                          .arg(t.skippedRows)
                          .arg(form.skipMark.section(QLatin1Char('='), 1));
         rows += row(QStringLiteral("Liczba wierszy"), value(count));
-        rows += row(c.total + QStringLiteral(" z wierszy"), money(TFormAdvice::controlTotal(form, t, sale), 2));
+        rows +=
+            row(c.total + QStringLiteral(" z wierszy"), money(TFormAdvice::controlTotal(form, t, sale), 2));
         const QString stated = sale ? t.saleTotalStated : t.purchaseTotalStated;
         if (sale ? t.hasSaleControl : t.hasPurchaseControl)
             rows += row(c.total + QStringLiteral(" w pliku (") + c.element + QLatin1Char(')'),
@@ -110,7 +115,8 @@ QString sumsPart(const TFormDescription &form, const TRegisterTotals &t) {
         }
     }
     if (!form.attentionMarks.isEmpty()) {
-        rows += section(QStringLiteral("Wiersze do uwagi (może być potrzebna korekta, gdy numer KSeF będzie znany)"));
+        rows += section(
+            QStringLiteral("Wiersze do uwagi (może być potrzebna korekta, gdy numer KSeF będzie znany)"));
         for (const QString &mark : form.attentionMarks)
             rows += row(QStringLiteral("Oznaczone %1").arg(mark),
                         value(QStringLiteral("sprzedaż %1, zakup %2")
@@ -158,8 +164,9 @@ QString declarationPart(const TFormDescription &form, const TRegisterTotals &t) 
                     .arg(differs ? QStringLiteral(" class=\"razem\"") : QString(), esc(e.position.name),
                          esc(e.position.caption), statedHtml, ours);
     }
-    return table(rows) + QStringLiteral("<p class=\"uwaga\">Kolumna \"Z ewidencji\": pozycje sumowane z wierszy "
-                                        "tego pliku i wyliczone wzorem; wyróżnione różnią się od deklaracji.</p>");
+    return table(rows) +
+           QStringLiteral("<p class=\"uwaga\">Kolumna \"Z ewidencji\": pozycje sumowane z wierszy "
+                          "tego pliku i wyliczone wzorem; wyróżnione różnią się od deklaracji.</p>");
 }
 } // namespace
 
@@ -215,7 +222,8 @@ QString TFormPreview::html(const QString &file, Part part, const QString &css, Q
     const TXmlStream::Mode mode = part == Part::Header ? TXmlStream::Mode::Header : TXmlStream::Mode::Full;
     const qint64 total = QFileInfo(file).size();
     if (!TXmlStream::walk(
-            file, mode, [&](const TXmlDumpItem &item) { return scan.item(item); }, &pe, [&](qint64 bytes) {
+            file, mode, [&](const TXmlDumpItem &item) { return scan.item(item); }, &pe,
+            [&](qint64 bytes) {
                 if (progress)
                     progress(bytes, total);
             })) {

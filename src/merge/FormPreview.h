@@ -26,6 +26,6 @@ public:
                         const Progress &progress = {});
 
     // The page from registers already added up (the file's name for the title).
-    static QString page(const TFormDescription &form, const TRegisterTotals &file, const QString &name, Part part,
-                        const QString &css);
+    static QString page(const TFormDescription &form, const TRegisterTotals &file, const QString &name,
+                        Part part, const QString &css);
 };

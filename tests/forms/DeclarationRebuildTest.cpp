@@ -49,10 +49,17 @@ TEST(DeclarationRebuild, RoundsToWholeZlotyOverATable) {
         const char *whole;
         const char *shown;
     } cases[] = {
-        {"12.49", "12", "12"},   {"12.50", "13", "13"},   {"12.51", "13", "13"},
-        {"-12.49", "-12", "-12"}, {"-12.50", "-13", "-13"}, {"0.49", "0", "0"},
-        {"0.5", "1", "1"},       {"-0.5", "-1", "-1"},     {"1234.005", "1234", "1 234"},
-        {"0", "0", "0"},         {"999999999.50", "1000000000", "1 000 000 000"},
+        {"12.49", "12", "12"},
+        {"12.50", "13", "13"},
+        {"12.51", "13", "13"},
+        {"-12.49", "-12", "-12"},
+        {"-12.50", "-13", "-13"},
+        {"0.49", "0", "0"},
+        {"0.5", "1", "1"},
+        {"-0.5", "-1", "-1"},
+        {"1234.005", "1234", "1 234"},
+        {"0", "0", "0"},
+        {"999999999.50", "1000000000", "1 000 000 000"},
         {"-1234567.4999", "-1234567", "-1 234 567"},
     };
     for (const auto &c : cases) {
@@ -106,7 +113,8 @@ TEST(DeclarationRebuild, FillsEachPositionByItsRule) {
     EXPECT_EQ(p19->differs.first().value, QStringLiteral("999"));
     EXPECT_EQ(d.sourceText(*p19), QStringLiteral("suma K_19 (bez FP)"));
     EXPECT_EQ(d.sourceText(*d.entry(QStringLiteral("P_39"))), QStringLiteral("z pliku a.xml"));
-    EXPECT_TRUE(d.sourceText(*d.entry(QStringLiteral("P_51"))).startsWith(QStringLiteral("wzór: P_38 - P_48")));
+    EXPECT_TRUE(
+        d.sourceText(*d.entry(QStringLiteral("P_51"))).startsWith(QStringLiteral("wzór: P_38 - P_48")));
     EXPECT_TRUE(d.notes().isEmpty());
 }
 
@@ -147,8 +155,10 @@ TEST(DeclarationRebuild, CarriesTheSurplusLessTheRefund) {
 TEST(DeclarationRebuild, AsksForAUserFieldTheFilesDisagreeOn) {
     TRegisterTotals t;
     const QList<TDeclarationRebuild::Input> inputs = {
-        input("a.xml", {{QStringLiteral("P_39"), QStringLiteral("50")}, {QStringLiteral("P_63"), QStringLiteral("1")}}),
-        input("b.xml", {{QStringLiteral("P_39"), QStringLiteral("70")}, {QStringLiteral("P_63"), QStringLiteral("1")}}),
+        input("a.xml", {{QStringLiteral("P_39"), QStringLiteral("50")},
+                        {QStringLiteral("P_63"), QStringLiteral("1")}}),
+        input("b.xml", {{QStringLiteral("P_39"), QStringLiteral("70")},
+                        {QStringLiteral("P_63"), QStringLiteral("1")}}),
         input("c.xml", {})};
     TDeclarationRebuild d(v7m3(), t, inputs);
     ASSERT_EQ(d.conflicts().size(), 1);
@@ -209,13 +219,14 @@ TEST(FormAdvice, ComparesAFileWithItsOwnRegisters) {
     t.saleAttention[QStringLiteral("DI")] = 2;
     t.purchaseAttention[QStringLiteral("OFF")] = 1;
     EXPECT_EQ(TFormAdvice::lines(v7m3(), t),
-              (QStringList{QStringLiteral("Uwaga: SprzedazCtrl/PodatekNalezny: plik 1 276,00, ewidencja 1 236,00"),
-                           QStringLiteral("Uwaga: ZakupCtrl/LiczbaWierszyZakupow: plik 1, ewidencja 0"),
-                           QStringLiteral("Uwaga: P_20: deklaracja 1 234, ewidencja 1 236"),
-                           QStringLiteral("Uwaga: wiersze oznaczone DI: sprzedaż 2, zakup 0 (mogą wymagać korekty, "
-                                          "gdy numer KSeF będzie znany)"),
-                           QStringLiteral("Uwaga: wiersze oznaczone OFF: sprzedaż 0, zakup 1 (mogą wymagać korekty, "
-                                          "gdy numer KSeF będzie znany)")}));
+              (QStringList{
+                  QStringLiteral("Uwaga: SprzedazCtrl/PodatekNalezny: plik 1 276,00, ewidencja 1 236,00"),
+                  QStringLiteral("Uwaga: ZakupCtrl/LiczbaWierszyZakupow: plik 1, ewidencja 0"),
+                  QStringLiteral("Uwaga: P_20: deklaracja 1 234, ewidencja 1 236"),
+                  QStringLiteral("Uwaga: wiersze oznaczone DI: sprzedaż 2, zakup 0 (mogą wymagać korekty, "
+                                 "gdy numer KSeF będzie znany)"),
+                  QStringLiteral("Uwaga: wiersze oznaczone OFF: sprzedaż 0, zakup 1 (mogą wymagać korekty, "
+                                 "gdy numer KSeF będzie znany)")}));
     // JPK_VAT files get none of it: they keep behaving as they always have.
     EXPECT_TRUE(TFormAdvice::lines(*TFormRegistry::byKey(QStringLiteral("JPK_VAT(3)")), t).isEmpty());
 }

@@ -1,5 +1,5 @@
-#include "common/TestHome.h"
 #include "forms/FormRegistry.h"
+#include "common/TestHome.h"
 #include "forms/Formula.h"
 #include "jpkxml/JpkVariant.h"
 
@@ -14,8 +14,8 @@ namespace {
 // order under each named element, and the first documentation of each.
 struct SchemaText {
     QString targetNamespace;
-    QMap<QString, QStringList> children; // element name -> the names declared inside it, in order
-    QMap<QString, QString> docs;         // element name -> documentation (first declaration)
+    QMap<QString, QStringList> children;         // element name -> the names declared inside it, in order
+    QMap<QString, QString> docs;                 // element name -> documentation (first declaration)
     QMap<QString, QMap<QString, QString>> fixed; // element name -> attribute -> fixed value
     QString firstAppinfo;
 };
@@ -147,7 +147,8 @@ TEST(FormRegistry, EveryDescriptionAgreesWithItsSchema) {
             }
         }
         // Rebuilt schemas say so; the ones equal to the Ministry's do not.
-        const bool rebuilt = form.key == QLatin1String("JPK_V7M(2)") || form.key == QLatin1String("JPK_V7K(2)") ||
+        const bool rebuilt = form.key == QLatin1String("JPK_V7M(2)") ||
+                             form.key == QLatin1String("JPK_V7K(2)") ||
                              form.key == QLatin1String("JPK_V7K(3)");
         EXPECT_EQ(s.firstAppinfo == QLatin1String("taliron:rebuilt"), rebuilt);
         if (!form.hasDeclaration) {
@@ -165,7 +166,10 @@ TEST(FormRegistry, EveryDescriptionAgreesWithItsSchema) {
             const QString doc = s.docs.value(p.name);
             switch (p.rule) {
             case TFormDescription::Rule::Summed:
-                EXPECT_TRUE(doc.contains(QStringLiteral("suma %1 z %2").arg(p.source, p.fromSale ? QStringLiteral("wierszy sprzedaży (bez oznaczonych FP)") : QStringLiteral("wierszy zakupu"))))
+                EXPECT_TRUE(doc.contains(
+                    QStringLiteral("suma %1 z %2")
+                        .arg(p.source, p.fromSale ? QStringLiteral("wierszy sprzedaży (bez oznaczonych FP)")
+                                                  : QStringLiteral("wierszy zakupu"))))
                     << doc.toStdString();
                 EXPECT_TRUE(doc.contains(QStringLiteral("od 50 groszy podwyższa"))) << doc.toStdString();
                 break;
@@ -224,7 +228,8 @@ TEST(FormRegistry, PositionsAndRowsInTheMinistrysOrder) {
 
 // The variant table the stored documents use, from the registry.
 TEST(FormRegistry, KeepsTheJpkVatVariantTable) {
-    const QString etd = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/");
+    const QString etd =
+        QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/");
     EXPECT_EQ(TJpkVariant::find(1).ns, QStringLiteral("http://jpk.mf.gov.pl/wzor/2016/03/09/03094/"));
     EXPECT_EQ(TJpkVariant::find(1).etdNs, etd);
     EXPECT_EQ(TJpkVariant::find(2).ns, QStringLiteral("http://jpk.mf.gov.pl/wzor/2016/10/26/10261/"));

@@ -12,9 +12,10 @@ TMoney m(const char *text) {
 
 // The formulas of the descriptions, as the schema documentation writes them.
 TEST(Formula, EvaluatesTheDocumentationsFormulas) {
-    const QMap<QString, TMoney> v = {{QStringLiteral("P_38"), m("1000")}, {QStringLiteral("P_48"), m("400")},
-                                     {QStringLiteral("P_49"), m("100")},  {QStringLiteral("P_50"), m("0")},
-                                     {QStringLiteral("K_16"), m("0.05")}, {QStringLiteral("K_35"), m("0.10")}};
+    const QMap<QString, TMoney> v = {
+        {QStringLiteral("P_38"), m("1000")}, {QStringLiteral("P_48"), m("400")},
+        {QStringLiteral("P_49"), m("100")},  {QStringLiteral("P_50"), m("0")},
+        {QStringLiteral("K_16"), m("0.05")}, {QStringLiteral("K_35"), m("0.10")}};
     const auto lookup = [&](const QString &n) { return v.value(n); };
     const struct {
         const char *text;

@@ -17,16 +17,19 @@ File base(const QString &key = QStringLiteral("JPK_V7M(3)")) {
     File f;
     f.key = key;
     f.declaration = true;
-    f.sales = {sale(f, QStringLiteral("FV/1"), {{QStringLiteral("K_19"), QStringLiteral("1000.00")},
-                                                {QStringLiteral("K_20"), QStringLiteral("230.00")}}),
+    f.sales = {sale(f, QStringLiteral("FV/1"),
+                    {{QStringLiteral("K_19"), QStringLiteral("1000.00")},
+                     {QStringLiteral("K_20"), QStringLiteral("230.00")}}),
                sale(f, QStringLiteral("FV/2"), {{QStringLiteral("K_13"), QStringLiteral("50.00")}})};
-    f.purchases = {purchase(f, QStringLiteral("Z/1"), {{QStringLiteral("K_42"), QStringLiteral("400.00")},
-                                                       {QStringLiteral("K_43"), QStringLiteral("92.00")}})};
-    f.positions = {{QStringLiteral("P_13"), QStringLiteral("50")},   {QStringLiteral("P_19"), QStringLiteral("1000")},
-                   {QStringLiteral("P_20"), QStringLiteral("230")},  {QStringLiteral("P_37"), QStringLiteral("1050")},
-                   {QStringLiteral("P_38"), QStringLiteral("230")},  {QStringLiteral("P_42"), QStringLiteral("400")},
-                   {QStringLiteral("P_43"), QStringLiteral("92")},   {QStringLiteral("P_48"), QStringLiteral("92")},
-                   {QStringLiteral("P_51"), QStringLiteral("138")}};
+    f.purchases = {purchase(f, QStringLiteral("Z/1"),
+                            {{QStringLiteral("K_42"), QStringLiteral("400.00")},
+                             {QStringLiteral("K_43"), QStringLiteral("92.00")}})};
+    f.positions = {
+        {QStringLiteral("P_13"), QStringLiteral("50")},  {QStringLiteral("P_19"), QStringLiteral("1000")},
+        {QStringLiteral("P_20"), QStringLiteral("230")}, {QStringLiteral("P_37"), QStringLiteral("1050")},
+        {QStringLiteral("P_38"), QStringLiteral("230")}, {QStringLiteral("P_42"), QStringLiteral("400")},
+        {QStringLiteral("P_43"), QStringLiteral("92")},  {QStringLiteral("P_48"), QStringLiteral("92")},
+        {QStringLiteral("P_51"), QStringLiteral("138")}};
     return f;
 }
 
@@ -39,7 +42,8 @@ const QString kForms =
 QStringList block(const QString &b, const QString &bValue, const QString &a, const QString &aValue,
                   const QString &reason) {
     return {QStringLiteral("W pliku: \"%1\" \r\n%2").arg(b, bValue),
-            QStringLiteral("W pliku: \"%1\" \r\n%2").arg(a, aValue), reason, QStringLiteral("╳ Grupa niepoprawna")};
+            QStringLiteral("W pliku: \"%1\" \r\n%2").arg(a, aValue), reason,
+            QStringLiteral("╳ Grupa niepoprawna")};
 }
 
 bool headersOf(const QStringList &files, QStringList *lines, TxmlValidatorHeaders *h) {
@@ -60,12 +64,14 @@ TEST(V7Check, EveryFormPassesAndSaysWhenItsSchemaIsRebuilt) {
         const QString path = write(base(form.key), tmp.filePath(form.key + QStringLiteral(".xml")));
         QStringList report;
         ASSERT_TRUE(validator.parseXML({path}, report, 1)) << report.join(QLatin1Char('\n')).toStdString();
-        const bool rebuilt = form.key == QLatin1String("JPK_V7M(2)") || form.key == QLatin1String("JPK_V7K(2)") ||
+        const bool rebuilt = form.key == QLatin1String("JPK_V7M(2)") ||
+                             form.key == QLatin1String("JPK_V7K(2)") ||
                              form.key == QLatin1String("JPK_V7K(3)");
-        EXPECT_EQ(report.first(), QStringLiteral("1. √ Poprawny JPK") +
-                                      (rebuilt ? QStringLiteral(" (schemat odtworzony — ostateczną weryfikację "
-                                                                "wykona bramka Ministerstwa)")
-                                               : QString()));
+        EXPECT_EQ(report.first(),
+                  QStringLiteral("1. √ Poprawny JPK") +
+                      (rebuilt ? QStringLiteral(" (schemat odtworzony — ostateczną weryfikację "
+                                                "wykona bramka Ministerstwa)")
+                               : QString()));
         EXPECT_EQ(report.size(), 2) << report.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(validator.factsOf(path).form, &form);
         ASSERT_TRUE(validator.factsOf(path).totals);
@@ -86,30 +92,39 @@ TEST(V7Check, WarnsAboutControlsDeclarationKsefAndMarkedRows) {
     File f = base();
     f.saleTotal = QStringLiteral("232.00");
     f.positions[QStringLiteral("P_20")] = QStringLiteral("228");
-    f.sales << sale(f, QStringLiteral("FV/3"), {{QStringLiteral("NrKSeF"), QStringLiteral("1111111111-20260210-0A1B2C3D4E5F-AB")},
-                                                {QStringLiteral("K_13"), QStringLiteral("0")}})
-            << sale(f, QStringLiteral("P/4"), {{QStringLiteral("DI"), QStringLiteral("1")}, {QStringLiteral("K_13"), QStringLiteral("0")}});
-    f.purchases << purchase(f, QStringLiteral("Z/2"), {{QStringLiteral("NrDostawcy"), QStringLiteral("PL7740001454")},
-                                                       {QStringLiteral("NrKSeF"), QStringLiteral("7740001454-20260205-0A1B2C3D4E5F-CD")}})
-                << purchase(f, QStringLiteral("Z/3"), {{QStringLiteral("NrKSeF"), QStringLiteral("5260250274-20260205-0A1B2C3D4E5F-CD")}})
-                << purchase(f, QStringLiteral("Z/4"), {{QStringLiteral("OFF"), QStringLiteral("1")}});
+    f.sales << sale(f, QStringLiteral("FV/3"),
+                    {{QStringLiteral("NrKSeF"), QStringLiteral("1111111111-20260210-0A1B2C3D4E5F-AB")},
+                     {QStringLiteral("K_13"), QStringLiteral("0")}})
+            << sale(f, QStringLiteral("P/4"),
+                    {{QStringLiteral("DI"), QStringLiteral("1")},
+                     {QStringLiteral("K_13"), QStringLiteral("0")}});
+    f.purchases
+        << purchase(f, QStringLiteral("Z/2"),
+                    {{QStringLiteral("NrDostawcy"), QStringLiteral("PL7740001454")},
+                     {QStringLiteral("NrKSeF"), QStringLiteral("7740001454-20260205-0A1B2C3D4E5F-CD")}})
+        << purchase(f, QStringLiteral("Z/3"),
+                    {{QStringLiteral("NrKSeF"), QStringLiteral("5260250274-20260205-0A1B2C3D4E5F-CD")}})
+        << purchase(f, QStringLiteral("Z/4"), {{QStringLiteral("OFF"), QStringLiteral("1")}});
     const QString path = write(f, tmp.filePath(QStringLiteral("a.xml")));
     TXmlValidator validator(ownSchemas());
     QStringList report;
     ASSERT_TRUE(validator.parseXML({path}, report, 1)) << report.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(report.mid(2),
-              (QStringList{
-                  QStringLiteral("Uwaga: SprzedazCtrl/PodatekNalezny: plik 232,00, ewidencja 230,00"),
-                  QStringLiteral("Uwaga: P_20: deklaracja 228, ewidencja 230"),
-                  QStringLiteral("Uwaga: wiersz sprzedaży 3 (FV/3): numer KSeF 1111111111-20260210-0A1B2C3D4E5F-AB "
-                                 "wystawił NIP 1111111111, a NIP podatnika to 5261040828"),
-                  QStringLiteral("Uwaga: wiersz zakupu 3 (Z/3): numer KSeF 5260250274-20260205-0A1B2C3D4E5F-CD "
-                                 "wystawił NIP 5260250274, a NIP dostawcy to 7740001454"),
-                  QStringLiteral("Uwaga: wiersze oznaczone DI: sprzedaż 1, zakup 0 (mogą wymagać korekty, gdy numer "
-                                 "KSeF będzie znany)"),
-                  QStringLiteral("Uwaga: wiersze oznaczone OFF: sprzedaż 0, zakup 1 (mogą wymagać korekty, gdy numer "
-                                 "KSeF będzie znany)"),
-              }))
+    EXPECT_EQ(
+        report.mid(2),
+        (QStringList{
+            QStringLiteral("Uwaga: SprzedazCtrl/PodatekNalezny: plik 232,00, ewidencja 230,00"),
+            QStringLiteral("Uwaga: P_20: deklaracja 228, ewidencja 230"),
+            QStringLiteral("Uwaga: wiersz sprzedaży 3 (FV/3): numer KSeF 1111111111-20260210-0A1B2C3D4E5F-AB "
+                           "wystawił NIP 1111111111, a NIP podatnika to 5261040828"),
+            QStringLiteral("Uwaga: wiersz zakupu 3 (Z/3): numer KSeF 5260250274-20260205-0A1B2C3D4E5F-CD "
+                           "wystawił NIP 5260250274, a NIP dostawcy to 7740001454"),
+            QStringLiteral(
+                "Uwaga: wiersze oznaczone DI: sprzedaż 1, zakup 0 (mogą wymagać korekty, gdy numer "
+                "KSeF będzie znany)"),
+            QStringLiteral(
+                "Uwaga: wiersze oznaczone OFF: sprzedaż 0, zakup 1 (mogą wymagać korekty, gdy numer "
+                "KSeF będzie znany)"),
+        }))
         << report.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -141,7 +156,8 @@ TEST(V7Headers, RefusesWhatMustBeEqual) {
     other = base();
     other.natural = true;
     const QString person = write(other, tmp.filePath(QStringLiteral("person.xml")));
-    const QString quarterly = write(base(QStringLiteral("JPK_V7K(3)")), tmp.filePath(QStringLiteral("k.xml")));
+    const QString quarterly =
+        write(base(QStringLiteral("JPK_V7K(3)")), tmp.filePath(QStringLiteral("k.xml")));
     const QString jpkVat = TestHome::fixturesDir() + QStringLiteral("jpkxml/v3-feb.xml");
     const struct {
         QString file;
@@ -149,12 +165,12 @@ TEST(V7Headers, RefusesWhatMustBeEqual) {
     } cases[] = {
         {march, block(march, QStringLiteral("Miesiac=3"), a, QStringLiteral("Miesiac=2"), kBasic)},
         {nip, block(nip, QStringLiteral("NIP=7740001454"), a, QStringLiteral("NIP=5261040828"), kBasic)},
-        {person,
-         block(person, QStringLiteral("Podmiot1=OsobaFizyczna"), a, QStringLiteral("Podmiot1=OsobaNiefizyczna"), kBasic)},
-        {quarterly, block(quarterly, QStringLiteral("formularz JPK_V7K (3)"), a, QStringLiteral("formularz JPK_V7M (3)"),
-                          kForms)},
-        {jpkVat,
-         block(jpkVat, QStringLiteral("formularz JPK_VAT (3)"), a, QStringLiteral("formularz JPK_V7M (3)"), kForms)},
+        {person, block(person, QStringLiteral("Podmiot1=OsobaFizyczna"), a,
+                       QStringLiteral("Podmiot1=OsobaNiefizyczna"), kBasic)},
+        {quarterly, block(quarterly, QStringLiteral("formularz JPK_V7K (3)"), a,
+                          QStringLiteral("formularz JPK_V7M (3)"), kForms)},
+        {jpkVat, block(jpkVat, QStringLiteral("formularz JPK_VAT (3)"), a,
+                       QStringLiteral("formularz JPK_V7M (3)"), kForms)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -185,7 +201,8 @@ TEST(V7Headers, OffersWhatShouldBeEqual) {
     QStringList fields;
     for (const TFormDescription::Choice &c : h.requiredChoices())
         fields << c.field;
-    EXPECT_EQ(fields, (QStringList{QStringLiteral("KodUrzedu"), QStringLiteral("Email"), QStringLiteral("Telefon")}));
+    EXPECT_EQ(fields,
+              (QStringList{QStringLiteral("KodUrzedu"), QStringLiteral("Email"), QStringLiteral("Telefon")}));
     EXPECT_EQ(h.choiceValues({a, b}, QStringLiteral("KodUrzedu")),
               (QStringList{QStringLiteral("1471"), QStringLiteral("1435")}));
     EXPECT_EQ(h.choiceValues({a, b}, QStringLiteral("Telefon")), QStringList{QStringLiteral("221234567")});

@@ -19,7 +19,10 @@ QString esc(const QString &s) {
 }
 
 QString date(const File &f, int day) {
-    return QStringLiteral("%1-%2-%3").arg(f.year ? f.year : yearOf(f.key)).arg(f.month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3")
+        .arg(f.year ? f.year : yearOf(f.key))
+        .arg(f.month, 2, 10, QLatin1Char('0'))
+        .arg(day, 2, 10, QLatin1Char('0'));
 }
 
 Fields withMark(const File &f, Fields fields) {
@@ -88,9 +91,11 @@ Fields purchase(const File &f, const QString &document, const Fields &fields) {
 QString write(const File &f, const QString &path) {
     const TFormDescription &form = formOf(f.key);
     const int year = f.year ? f.year : yearOf(f.key);
-    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JPK xmlns=\"%1\" xmlns:etd=\"%2\">\n")
-                    .arg(form.ns, form.etdNs);
-    s += QStringLiteral("  <Naglowek>\n    <KodFormularza kodSystemowy=\"%1\" wersjaSchemy=\"%2\">JPK_VAT</KodFormularza>\n"
+    QString s =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JPK xmlns=\"%1\" xmlns:etd=\"%2\">\n")
+            .arg(form.ns, form.etdNs);
+    s += QStringLiteral("  <Naglowek>\n    <KodFormularza kodSystemowy=\"%1\" "
+                        "wersjaSchemy=\"%2\">JPK_VAT</KodFormularza>\n"
                         "    <WariantFormularza>%3</WariantFormularza>\n"
                         "    <DataWytworzeniaJPK>%4-03-05T10:00:00Z</DataWytworzeniaJPK>\n"
                         "    <NazwaSystemu>Generator testowy</NazwaSystemu>\n"
@@ -103,12 +108,15 @@ QString write(const File &f, const QString &path) {
              .arg(f.month);
     s += QStringLiteral("  <Podmiot1 rola=\"Podatnik\">\n");
     if (f.natural)
-        s += QStringLiteral("    <OsobaFizyczna>\n      <etd:NIP>%1</etd:NIP>\n      <etd:ImiePierwsze>%2</etd:ImiePierwsze>\n"
-                            "      <etd:Nazwisko>%3</etd:Nazwisko>\n      <etd:DataUrodzenia>%4</etd:DataUrodzenia>\n")
+        s += QStringLiteral(
+                 "    <OsobaFizyczna>\n      <etd:NIP>%1</etd:NIP>\n      "
+                 "<etd:ImiePierwsze>%2</etd:ImiePierwsze>\n"
+                 "      <etd:Nazwisko>%3</etd:Nazwisko>\n      <etd:DataUrodzenia>%4</etd:DataUrodzenia>\n")
                  .arg(f.nip, esc(f.first), esc(f.last), f.birth);
     else
-        s += QStringLiteral("    <OsobaNiefizyczna>\n      <NIP>%1</NIP>\n      <PelnaNazwa>%2</PelnaNazwa>\n")
-                 .arg(f.nip, esc(f.name));
+        s +=
+            QStringLiteral("    <OsobaNiefizyczna>\n      <NIP>%1</NIP>\n      <PelnaNazwa>%2</PelnaNazwa>\n")
+                .arg(f.nip, esc(f.name));
     s += QStringLiteral("      <Email>%1</Email>\n").arg(esc(f.email));
     if (!f.phone.isEmpty())
         s += QStringLiteral("      <Telefon>%1</Telefon>\n").arg(esc(f.phone));
@@ -116,7 +124,8 @@ QString write(const File &f, const QString &path) {
     s += QStringLiteral("  </Podmiot1>\n");
     if (f.declaration) {
         const TFormDescription::Declaration &d = form.declaration;
-        s += QStringLiteral("  <Deklaracja>\n    <Naglowek>\n      <KodFormularzaDekl kodSystemowy=\"%1\" kodPodatku=\"VAT\" "
+        s += QStringLiteral("  <Deklaracja>\n    <Naglowek>\n      <KodFormularzaDekl kodSystemowy=\"%1\" "
+                            "kodPodatku=\"VAT\" "
                             "rodzajZobowiazania=\"Z\" wersjaSchemy=\"%2\">%3</KodFormularzaDekl>\n"
                             "      <WariantFormularzaDekl>%4</WariantFormularzaDekl>\n")
                  .arg(d.kodSystemowy, d.wersjaSchemy, d.kodFormularza, d.wariant);
@@ -140,8 +149,9 @@ QString write(const File &f, const QString &path) {
     s += QStringLiteral("    <SprzedazCtrl>\n      <LiczbaWierszySprzedazy>%1</LiczbaWierszySprzedazy>\n"
                         "      <PodatekNalezny>%2</PodatekNalezny>\n    </SprzedazCtrl>\n")
              .arg(f.saleCount.isEmpty() ? QString::number(f.sales.size()) : f.saleCount,
-                  f.saleTotal.isEmpty() ? QString::fromStdString(TFormAdvice::controlTotal(form, t, true).format(2))
-                                        : f.saleTotal);
+                  f.saleTotal.isEmpty()
+                      ? QString::fromStdString(TFormAdvice::controlTotal(form, t, true).format(2))
+                      : f.saleTotal);
     for (int i = 0; i < f.purchases.size(); ++i)
         s += rowText(*purchasePart, form.purchase.row, form.purchase.number, i + 1, f.purchases[i]);
     s += QStringLiteral("    <ZakupCtrl>\n      <LiczbaWierszyZakupow>%1</LiczbaWierszyZakupow>\n"

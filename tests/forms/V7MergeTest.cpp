@@ -49,8 +49,9 @@ struct Merged {
 Merged read(const QString &path) {
     Merged m;
     const QString t = text(path);
-    const QRegularExpression field(QStringLiteral("<(P_\\w+|Pouczenia|LiczbaWierszy\\w+|Podatek\\w+|LpSprzedazy|LpZakupu)>"
-                                                  "([^<]*)</"));
+    const QRegularExpression field(
+        QStringLiteral("<(P_\\w+|Pouczenia|LiczbaWierszy\\w+|Podatek\\w+|LpSprzedazy|LpZakupu)>"
+                       "([^<]*)</"));
     for (auto it = field.globalMatch(t); it.hasNext();) {
         const auto hit = it.next();
         const QString name = hit.captured(1), value = hit.captured(2);
@@ -96,30 +97,36 @@ File salesFile(const QString &key = QStringLiteral("JPK_V7M(3)")) {
     File a;
     a.key = key;
     a.declaration = true;
-    a.sales = {sale(a, QStringLiteral("FV/1"), {{QStringLiteral("K_19"), QStringLiteral("1000.40")},
-                                                {QStringLiteral("K_20"), QStringLiteral("230.09")}}),
-               sale(a, QStringLiteral("FV/2"), {{QStringLiteral("K_15"), QStringLiteral("200.00")},
-                                                {QStringLiteral("K_16"), QStringLiteral("10.00")}}),
-               sale(a, QStringLiteral("FP/3"), {{QStringLiteral("TypDokumentu"), QStringLiteral("FP")},
-                                                {QStringLiteral("K_19"), QStringLiteral("500.00")},
-                                                {QStringLiteral("K_20"), QStringLiteral("115.00")}}),
+    a.sales = {sale(a, QStringLiteral("FV/1"),
+                    {{QStringLiteral("K_19"), QStringLiteral("1000.40")},
+                     {QStringLiteral("K_20"), QStringLiteral("230.09")}}),
+               sale(a, QStringLiteral("FV/2"),
+                    {{QStringLiteral("K_15"), QStringLiteral("200.00")},
+                     {QStringLiteral("K_16"), QStringLiteral("10.00")}}),
+               sale(a, QStringLiteral("FP/3"),
+                    {{QStringLiteral("TypDokumentu"), QStringLiteral("FP")},
+                     {QStringLiteral("K_19"), QStringLiteral("500.00")},
+                     {QStringLiteral("K_20"), QStringLiteral("115.00")}}),
                sale(a, QStringLiteral("FV/4"), {{QStringLiteral("K_13"), QStringLiteral("49.50")}})};
-    a.positions = {{QStringLiteral("P_13"), QStringLiteral("50")},   {QStringLiteral("P_15"), QStringLiteral("200")},
-                   {QStringLiteral("P_16"), QStringLiteral("10")},   {QStringLiteral("P_19"), QStringLiteral("1000")},
-                   {QStringLiteral("P_20"), QStringLiteral("230")},  {QStringLiteral("P_37"), QStringLiteral("1250")},
-                   {QStringLiteral("P_38"), QStringLiteral("240")},  {QStringLiteral("P_39"), QStringLiteral("120")},
-                   {QStringLiteral("P_48"), QStringLiteral("120")},  {QStringLiteral("P_51"), QStringLiteral("120")},
-                   {QStringLiteral("P_63"), QStringLiteral("1")}};
+    a.positions = {
+        {QStringLiteral("P_13"), QStringLiteral("50")},  {QStringLiteral("P_15"), QStringLiteral("200")},
+        {QStringLiteral("P_16"), QStringLiteral("10")},  {QStringLiteral("P_19"), QStringLiteral("1000")},
+        {QStringLiteral("P_20"), QStringLiteral("230")}, {QStringLiteral("P_37"), QStringLiteral("1250")},
+        {QStringLiteral("P_38"), QStringLiteral("240")}, {QStringLiteral("P_39"), QStringLiteral("120")},
+        {QStringLiteral("P_48"), QStringLiteral("120")}, {QStringLiteral("P_51"), QStringLiteral("120")},
+        {QStringLiteral("P_63"), QStringLiteral("1")}};
     return a;
 }
 
 File purchasesFile(const QString &key = QStringLiteral("JPK_V7M(3)")) {
     File b;
     b.key = key;
-    b.purchases = {purchase(b, QStringLiteral("Z/1"), {{QStringLiteral("K_42"), QStringLiteral("400.00")},
-                                                       {QStringLiteral("K_43"), QStringLiteral("92.00")}}),
-                   purchase(b, QStringLiteral("Z/2"), {{QStringLiteral("K_40"), QStringLiteral("1000.00")},
-                                                       {QStringLiteral("K_41"), QStringLiteral("230.00")}}),
+    b.purchases = {purchase(b, QStringLiteral("Z/1"),
+                            {{QStringLiteral("K_42"), QStringLiteral("400.00")},
+                             {QStringLiteral("K_43"), QStringLiteral("92.00")}}),
+                   purchase(b, QStringLiteral("Z/2"),
+                            {{QStringLiteral("K_40"), QStringLiteral("1000.00")},
+                             {QStringLiteral("K_41"), QStringLiteral("230.00")}}),
                    purchase(b, QStringLiteral("Z/3"), {{QStringLiteral("K_46"), QStringLiteral("-10.40")}})};
     return b;
 }
@@ -134,28 +141,31 @@ TEST(V7Merge, SalesFromOneFilePurchasesFromAnother) {
     const QString out = tmp.filePath(QStringLiteral("scalony.xml"));
     QStringList lines;
     ASSERT_TRUE(merge({a, b}, out, &lines)) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("√ Utworzono JPK:"), QLatin1Char('"') + out + QLatin1Char('"')}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("√ Utworzono JPK:"), QLatin1Char('"') + out + QLatin1Char('"')}));
     const Merged m = read(out);
     const QMap<QString, QString> byHand = {
-        {QStringLiteral("P_13"), QStringLiteral("50")},   // 49.50 rounds up
-        {QStringLiteral("P_15"), QStringLiteral("200")},  {QStringLiteral("P_16"), QStringLiteral("10")},
+        {QStringLiteral("P_13"), QStringLiteral("50")}, // 49.50 rounds up
+        {QStringLiteral("P_15"), QStringLiteral("200")},    {QStringLiteral("P_16"), QStringLiteral("10")},
         {QStringLiteral("P_19"), QStringLiteral("1000")}, // FP/3 left out
-        {QStringLiteral("P_20"), QStringLiteral("230")},  {QStringLiteral("P_37"), QStringLiteral("1250")},
-        {QStringLiteral("P_38"), QStringLiteral("240")},  {QStringLiteral("P_39"), QStringLiteral("120")},
-        {QStringLiteral("P_40"), QStringLiteral("1000")}, {QStringLiteral("P_41"), QStringLiteral("230")},
-        {QStringLiteral("P_42"), QStringLiteral("400")},  {QStringLiteral("P_43"), QStringLiteral("92")},
-        {QStringLiteral("P_46"), QStringLiteral("-10")},  {QStringLiteral("P_48"), QStringLiteral("432")},
-        {QStringLiteral("P_51"), QStringLiteral("0")},    {QStringLiteral("P_53"), QStringLiteral("192")},
-        {QStringLiteral("P_62"), QStringLiteral("192")},  {QStringLiteral("P_63"), QStringLiteral("1")},
+        {QStringLiteral("P_20"), QStringLiteral("230")},    {QStringLiteral("P_37"), QStringLiteral("1250")},
+        {QStringLiteral("P_38"), QStringLiteral("240")},    {QStringLiteral("P_39"), QStringLiteral("120")},
+        {QStringLiteral("P_40"), QStringLiteral("1000")},   {QStringLiteral("P_41"), QStringLiteral("230")},
+        {QStringLiteral("P_42"), QStringLiteral("400")},    {QStringLiteral("P_43"), QStringLiteral("92")},
+        {QStringLiteral("P_46"), QStringLiteral("-10")},    {QStringLiteral("P_48"), QStringLiteral("432")},
+        {QStringLiteral("P_51"), QStringLiteral("0")},      {QStringLiteral("P_53"), QStringLiteral("192")},
+        {QStringLiteral("P_62"), QStringLiteral("192")},    {QStringLiteral("P_63"), QStringLiteral("1")},
         {QStringLiteral("Pouczenia"), QStringLiteral("1")},
     };
     EXPECT_EQ(m.declaration, byHand);
-    EXPECT_EQ(m.controls, (QStringList{QStringLiteral("LiczbaWierszySprzedazy=4"),
-                                       QStringLiteral("PodatekNalezny=240.09"),
-                                       QStringLiteral("LiczbaWierszyZakupow=3"),
-                                       QStringLiteral("PodatekNaliczony=311.60")}));
-    EXPECT_EQ(m.saleNumbers, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
-    EXPECT_EQ(m.purchaseNumbers, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(
+        m.controls,
+        (QStringList{QStringLiteral("LiczbaWierszySprzedazy=4"), QStringLiteral("PodatekNalezny=240.09"),
+                     QStringLiteral("LiczbaWierszyZakupow=3"), QStringLiteral("PodatekNaliczony=311.60")}));
+    EXPECT_EQ(m.saleNumbers, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                          QStringLiteral("4")}));
+    EXPECT_EQ(m.purchaseNumbers,
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(validity(ownSchemas(), out), QStringLiteral("valid"));
     QTemporaryDir official;
     const QString ministry = officialSchemas(official);
@@ -190,7 +200,8 @@ TEST(V7Merge, EveryFormRoundTrips) {
         // The merged file merges again, with itself: twice the rows, the same user's fields.
         const QString twice = tmp.filePath(form.key + QStringLiteral("-twice.xml"));
         ASSERT_TRUE(merge({out, out}, twice, &lines)) << lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(read(twice).declaration.value(QStringLiteral("P_48")), QStringLiteral("743")); // 120 + 460 + 184 - 21
+        EXPECT_EQ(read(twice).declaration.value(QStringLiteral("P_48")),
+                  QStringLiteral("743")); // 120 + 460 + 184 - 21
         if (ministry.isEmpty())
             continue;
         const QString draft = inDraftNamespace(out, form.key, tmp);
@@ -227,14 +238,16 @@ TEST(V7Merge, TheMinistrysExampleMerges) {
     second.email = QStringLiteral("!@\"");
     second.phone = QStringLiteral("223300330");
     second.office = QStringLiteral("1215");
-    second.sales = {sale(second, QStringLiteral("FV/7"), {{QStringLiteral("K_19"), QStringLiteral("100.00")},
-                                                          {QStringLiteral("K_20"), QStringLiteral("23.00")}})};
+    second.sales = {sale(second, QStringLiteral("FV/7"),
+                         {{QStringLiteral("K_19"), QStringLiteral("100.00")},
+                          {QStringLiteral("K_20"), QStringLiteral("23.00")}})};
     const QString other = write(second, tmp.filePath(QStringLiteral("second.xml")));
     const QString out = tmp.filePath(QStringLiteral("out.xml"));
     ASSERT_TRUE(merge({example, other}, out, &lines)) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(validity(ministry, out), QStringLiteral("valid"));
     const Merged m = read(out);
-    EXPECT_EQ(m.declaration.value(QStringLiteral("P_19")), QStringLiteral("100")); // the example's only sale is FP
+    EXPECT_EQ(m.declaration.value(QStringLiteral("P_19")),
+              QStringLiteral("100")); // the example's only sale is FP
     EXPECT_EQ(m.declaration.value(QStringLiteral("P_38")), QStringLiteral("23"));
     EXPECT_EQ(m.declaration.value(QStringLiteral("P_51")), QStringLiteral("23"));
     EXPECT_EQ(m.declaration.value(QStringLiteral("P_540")), QStringLiteral("1")); // the example's own
@@ -257,14 +270,16 @@ TEST(V7Merge, TheCommandLineAsksForWhatTheFilesDisagreeOn) {
     EXPECT_TRUE(o.contains(QStringLiteral("  P_39: a.xml=120 b.xml=80\n"))) << o.toStdString();
     EXPECT_FALSE(QFile::exists(out));
 
-    EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), out, QStringLiteral("--decl-from"), b, a, b},
+    EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), out, QStringLiteral("--decl-from"),
+                           b, a, b},
                           &o, &e),
               0)
         << o.toStdString() << e.toStdString();
     EXPECT_EQ(read(out).declaration.value(QStringLiteral("P_39")), QStringLiteral("80"));
     EXPECT_TRUE(o.contains(QRegularExpression(QStringLiteral("P_39 +80 z pliku b.xml")))) << o.toStdString();
-    EXPECT_TRUE(o.contains(QRegularExpression(QStringLiteral("P_20 +460 suma K_20 \\(bez FP\\); w pliku a.xml: 230; w "
-                                                             "pliku b.xml: 230"))))
+    EXPECT_TRUE(o.contains(
+        QRegularExpression(QStringLiteral("P_20 +460 suma K_20 \\(bez FP\\); w pliku a.xml: 230; w "
+                                          "pliku b.xml: 230"))))
         << o.toStdString();
 
     EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), out, QStringLiteral("--decl"),
@@ -274,8 +289,10 @@ TEST(V7Merge, TheCommandLineAsksForWhatTheFilesDisagreeOn) {
     EXPECT_EQ(read(out).declaration.value(QStringLiteral("P_39")), QStringLiteral("77"));
     EXPECT_TRUE(o.contains(QRegularExpression(QStringLiteral("P_39 +77 wpisane")))) << o.toStdString();
 
-    EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), out, QStringLiteral("--no-decl"), a, b}, &o, &e),
-              0);
+    EXPECT_EQ(
+        home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), out, QStringLiteral("--no-decl"), a, b},
+                    &o, &e),
+        0);
     EXPECT_FALSE(text(out).contains(QStringLiteral("<Deklaracja>")));
 
     // A position the registers give is not typed; a header choice is settled by its option.
@@ -287,7 +304,8 @@ TEST(V7Merge, TheCommandLineAsksForWhatTheFilesDisagreeOn) {
     office.office = QStringLiteral("1435");
     const QString c = write(office, tmp.filePath(QStringLiteral("c.xml")));
     EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), out, a, c}, &o, &e), 1);
-    EXPECT_TRUE(o.contains(QStringLiteral("Wybierz kod urzędu skarbowego (--kod-urzedu):\n  1. 1471\n  2. 1435\n")))
+    EXPECT_TRUE(
+        o.contains(QStringLiteral("Wybierz kod urzędu skarbowego (--kod-urzedu):\n  1. 1471\n  2. 1435\n")))
         << o.toStdString();
     EXPECT_EQ(home.runCli({QStringLiteral("merge"), QStringLiteral("-o"), out, QStringLiteral("--kod-urzedu"),
                            QStringLiteral("1435"), a, c},
