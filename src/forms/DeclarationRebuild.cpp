@@ -36,6 +36,7 @@ void TDeclarationRebuild::clearTyped(const QString &name) {
 
 void TDeclarationRebuild::setFromInput(int input) {
     fromInput_ = input;
+    chosen_.clear(); // one file for all: the choices made field by field start again
 }
 
 void TDeclarationRebuild::choose(const QString &name, int input) {

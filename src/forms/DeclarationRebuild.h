@@ -61,7 +61,8 @@ public:
     void setTyped(const QString &name, const QString &value);
     void clearTyped(const QString &name);
     const QMap<QString, QString> &typed() const { return typed_; }
-    // Every user's field from this input (-1: from the files that agree).
+    // Every user's field from this input (-1: from the files that agree);
+    // the fields chosen one by one so far are forgotten, typed ones stay.
     void setFromInput(int input);
     int fromInput() const { return fromInput_; }
     // A disagreement settled: the value of that input.

@@ -345,11 +345,10 @@ void TMergeRunner::joinV7(const QString &target, const QMap<QString, QString> &c
                          : QStringLiteral(" Bez deklaracji (na życzenie).")),
                 false);
             // Nothing went to the database: say so, and keep the group.
-            log_->WriteMessageBox(blanks(63) + QStringLiteral(" Dokumentów JPK_V7 program nie zapisuje "
-                                                              "jeszcze w bazie danych:"),
-                                  false);
-            log_->WriteMessageBox(blanks(63) + QStringLiteral(" plik nie trafił do Wysyłki, grupa zostaje."),
-                                  false);
+            for (const QString &line : {QStringLiteral(" Dokumentów JPK_V7 program nie zapisuje"),
+                                        QStringLiteral(" jeszcze w bazie danych: plik nie trafił"),
+                                        QStringLiteral(" do Wysyłki, grupa zostaje.")})
+                log_->WriteMessageBox(blanks(63) + line, false);
             progress_->report(QStringLiteral("Scalanie wykonano pomyślnie"), 1, 1);
             finish();
         });

@@ -42,14 +42,17 @@ bool logHas(const TJoinJPK &v, const QString &text) {
 v7test::File salesFile() {
     v7test::File a;
     a.declaration = true;
-    a.sales = {v7test::sale(a, QStringLiteral("FV/1"), {{QStringLiteral("K_19"), QStringLiteral("1000.00")},
-                                                        {QStringLiteral("K_20"), QStringLiteral("230.00")}}),
-               v7test::sale(a, QStringLiteral("P/2"), {{QStringLiteral("DI"), QStringLiteral("1")},
-                                                       {QStringLiteral("K_13"), QStringLiteral("10.00")}})};
-    a.positions = {{QStringLiteral("P_13"), QStringLiteral("10")},  {QStringLiteral("P_19"), QStringLiteral("1000")},
-                   {QStringLiteral("P_20"), QStringLiteral("230")}, {QStringLiteral("P_37"), QStringLiteral("1010")},
-                   {QStringLiteral("P_38"), QStringLiteral("230")}, {QStringLiteral("P_39"), QStringLiteral("120")},
-                   {QStringLiteral("P_48"), QStringLiteral("120")}, {QStringLiteral("P_51"), QStringLiteral("110")}};
+    a.sales = {v7test::sale(a, QStringLiteral("FV/1"),
+                            {{QStringLiteral("K_19"), QStringLiteral("1000.00")},
+                             {QStringLiteral("K_20"), QStringLiteral("230.00")}}),
+               v7test::sale(a, QStringLiteral("P/2"),
+                            {{QStringLiteral("DI"), QStringLiteral("1")},
+                             {QStringLiteral("K_13"), QStringLiteral("10.00")}})};
+    a.positions = {
+        {QStringLiteral("P_13"), QStringLiteral("10")},  {QStringLiteral("P_19"), QStringLiteral("1000")},
+        {QStringLiteral("P_20"), QStringLiteral("230")}, {QStringLiteral("P_37"), QStringLiteral("1010")},
+        {QStringLiteral("P_38"), QStringLiteral("230")}, {QStringLiteral("P_39"), QStringLiteral("120")},
+        {QStringLiteral("P_48"), QStringLiteral("120")}, {QStringLiteral("P_51"), QStringLiteral("110")}};
     return a;
 }
 
@@ -57,12 +60,14 @@ v7test::File purchasesFile() {
     v7test::File b;
     b.office = QStringLiteral("1435");
     b.declaration = true;
-    b.purchases = {v7test::purchase(b, QStringLiteral("Z/1"), {{QStringLiteral("K_42"), QStringLiteral("100.00")},
-                                                               {QStringLiteral("K_43"), QStringLiteral("23.00")}})};
-    b.positions = {{QStringLiteral("P_38"), QStringLiteral("0")},  {QStringLiteral("P_39"), QStringLiteral("80")},
-                   {QStringLiteral("P_42"), QStringLiteral("100")}, {QStringLiteral("P_43"), QStringLiteral("23")},
-                   {QStringLiteral("P_48"), QStringLiteral("103")}, {QStringLiteral("P_51"), QStringLiteral("0")},
-                   {QStringLiteral("P_53"), QStringLiteral("103")}, {QStringLiteral("P_62"), QStringLiteral("103")}};
+    b.purchases = {v7test::purchase(b, QStringLiteral("Z/1"),
+                                    {{QStringLiteral("K_42"), QStringLiteral("100.00")},
+                                     {QStringLiteral("K_43"), QStringLiteral("23.00")}})};
+    b.positions = {
+        {QStringLiteral("P_38"), QStringLiteral("0")},   {QStringLiteral("P_39"), QStringLiteral("80")},
+        {QStringLiteral("P_42"), QStringLiteral("100")}, {QStringLiteral("P_43"), QStringLiteral("23")},
+        {QStringLiteral("P_48"), QStringLiteral("103")}, {QStringLiteral("P_51"), QStringLiteral("0")},
+        {QStringLiteral("P_53"), QStringLiteral("103")}, {QStringLiteral("P_62"), QStringLiteral("103")}};
     return b;
 }
 } // namespace
@@ -152,7 +157,8 @@ TEST_F(V7View, SettlesTheChoicesAndTheDeclarationThenSavesTheFile) {
     EXPECT_EQ(offices, (QStringList{QStringLiteral("1471"), QStringLiteral("1435")}));
     EXPECT_EQ(attempts, 1);
     ASSERT_FALSE(dialogs.messages.isEmpty());
-    EXPECT_TRUE(dialogs.messages.first().startsWith(QStringLiteral("Pliki różnią się w polach podatnika: P_39.")));
+    EXPECT_TRUE(
+        dialogs.messages.first().startsWith(QStringLiteral("Pliki różnią się w polach podatnika: P_39.")));
     EXPECT_EQ(sources, (QStringList{QStringLiteral("suma K_19 (bez FP)"), QStringLiteral("z pliku zakup.xml"),
                                     QStringLiteral("103")}));
 
@@ -165,8 +171,9 @@ TEST_F(V7View, SettlesTheChoicesAndTheDeclarationThenSavesTheFile) {
     EXPECT_TRUE(validator.parseXML(target, why)) << why.toStdString();
     EXPECT_EQ(stores, 0);
     EXPECT_TRUE(logHas(*view, QStringLiteral("Scalony plik zapisano na dysku")));
-    EXPECT_TRUE(logHas(*view, QStringLiteral("Dokumentów JPK_V7 program nie zapisuje jeszcze w bazie danych")));
-    EXPECT_EQ(model()->rowCount(), 1); // the group stays
+    EXPECT_TRUE(logHas(*view, QStringLiteral("Dokumentów JPK_V7 program nie zapisuje")));
+    EXPECT_TRUE(logHas(*view, QStringLiteral("jeszcze w bazie danych: plik nie trafił")));
+    EXPECT_EQ(model()->rowCount(), 1);        // the group stays
     EXPECT_TRUE(dialogs.questions.isEmpty()); // no question about sending
 }
 
@@ -207,13 +214,15 @@ TEST_F(V7View, PreviewShowsTheHeaderDeclarationAndSums) {
     auto *browser = child<QWidget>(view.get(), QStringLiteral("HTMLViewerIECh"))->findChild<QTextBrowser *>();
     ASSERT_NE(browser, nullptr);
     auto *tree = child<TGroupTreeView>(view.get(), QStringLiteral("TreeView1"));
-    tree->selectionModel()->setCurrentIndex(model()->item(0)->child(0)->index(), QItemSelectionModel::ClearAndSelect);
+    tree->selectionModel()->setCurrentIndex(model()->item(0)->child(0)->index(),
+                                            QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(waitFor([&] { return browser->toPlainText().contains(QStringLiteral("Firma Testowa")); }));
     ASSERT_TRUE(waitIdle(*view));
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Kod urzędu skarbowego")));
     child<QRadioButton>(view.get(), QStringLiteral("vat7"))->click();
     ASSERT_TRUE(waitIdle(*view));
-    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Razem podatek należny"))) << browser->toPlainText().toStdString();
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Razem podatek należny")))
+        << browser->toPlainText().toStdString();
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Nadwyżka z poprzedniej deklaracji")));
     child<QRadioButton>(view.get(), QStringLiteral("Sumy"))->click();
     ASSERT_TRUE(waitIdle(*view));
