@@ -167,6 +167,8 @@ bool TRegisterScan::item(const TXmlDumpItem &item) {
     if (where_ == Where::Head && item.depth > 0) {
         if (name == "OsobaFizyczna")
             totals_.naturalPerson = true;
+        else if (name == "NIP" && taxpayerNip_.empty())
+            taxpayerNip_.assign(trimmed(item.value));
         const QString key = qs(name);
         if (!totals_.header.contains(key))
             totals_.header.insert(key, qs(trimmed(item.value)));
@@ -177,6 +179,31 @@ bool TRegisterScan::item(const TXmlDumpItem &item) {
 void TRegisterScan::finish() {
     if (where_ == Where::Row)
         endRow();
+    fold();
+}
+
+void TRegisterScan::add(Sum kind, int n, const TMoney &v) {
+    if (n < 0 || n >= kFields)
+        return; // no form has such a field
+    tables_[kind].sum[size_t(n)] += v;
+    tables_[kind].used.set(size_t(n));
+}
+
+void TRegisterScan::fold() {
+    if (folded_)
+        return;
+    folded_ = true;
+    std::map<int, TMoney> *maps[SumKinds] = {&totals_.sale, &totals_.saleSkipped, &totals_.purchase,
+                                             &totals_.marked};
+    for (int k = 0; k < SumKinds; ++k)
+        for (int n = 0; n < kFields; ++n)
+            if (tables_[size_t(k)].used.test(size_t(n))) {
+                (*maps[k])[n] += tables_[size_t(k)].sum[size_t(n)];
+                if (k == SaleSum)
+                    totals_.saleFields.insert(n);
+                else if (k == PurchaseSum)
+                    totals_.purchaseFields.insert(n);
+            }
 }
 
 void TRegisterScan::endRow() {
@@ -186,23 +213,20 @@ void TRegisterScan::endRow() {
         if (skipped_) {
             ++totals_.skippedRows;
             for (const auto &[n, v] : amounts_)
-                totals_.saleSkipped[n] += v;
+                add(SkippedSum, n, v);
         } else {
             const bool marked = marked_ && (markWith_.empty() || markedWith_);
             for (const auto &[n, v] : amounts_) {
-                totals_.sale[n] += v;
-                totals_.saleFields.insert(n);
+                add(SaleSum, n, v);
                 if (marked)
-                    totals_.marked[n] += v;
+                    add(MarkedSum, n, v);
             }
             totals_.anyMarked = totals_.anyMarked || marked;
         }
     } else {
         ++totals_.purchaseRows;
-        for (const auto &[n, v] : amounts_) {
-            totals_.purchase[n] += v;
-            totals_.purchaseFields.insert(n);
-        }
+        for (const auto &[n, v] : amounts_)
+            add(PurchaseSum, n, v);
     }
     for (size_t i = 0; i < attention_.size(); ++i)
         if (flagged_[i])
@@ -217,23 +241,18 @@ void TRegisterScan::checkKsef() {
     const std::string_view issuer = issuerNip(number_);
     if (issuer.empty())
         return;
-    const long long row = sale_ ? totals_.saleRows : totals_.purchaseRows;
-    QString expected, whose;
-    if (sale_) {
-        expected = totals_.header.value(QStringLiteral("NIP")).trimmed();
-        whose = QStringLiteral("NIP podatnika");
-    } else {
-        expected = QString::fromStdString(nipOf(party_));
-        whose = QStringLiteral("NIP dostawcy");
-    }
-    if (expected.isEmpty() || expected == qs(issuer))
+    const std::string expected = sale_ ? taxpayerNip_ : nipOf(party_);
+    if (expected.empty() || expected == issuer)
         return;
     ++totals_.ksefIssueCount;
     if (totals_.ksefIssues.size() >= kIssueLines)
         return;
+    const long long row = sale_ ? totals_.saleRows : totals_.purchaseRows;
     totals_.ksefIssues << QStringLiteral(
                               "Uwaga: wiersz %1 %2 (%3): numer KSeF %4 wystawił NIP %5, a %6 to %7")
                               .arg(sale_ ? QStringLiteral("sprzedaży") : QStringLiteral("zakupu"))
                               .arg(row)
-                              .arg(qs(document_), qs(number_), qs(issuer), whose, expected);
+                              .arg(qs(document_), qs(number_), qs(issuer),
+                                   sale_ ? QStringLiteral("NIP podatnika") : QStringLiteral("NIP dostawcy"),
+                                   QString::fromStdString(expected));
 }

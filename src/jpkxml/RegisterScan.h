@@ -4,6 +4,8 @@
 #include "forms/RegisterTotals.h"
 #include "jpkxml/XmlStream.h"
 
+#include <array>
+#include <bitset>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@ public:
     // The walk ended (a row still open counts).
     void finish();
 
+    // The totals; complete once finish() has run.
     const TRegisterTotals &totals() const { return totals_; }
 
     // At most this many KSeF issues are worded; the rest only counted.
@@ -32,6 +35,15 @@ private:
     enum class Where { Head, Row, Control, Declaration, Past };
     void endRow();
     void checkKsef();
+    // Every row adds to a flat table; the maps of the totals are made once.
+    static constexpr int kFields = 400; // K_ numbers go up to K_360
+    enum Sum { SaleSum, SkippedSum, PurchaseSum, MarkedSum, SumKinds };
+    struct Table {
+        std::array<TMoney, kFields> sum{};
+        std::bitset<kFields> used;
+    };
+    void add(Sum kind, int n, const TMoney &v);
+    void fold();
 
     const TFormDescription &form_;
     TRegisterTotals totals_;
@@ -42,6 +54,9 @@ private:
     std::string saleDocument_, purchaseDocument_, saleParty_, purchaseParty_;
     std::vector<std::string> attention_;
 
+    std::array<Table, SumKinds> tables_;
+    bool folded_ = false;
+
     Where where_ = Where::Head;
     int depth_ = 0; // of the row, control or declaration element
     bool sale_ = false;
@@ -51,4 +66,5 @@ private:
     bool skipped_ = false, marked_ = false, markedWith_ = false;
     std::vector<bool> flagged_;
     std::string number_, party_, document_;
+    std::string taxpayerNip_;
 };

@@ -4,6 +4,7 @@
 #include "forms/V7Fixture.h"
 #include "forms/V7TestSupport.h"
 #include "jpkxml/XmlValidator.h"
+#include "jpkxml/XmlStream.h"
 #include "jpkxml/XmlValidatorHeaders.h"
 
 #include <QTemporaryDir>
@@ -211,4 +212,20 @@ TEST(V7Headers, OffersWhatShouldBeEqual) {
     EXPECT_EQ(h.NIP(), QStringLiteral("5261040828"));
     EXPECT_EQ(h.form()->key, QStringLiteral("JPK_V7M(3)"));
     EXPECT_TRUE(lines.contains(QStringLiteral("3. Uwaga !"))) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The header of a JPK_V7 file is read without its registers: a group of
+// big files is checked and merged without reading them for their headers.
+TEST(V7Headers, TheHeaderIsReadWithoutTheRegisters) {
+    QTemporaryDir tmp;
+    const QString a = write(base(), tmp.filePath(QStringLiteral("a.xml")));
+    QStringList names;
+    ASSERT_TRUE(TXmlStream::walk(a, TXmlStream::Mode::Header, [&](const TXmlDumpItem &item) {
+        names << QString::fromUtf8(item.name.data(), qsizetype(item.name.size()));
+        return true;
+    }));
+    EXPECT_TRUE(names.contains(QStringLiteral("KodUrzedu")));
+    EXPECT_TRUE(names.contains(QStringLiteral("P_51")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Ewidencja")));
+    EXPECT_FALSE(names.contains(QStringLiteral("LpSprzedazy")));
 }
