@@ -3,8 +3,8 @@
 #include "forms/RegisterTotals.h"
 #include "forms/V7Fixture.h"
 #include "forms/V7TestSupport.h"
-#include "jpkxml/XmlValidator.h"
 #include "jpkxml/XmlStream.h"
+#include "jpkxml/XmlValidator.h"
 #include "jpkxml/XmlValidatorHeaders.h"
 
 #include <QTemporaryDir>

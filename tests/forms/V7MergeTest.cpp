@@ -331,3 +331,24 @@ TEST(JpkExtract, Variant1PurchaseTaxFromItsOwnFields) {
     ASSERT_TRUE(TJpkExtract::build(path, doc, TJpkExtract::What::Controls));
     EXPECT_TRUE(doc.toXml().contains("PodatekNaliczony>5.50<")) << doc.toXml().toStdString();
 }
+
+// The store takes no JPK_V7 document yet: its door checks the file all the
+// same (the schema's words first), then says so; nothing is stored.
+TEST(V7Store, TheDoorChecksAJpkV7FileThenRefusesIt) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir tmp;
+    const QString good = write(salesFile(), tmp.filePath(QStringLiteral("v7.xml")));
+    File broken = salesFile();
+    broken.office = QStringLiteral("9999");
+    const QString bad = write(broken, tmp.filePath(QStringLiteral("zly.xml")));
+    QString out, err;
+    EXPECT_EQ(home.runCli({QStringLiteral("store"), good}, &out, &err), 1);
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("dokumenty JPK_V7M (3) nie są jeszcze zapisywane w bazie danych")))
+        << err.toStdString();
+    EXPECT_EQ(home.runCli({QStringLiteral("store"), bad}, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("JPK niezgodny ze schematem XSD: "))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("KodUrzedu"))) << err.toStdString();
+    EXPECT_EQ(home.runCli({QStringLiteral("list")}, &out, &err), 0);
+    EXPECT_EQ(out.trimmed().split(QLatin1Char('\n')).size(), 1) << out.toStdString(); // the heading only
+}
