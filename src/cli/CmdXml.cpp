@@ -131,7 +131,10 @@ int mergeV7(CliContext &ctx, TMergeJob &job, const QStringList &files, const QSt
                     << Qt::endl;
             return ExitUsage;
         }
-        d.setTyped(name, decl.section(QLatin1Char('='), 1));
+        QString value = decl.section(QLatin1Char('='), 1).trimmed();
+        if (TDeclarationRebuild::isAmount(pos->type)) // "1 234,00" as well as "1234.00"
+            value.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+        d.setTyped(name, value);
     }
     d.rebuild();
     const bool writeDeclaration = !noDecl && (job.anyDeclaration() || !decls.isEmpty());

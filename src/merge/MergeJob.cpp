@@ -241,10 +241,12 @@ QStringList TMergeJob::declarationLines(bool writeDeclaration) {
     d.rebuild();
     QStringList lines{QStringLiteral("Deklaracja %1:").arg(form()->declaration.kodSystemowy)};
     for (const TDeclarationRebuild::Entry &e : d.entries()) {
-        if (!e.written)
+        if (!e.written && e.differs.isEmpty())
             continue;
-        QString line =
-            QStringLiteral("  %1 %2 %3").arg(e.position.name, -10).arg(e.text, 14).arg(d.sourceText(e));
+        QString line = QStringLiteral("  %1 %2 %3")
+                           .arg(e.position.name, -10)
+                           .arg(e.written ? e.text : QStringLiteral("—"), 14)
+                           .arg(e.written ? d.sourceText(e) : QStringLiteral("nie zapisano"));
         for (const TDeclarationRebuild::Difference &diff : e.differs)
             line += QStringLiteral("; w pliku %1: %2")
                         .arg(d.inputs()[diff.input].name,
