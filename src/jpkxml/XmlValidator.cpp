@@ -103,11 +103,6 @@ TXmlValidator::~TXmlValidator() {
         t.join();
 }
 
-bool TXmlValidator::isRebuilt(const QString &ns) const {
-    const auto it = schemaCollection_.constFind(ns);
-    return it != schemaCollection_.constEnd() && (*it)->rebuilt;
-}
-
 TXmlValidator::Facts TXmlValidator::factsOf(const QString &file) const {
     std::lock_guard lock(factsMutex_);
     return facts_.value(file);

@@ -93,8 +93,6 @@ public:
     Facts factsOf(const QString &file) const;
     // Said of every verdict that rests on a rebuilt schema.
     static QString rebuiltNote();
-    // Whether a schema file of ours carries the rebuilt mark.
-    bool isRebuilt(const QString &ns) const;
 
 private:
     struct Schema {
