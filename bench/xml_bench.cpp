@@ -1,4 +1,5 @@
-// JPK_VAT(3) validation and merge against their baselines, run by run.
+// JPK_VAT(3) and JPK_V7M(3) validation and merge against their baselines,
+// run by run.
 //
 // Generates FILES files of ROWS rows (60% sale, 40% purchase, the amount
 // columns of a real register), then runs ROUNDS rounds; in each, every
@@ -8,9 +9,14 @@
 //   taliron-cli validate of one file vs  a bare xmlTextReaderRead loop over it
 //   taliron-cli validate of all files vs xmllint of them (for information)
 // and prints the median of each round's ratio (wall and cpu time) beside its
-// target, then peak RSS growth from small files to these.
+// target, then peak RSS growth from small files to these. Then the same for
+// FILES JPK_V7M(3) files of V7ROWS rows (about 100 MB in all; KSeF numbers,
+// DI/OFF/BFK marks and FP rows as a register has them, a declaration in the
+// first file): their merge rebuilds the declaration and checks every file
+// beyond its schema on the way.
 //
-// usage: bench_xml_bench [--rows N] [--files K] [--rounds R] [--cli PATH] [--xsd DIR] [--dir DIR] [--keep]
+// usage: bench_xml_bench [--rows N] [--v7-rows N] [--files K] [--rounds R] [--cli PATH] [--xsd DIR]
+//                        [--dir DIR] [--keep] [--no-v7]
 //        bench_xml_bench --read FILE...   (the bare reader loop, run as a child)
 #include "BenchSupport.h"
 
@@ -22,7 +28,9 @@
 
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +106,135 @@ bool generate(const QString &path, int sale, int purchase, int seed) {
     return std::fclose(f) == 0;
 }
 
+// The V7M(3) fields of a row from the JPK_VAT(3) patterns: the same
+// weights, the columns of the later form (a reverse-charge pair, the
+// corrections of deductible tax, K_46 at zero or less).
+std::vector<bench::Field> v7Amounts(const std::vector<bench::Field> &vat3, bool sale) {
+    std::vector<std::pair<int, bench::Field>> r;
+    for (const bench::Field &f : vat3) {
+        const int n = std::atoi(f.name + 2);
+        int to = n;
+        std::string value = f.value;
+        if (sale) {
+            if (n == 31 || n == 34 || n == 35)
+                continue;
+            if (n == 32 || n == 33)
+                to = n - 1;
+            else if (n >= 36)
+                to = n - 3; // K_33 ... K_36
+        } else {
+            to = n - 3; // K_40 ... K_47
+            if (to == 46)
+                value = "-" + value;
+        }
+        static const char *const names[] = {"K_10", "K_11", "K_12", "K_13", "K_14", "K_15", "K_16", "K_17",
+                                            "K_18", "K_19", "K_20", "K_21", "K_22", "K_23", "K_24", "K_25",
+                                            "K_26", "K_27", "K_28", "K_29", "K_30", "K_31", "K_32", "K_33",
+                                            "K_34", "K_35", "K_36", "K_37", "K_38", "K_39", "K_40", "K_41",
+                                            "K_42", "K_43", "K_44", "K_45", "K_46", "K_47"};
+        if (to < 10 || to > 47)
+            continue;
+        r.emplace_back(to, bench::Field{names[to - 10], value});
+    }
+    std::stable_sort(r.begin(), r.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<bench::Field> out;
+    for (auto &[n, f] : r)
+        out.push_back(f);
+    return out;
+}
+
+bool generateV7(const QString &path, int sale, int purchase, int seed, bool declaration) {
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    std::string s;
+    s.reserve(1 << 21);
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<JPK xmlns=\"http://crd.gov.pl/wzor/2025/12/19/14090/\" "
+         "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/09/13/eD/DefinicjeTypy/\">\n"
+         "  <Naglowek>\n"
+         "    <KodFormularza kodSystemowy=\"JPK_V7M (3)\" wersjaSchemy=\"1-0E\">JPK_VAT</KodFormularza>\n"
+         "    <WariantFormularza>3</WariantFormularza>\n"
+         "    <DataWytworzeniaJPK>2026-03-05T10:00:00Z</DataWytworzeniaJPK>\n"
+         "    <NazwaSystemu>Generator " +
+         std::to_string(seed) +
+         "</NazwaSystemu>\n"
+         "    <CelZlozenia poz=\"P_7\">1</CelZlozenia>\n    <KodUrzedu>1471</KodUrzedu>\n"
+         "    <Rok>2026</Rok>\n    <Miesiac>2</Miesiac>\n  </Naglowek>\n"
+         "  <Podmiot1 rola=\"Podatnik\">\n    <OsobaNiefizyczna>\n      <NIP>5261040828</NIP>\n"
+         "      <PelnaNazwa>Firma Testowa Sp. z o.o.</PelnaNazwa>\n      <Email>biuro@example.pl</Email>\n"
+         "    </OsobaNiefizyczna>\n  </Podmiot1>\n";
+    if (declaration)
+        s += "  <Deklaracja>\n    <Naglowek>\n      <KodFormularzaDekl kodSystemowy=\"VAT-7 (23)\" "
+             "kodPodatku=\"VAT\" "
+             "rodzajZobowiazania=\"Z\" wersjaSchemy=\"1-0E\">VAT-7</KodFormularzaDekl>\n"
+             "      <WariantFormularzaDekl>23</WariantFormularzaDekl>\n    </Naglowek>\n"
+             "    <PozycjeSzczegolowe>\n      <P_38>0</P_38>\n      <P_39>0</P_39>\n      <P_51>0</P_51>\n"
+             "    </PozycjeSzczegolowe>\n    <Pouczenia>1</Pouczenia>\n  </Deklaracja>\n";
+    s += "  <Ewidencja>\n";
+    bench::Amounts amounts{unsigned(seed) * 7919u};
+    auto spill = [&]() {
+        if (s.size() > (1 << 20)) {
+            std::fwrite(s.data(), 1, s.size(), f);
+            s.clear();
+        }
+    };
+    auto field = [&](const char *name, const std::string &value) {
+        s += "      <";
+        s += name;
+        s += '>';
+        s += bench::xmlEscaped(value);
+        s += "</";
+        s += name;
+        s += ">\n";
+    };
+    char buf[96];
+    for (const bool isSale : {true, false}) {
+        const int n = isSale ? sale : purchase;
+        for (int i = 1; i <= n; ++i) {
+            const unsigned r = amounts.next();
+            const bench::RowText t = bench::rowText(i, isSale, r);
+            s += isSale ? "    <SprzedazWiersz>\n" : "    <ZakupWiersz>\n";
+            field(isSale ? "LpSprzedazy" : "LpZakupu", std::to_string(i));
+            std::snprintf(buf, sizeof buf, "77%08u", r % 100000000u);
+            const std::string party = isSale ? t.nr : buf;
+            field(isSale ? "NrKontrahenta" : "NrDostawcy", party);
+            field(isSale ? "NazwaKontrahenta" : "NazwaDostawcy", t.name);
+            field(isSale ? "DowodSprzedazy" : "DowodZakupu", t.proof);
+            std::string issued = t.issued;
+            issued.replace(0, 7, "2026-02");
+            field(isSale ? "DataWystawienia" : "DataZakupu", issued);
+            const unsigned mark = (r >> 12) % 100;
+            if (mark < 80) {
+                std::snprintf(buf, sizeof buf, "%s-%s-%06X-%06X-%02X", isSale ? "5261040828" : party.c_str(),
+                              "20260215", r & 0xFFFFFF, (r >> 3) & 0xFFFFFF, r & 0xFF);
+                field("NrKSeF", buf);
+            } else {
+                field(mark < 90 ? "BFK" : mark < 97 ? "DI" : "OFF", "1");
+            }
+            if (isSale && (r >> 20) % 50 == 0)
+                field("TypDokumentu", "FP");
+            for (const bench::Field &a : v7Amounts(isSale ? amounts.sale() : amounts.purchase(), isSale))
+                field(a.name, a.value);
+            s += isSale ? "    </SprzedazWiersz>\n" : "    </ZakupWiersz>\n";
+            spill();
+        }
+        // The control totals a producer states are not checked here: the
+        // merge recomputes its own and says where a file's differ.
+        if (isSale)
+            s += "    <SprzedazCtrl>\n      <LiczbaWierszySprzedazy>" + std::to_string(sale) +
+                 "</LiczbaWierszySprzedazy>\n      <PodatekNalezny>0.00</PodatekNalezny>\n    "
+                 "</SprzedazCtrl>\n";
+        else
+            s += "    <ZakupCtrl>\n      <LiczbaWierszyZakupow>" + std::to_string(purchase) +
+                 "</LiczbaWierszyZakupow>\n      <PodatekNaliczony>0.00</PodatekNaliczony>\n    "
+                 "</ZakupCtrl>\n";
+    }
+    s += "  </Ewidencja>\n</JPK>\n";
+    std::fwrite(s.data(), 1, s.size(), f);
+    return std::fclose(f) == 0;
+}
+
 QString findSchemaFolder(const QString &given) {
     QStringList candidates;
     if (!given.isEmpty())
@@ -127,16 +264,21 @@ int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--read") == 0)
         return readOnly(argc, argv);
     QCoreApplication app(argc, argv);
-    int rows = bench::envSize("TALIRON_BENCH_ROWS", 60000), files = 4,
+    int rows = bench::envSize("TALIRON_BENCH_ROWS", 60000),
+        v7rows = bench::envSize("TALIRON_BENCH_V7_ROWS", 62000), files = 4,
         rounds = bench::envSize("TALIRON_BENCH_ROUNDS", 5);
     QString xsdGiven, dirGiven, cli = QCoreApplication::applicationDirPath() + QStringLiteral("/taliron-cli");
-    bool keep = false;
+    bool keep = false, v7 = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--rows") && hasValue)
             rows = args[++i].toInt();
+        else if (a == QLatin1String("--v7-rows") && hasValue)
+            v7rows = args[++i].toInt();
+        else if (a == QLatin1String("--no-v7"))
+            v7 = false;
         else if (a == QLatin1String("--files") && hasValue)
             files = args[++i].toInt();
         else if (a == QLatin1String("--rounds") && hasValue)
@@ -150,8 +292,8 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--keep"))
             keep = true;
         else {
-            std::fprintf(stderr, "usage: bench_xml_bench [--rows N] [--files K] [--rounds R] [--cli PATH] "
-                                 "[--xsd DIR] [--dir DIR] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_xml_bench [--rows N] [--v7-rows N] [--files K] [--rounds R] "
+                                 "[--cli PATH] [--xsd DIR] [--dir DIR] [--keep] [--no-v7]\n");
             return 2;
         }
     }
@@ -165,11 +307,13 @@ int main(int argc, char **argv) {
     tmp.setAutoRemove(!keep);
     const QString home = tmp.path() + QLatin1Char('/');
     QDir().mkpath(home + QStringLiteral("xsd"));
-    QString schema;
+    QString schema, schemaV7;
     for (const QString &f : QDir(xsd).entryList({QStringLiteral("*.xsd")}, QDir::Files)) {
         QFile::copy(xsd + f, home + QStringLiteral("xsd/") + f);
         if (f.startsWith(QLatin1String("Schemat_JPK_VAT(3)")))
             schema = home + QStringLiteral("xsd/") + f;
+        if (f.startsWith(QLatin1String("Schemat_JPK_V7M(3)")))
+            schemaV7 = home + QStringLiteral("xsd/") + f;
     }
     // xmllint finds the imported schemas through a catalog; the program
     // through its own loader.
@@ -182,7 +326,10 @@ int main(int argc, char **argv) {
         cat.write("<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">\n");
         for (const char *prefix :
              {"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/",
-              "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2013/05/23/eD/KodyCECHKRAJOW/"})
+              "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2013/05/23/eD/KodyCECHKRAJOW/",
+              "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/09/13/eD/DefinicjeTypy/",
+              "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2023/09/06/eD/KodyKrajow/",
+              "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/01/05/eD/KodyUrzedowSkarbowych/"})
             cat.write(QStringLiteral("  <rewriteURI uriStartString=\"%1\" rewritePrefix=\"%2\"/>\n"
                                      "  <rewriteSystem systemIdStartString=\"%1\" rewritePrefix=\"%2\"/>\n")
                           .arg(QLatin1String(prefix), local)
@@ -215,11 +362,12 @@ int main(int argc, char **argv) {
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::vector<std::string> catalogEnv = {"XML_CATALOG_FILES=" + catalog.toStdString()};
-    auto xmllint = [&](const QStringList &set) {
+    auto xmllintWith = [&](const QString &xsdFile, const QStringList &set) {
         return bench::run(
-            with({"xmllint", "--stream", "--noout", "--nonet", "--schema", schema.toStdString()}, set),
+            with({"xmllint", "--stream", "--noout", "--nonet", "--schema", xsdFile.toStdString()}, set),
             catalogEnv);
     };
+    auto xmllint = [&](const QStringList &set) { return xmllintWith(schema, set); };
     auto validate = [&](const QStringList &set) {
         return bench::run(with({cli.toStdString(), "--home", home.toStdString(), "validate"}, set));
     };
@@ -285,5 +433,62 @@ int main(int argc, char **argv) {
                 mergePair.subjectPeakMb() - smallMerge.peakMb,
                 validateAllPair.subjectPeakMb() - smallValidate.peakMb);
     std::printf("  merged file: %.1f MB\n", double(QFileInfo(merged).size()) / 1048576.0);
+    if (!v7)
+        return 0;
+    if (schemaV7.isEmpty()) {
+        std::fprintf(stderr, "no JPK_V7M(3) schema in %s: the JPK_V7 part is left out\n", qPrintable(xsd));
+        return 0;
+    }
+
+    // JPK_V7M(3): the declaration rebuilt, every file checked beyond its schema.
+    std::printf("\ngenerating %d JPK_V7M(3) files of %d rows...\n", files, v7rows);
+    std::fflush(stdout);
+    QStringList v7set;
+    qint64 v7bytes = 0;
+    for (int i = 0; i < files; ++i) {
+        const QString p = home + QStringLiteral("v7-%1.xml").arg(i + 1);
+        if (!generateV7(p, v7rows * 3 / 5, v7rows - v7rows * 3 / 5, i + 1, i == 0))
+            return 3;
+        v7set << p;
+        v7bytes += QFileInfo(p).size();
+    }
+    const QString v7merged = home + QStringLiteral("v7-merged.xml");
+    bench::Pair v7Merge, v7Validate, v7ValidateAll;
+    const QStringList v7one{v7set.first()};
+    for (int r = 0; r < rounds; ++r) {
+        bench::round(
+            v7Merge, r, [&] { return merge(v7set, v7merged); }, [&] { return xmllintWith(schemaV7, v7set); });
+        for (int k = 0; k < kShortPairs; ++k)
+            bench::round(
+                v7Validate, r * kShortPairs + k, [&] { return validate(v7one); },
+                [&] { return reader(v7one); });
+        bench::round(
+            v7ValidateAll, r, [&] { return validate(v7set); }, [&] { return xmllintWith(schemaV7, v7set); });
+        for (const bench::Pair *p : {&v7Merge, &v7Validate, &v7ValidateAll})
+            if (!passed("a JPK_V7 run", p->subject.back()) ||
+                !passed("a JPK_V7 baseline run", p->baseline.back()))
+                return 1;
+        std::printf("round %d: merge %.2fx, validate %.2fx, validate all %.2fx (wall)\n", r + 1,
+                    v7Merge.wallRatios.back(), v7Validate.wallRatios.back(), v7ValidateAll.wallRatios.back());
+        std::fflush(stdout);
+    }
+    const double v7mb = double(v7bytes) / 1048576.0;
+    std::printf("\nJPK_V7M(3): %d files x %d rows (%d sale, %d purchase), %.1f MB; median of %d rounds\n",
+                files, v7rows, v7rows * 3 / 5, v7rows - v7rows * 3 / 5, v7mb, rounds);
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "xmllint --stream --noout --schema, all files",
+                v7Merge.baselineWall(), v7Merge.baselineCpu());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu  %6.1f MB/s\n", "taliron-cli merge, all files",
+                v7Merge.subjectWall(), v7Merge.subjectCpu(), v7mb / v7Merge.subjectWall());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "bare xmlTextReaderRead loop, one file",
+                v7Validate.baselineWall(), v7Validate.baselineCpu());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "taliron-cli validate, one file",
+                v7Validate.subjectWall(), v7Validate.subjectCpu());
+    std::printf("\ntargets (median of the rounds' ratios):\n");
+    bench::printTarget("merge of all files vs xmllint --stream --schema of them", v7Merge, "1.0x", 1.0);
+    bench::printTarget("validate of one file vs a bare xmlTextReaderRead loop", v7Validate, "1.7x", 1.7);
+    std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
+                "validate of all files vs xmllint of them", v7ValidateAll.wallRatio(),
+                v7ValidateAll.cpuRatio());
+    std::printf("  merged file: %.1f MB\n", double(QFileInfo(v7merged).size()) / 1048576.0);
     return 0;
 }

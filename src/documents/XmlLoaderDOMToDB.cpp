@@ -5,6 +5,7 @@
 #include "documents/LoaderRowTable.h"
 #include "documents/TableColumns.h"
 #include "documents/XmlTransormer.h"
+#include "forms/FormRegistry.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlStream.h"
@@ -107,6 +108,19 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
         validator_ = std::make_unique<TXmlValidator>(sPathXSD);
     } catch (const std::exception &e) {
         throw TDocumentError(QString::fromUtf8(e.what()), false);
+    }
+    // The store keeps JPK_VAT documents; a file of another form is checked
+    // all the same, so the user hears first what is wrong with it.
+    if (const TFormDescription *form = TFormRegistry::byNamespace(rootNs); form && !form->storable) {
+        QString message;
+        if (!validator_->parseXML(xmlFile, message))
+            throw TDocumentError(message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(": ")),
+                                 true);
+        throw TDocumentError(
+            QStringLiteral("dokumenty %1 nie są jeszcze zapisywane w bazie danych; scalony plik "
+                           "zapisz na dysku")
+                .arg(form->caption),
+            true);
     }
     QStringList why;
     xmlSchemaPtr schema = validator_->compiledSchema(rootNs, true, &why);

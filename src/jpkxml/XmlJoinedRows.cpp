@@ -1,51 +1,36 @@
 #include "jpkxml/XmlJoinedRows.h"
 
-#include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlJoinOutput.h"
 #include "jpkxml/XmlRowJoin.h"
 
 #include <QDir>
 
-// One file's rows: two spills and the join that fills them. The form
-// variant comes from the file's header, which precedes the rows.
+// One file's rows: two spills and the join that fills them, as the file's
+// form writes its rows.
 class TXmlJoinedRows::Gathered : public TXmlJoinedRows::File {
 public:
-    Gathered(const QString &path, const QString &folder)
-        : path_(path), sales_(QString(), folder), purchases_(QString(), folder) {}
+    Gathered(const QString &path, const QString &folder, const TFormDescription &form)
+        : path_(path), form_(form), sales_(QString(), folder), purchases_(QString(), folder),
+          join_(sales_, purchases_, form, true) {
+        join_.startFile();
+    }
 
     bool open() { return sales_.open() && purchases_.open(); }
     const QString &path() const { return path_; }
+    const TFormDescription &form() const { return form_; }
 
     bool item(const TXmlDumpItem &item) override {
         if (unusable_)
             return false;
-        if (!join_) {
-            if (item.name == "WariantFormularza" && !(item.attribute && item.depth == 0)) {
-                const QString text =
-                    QString::fromUtf8(item.value.data(), qsizetype(item.value.size())).trimmed();
-                bool number = false;
-                wariant_ = text.toInt(&number);
-                if (!number || TJpkVariant::find(wariant_).isNull()) {
-                    unusable_ = true;
-                    return false;
-                }
-                join_ = std::make_unique<TXmlRowJoin>(sales_, purchases_, wariant_, true);
-                join_->startFile();
-            } else if (!item.attribute && (item.name == "SprzedazWiersz" || item.name == "ZakupWiersz")) {
-                unusable_ = true; // rows before the header: left to the joiner's own reading
-                return false;
-            }
-            return true;
-        }
-        return join_->item(item);
+        return join_.item(item);
     }
 
     void finish(bool complete) override {
-        if (!complete || !join_ || unusable_) {
+        if (!complete || unusable_) {
             unusable_ = true;
             return;
         }
-        join_->endFile();
+        join_.endFile();
         if (!sales_.flush() || !purchases_.flush()) {
             unusable_ = true;
             return;
@@ -53,16 +38,16 @@ public:
         complete_ = true;
     }
 
-    bool usable(int wariant) const { return complete_ && !unusable_ && wariant_ == wariant; }
-    QString failure() const { return join_ ? join_->failure() : QString(); }
+    bool usable() const { return complete_ && !unusable_; }
+    QString failure() const { return join_.failure(); }
     TXmlJoinOutput &spill(bool sale) { return sale ? sales_ : purchases_; }
 
 private:
     QString path_;
+    const TFormDescription &form_;
     TXmlJoinOutput sales_;
     TXmlJoinOutput purchases_;
-    std::unique_ptr<TXmlRowJoin> join_;
-    int wariant_ = 0;
+    TXmlRowJoin join_;
     bool unusable_ = false;
     bool complete_ = false;
 };
@@ -72,8 +57,11 @@ TXmlJoinedRows::TXmlJoinedRows(const QString &spillFolder)
 
 TXmlJoinedRows::~TXmlJoinedRows() = default;
 
-std::shared_ptr<TXmlJoinedRows::File> TXmlJoinedRows::startFile(const QString &path) {
-    auto gathered = std::make_shared<Gathered>(path, folder_);
+std::shared_ptr<TXmlJoinedRows::File> TXmlJoinedRows::startFile(const QString &path,
+                                                                const TFormDescription *form) {
+    if (!form)
+        return nullptr;
+    auto gathered = std::make_shared<Gathered>(path, folder_, *form);
     if (!gathered->open())
         return nullptr;
     std::lock_guard lock(mutex_);
@@ -90,10 +78,19 @@ TXmlJoinedRows::Gathered *TXmlJoinedRows::find(const QString &path) const {
     return nullptr;
 }
 
+bool TXmlJoinedRows::covers(const QStringList &files, const TFormDescription *form) const {
+    for (const QString &f : files) {
+        const Gathered *g = find(f);
+        if (!g || !g->usable() || &g->form() != form)
+            return false;
+    }
+    return !files.isEmpty();
+}
+
 bool TXmlJoinedRows::covers(const QStringList &files, int wariant) const {
     for (const QString &f : files) {
         const Gathered *g = find(f);
-        if (!g || !g->usable(wariant))
+        if (!g || !g->usable() || g->form().wariant != QString::number(wariant))
             return false;
     }
     return !files.isEmpty();

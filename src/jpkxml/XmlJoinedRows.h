@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/FormDescription.h"
 #include "jpkxml/XmlStream.h"
 
 #include <QString>
@@ -36,12 +37,15 @@ public:
     TXmlJoinedRows(const TXmlJoinedRows &) = delete;
     TXmlJoinedRows &operator=(const TXmlJoinedRows &) = delete;
 
-    // Starts the rows of path again (thread-safe); null when no spill file
-    // can be made (the joiner then reads that file itself).
-    std::shared_ptr<File> startFile(const QString &path);
+    // Starts the rows of path, a file of form, again (thread-safe); null
+    // when no spill file can be made or the form is not known (the joiner
+    // then reads that file itself).
+    std::shared_ptr<File> startFile(const QString &path, const TFormDescription *form);
 
-    // True when every file of files was gathered completely, with the
-    // given form variant, and without a value the joiner refuses.
+    // True when every file of files was gathered completely, as a file of
+    // form, and without a value the joiner refuses.
+    bool covers(const QStringList &files, const TFormDescription *form) const;
+    // The same for files whose WariantFormularza is wariant.
     bool covers(const QStringList &files, int wariant) const;
     // The first refusal met in the files, in their order (empty: none).
     QString failure(const QStringList &files) const;

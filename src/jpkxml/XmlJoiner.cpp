@@ -1,7 +1,7 @@
 #include "jpkxml/XmlJoiner.h"
 
 #include "common/XmlEscape.h"
-#include "jpkxml/JpkVariant.h"
+#include "forms/FormRegistry.h"
 #include "jpkxml/XmlEscape.h"
 #include "jpkxml/XmlJoinOutput.h"
 #include "jpkxml/XmlJoinedRows.h"
@@ -167,7 +167,7 @@ bool TXmlJoiner::WriteJoinFile() {
         error_ = out.errorString();
         return false;
     }
-    if (joinedRows_ && joinedRows_->covers(xmlListFiles, wariant_)) {
+    if (joinedRows_ && joinedRows_->covers(xmlListFiles, form_)) {
         if (!CopyJoinedRows(out))
             return false;
     } else if (!ReadRows(out)) {
@@ -214,7 +214,7 @@ bool TXmlJoiner::ReadRows(TXmlJoinOutput &out) {
         error_ = purchases.errorString();
         return false;
     }
-    TXmlRowJoin rows(out, purchases, wariant_, false);
+    TXmlRowJoin rows(out, purchases, *form_, false);
     for (const QString &file : xmlListFiles) {
         rows.startFile();
         const qint64 base = done_;
@@ -273,18 +273,33 @@ bool TXmlJoiner::WriteHeader(TXmlJoinOutput &out) {
         return false;
     }
     const QString wariantText = h.value(QStringLiteral("WariantFormularza")).trimmed();
-    bool isNumber = false;
-    const int wariant = wariantText.toInt(&isNumber);
-    const TJpkVariant variant = TJpkVariant::find(isNumber ? wariant : 0);
-    if (variant.isNull()) {
+    form_ = TFormRegistry::byHeader(h.value(QStringLiteral("kodSystemowy")), wariantText);
+    if (!form_) {
+        QStringList known;
+        for (const TFormDescription &f : TFormRegistry::forms())
+            if (f.family == QLatin1String("JPK_VAT"))
+                known << f.wariant;
         refused_ = true;
-        error_ = QStringLiteral("Nieobsługiwany wariant formularza JPK_VAT: \"%1\" (obsługiwane: 1, 2, 3)")
-                     .arg(wariantText);
+        error_ = QStringLiteral("Nieobsługiwany wariant formularza JPK_VAT: \"%1\" (obsługiwane: %2)")
+                     .arg(wariantText, known.join(QStringLiteral(", ")));
         return false;
     }
-    wariant_ = variant.wariant;
-    // The optional fields are written only in variant 1 files.
-    sSkipOptionalHeaderAtributes = wariant_ != 1;
+    if (form_->layout != TFormDescription::Layout::JpkVat) {
+        // Their declaration is rebuilt from the merged rows: TXmlV7Joiner.
+        refused_ = true;
+        error_ = QStringLiteral("Pliki %1 scala się razem z deklaracją").arg(form_->caption);
+        return false;
+    }
+    const TFormDescription &form = *form_;
+    auto has = [&](const char *part, const char *field) {
+        const TFormDescription::Part *p = form.part(QLatin1String(part));
+        if (p)
+            for (const TFormDescription::Field &f : p->fields)
+                if (f.name == QLatin1String(field))
+                    return true;
+        return false;
+    };
+    sSkipOptionalHeaderAtributes = !form.header.writeOptional;
     const bool writeOptional = !sSkipOptionalHeaderAtributes;
 
     auto value = [&](const char *name) { return utf8(h.value(QLatin1String(name))); };
@@ -292,12 +307,12 @@ bool TXmlJoiner::WriteHeader(TXmlJoinOutput &out) {
 
     out.line(0, R"(<?xml version="1.0" encoding="utf-8"?>)");
     b += "<JPK xmlns=\"";
-    XmlEscape::append(b, utf8(variant.ns), XmlEscape::Context::Attribute);
-    if (wariant_ == 3) {
+    XmlEscape::append(b, utf8(form.ns), XmlEscape::Context::Attribute);
+    if (form.etdNs.isEmpty()) {
         b += "\" >";
     } else {
         b += "\" xmlns:etd=\"";
-        XmlEscape::append(b, utf8(variant.etdNs), XmlEscape::Context::Attribute);
+        XmlEscape::append(b, utf8(form.etdNs), XmlEscape::Context::Attribute);
         b += "\">";
     }
     out.endLine();
@@ -321,7 +336,7 @@ bool TXmlJoiner::WriteHeader(TXmlJoinOutput &out) {
                      QLatin1Char('Z')));
     out.escapedElement(2, "DataOd", sDateOd.isEmpty() ? value("DataOd") : utf8(sDateOd));
     out.escapedElement(2, "DataDo", sDateDo.isEmpty() ? value("DataDo") : utf8(sDateDo));
-    if (wariant_ == 3) {
+    if (has("Naglowek", "NazwaSystemu")) {
         out.escapedElement(2, "NazwaSystemu", utf8(NazwaSystemu()));
     } else {
         out.escapedElement(2, "DomyslnyKodWaluty", value("DomyslnyKodWaluty"));
@@ -335,13 +350,13 @@ bool TXmlJoiner::WriteHeader(TXmlJoinOutput &out) {
         return cleaned;
     };
     out.line(1, "<Podmiot1>");
-    if (wariant_ == 3) {
+    if (!has("Podmiot1", "Miejscowosc")) {
         out.escapedElement(2, "NIP", value("NIP"));
         out.element(2, "PelnaNazwa", cleanedOf(sPelnaNazwa, "PelnaNazwa"));
         if (writeOptional && !value("Email").empty())
             out.escapedElement(2, "Email", value("Email"));
     } else {
-        const std::string p = wariant_ == 1 ? "etd:" : "";
+        const std::string p = form.etdPrefixedSubject ? "etd:" : "";
         out.line(2, "<IdentyfikatorPodmiotu>");
         out.escapedElement(3, "etd:NIP", value("NIP"));
         out.element(3, "etd:PelnaNazwa", cleanedOf(sPelnaNazwa, "PelnaNazwa"));

@@ -9,6 +9,7 @@
 
 class TXmlJoinOutput;
 class TXmlJoinedRows;
+struct TFormDescription;
 
 // Writes one JPK_VAT file from a group of files that passed the schema and
 // header checks: the header of the first file (adjusted), then every sale
@@ -65,7 +66,7 @@ private:
     QString sJoinFile;
     bool sSkipOptionalHeaderAtributes = false;
 
-    int wariant_ = 0;
+    const TFormDescription *form_ = nullptr; // the first file's, found by its header
     qint64 done_ = 0;
     qint64 total_ = 0;
     bool refused_ = false;

@@ -40,33 +40,16 @@ int amountNumber(std::string_view name) {
     return r.ec == std::errc() && r.ptr == name.data() + 4 ? n : -1;
 }
 
-// The purchase pairs are numbered one lower in variant 1 (K_42/K_43,
-// K_44/K_45); there the schema wants both fields of a pair or neither.
-bool isNetOfPair(int n, int wariant) {
-    if (wariant == 1 && (n == 42 || n == 44))
-        return true;
-    if (wariant == 1 && (n == 43 || n == 45))
-        return false;
-    switch (n) {
-    case 15:
-    case 17:
-    case 19:
-    case 23:
-    case 25:
-    case 27:
-    case 29:
-    case 32:
-    case 34:
-    case 43:
-    case 45:
-        return true;
-    default:
-        return false;
+// The partner of an amount field of a pair: +1 for the net amount, -1 for
+// the tax amount, 0 when the field is in no pair.
+int partnerOf(int n, const QList<QPair<int, int>> &pairs) {
+    for (const auto &p : pairs) {
+        if (p.first == n)
+            return p.second - n;
+        if (p.second == n)
+            return p.first - n;
     }
-}
-
-bool isTaxOfPair(int n, int wariant) {
-    return isNetOfPair(n - 1, wariant);
+    return 0;
 }
 
 std::string amountName(int n) {
@@ -81,10 +64,12 @@ std::string amountName(int n) {
 // through the whole group.
 class TXmlRowJoin::RowWriter {
 public:
-    RowWriter(TXmlJoinOutput &out, std::string_view rowName, std::string_view ctrlName,
-              std::string_view lpName, bool typAttribute, int wariant, bool numberMarks)
-        : out_(out), b_(out.buf()), rowName_(rowName), ctrlName_(ctrlName), lpName_(lpName),
-          typAttribute_(typAttribute), numberMarks_(numberMarks), wariant_(wariant) {}
+    RowWriter(TXmlJoinOutput &out, const TFormDescription::Control &control, const TFormDescription &form,
+              bool numberMarks)
+        : out_(out), b_(out.buf()), rowName_(control.row.toStdString()),
+          ctrlName_(control.element.toStdString()), lpName_(control.number.toStdString()),
+          typAttribute_(form.rowTypAttribute), dropsZeros_(form.dropsZeroAmounts), pairs_(form.amountPairs),
+          indent_(form.isV7() ? 2 : 1), numberMarks_(numberMarks) {}
 
     void startFile() {
         inside_ = tagOpen_ = done_ = false;
@@ -106,7 +91,7 @@ public:
         if (!l.attribute && l.name == rowName_) {
             if (inside_)
                 closeRow();
-            out_.tabs(1);
+            out_.tabs(indent_);
             b_ += '<';
             b_ += rowName_;
             if (typAttribute_) {
@@ -146,7 +131,7 @@ public:
             tagOpen_ = false;
         }
         if (l.name == lpName_) {
-            out_.tabs(2);
+            out_.tabs(indent_ + 1);
             b_ += '<';
             b_ += lpName_;
             b_ += '>';
@@ -160,7 +145,7 @@ public:
             out_.endLine();
             return true;
         }
-        const int n = amountNumber(l.name);
+        const int n = dropsZeros_ ? amountNumber(l.name) : -2;
         if (n != -2) {
             const std::optional<bool> zero = n < 0 ? std::nullopt : isZeroAmount(l.value);
             if (!zero)
@@ -169,16 +154,12 @@ public:
                 // A zero amount is left out, except that one of a pair stays
                 // while its partner is not zero.
                 const Line *partner = nullptr;
-                bool paired = false;
-                if (isNetOfPair(n, wariant_)) {
-                    paired = true;
-                    if (after && after->name == amountName(n + 1))
-                        partner = after;
-                } else if (isTaxOfPair(n, wariant_)) {
-                    paired = true;
-                    if (before && before->name == amountName(n - 1))
-                        partner = before;
-                }
+                const int step = partnerOf(n, pairs_);
+                const bool paired = step != 0;
+                if (step > 0 && after && after->name == amountName(n + step))
+                    partner = after;
+                else if (step < 0 && before && before->name == amountName(n + step))
+                    partner = before;
                 bool keep = paired && !partner;
                 if (partner) {
                     const std::optional<bool> partnerZero = isZeroAmount(partner->value);
@@ -190,7 +171,7 @@ public:
                     return true;
             }
         }
-        out_.element(2, l.name, l.value);
+        out_.element(indent_ + 1, l.name, l.value);
         return true;
     }
 
@@ -201,7 +182,7 @@ private:
             out_.endLine();
             tagOpen_ = false;
         }
-        out_.tabs(1);
+        out_.tabs(indent_);
         b_ += "</";
         b_ += rowName_;
         b_ += '>';
@@ -216,10 +197,12 @@ private:
 
     TXmlJoinOutput &out_;
     std::string &b_;
-    std::string_view rowName_, ctrlName_, lpName_;
+    std::string rowName_, ctrlName_, lpName_;
     bool typAttribute_;
+    bool dropsZeros_;
+    QList<QPair<int, int>> pairs_;
+    int indent_;
     bool numberMarks_;
-    int wariant_;
     long long lp_ = 1;
     bool inside_ = false;  // inside a row
     bool tagOpen_ = false; // "<Row" written, waiting for its typ attribute
@@ -228,11 +211,10 @@ private:
     QString failure_;
 };
 
-TXmlRowJoin::TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, int wariant, bool numberMarks)
-    : sale_(std::make_unique<RowWriter>(sales, "SprzedazWiersz", "SprzedazCtrl", "LpSprzedazy", wariant != 3,
-                                        wariant, numberMarks)),
-      purchase_(std::make_unique<RowWriter>(purchases, "ZakupWiersz", "ZakupCtrl", "LpZakupu", wariant != 3,
-                                            wariant, numberMarks)) {}
+TXmlRowJoin::TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const TFormDescription &form,
+                         bool numberMarks)
+    : sale_(std::make_unique<RowWriter>(sales, form.sale, form, numberMarks)),
+      purchase_(std::make_unique<RowWriter>(purchases, form.purchase, form, numberMarks)) {}
 
 TXmlRowJoin::~TXmlRowJoin() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/FormDescription.h"
 #include "jpkxml/XmlStream.h"
 
 #include <QString>
@@ -9,15 +10,16 @@
 
 class TXmlJoinOutput;
 
-// Writes the rows of a JPK_VAT file as the merged file holds them, from the
+// Writes the rows of a JPK file as the merged file holds them, from the
 // lines of its walk: sale rows to one output, purchase rows to another,
-// each value cleaned, zero amounts left out by the pair rule, the row
-// numbers renumbered. One object serves the files of a group in turn, or
+// each value cleaned, zero amounts left out by the pair rule where the form
+// says so, the row numbers renumbered. One object serves the files of a group in turn, or
 // (numberMarks) one file whose row numbers are written later
 // (TXmlJoinOutput::copyNumbered).
 class TXmlRowJoin {
 public:
-    TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, int wariant, bool numberMarks);
+    TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const TFormDescription &form,
+                bool numberMarks);
     ~TXmlRowJoin();
     TXmlRowJoin(const TXmlRowJoin &) = delete;
     TXmlRowJoin &operator=(const TXmlRowJoin &) = delete;

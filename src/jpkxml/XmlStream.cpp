@@ -82,6 +82,11 @@ bool TXmlStream::walk(const QString &path, Mode mode, const Sink &sink, TXmlPars
         if (stopped[parent])
             return false;
         const int seen = ++childCount[parent];
+        if (isElement && parent == 0 && localName == "Ewidencja") {
+            // The registers of a JPK_V7 file follow its header and declaration.
+            stop = true;
+            return false;
+        }
         if (isElement && seen > 1 && (localName == "SprzedazWiersz" || localName == "ZakupWiersz")) {
             stopped[parent] = 1;
             if (parent == 0)

@@ -28,7 +28,8 @@ public:
     enum class Mode {
         Full,  // every element and attribute
         Header // the root's attributes left out; among siblings, stop at the
-               // first SprzedazWiersz or ZakupWiersz that is not a first child
+               // first SprzedazWiersz or ZakupWiersz that is not a first child;
+               // stop at a JPK_V7 file's Ewidencja
     };
     // Return false to stop the walk (the walk then still counts as a success).
     using Sink = std::function<bool(const TXmlDumpItem &)>;

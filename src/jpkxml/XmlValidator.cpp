@@ -1,6 +1,9 @@
 #include "jpkxml/XmlValidator.h"
 
 #include "common/Error.h"
+#include "forms/FormAdvice.h"
+#include "forms/FormRegistry.h"
+#include "jpkxml/RegisterScan.h"
 #include "jpkxml/XmlEntityLoader.h"
 #include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlParseGuard.h"
@@ -30,7 +33,36 @@ constexpr auto kWaitTick = std::chrono::milliseconds(100);
 QString elementName(const QString &ns, const QString &local) {
     return ns.isEmpty() ? local : QLatin1Char('{') + ns + QLatin1Char('}') + local;
 }
+
+const xmlChar *const kXsNs = BAD_CAST "http://www.w3.org/2001/XMLSchema";
+
+xmlNodePtr firstElement(xmlNodePtr n) {
+    while (n && n->type != XML_ELEMENT_NODE)
+        n = n->next;
+    return n;
+}
+
+// The mark our rebuilt schema files carry: the first child of xs:schema is
+// an xs:annotation whose xs:appinfo holds exactly "taliron:rebuilt".
+bool markedRebuilt(xmlNodePtr schema) {
+    xmlNodePtr a = schema ? firstElement(schema->children) : nullptr;
+    if (!a || !a->ns || !xmlStrEqual(a->ns->href, kXsNs) || !xmlStrEqual(a->name, BAD_CAST "annotation"))
+        return false;
+    for (xmlNodePtr c = firstElement(a->children); c; c = firstElement(c->next)) {
+        if (!xmlStrEqual(c->name, BAD_CAST "appinfo"))
+            continue;
+        XmlCharPtr text(xmlNodeGetContent(c));
+        if (text && QString::fromUtf8(reinterpret_cast<const char *>(text.get())).trimmed() ==
+                        QLatin1String("taliron:rebuilt"))
+            return true;
+    }
+    return false;
+}
 } // namespace
+
+QString TXmlValidator::rebuiltNote() {
+    return QStringLiteral("(schemat odtworzony — ostateczną weryfikację wykona bramka Ministerstwa)");
+}
 
 TXmlValidator::TXmlValidator(const QString &sPathXSD) {
     TXmlEntityLoader::install();
@@ -47,14 +79,17 @@ TXmlValidator::TXmlValidator(const QString &sPathXSD) {
                              .toStdString());
         }
         QString ns;
+        bool rebuilt = false;
         if (xmlNodePtr root = xmlDocGetRootElement(doc.get())) {
             XmlCharPtr tns(xmlGetProp(root, BAD_CAST "targetNamespace"));
             if (tns)
                 ns = QString::fromUtf8(reinterpret_cast<const char *>(tns.get()));
+            rebuilt = markedRebuilt(root);
         }
         xsdListFiles_.append(path);
         auto schema = std::make_shared<Schema>();
         schema->file = path;
+        schema->rebuilt = rebuilt;
         schemaCollection_.insert(ns, schema); // a later file of the namespace replaces the earlier
     }
 }
@@ -67,6 +102,16 @@ TXmlValidator::~TXmlValidator() {
     jobsChanged_.notify_all();
     for (std::thread &t : workers_)
         t.join();
+}
+
+TXmlValidator::Facts TXmlValidator::factsOf(const QString &file) const {
+    std::lock_guard lock(factsMutex_);
+    return facts_.value(file);
+}
+
+void TXmlValidator::remember(const QString &file, const Checked &c) {
+    std::lock_guard lock(factsMutex_);
+    facts_.insert(file, c.facts);
 }
 
 QString TXmlValidator::schemaFileFor(const QString &ns) const {
@@ -181,11 +226,26 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
         schema = schemaFor(ns);
     }
 
+    r.facts.form = TFormRegistry::byNamespace(ns);
+    r.facts.rebuiltSchema = schema && schema->rebuilt;
     TXmlErrorScope errors(kSchemaErrorCap);
-    const std::shared_ptr<TXmlJoinedRows::File> joined = rows ? rows->startFile(file) : nullptr;
+    const std::shared_ptr<TXmlJoinedRows::File> joined = rows ? rows->startFile(file, r.facts.form) : nullptr;
+    // The registers of a form with a declaration are added up in the same pass.
+    std::unique_ptr<TRegisterScan> scan;
+    if (r.facts.form && (r.facts.form->advice || r.facts.form->hasDeclaration))
+        scan = std::make_unique<TRegisterScan>(*r.facts.form);
     TXmlStream::Sink sink;
-    if (joined)
+    bool joining = bool(joined);
+    if (joined && scan)
+        sink = [&](const TXmlDumpItem &item) {
+            joining = joining && joined->item(item);
+            scan->item(item);
+            return true;
+        };
+    else if (joined)
         sink = [&joined](const TXmlDumpItem &item) { return joined->item(item); };
+    else if (scan)
+        sink = [&scan](const TXmlDumpItem &item) { return scan->item(item); };
     bool valid = false;
     const TXmlSchemaStream::Result read = TXmlSchemaStream::run(
         file, schema && schema->schema ? schema->schema.get() : nullptr, sink,
@@ -232,6 +292,11 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
     r.outcome = text.trimmed().isEmpty() ? Outcome::Valid : Outcome::BadSchema;
     if (joined)
         joined->finish(r.outcome == Outcome::Valid);
+    if (scan && r.outcome == Outcome::Valid) {
+        scan->finish();
+        r.facts.warnings = TFormAdvice::lines(*r.facts.form, scan->totals());
+        r.facts.totals = std::make_shared<const TRegisterTotals>(scan->totals());
+    }
     return r;
 }
 
@@ -391,12 +456,15 @@ bool TXmlValidator::parseXML(const QString &pXMLFileName, QString &outMessage) {
             progress_(std::min<qint64>(job->bytes, total), total);
     });
     ValidationResultStrings() = c.lines;
+    remember(pXMLFileName, c);
     switch (c.outcome) {
     case Outcome::BadStructure:
         outMessage = QStringLiteral("Błędna struktura XML\r\n") + c.parseError.positionMessage();
         return false;
     case Outcome::BadSchema:
-        outMessage = QStringLiteral("JPK niezgodny ze schematem XSD\r\n") + GetValidationResultText();
+        outMessage = QStringLiteral("JPK niezgodny ze schematem XSD") +
+                     (c.facts.rebuiltSchema ? QLatin1Char(' ') + rebuiltNote() : QString()) +
+                     QStringLiteral("\r\n") + GetValidationResultText();
         return false;
     case Outcome::Valid:
         break;
@@ -447,13 +515,19 @@ bool TXmlValidator::parseXML(const QStringList &pXMLFileNames, QStringList &outM
         }
         const Checked c = take(jobs[size_t(i)], report);
         ValidationResultStrings() = c.lines;
+        remember(file, c);
         report();
+        const QString note = c.facts.rebuiltSchema ? QLatin1Char(' ') + rebuiltNote() : QString();
         if (c.outcome == Outcome::Valid) {
-            outMessages << n + QStringLiteral(". ") + kOK + QStringLiteral(" Poprawny JPK") << nameLine;
+            outMessages << n + QStringLiteral(". ") + kOK + QStringLiteral(" Poprawny JPK") + note
+                        << nameLine;
+            outMessages << c.facts.warnings;
             continue;
         }
         allValid = false;
-        outMessages << n + QStringLiteral(". ") + kErr + QStringLiteral(" Niepoprawny JPK") << nameLine;
+        outMessages << n + QStringLiteral(". ") + kErr + QStringLiteral(" Niepoprawny JPK") +
+                           (c.outcome == Outcome::BadSchema ? note : QString())
+                    << nameLine;
         if (c.outcome == Outcome::BadStructure)
             outMessages << QStringLiteral("Błędna struktura XML\r\n") + c.parseError.positionMessage();
         else

@@ -18,6 +18,8 @@
 #include <vector>
 
 class TXmlJoinedRows;
+struct TFormDescription;
+struct TRegisterTotals;
 
 // Decides whether a JPK file may take part in a merge: first whether it is
 // well-formed XML, then whether it conforms to the schema registered for the
@@ -81,9 +83,21 @@ public:
     // The element names whose declarations controlOptional relaxes.
     static const QStringList &ControlElements();
 
+    // What the last check of a file found beyond its verdict.
+    struct Facts {
+        const TFormDescription *form = nullptr;        // the form of its root's namespace
+        bool rebuiltSchema = false;                    // the verdict rests on a rebuilt schema
+        QStringList warnings;                          // the checks beyond the schema (they block nothing)
+        std::shared_ptr<const TRegisterTotals> totals; // its registers, for a form with a declaration
+    };
+    Facts factsOf(const QString &file) const;
+    // Said of every verdict that rests on a rebuilt schema.
+    static QString rebuiltNote();
+
 private:
     struct Schema {
         QString file;
+        bool rebuilt = false; // marked as rebuilt (no published file at hand)
         bool compiled = false;
         XmlDocPtr doc; // the relaxed schema's source; must outlive it
         XmlSchemaPtr schema;
@@ -95,7 +109,9 @@ private:
         Outcome outcome = Outcome::Valid;
         TXmlParseError parseError;
         QStringList lines; // the schema errors
+        Facts facts;
     };
+    void remember(const QString &file, const Checked &c);
     // One file's check, on whichever thread runs it.
     struct Job {
         QString file;
@@ -128,6 +144,8 @@ private:
     QHash<QString, std::shared_ptr<Schema>> schemaCollection_;
     QHash<QString, std::shared_ptr<Schema>> relaxedCollection_;
     std::unique_ptr<QStringList> FValidationResultStrings;
+    mutable std::mutex factsMutex_;
+    QHash<QString, Facts> facts_;
     Progress progress_;
     TXmlJoinedRows *joinAhead_ = nullptr;
 

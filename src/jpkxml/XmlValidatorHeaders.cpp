@@ -1,27 +1,13 @@
 #include "jpkxml/XmlValidatorHeaders.h"
 
+#include "forms/FormRegistry.h"
+
 #include <QDate>
 #include <QHash>
 
 namespace {
 const QString kGrupaNiepoprawna = QStringLiteral("╳ Grupa niepoprawna");
 const QString kUwaga = QStringLiteral(". Uwaga !");
-
-// The fields read from every header, in the order of the per-field lists.
-const QStringList kFields = {
-    QStringLiteral("KodFormularza"), QStringLiteral("WariantFormularza"),
-    QStringLiteral("CelZlozenia"),   QStringLiteral("NIP"),
-    QStringLiteral("PelnaNazwa"),    QStringLiteral("DataOd"),
-    QStringLiteral("DataDo"),        QStringLiteral("kodSystemowy"),
-    QStringLiteral("wersjaSchemy"),  QStringLiteral("DomyslnyKodWaluty"),
-    QStringLiteral("kodUrzedu"),     QStringLiteral("KodKraju"),
-    QStringLiteral("Miejscowosc"),   QStringLiteral("REGON"),
-    QStringLiteral("Wojewodztwo"),   QStringLiteral("Powiat"),
-    QStringLiteral("Gmina"),         QStringLiteral("Ulica"),
-    QStringLiteral("NrDomu"),        QStringLiteral("NrLokalu"),
-    QStringLiteral("KodPocztowy"),   QStringLiteral("Poczta"),
-    QStringLiteral("Email"),         QStringLiteral("NazwaSystemu"),
-};
 
 // ASCII a-z to capitals; everything else, Polish letters included, unchanged.
 QString fold(const QString &s) {
@@ -88,171 +74,211 @@ QStringList TxmlValidatorHeaders::GetRequiredFullNameList(const QStringList &Fil
     return DistinctValues(FilesList, QStringLiteral("PelnaNazwa"));
 }
 
+QString TxmlValidatorHeaders::fieldValue(const QStringList &dump, const QString &field) {
+    if (field == QLatin1String("Podmiot1")) {
+        // Which kind of taxpayer: the element that holds the subject.
+        for (const QString &kind : {QStringLiteral("OsobaFizyczna"), QStringLiteral("OsobaNiefizyczna")})
+            for (const QString &line : dump)
+                if (line.section(QLatin1Char('='), 0, 0).compare(kind, Qt::CaseInsensitive) == 0)
+                    return kind;
+        return QString();
+    }
+    QString value = TXmlDumper::lookup(dump, field);
+    if (field == QLatin1String("WariantFormularza"))
+        value = value.trimmed();
+    else if (field == QLatin1String("CelZlozenia") && value.isEmpty())
+        value = QStringLiteral("0");
+    return value;
+}
+
+QStringList TxmlValidatorHeaders::choiceValues(const QStringList &FilesList, const QString &field) {
+    QStringList values;
+    for (const QString &v : DistinctValues(FilesList, field))
+        if (!v.trimmed().isEmpty())
+            values.append(v);
+    return values;
+}
+
 bool TxmlValidatorHeaders::CheckHeaderXMLFiles(const QStringList &FilesList, QStringList &outMessage) {
     RequiredCity = RequiredFullName = SkipOptionalHeaderAtributes = false;
     sDateOd.clear();
     sDateDo.clear();
     sNIP.clear();
+    form_ = nullptr;
+    choices_.clear();
     if (FilesList.isEmpty()) {
         outMessage.clear();
         outMessage << QStringLiteral("Brak plików JPK do weryfikacji") << kGrupaNiepoprawna;
         return false;
     }
 
-    // 1. One list per field, one value per file.
-    QHash<QString, QStringList> v;
+    // 1. Every file's header.
+    QList<QStringList> dumps;
     for (const QString &file : FilesList) {
         LoadHeader(file);
-        for (const QString &field : kFields) {
-            QString value = GetHeaderValue(field);
-            if (field == QLatin1String("WariantFormularza"))
-                value = value.trimmed();
-            else if (field == QLatin1String("CelZlozenia") && value.isEmpty())
-                value = QStringLiteral("0");
-            v[field].append(value);
-        }
+        dumps.append(DumpStrings());
     }
     const int n = int(FilesList.size());
     const QString &A = FilesList.first();
+    auto value = [&](const QString &field, int b) { return fieldValue(dumps[b], field); };
     auto mismatch = [&](const QString &field, int b) {
-        insertTop(outMessage, {fileLine(FilesList[b], field, v[field][b]), fileLine(A, field, v[field][0]),
-                               QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
-                               kGrupaNiepoprawna});
+        insertTop(outMessage,
+                  {fileLine(FilesList[b], field, value(field, b)), fileLine(A, field, value(field, 0)),
+                   QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
+                   kGrupaNiepoprawna});
         return false;
     };
 
-    // 2. The form.
-    if (v[QStringLiteral("KodFormularza")][0].trimmed() != QLatin1String("JPK_VAT")) {
+    // 2. The form: the group's rules are those of the first file's form.
+    if (value(QStringLiteral("KodFormularza"), 0).trimmed() != QLatin1String("JPK_VAT")) {
         outMessage.clear();
         outMessage << QStringLiteral("Program przeznaczony jest wyłącznie do obsługi: JPK VAT")
                    << kGrupaNiepoprawna;
         return false;
     }
+    auto formOf = [&](int b) {
+        return TFormRegistry::byHeader(value(QStringLiteral("kodSystemowy"), b),
+                                       value(QStringLiteral("WariantFormularza"), b));
+    };
+    const TFormDescription *form = formOf(0);
+    auto formName = [&](int b) {
+        const QString code = value(QStringLiteral("kodSystemowy"), b).trimmed();
+        return code.isEmpty()
+                   ? QStringLiteral("JPK_VAT (%1)").arg(value(QStringLiteral("WariantFormularza"), b))
+                   : code;
+    };
+    if (!form) {
+        insertTop(outMessage,
+                  {fileLine(A, QStringLiteral("kodSystemowy"), value(QStringLiteral("kodSystemowy"), 0)),
+                   QStringLiteral("Nieznany formularz w nagłówku pliku JPK"), kGrupaNiepoprawna});
+        return false;
+    }
+    // JPK_V7 files merge only with files of the same form: the registers
+    // and the declaration go together.
+    for (int b = 1; b < n; ++b) {
+        const TFormDescription *other = formOf(b);
+        if (other != form && (form->isV7() || !other || other->isV7())) {
+            insertTop(
+                outMessage,
+                {QStringLiteral("W pliku: \"") + FilesList[b] + QStringLiteral("\" \r\nformularz ") +
+                     formName(b),
+                 QStringLiteral("W pliku: \"") + A + QStringLiteral("\" \r\nformularz ") + formName(0),
+                 QStringLiteral("Grupa łączy różne formularze: scalić można tylko pliki jednego formularza "
+                                "i wariantu"),
+                 kGrupaNiepoprawna});
+            return false;
+        }
+    }
+    const TFormDescription::HeaderRules &rules = form->header;
 
     // 3. Basic fields, exactly.
-    const QString wariant = v[QStringLiteral("WariantFormularza")][0];
-    const bool v12 = wariant == QLatin1String("1") || wariant == QLatin1String("2");
-    QStringList basic = {QStringLiteral("KodFormularza"), QStringLiteral("WariantFormularza"),
-                         QStringLiteral("kodSystemowy"),  QStringLiteral("wersjaSchemy"),
-                         QStringLiteral("CelZlozenia"),   QStringLiteral("NIP")};
-    if (v12)
-        basic << QStringLiteral("DomyslnyKodWaluty") << QStringLiteral("kodUrzedu")
-              << QStringLiteral("KodKraju");
     for (int b = 0; b < n; ++b)
-        for (const QString &field : basic)
-            if (v[field][b] != v[field][0])
+        for (const QString &field : rules.basic)
+            if (value(field, b) != value(field, 0))
                 return mismatch(field, b);
 
     // 4. The period: one calendar month for the whole group and each file.
-    const QStringList &od = v[QStringLiteral("DataOd")];
-    const QStringList &dd = v[QStringLiteral("DataDo")];
-    QDate od0, do0;
-    auto badDate = [&](int b, const QString &field, const QString &value) {
+    auto badDate = [&](int b, const QString &field, const QString &v) {
         // Schema validation rules this out; a clear refusal beats a crash.
-        insertTop(outMessage, {fileLine(FilesList[b], field, value),
+        insertTop(outMessage, {fileLine(FilesList[b], field, v),
                                QStringLiteral("Nieprawidłowa data w nagłówku pliku JPK"), kGrupaNiepoprawna});
         return false;
     };
-    if (!readDate(od[0], &od0))
-        return badDate(0, QStringLiteral("DataOd"), od[0]);
-    if (!readDate(dd[0], &do0))
-        return badDate(0, QStringLiteral("DataDo"), dd[0]);
-    QDate minOdDate = od0, maxDoDate = do0;
-    for (int b = 0; b < n; ++b) {
-        QDate dOd, dDo;
-        if (!readDate(od[b], &dOd))
-            return badDate(b, QStringLiteral("DataOd"), od[b]);
-        if (!readDate(dd[b], &dDo))
-            return badDate(b, QStringLiteral("DataDo"), dd[b]);
-        if (!sameMonth(dOd, od0))
-            return mismatch(QStringLiteral("DataOd"), b);
-        if (!sameMonth(dDo, do0))
-            return mismatch(QStringLiteral("DataDo"), b);
-        if (!sameMonth(dOd, dDo)) {
-            insertTop(outMessage, {fileLine(FilesList[b], QStringLiteral("DataDo"), dd[b]),
-                                   fileLine(FilesList[b], QStringLiteral("DataOd"), od[b]),
-                                   QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
-                                   kGrupaNiepoprawna});
-            return false;
+    if (form->isV7()) {
+        // Rok and Miesiac are basic fields: the month is the group's.
+        bool okYear = false, okMonth = false;
+        const int year = value(QStringLiteral("Rok"), 0).trimmed().toInt(&okYear);
+        const int month = value(QStringLiteral("Miesiac"), 0).trimmed().toInt(&okMonth);
+        const QDate first(year, okMonth ? month : 0, 1);
+        if (!okYear || !okMonth || !first.isValid())
+            return badDate(0, QStringLiteral("Miesiac"), value(QStringLiteral("Miesiac"), 0));
+        sDateOd = first.toString(QStringLiteral("yyyy-MM-dd"));
+        sDateDo = first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    } else {
+        QDate od0, do0;
+        if (!readDate(value(QStringLiteral("DataOd"), 0), &od0))
+            return badDate(0, QStringLiteral("DataOd"), value(QStringLiteral("DataOd"), 0));
+        if (!readDate(value(QStringLiteral("DataDo"), 0), &do0))
+            return badDate(0, QStringLiteral("DataDo"), value(QStringLiteral("DataDo"), 0));
+        QDate minOdDate = od0, maxDoDate = do0;
+        for (int b = 0; b < n; ++b) {
+            const QString od = value(QStringLiteral("DataOd"), b), dd = value(QStringLiteral("DataDo"), b);
+            QDate dOd, dDo;
+            if (!readDate(od, &dOd))
+                return badDate(b, QStringLiteral("DataOd"), od);
+            if (!readDate(dd, &dDo))
+                return badDate(b, QStringLiteral("DataDo"), dd);
+            if (!sameMonth(dOd, od0))
+                return mismatch(QStringLiteral("DataOd"), b);
+            if (!sameMonth(dDo, do0))
+                return mismatch(QStringLiteral("DataDo"), b);
+            if (!sameMonth(dOd, dDo)) {
+                insertTop(outMessage,
+                          {fileLine(FilesList[b], QStringLiteral("DataDo"), dd),
+                           fileLine(FilesList[b], QStringLiteral("DataOd"), od),
+                           QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK"),
+                           kGrupaNiepoprawna});
+                return false;
+            }
+            if (dOd < minOdDate)
+                minOdDate = dOd;
+            if (dDo > maxDoDate)
+                maxDoDate = dDo;
         }
-        if (dOd < minOdDate)
-            minOdDate = dOd;
-        if (dDo > maxDoDate)
-            maxDoDate = dDo;
+        // 5. The merged period.
+        sDateOd = minOdDate.toString(QStringLiteral("yyyy-MM-dd"));
+        sDateDo = maxDoDate.toString(QStringLiteral("yyyy-MM-dd"));
     }
-    // 5. The merged period.
-    sDateOd = minOdDate.toString(QStringLiteral("yyyy-MM-dd"));
-    sDateDo = maxDoDate.toString(QStringLiteral("yyyy-MM-dd"));
 
     // 6. Fields to settle and optional fields, folded.
     int k = 1;
     auto firstDiffering = [&](const QString &field) {
         for (int b = 1; b < n; ++b)
-            if (fold(v[field][b]) != fold(v[field][0]))
+            if (fold(value(field, b)) != fold(value(field, 0)))
                 return b;
         return -1;
     };
-    auto settle = [&](const QString &field, int b) {
-        insertTop(outMessage, {fileLine(FilesList[b], field, v[field][b]), fileLine(A, field, v[field][0]),
+    for (const TFormDescription::Choice &choice : rules.settle) {
+        const int b = firstDiffering(choice.field);
+        if (b <= 0)
+            continue;
+        insertTop(outMessage, {fileLine(FilesList[b], choice.field, value(choice.field, b)),
+                               fileLine(A, choice.field, value(choice.field, 0)),
                                QStringLiteral("Niezgodne dodatkowe atrybuty w nagłówkach plików JPK\r\n"
                                               "Wymagają ustalenia w trakcie procesu scalania"),
                                QString::number(k) + kUwaga});
         ++k;
-    };
-    if (wariant != QLatin1String("3")) {
-        const int b = firstDiffering(QStringLiteral("Miejscowosc"));
-        if (b > 0) {
-            settle(QStringLiteral("Miejscowosc"), b);
+        choices_.append(choice);
+        if (choice.field == QLatin1String("Miejscowosc"))
             RequiredCity = true;
-        }
+        else if (choice.field == QLatin1String("PelnaNazwa"))
+            RequiredFullName = true;
     }
-    if (const int b = firstDiffering(QStringLiteral("PelnaNazwa")); b > 0) {
-        settle(QStringLiteral("PelnaNazwa"), b);
-        RequiredFullName = true;
-    }
-    if (v12) {
-        const QStringList optional = {
-            QStringLiteral("REGON"),    QStringLiteral("Wojewodztwo"), QStringLiteral("Powiat"),
-            QStringLiteral("Gmina"),    QStringLiteral("Ulica"),       QStringLiteral("NrDomu"),
-            QStringLiteral("NrLokalu"), QStringLiteral("KodPocztowy"), QStringLiteral("Poczta")};
-        int differing = -1;
-        for (int b = 1; b < n && differing < 0; ++b)
-            for (const QString &field : optional)
-                if (fold(v[field][b]) != fold(v[field][0])) {
-                    differing = b;
-                    break;
-                }
-        if (differing > 0) {
-            if (wariant == QLatin1String("2")) {
-                insertTop(
-                    outMessage,
-                    {QStringLiteral("Niezgodne opcjonalne atrybuty (Adresowe lub REGON) w nagłówkach plików "
-                                    "JPK_VAT(2)\r\nW pliku scalonym zostaną pominięte"),
-                     QString::number(k) + kUwaga});
-                ++k;
-                SkipOptionalHeaderAtributes = true;
-            } else {
-                const bool regon =
-                    fold(v[QStringLiteral("REGON")][differing]) != fold(v[QStringLiteral("REGON")][0]);
-                outMessage.clear();
-                outMessage << (regon ? QStringLiteral("Niezgodny REGON w nagłówkach plików JPK_VAT (1)")
-                                     : QStringLiteral(
-                                           "Niezgodne dane adresowe w nagłówkach plików JPK_VAT (1)"))
-                           << kGrupaNiepoprawna;
-                return false;
+    int differing = -1;
+    QString differingField;
+    for (int b = 1; b < n && differing < 0; ++b)
+        for (const QString &field : rules.optional)
+            if (fold(value(field, b)) != fold(value(field, 0))) {
+                differing = b;
+                differingField = field;
+                break;
             }
-        }
-    } else if (wariant == QLatin1String("3")) {
-        if (const int b = firstDiffering(QStringLiteral("Email")); b > 0) {
-            insertTop(outMessage, {QStringLiteral("Niezgodne opcjonalne atrybuty (Email) w nagłówkach plików "
-                                                  "JPK_VAT(3)\r\nW pliku scalonym zostaną pominięte"),
-                                   QString::number(k) + kUwaga});
+    if (differing > 0) {
+        if (rules.policy == TFormDescription::Optional::Skip) {
+            insertTop(outMessage, {rules.skipMessage, QString::number(k) + kUwaga});
             ++k;
             SkipOptionalHeaderAtributes = true;
+        } else if (rules.policy == TFormDescription::Optional::Refuse) {
+            const QString &firstOptional = rules.optional.first();
+            const bool first = fold(value(firstOptional, differing)) != fold(value(firstOptional, 0));
+            outMessage.clear();
+            outMessage << (first ? rules.refuseMessage : rules.refuseMessageRest) << kGrupaNiepoprawna;
+            return false;
         }
     }
 
     // 7. The group's NIP.
-    sNIP = v[QStringLiteral("NIP")][0];
+    sNIP = value(QStringLiteral("NIP"), 0);
+    form_ = form;
     return true;
 }

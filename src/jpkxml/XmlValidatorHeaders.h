@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/FormDescription.h"
 #include "jpkxml/XmlDumper.h"
 
 #include <QString>
@@ -8,11 +9,12 @@
 #include <memory>
 
 // Compares the headers (Naglowek, Podmiot1) of a group of files that passed
-// the schema check: a blocking difference refuses the group, a differing
-// city or full name must be settled during the merge, a difference in
-// optional fields makes the merged file leave them out. Report lines are
-// inserted at the top of the caller's list, so the block found last is read
-// first.
+// the schema check, by the rules of the group's form (TFormRegistry): a
+// blocking difference refuses the group, a differing field to settle (the
+// city, the full name; for JPK_V7 the tax office, the names, the contact)
+// must be chosen during the merge, a difference in optional fields makes
+// the merged file leave them out. Report lines are inserted at the top of
+// the caller's list, so the block found last is read first.
 class TxmlValidatorHeaders {
 public:
     TxmlValidatorHeaders();
@@ -26,6 +28,13 @@ public:
     // Distinct Miejscowosc (PelnaNazwa) values in order of first occurrence.
     QStringList GetRequiredCityList(const QStringList &FilesList);
     QStringList GetRequiredFullNameList(const QStringList &FilesList);
+
+    // The group's form (null before a check, or when it is not known).
+    const TFormDescription *form() const { return form_; }
+    // The fields to settle that differ in the group, in the form's order.
+    const QList<TFormDescription::Choice> &requiredChoices() const { return choices_; }
+    // Distinct non-empty values of a header field, in order of first occurrence.
+    QStringList choiceValues(const QStringList &FilesList, const QString &field);
 
     bool GetRequiredCity() const { return RequiredCity; }
     bool GetRequiredFullName() const { return RequiredFullName; }
@@ -41,6 +50,8 @@ private:
     void LoadHeader(const QString &file);
     QString GetHeaderValue(const QString &name) const;
     QStringList DistinctValues(const QStringList &FilesList, const QString &name);
+    // A header field as the comparisons read it (Podmiot1: which kind of person).
+    static QString fieldValue(const QStringList &dump, const QString &field);
 
     TXmlDumper XmlDumper;
     std::unique_ptr<QStringList> Header;
@@ -50,4 +61,6 @@ private:
     bool RequiredCity = false;
     bool RequiredFullName = false;
     bool SkipOptionalHeaderAtributes = false;
+    const TFormDescription *form_ = nullptr;
+    QList<TFormDescription::Choice> choices_;
 };

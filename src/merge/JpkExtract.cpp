@@ -1,5 +1,7 @@
 #include "merge/JpkExtract.h"
 
+#include "forms/FormRegistry.h"
+#include "forms/Formula.h"
 #include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlParseError.h"
 #include "jpkxml/XmlPtr.h"
@@ -48,16 +50,13 @@ void addAmounts(xmlNodePtr row, std::map<int, TMoney> &totals) {
     }
 }
 
-TMoney sumOf(const std::map<int, TMoney> &totals, std::initializer_list<int> plus,
-             std::initializer_list<int> minus = {}) {
-    TMoney s;
-    for (int k : plus)
-        if (auto it = totals.find(k); it != totals.end())
-            s += it->second;
-    for (int k : minus)
-        if (auto it = totals.find(k); it != totals.end())
-            s -= it->second;
-    return s;
+// A control total by the formula of the file's form.
+TMoney controlOf(const TFormDescription::Control &control, const std::map<int, TMoney> &totals) {
+    return TFormula::parse(control.formula).evaluate([&](const QString &name) {
+        const int n = name.startsWith(QLatin1String("K_")) ? name.mid(2).toInt() : -1;
+        const auto it = totals.find(n);
+        return it == totals.end() ? TMoney() : it->second;
+    });
 }
 
 xmlNodePtr newElement(xmlDocPtr doc, xmlNsPtr ns, const char *name, const std::string &text = {}) {
@@ -115,6 +114,7 @@ bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Resul
     xmlDocPtr out = nullptr;
     xmlNodePtr root = nullptr;
     xmlNodePtr saleCtrl = nullptr, purchaseCtrl = nullptr;
+    QString rootNs;
     bool haveHeader = false, haveSubject = false;
     long nodes = 0;
     int ret = xmlTextReaderRead(r);
@@ -128,10 +128,9 @@ bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Resul
         const int depth = xmlTextReaderDepth(r);
         const std::string_view name = view(xmlTextReaderConstLocalName(r));
         if (depth == 0) {
-            root = doc.createRoot(
-                QString::fromUtf8(name.data(), qsizetype(name.size())),
-                QString::fromUtf8(reinterpret_cast<const char *>(
-                    xmlTextReaderConstNamespaceUri(r) ? xmlTextReaderConstNamespaceUri(r) : u(""))));
+            rootNs = QString::fromUtf8(reinterpret_cast<const char *>(
+                xmlTextReaderConstNamespaceUri(r) ? xmlTextReaderConstNamespaceUri(r) : u("")));
+            root = doc.createRoot(QString::fromUtf8(name.data(), qsizetype(name.size())), rootNs);
             out = doc.get();
             while (xmlTextReaderMoveToNextAttribute(r) == 1) {
                 const std::string_view an = view(xmlTextReaderConstLocalName(r));
@@ -200,11 +199,14 @@ bool TJpkExtract::build(const QString &file, TXmlDocument &doc, What what, Resul
     }
     const auto &st = res.saleTotals;
     const auto &pt = res.purchaseTotals;
+    // The formulas of the file's form; a namespace no form has reads as JPK_VAT(3).
+    const TFormDescription *form = TFormRegistry::byNamespace(rootNs);
+    if (!form)
+        form = TFormRegistry::find(QStringLiteral("JPK_VAT"), QStringLiteral("3"));
     placeTotals(out, root, saleCtrl, "SprzedazWiersz", res.saleCount, st, totals, "SprzedazCtrl",
-                "LiczbaWierszySprzedazy", "PodatekNalezny",
-                sumOf(st, {16, 18, 20, 24, 26, 28, 30, 33, 35, 36, 37}, {38, 39}));
+                "LiczbaWierszySprzedazy", "PodatekNalezny", controlOf(form->sale, st));
     placeTotals(out, root, purchaseCtrl, "ZakupWiersz", res.purchaseCount, pt, totals, "ZakupCtrl",
-                "LiczbaWierszyZakupow", "PodatekNaliczony", sumOf(pt, {44, 46, 47, 48, 49, 50}));
+                "LiczbaWierszyZakupow", "PodatekNaliczony", controlOf(form->purchase, pt));
     if (progress)
         progress(total, total);
     return true;

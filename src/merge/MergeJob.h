@@ -1,7 +1,12 @@
 #pragma once
 
+#include "forms/DeclarationRebuild.h"
+#include "forms/FormDescription.h"
+#include "jpkxml/XmlV7Joiner.h"
 #include "jpkxml/XmlValidatorHeaders.h"
 #include "merge/GroupBytes.h"
+
+#include <QMap>
 
 #include <QString>
 #include <QStringList>
@@ -10,12 +15,15 @@
 #include <memory>
 
 class TXmlJoinedRows;
+class TXmlValidator;
 
 // The steps of merging one group, apart from the window that asks the user
 // in between: the schema check of every file, the header check, the join
 // into a new work file and the store. Each step fills the report lines the
 // log shows and reports its progress (what it does, which file, how far).
-// The source files are only ever read.
+// The source files are only ever read. A group of a form with a
+// declaration (JPK_V7) is joined with joinV7To: the header's choices and
+// the declaration, rebuilt from the merged rows, are settled in between.
 class TMergeJob {
 public:
     // what: the progress line ("Scalanie pliku 2 z 3: b.xml").
@@ -57,16 +65,50 @@ public:
     // and the error passed on.
     int store(const StoreDoc &storeDoc);
 
+    // The group's form, once the headers passed (null before).
+    const TFormDescription *form() const { return headers_->form(); }
+    // A form whose declaration the merge rebuilds (JPK_V7).
+    bool rebuildsDeclaration() const { return form() && form()->hasDeclaration; }
+    // The header fields the user settles, with the values the files hold.
+    struct HeaderChoice {
+        TFormDescription::Choice choice;
+        QStringList values;
+    };
+    QList<HeaderChoice> headerChoices();
+    // The declaration of the merged file (after validate and checkHeaders):
+    // the caller types and chooses the user's fields on it.
+    TDeclarationRebuild &declaration();
+    // Whether some file of the group carries a declaration (the default for
+    // writing one).
+    bool anyDeclaration() const;
+    // Warnings about the declaration to write: the rebuild's notes, a
+    // quarterly declaration outside the quarter's last month.
+    QStringList declarationNotes(bool writeDeclaration);
+    // The header, subject and declaration of the merged file against the
+    // form's schema, before anything is written: the errors, or empty.
+    QStringList checkHead(const QMap<QString, QString> &choices, bool writeDeclaration);
+    // Joins a JPK_V7 group into target (which appears only when the join
+    // succeeds), the header fields in choices (field -> value) chosen.
+    bool joinV7To(const QString &target, const QMap<QString, QString> &choices, bool writeDeclaration,
+                  QStringList &messages);
+    // The declaration as written: one line per position, "P_20  1236  suma K_20".
+    QStringList declarationLines(bool writeDeclaration);
+
 private:
     void report(const QString &format, qint64 done, qint64 total);
     bool joinInto(const QString &target, const QString &city, const QString &fullName, bool skipOptional,
                   QStringList &messages);
+
+    TXmlV7Joiner::Plan plan(const QMap<QString, QString> &choices, bool writeDeclaration);
 
     QStringList files_;
     QString sPathXSD_;
     QString sPathTMP_;
     TGroupBytes bytes_;
     std::unique_ptr<TxmlValidatorHeaders> headers_;
+    // Kept past the check: what it found of each file, the compiled schemas.
+    std::unique_ptr<TXmlValidator> validator_;
+    std::unique_ptr<TDeclarationRebuild> declaration_;
     // The rows joined while the files are checked; the join copies them.
     std::unique_ptr<TXmlJoinedRows> rows_;
     QString joinFile_;

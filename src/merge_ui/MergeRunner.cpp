@@ -2,6 +2,8 @@
 
 #include "documents/AddDoc.h"
 #include "documents/DocumentQueries.h"
+#include "merge_ui/DeclarationDialog.h"
+#include "merge_ui/HeaderChoices.h"
 #include "merge_ui/NameCityParam.h"
 #include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
@@ -10,7 +12,9 @@
 #include "uikit/RitchEditMessages.h"
 #include "uikit/WorkProgress.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 #include <exception>
@@ -36,6 +40,9 @@ struct TMergeRunner::Checked {
     bool skipOptional = false;
     QStringList cities;
     QStringList names;
+    bool v7 = false; // a form whose declaration the merge rebuilds
+    QList<TMergeJob::HeaderChoice> v7Choices;
+    QStringList files;
 };
 
 // What the join and the store did.
@@ -105,6 +112,7 @@ void TMergeRunner::start(const QStringList &files, std::function<void()> done) {
     // 2./3. Every file against its schema, then the headers; what the
     // questions will offer is read here too.
     auto c = std::make_shared<Checked>();
+    c->files = files;
     std::shared_ptr<TMergeJob> job = job_;
     const bool several = files.size() > 1;
     task_->start(
@@ -113,6 +121,12 @@ void TMergeRunner::start(const QStringList &files, std::function<void()> done) {
             if (!c->valid)
                 return;
             c->headersOk = job->checkHeaders(c->messages);
+            if (c->headersOk && job->rebuildsDeclaration()) {
+                c->v7 = true;
+                c->v7Choices = job->headerChoices();
+                job->declaration(); // rebuilt here, settled in the pane
+                return;
+            }
             if (!c->headersOk || !several)
                 return;
             c->askCity = job->headers().GetRequiredCity();
@@ -147,6 +161,8 @@ void TMergeRunner::checked(const Checked &c) {
     if (stopping_)
         return finish();
 
+    if (c.v7)
+        return settleV7(c);
     // 4./5. One file asks first; several files may need a city and a name.
     progress_->setCancellable(false);
     QString city, fullName;
@@ -244,6 +260,82 @@ void TMergeRunner::stored(const Joined &j) {
     pauseClock_.start();
     tick();
     pause_.start();
+}
+
+// A JPK_V7 group: the header's choices, the declaration pane, where to save.
+void TMergeRunner::settleV7(const Checked &c) {
+    progress_->setCancellable(false);
+    QMap<QString, QString> choices;
+    if (!THeaderChoices::ask(owner_, c.v7Choices, &choices))
+        return finish();
+    std::shared_ptr<TMergeJob> job = job_;
+    bool write = job->anyDeclaration();
+    if (!TDeclarationDialog::Settle(
+            owner_, job->declaration(), write, [job, choices](bool w) { return job->checkHead(choices, w); },
+            [job](bool w) { return job->declarationNotes(w); }, &write))
+        return finish();
+    const QFileInfo first(c.files.first());
+    const QString suggested =
+        first.absoluteDir().filePath(first.completeBaseName() + QStringLiteral("-scalony.xml"));
+    const QString target = TDialogs::current().saveFile(
+        owner_, QStringLiteral("Zapisz scalony plik %1").arg(job->form()->caption), suggested,
+        QStringLiteral("Pliki JPK (*.xml)"));
+    if (target.isEmpty())
+        return finish();
+    if (c.files.contains(QFileInfo(target).absoluteFilePath())) {
+        GetMessage(QStringLiteral("Plik wynikowy nie może być jednym z plików scalanych"), owner_);
+        return finish();
+    }
+    joinV7(QFileInfo(target).absoluteFilePath(), choices, write);
+}
+
+void TMergeRunner::joinV7(const QString &target, const QMap<QString, QString> &choices,
+                          bool writeDeclaration) {
+    log_->ClsWriteOK(TWorkProgress::WorkingText);
+    progress_->begin(QStringLiteral("Scalanie"), true);
+    auto j = std::make_shared<Joined>();
+    auto positions = std::make_shared<int>(0);
+    std::shared_ptr<TMergeJob> job = job_;
+    task_->start(
+        [job, j, positions, target, choices, writeDeclaration] {
+            j->joined = job->joinV7To(target, choices, writeDeclaration, j->messages);
+            j->joinFile = target;
+            for (const TDeclarationRebuild::Entry &e : job->declaration().entries())
+                *positions += e.written ? 1 : 0;
+        },
+        [this, j, positions, writeDeclaration] {
+            sJoinFile = j->joinFile;
+            if (task_->wasCancelled())
+                return finish();
+            if (!task_->error().isEmpty() || !j->joined) {
+                QStringList lines = j->messages;
+                if (!task_->error().isEmpty())
+                    lines.prepend(task_->error());
+                log_->WriteMessageBox(lines, true);
+                log_->WriteMessageBoldError(blanks(53) + Consts::MarkErr +
+                                                QStringLiteral(" Scalenie nie może być wykonane.") +
+                                                Consts::CRLF + QStringLiteral("Błąd przy zapisywaniu pliku"),
+                                            true);
+                return finish();
+            }
+            log_->RemoveLine(WorkingLine);
+            log_->WriteMessageBoldOK(
+                blanks(53) + Consts::MarkOK + QStringLiteral(" Scalony plik zapisano na dysku"), false);
+            log_->WriteMessageBox(blanks(63) + QLatin1Char(' ') + j->joinFile, false);
+            log_->WriteMessageBox(
+                blanks(63) +
+                    (writeDeclaration
+                         ? QStringLiteral(" Deklaracja odbudowana z ewidencji (pozycji: %1).").arg(*positions)
+                         : QStringLiteral(" Bez deklaracji (na życzenie).")),
+                false);
+            // Nothing went to the database: say so, and keep the group.
+            for (const QString &line : {QStringLiteral(" Dokumentów JPK_V7 program nie zapisuje"),
+                                        QStringLiteral(" jeszcze w bazie danych: plik nie trafił"),
+                                        QStringLiteral(" do Wysyłki, grupa zostaje.")})
+                log_->WriteMessageBox(blanks(63) + line, false);
+            progress_->report(QStringLiteral("Scalanie wykonano pomyślnie"), 1, 1);
+            finish();
+        });
 }
 
 void TMergeRunner::tick() {

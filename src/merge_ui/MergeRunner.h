@@ -3,6 +3,7 @@
 #include "merge/MergeJob.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -20,7 +21,10 @@ class TWorkProgress;
 // (one file, city, full name) in between on the GUI thread, every line for
 // the log in the order the user knows, and after a store the pause that
 // lets the user read the success lines before the group goes. The store
-// opens a database connection of its own on the worker thread.
+// opens a database connection of its own on the worker thread. A JPK_V7
+// group settles its header's choices and its declaration (the declaration
+// pane) instead, and its merged file is saved where the user says: the
+// store takes no JPK_V7 document yet, and the group stays.
 class TMergeRunner : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +69,8 @@ private:
     struct Joined;
 
     void checked(const Checked &c);
+    void settleV7(const Checked &c);
+    void joinV7(const QString &target, const QMap<QString, QString> &choices, bool writeDeclaration);
     void joinAndStore(const QString &city, const QString &fullName, bool skipOptional);
     void stored(const Joined &j);
     void tick();

@@ -3,11 +3,14 @@
 #include "documents/XmlTransormer.h"
 #include "documents_ui/HTMLViewerIECh.h"
 #include "jpkxml/XmlDocument.h"
+#include "merge/FormPreview.h"
 #include "merge/JpkExtract.h"
 #include "merge_ui/MergePictures.h"
 #include "shell/BackgroundTask.h"
+#include "store/StyleBlock.h"
 #include "uikit/Look.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,12 +93,28 @@ void TPreviewPane::showFile(const QString &path, TBackgroundTask *task, std::fun
     stack_->setCurrentWidget(nodes_);
     viewer_->WebBrowser1()->clear(); // the page of another file would mislead meanwhile
     auto html = std::make_shared<QString>();
+    const TFormPreview::Part part = sumy_->isChecked()   ? TFormPreview::Part::Sums
+                                    : vat7_->isChecked() ? TFormPreview::Part::Declaration
+                                                         : TFormPreview::Part::Header;
     task->start(
-        [task, html, path, sheets, what, xsl = sPathXSL] {
+        [task, html, path, sheets, what, part, xsl = sPathXSL] {
             // Hands memory freed by a large file back to the system.
             malloc_trim(0);
             const QString text = QStringLiteral("Tworzenie podglądu: ") + QFileInfo(path).fileName();
             task->report(text, 0, 0);
+            if (TFormPreview::formOf(path)) {
+                // A file with a declaration: its page is made from its description.
+                QFile style(xsl + QStringLiteral("common-style.xsl"));
+                const QString css = style.open(QIODevice::ReadOnly)
+                                        ? ExtractStyleBlock(QString::fromUtf8(style.readAll()))
+                                        : QString();
+                QString error;
+                *html = TFormPreview::html(path, part, css, &error,
+                                           [&](qint64 d, qint64 t) { task->report(text, d, t); });
+                if (html->isEmpty())
+                    *html = TXmlTransormer(xsl).ErrorPage(QStringLiteral("Niepoprawny Plik JPK"));
+                return;
+            }
             TXmlDocument doc;
             QString error;
             TXmlTransormer transformer(xsl);

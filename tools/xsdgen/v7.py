@@ -179,6 +179,12 @@ SHARED = {
 }
 
 
+# How a sum of the rows becomes a declaration amount (TKwotaC holds whole
+# złoty): the rounding of the tax ordinance, art. 63 § 1.
+WHOLE_ZLOTY = ("zaokrąglona do pełnych złotych: końcówki poniżej 50 groszy pomija się, od 50 groszy "
+               "podwyższa do pełnego złotego (kwoty ujemne tak samo, według wartości bezwzględnej)")
+
+
 def shared_doc(n, variant):
     text = SHARED[n]
     if n == 36 and variant >= 3:
@@ -192,8 +198,8 @@ def p_doc(n, variant):
         text = shared_doc(n, variant)
         if n == 46:
             text += "; zero albo mniej"
-        rows = "wierszy zakupu" if n >= 40 else "wierszy sprzedaży (bez oznaczonych FP)"
-        return text + ". W deklaracji: suma K_%d z %s, w pełnych złotych" % (n, rows)
+        rows = "wierszy zakupu" if 40 <= n <= 47 else "wierszy sprzedaży (bez oznaczonych FP)"
+        return text + ". W deklaracji: suma K_%d z %s, %s" % (n, rows, WHOLE_ZLOTY)
     minus = "P_35, P_36 i P_360" if variant >= 3 else "P_35 i P_36"
     # not the published text: how we read it
     korekta = ("według naszego odczytania wynika z wierszy oznaczonych KorektaPodstawyOpodt"
@@ -247,8 +253,10 @@ def p_doc(n, variant):
         66: "W okresie wykonano czynności z art. 136 (drugi podatnik w transakcji trójstronnej): 1 = tak",
         660: "Podatnik ułatwiał w okresie czynności z art. 109b ust. 4: 1 = tak",
         67: "Podatnik korzysta z obniżenia zobowiązania podatkowego z art. 108d: 1 = tak",
-        68: "Korekta podstawy opodatkowania z art. 89a ust. 1 (ulga na złe długi), zero albo mniej; " + korekta,
-        69: "Korekta podatku należnego z art. 89a ust. 1 (ulga na złe długi), zero albo mniej; " + korekta,
+        68: "Korekta podstawy opodatkowania z art. 89a ust. 1 (ulga na złe długi), zero albo mniej; " + korekta
+            + " (bez oznaczonych FP): suma K_15, K_17 i K_19 tych wierszy, " + WHOLE_ZLOTY,
+        69: "Korekta podatku należnego z art. 89a ust. 1 (ulga na złe długi), zero albo mniej; " + korekta
+            + " (bez oznaczonych FP): suma K_16, K_18 i K_20 tych wierszy, " + WHOLE_ZLOTY,
     }
     return texts[n]
 

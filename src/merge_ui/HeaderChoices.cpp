@@ -1,0 +1,14 @@
+#include "merge_ui/HeaderChoices.h"
+
+#include "merge_ui/NameCityParam.h"
+
+bool THeaderChoices::ask(QWidget *owner, const QList<TMergeJob::HeaderChoice> &choices,
+                         QMap<QString, QString> *chosen) {
+    for (const TMergeJob::HeaderChoice &c : choices) {
+        QString value;
+        if (!TNameCityParam::Choose(owner, c.choice.question, c.values, &value))
+            return false;
+        chosen->insert(c.choice.field, value.trimmed());
+    }
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "merge/MergeJob.h"
+
+#include <QMap>
+
+class QWidget;
+
+// The header fields of a JPK_V7 group that differ between its files (tax
+// office, names, contact, purpose), settled one by one in the choice
+// dialog the full name uses (TNameCityParam).
+class THeaderChoices {
+public:
+    // False when the user gave up on one; chosen gets field -> value.
+    static bool ask(QWidget *owner, const QList<TMergeJob::HeaderChoice> &choices,
+                    QMap<QString, QString> *chosen);
+};
