@@ -59,7 +59,10 @@ public:
     // Bytes written so far.
     qint64 size() const;
 
-    // Copies everything written so far to the end of out.
+    // Moves everything a spill holds to the end of out. A spill is read
+    // once: the part copied is given back to the file system as the copy
+    // goes, so the merged file takes the pages the spill leaves rather
+    // than as many again. False on a second call.
     bool appendTo(TXmlJoinOutput &out);
     // The same, writing number, number + 1, ... in place of each
     // kNumberMark; number is left at the next one. progress gets the bytes
@@ -72,8 +75,11 @@ private:
     std::unique_ptr<QFileDevice> file_;
     std::string buf_;
     void fail();
+    void release(qint64 upTo);
 
     qint64 written_ = 0;
     bool failed_ = false;
     bool noSpace_ = false;
+    bool moved_ = false;
+    qint64 released_ = 0;
 };
