@@ -129,10 +129,15 @@ void round(Pair &pair, int round, Subject subject, Baseline baseline) {
     pair.add(s, b);
 }
 
-inline void printTarget(const char *what, const Pair &p, const char *target, double limit) {
+// A target on wall time, or (onCpu) on CPU time: a run on several cores
+// can be quick and still cost more than its baseline.
+inline void printTarget(const char *what, const Pair &p, const char *target, double limit,
+                        bool onCpu = false) {
     const double w = p.wallRatio(), c = p.cpuRatio();
-    std::printf("  %-58s %6.2fx wall %6.2fx cpu   target <= %s  %s\n", what, w, c, target,
-                w <= limit ? "met" : (c <= limit ? "met on cpu only" : "NOT MET"));
+    const char *verdict = onCpu ? (c <= limit ? "met" : "NOT MET")
+                                : (w <= limit ? "met" : (c <= limit ? "met on cpu only" : "NOT MET"));
+    std::printf("  %-58s %6.2fx wall %6.2fx cpu   target <= %s%s  %s\n", what, w, c, target,
+                onCpu ? " cpu" : "", verdict);
 }
 
 // One amount field of a row: the element name and its value.

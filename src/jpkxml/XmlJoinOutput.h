@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,17 +40,26 @@ public:
         buf_ += text;
         endLine();
     }
-    // <name>value</name> with value already fit for element content.
+    // <name>value</name> with value already fit for element content; the
+    // line of nearly every row value, so written in one go.
     void element(int indent, std::string_view name, std::string_view value) {
-        tabs(indent);
-        buf_ += '<';
-        buf_ += name;
-        buf_ += '>';
-        buf_ += value;
-        buf_ += "</";
-        buf_ += name;
-        buf_ += '>';
-        endLine();
+        const size_t at = buf_.size();
+        buf_.resize(at + size_t(indent) + 2 * name.size() + value.size() + 7);
+        char *p = buf_.data() + at;
+        for (int i = 0; i < indent; ++i)
+            *p++ = '\t';
+        *p++ = '<';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '>';
+        p = std::copy(value.begin(), value.end(), p);
+        *p++ = '<';
+        *p++ = '/';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '>';
+        *p++ = '\r';
+        *p = '\n';
+        if (buf_.size() >= kFlushAt)
+            flush();
     }
     void escapedElement(int indent, std::string_view name, std::string_view value);
 

@@ -5,7 +5,6 @@
 #include "jpkxml/XmlJoiner.h"
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -69,22 +68,16 @@ bool isTaxOfPair(int n, int wariant) {
     return isNetOfPair(n - 1, wariant);
 }
 
-std::string amountName(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "K_%02d", n);
-    return buf;
-}
-
 } // namespace
 
 // Copies the rows of one section (sale or purchase) of every file, numbered
 // through the whole group.
 class TXmlRowJoin::RowWriter {
 public:
-    RowWriter(TXmlJoinOutput &out, std::string_view rowName, std::string_view ctrlName,
-              std::string_view lpName, bool typAttribute, int wariant, bool numberMarks)
-        : out_(out), b_(out.buf()), rowName_(rowName), ctrlName_(ctrlName), lpName_(lpName),
-          typAttribute_(typAttribute), numberMarks_(numberMarks), wariant_(wariant) {}
+    RowWriter(TXmlJoinOutput &out, bool sale, bool typAttribute, int wariant, bool numberMarks)
+        : out_(out), b_(out.buf()), sale_(sale), rowName_(sale ? "SprzedazWiersz" : "ZakupWiersz"),
+          lpName_(sale ? "LpSprzedazy" : "LpZakupu"), typAttribute_(typAttribute), numberMarks_(numberMarks),
+          wariant_(wariant) {}
 
     void startFile() {
         inside_ = tagOpen_ = done_ = false;
@@ -103,7 +96,8 @@ public:
     bool process(const Line &l, const Line *before, const Line *after) {
         if (done_)
             return true;
-        if (!l.attribute && l.name == rowName_) {
+        const bool mine = l.sale == sale_;
+        if (!l.attribute && l.kind == Kind::Row && mine) {
             if (inside_)
                 closeRow();
             out_.tabs(1);
@@ -119,16 +113,17 @@ public:
             rowDepth_ = l.depth;
             return true;
         }
-        if (inside_ && !l.attribute && l.depth <= rowDepth_ && l.name != ctrlName_)
+        const bool ctrl = l.kind == Kind::Ctrl && mine;
+        if (inside_ && !l.attribute && l.depth <= rowDepth_ && !ctrl)
             closeRow(); // the row section ended without its control element
         if (!inside_)
             return true;
-        if (!l.attribute && l.name == ctrlName_) {
+        if (!l.attribute && ctrl) {
             closeRow();
             done_ = true; // the rest of the file holds nothing for this section
             return true;
         }
-        if (l.attribute && l.name == "typ") {
+        if (l.attribute && l.kind == Kind::Typ) {
             if (tagOpen_) {
                 b_ += " typ=\"";
                 XmlEscape::append(b_, l.value, XmlEscape::Context::Attribute);
@@ -145,7 +140,7 @@ public:
             out_.endLine();
             tagOpen_ = false;
         }
-        if (l.name == lpName_) {
+        if (l.kind == Kind::Lp && mine) {
             out_.tabs(2);
             b_ += '<';
             b_ += lpName_;
@@ -160,7 +155,7 @@ public:
             out_.endLine();
             return true;
         }
-        const int n = amountNumber(l.name);
+        const int n = l.amount;
         if (n != -2) {
             const std::optional<bool> zero = n < 0 ? std::nullopt : isZeroAmount(l.value);
             if (!zero)
@@ -172,11 +167,11 @@ public:
                 bool paired = false;
                 if (isNetOfPair(n, wariant_)) {
                     paired = true;
-                    if (after && after->name == amountName(n + 1))
+                    if (after && isAmount(*after, n + 1))
                         partner = after;
                 } else if (isTaxOfPair(n, wariant_)) {
                     paired = true;
-                    if (before && before->name == amountName(n - 1))
+                    if (before && isAmount(*before, n - 1))
                         partner = before;
                 }
                 bool keep = paired && !partner;
@@ -195,6 +190,8 @@ public:
     }
 
 private:
+    // The line is named K_NN with this NN, exactly.
+    static bool isAmount(const Line &l, int n) { return l.amount == n && l.name.size() == 4; }
     void closeRow() {
         if (tagOpen_) {
             b_ += '>';
@@ -216,7 +213,8 @@ private:
 
     TXmlJoinOutput &out_;
     std::string &b_;
-    std::string_view rowName_, ctrlName_, lpName_;
+    bool sale_;
+    std::string_view rowName_, lpName_;
     bool typAttribute_;
     bool numberMarks_;
     int wariant_;
@@ -229,10 +227,8 @@ private:
 };
 
 TXmlRowJoin::TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, int wariant, bool numberMarks)
-    : sale_(std::make_unique<RowWriter>(sales, "SprzedazWiersz", "SprzedazCtrl", "LpSprzedazy", wariant != 3,
-                                        wariant, numberMarks)),
-      purchase_(std::make_unique<RowWriter>(purchases, "ZakupWiersz", "ZakupCtrl", "LpZakupu", wariant != 3,
-                                            wariant, numberMarks)) {}
+    : sale_(std::make_unique<RowWriter>(sales, true, wariant != 3, wariant, numberMarks)),
+      purchase_(std::make_unique<RowWriter>(purchases, false, wariant != 3, wariant, numberMarks)) {}
 
 TXmlRowJoin::~TXmlRowJoin() = default;
 
@@ -242,9 +238,51 @@ void TXmlRowJoin::startFile() {
     havePrev_ = haveCur_ = false;
 }
 
+void TXmlRowJoin::classify(Line &l) {
+    const std::string_view n = l.name;
+    l.kind = Kind::Other;
+    l.sale = false;
+    switch (n.size()) {
+    case 3:
+        if (n == "typ")
+            l.kind = Kind::Typ;
+        break;
+    case 8:
+        if (n == "LpZakupu")
+            l.kind = Kind::Lp;
+        break;
+    case 9:
+        if (n == "ZakupCtrl")
+            l.kind = Kind::Ctrl;
+        break;
+    case 11:
+        if (n == "ZakupWiersz") {
+            l.kind = Kind::Row;
+        } else if (n == "LpSprzedazy") {
+            l.kind = Kind::Lp;
+            l.sale = true;
+        }
+        break;
+    case 12:
+        if (n == "SprzedazCtrl") {
+            l.kind = Kind::Ctrl;
+            l.sale = true;
+        }
+        break;
+    case 14:
+        if (n == "SprzedazWiersz") {
+            l.kind = Kind::Row;
+            l.sale = true;
+        }
+        break;
+    }
+    l.amount = amountNumber(n);
+}
+
 bool TXmlRowJoin::process(const Line *after) {
-    const Line *before = havePrev_ ? &prev_ : nullptr;
-    if (!sale_->process(cur_, before, after) || !purchase_->process(cur_, before, after)) {
+    const Line *before = havePrev_ ? prev_ : nullptr;
+    const Line &cur = *cur_;
+    if (!sale_->process(cur, before, after) || !purchase_->process(cur, before, after)) {
         failure_ = !sale_->failure().isEmpty() ? sale_->failure() : purchase_->failure();
         return false;
     }
@@ -254,14 +292,17 @@ bool TXmlRowJoin::process(const Line *after) {
 bool TXmlRowJoin::item(const TXmlDumpItem &item) {
     if (failed())
         return false;
-    next_.name.assign(item.name);
-    TXmlJoiner::CleanValue(item.value, next_.value);
-    next_.depth = item.depth;
-    next_.attribute = item.attribute;
-    next_.namespaceDecl = item.namespaceDecl;
+    Line &l = *next_;
+    l.name.assign(item.name);
+    TXmlJoiner::CleanValue(item.value, l.value);
+    l.depth = item.depth;
+    l.attribute = item.attribute;
+    l.namespaceDecl = item.namespaceDecl;
+    classify(l);
     if (haveCur_) {
-        if (!process(&next_))
+        if (!process(next_))
             return false;
+        // prev <- cur <- next, and the old prev is the next one to fill
         std::swap(prev_, cur_);
         havePrev_ = true;
     }

@@ -32,6 +32,13 @@ TEST(XmlJoiner, CleanValue) {
         {QStringLiteral("Salt;Pepper"), QStringLiteral("Salt;Pepper")},
         {QStringLiteral("a     b"), QStringLiteral("a b")},
         {QStringLiteral("\x01 Łódź \x02"), QStringLiteral("Łódź")},
+        // Markup characters alone are escaped; with a ";" or a break the
+        // value goes through every step.
+        {QStringLiteral("O'Brien & Syn <Ltd>"), QStringLiteral("O&apos;Brien &amp; Syn &lt;Ltd&gt;")},
+        {QStringLiteral("A & B; C"), QStringLiteral("A &amp; B; C")},
+        {QStringLiteral("A &amp;lt; B"), QStringLiteral("A &amp; B")},
+        {QStringLiteral("A &\tB"), QStringLiteral("A &amp; B")},
+        {QStringLiteral("& x"), QStringLiteral("&amp; x")},
         {QString(), QString()},
     };
     for (const auto &c : cases)
