@@ -100,24 +100,30 @@ void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
             return;
         }
         out.clear();
-        for (const char c : value) {
-            switch (c) {
+        size_t from = 0;
+        for (size_t at = 0; at < size; ++at) {
+            std::string_view entity;
+            switch (value[at]) {
             case '&':
-                out += "&amp;";
+                entity = "&amp;";
                 break;
             case '<':
-                out += "&lt;";
+                entity = "&lt;";
                 break;
             case '>':
-                out += "&gt;";
+                entity = "&gt;";
                 break;
             case '\'':
-                out += "&apos;";
+                entity = "&apos;";
                 break;
             default:
-                out += c;
+                continue;
             }
+            out.append(value, from, at - from);
+            out += entity;
+            from = at + 1;
         }
+        out.append(value, from, std::string_view::npos);
         return;
     }
     out.assign(value);
