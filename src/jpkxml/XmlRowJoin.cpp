@@ -84,6 +84,11 @@ public:
         rowDepth_ = 0;
     }
     bool done() const { return done_; }
+    // Whether line l can change anything here: outside a row only the
+    // start of one of its own rows does.
+    bool concerns(const Line &l) const {
+        return !done_ && (inside_ || (l.kind == Kind::Row && l.sale == sale_));
+    }
     // The file ended: a row still open is closed.
     void endFile() {
         if (inside_)
@@ -282,7 +287,8 @@ void TXmlRowJoin::classify(Line &l) {
 bool TXmlRowJoin::process(const Line *after) {
     const Line *before = havePrev_ ? prev_ : nullptr;
     const Line &cur = *cur_;
-    if (!sale_->process(cur, before, after) || !purchase_->process(cur, before, after)) {
+    if ((sale_->concerns(cur) && !sale_->process(cur, before, after)) ||
+        (purchase_->concerns(cur) && !purchase_->process(cur, before, after))) {
         failure_ = !sale_->failure().isEmpty() ? sale_->failure() : purchase_->failure();
         return false;
     }
