@@ -29,9 +29,10 @@ struct Run {
     int exitCode = -1;
 };
 
-// Runs a program with its output thrown away (or written to outFile).
+// Runs a program with its output thrown away (or written to outFile, and
+// its error output to errFile).
 inline Run run(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
-               const std::string &outFile = "/dev/null") {
+               const std::string &outFile = "/dev/null", const std::string &errFile = "/dev/null") {
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -49,7 +50,7 @@ inline Run run(const std::vector<std::string> &args, const std::vector<std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Run r;
     QElapsedTimer timer;
     timer.start();

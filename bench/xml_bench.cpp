@@ -121,10 +121,18 @@ std::vector<std::string> with(std::vector<std::string> args, const QStringList &
     return args;
 }
 
+// Where taliron-cli's output goes (.out, .err), to be shown when a run fails.
+QString outputFiles;
+
 bool passed(const char *what, const bench::Run &r) {
     if (r.exitCode == 0)
         return true;
     std::fprintf(stderr, "%s failed (exit %d)\n", what, r.exitCode);
+    for (const char *suffix : {".out", ".err"}) {
+        QFile f(outputFiles + QLatin1String(suffix));
+        if (!outputFiles.isEmpty() && f.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", f.readAll().constData());
+    }
     return false;
 }
 } // namespace
@@ -228,13 +236,18 @@ int main(int argc, char **argv) {
             with({"xmllint", "--stream", "--noout", "--nonet", "--schema", schema.toStdString()}, set),
             catalogEnv);
     };
+    outputFiles = home + QStringLiteral("taliron-cli");
+    const std::string out = QString(outputFiles + QStringLiteral(".out")).toStdString();
+    const std::string err = QString(outputFiles + QStringLiteral(".err")).toStdString();
     auto validate = [&](const QStringList &set) {
-        return bench::run(with({cli.toStdString(), "--home", home.toStdString(), "validate"}, set));
+        return bench::run(with({cli.toStdString(), "--home", home.toStdString(), "validate"}, set), {}, out,
+                          err);
     };
-    auto merge = [&](const QStringList &set, const QString &out) {
-        QFile::remove(out);
+    auto merge = [&](const QStringList &set, const QString &target) {
+        QFile::remove(target);
         return bench::run(
-            with({cli.toStdString(), "--home", home.toStdString(), "merge", "-o", out.toStdString()}, set));
+            with({cli.toStdString(), "--home", home.toStdString(), "merge", "-o", target.toStdString()}, set),
+            {}, out, err);
     };
     auto reader = [&](const QStringList &set) { return bench::run(with({self, "--read"}, set)); };
 
