@@ -74,16 +74,17 @@ void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
     }();
     const auto *text = reinterpret_cast<const unsigned char *>(value.data());
     const size_t size = value.size();
-    size_t i = 0;
-    // Four characters a look while none is marked: most are not.
-    while (i + 4 <= size &&
-           (kMarks[text[i]] | kMarks[text[i + 1]] | kMarks[text[i + 2]] | kMarks[text[i + 3]]) == 0)
-        i += 4;
     bool escape = false, every = false;
-    for (; i < size && !every; ++i) {
-        switch (kMarks[text[i]]) {
-        case kPlain:
+    for (size_t i = 0; !every;) {
+        // Four characters a look while none is marked: most are not.
+        while (i + 4 <= size &&
+               (kMarks[text[i]] | kMarks[text[i + 1]] | kMarks[text[i + 2]] | kMarks[text[i + 3]]) == 0)
+            i += 4;
+        while (i < size && kMarks[text[i]] == kPlain)
+            ++i;
+        if (i == size)
             break;
+        switch (kMarks[text[i]]) {
         case kEscape:
             escape = true;
             break;
@@ -93,6 +94,7 @@ void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
         default:
             every = true;
         }
+        ++i;
     }
     if (!every) {
         if (!escape) {
