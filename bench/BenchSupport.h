@@ -29,9 +29,10 @@ struct Run {
     int exitCode = -1;
 };
 
-// Runs a program with its output thrown away (or written to outFile).
+// Runs a program with its output thrown away (or written to outFile, and
+// its error output to errFile).
 inline Run run(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
-               const std::string &outFile = "/dev/null") {
+               const std::string &outFile = "/dev/null", const std::string &errFile = "/dev/null") {
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -49,7 +50,7 @@ inline Run run(const std::vector<std::string> &args, const std::vector<std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Run r;
     QElapsedTimer timer;
     timer.start();
@@ -129,10 +130,15 @@ void round(Pair &pair, int round, Subject subject, Baseline baseline) {
     pair.add(s, b);
 }
 
-inline void printTarget(const char *what, const Pair &p, const char *target, double limit) {
+// A target on wall time, or (onCpu) on CPU time: a run on several cores
+// can be quick and still cost more than its baseline.
+inline void printTarget(const char *what, const Pair &p, const char *target, double limit,
+                        bool onCpu = false) {
     const double w = p.wallRatio(), c = p.cpuRatio();
-    std::printf("  %-58s %6.2fx wall %6.2fx cpu   target <= %s  %s\n", what, w, c, target,
-                w <= limit ? "met" : (c <= limit ? "met on cpu only" : "NOT MET"));
+    const char *verdict = onCpu ? (c <= limit ? "met" : "NOT MET")
+                                : (w <= limit ? "met" : (c <= limit ? "met on cpu only" : "NOT MET"));
+    std::printf("  %-58s %6.2fx wall %6.2fx cpu   target <= %s%s  %s\n", what, w, c, target,
+                onCpu ? " cpu" : "", verdict);
 }
 
 // One amount field of a row: the element name and its value.

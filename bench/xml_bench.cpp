@@ -9,14 +9,17 @@
 //   taliron-cli validate of one file vs  a bare xmlTextReaderRead loop over it
 //   taliron-cli validate of all files vs xmllint of them (for information)
 // and prints the median of each round's ratio (wall and cpu time) beside its
-// target, then peak RSS growth from small files to these. Then the same for
-// FILES JPK_V7M(3) files of V7ROWS rows (about 100 MB in all; KSeF numbers,
-// DI/OFF/BFK marks and FP rows as a register has them, a declaration in the
-// first file): their merge rebuilds the declaration and checks every file
-// beyond its schema on the way.
+// target, then peak RSS growth from small files to these. With --gigabyte
+// (or TALIRON_BENCH_GB=1; off by default, for its minutes and its disk) it
+// also merges files of ten times the rows (4 x 250 MB by default) against
+// xmllint and compares the merge's CPU time per MB at the two sizes
+// (target: within 10 %). Then the same for FILES JPK_V7M(3) files of V7ROWS
+// rows (about 100 MB in all; KSeF numbers, DI/OFF/BFK marks and FP rows as a
+// register has them, a declaration in the first file): their merge rebuilds
+// the declaration and checks every file beyond its schema on the way.
 //
-// usage: bench_xml_bench [--rows N] [--v7-rows N] [--files K] [--rounds R] [--cli PATH] [--xsd DIR]
-//                        [--dir DIR] [--keep] [--no-v7]
+// usage: bench_xml_bench [--rows N] [--v7-rows N] [--files K] [--rounds R] [--gigabyte] [--cli PATH]
+//                        [--xsd DIR] [--dir DIR] [--keep] [--no-v7]
 //        bench_xml_bench --read FILE...   (the bare reader loop, run as a child)
 #include "BenchSupport.h"
 
@@ -29,6 +32,7 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -252,10 +256,18 @@ std::vector<std::string> with(std::vector<std::string> args, const QStringList &
     return args;
 }
 
+// Where taliron-cli's output goes (.out, .err), to be shown when a run fails.
+QString outputFiles;
+
 bool passed(const char *what, const bench::Run &r) {
     if (r.exitCode == 0)
         return true;
     std::fprintf(stderr, "%s failed (exit %d)\n", what, r.exitCode);
+    for (const char *suffix : {".out", ".err"}) {
+        QFile f(outputFiles + QLatin1String(suffix));
+        if (!outputFiles.isEmpty() && f.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", f.readAll().constData());
+    }
     return false;
 }
 } // namespace
@@ -268,7 +280,7 @@ int main(int argc, char **argv) {
         v7rows = bench::envSize("TALIRON_BENCH_V7_ROWS", 62000), files = 4,
         rounds = bench::envSize("TALIRON_BENCH_ROUNDS", 5);
     QString xsdGiven, dirGiven, cli = QCoreApplication::applicationDirPath() + QStringLiteral("/taliron-cli");
-    bool keep = false, v7 = true;
+    bool keep = false, v7 = true, gigabyte = bench::envSize("TALIRON_BENCH_GB", 0) > 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -291,9 +303,11 @@ int main(int argc, char **argv) {
             dirGiven = args[++i];
         else if (a == QLatin1String("--keep"))
             keep = true;
+        else if (a == QLatin1String("--gigabyte"))
+            gigabyte = true;
         else {
             std::fprintf(stderr, "usage: bench_xml_bench [--rows N] [--v7-rows N] [--files K] [--rounds R] "
-                                 "[--cli PATH] [--xsd DIR] [--dir DIR] [--keep] [--no-v7]\n");
+                                 "[--gigabyte] [--cli PATH] [--xsd DIR] [--dir DIR] [--keep] [--no-v7]\n");
             return 2;
         }
     }
@@ -368,13 +382,18 @@ int main(int argc, char **argv) {
             catalogEnv);
     };
     auto xmllint = [&](const QStringList &set) { return xmllintWith(schema, set); };
+    outputFiles = home + QStringLiteral("taliron-cli");
+    const std::string out = QString(outputFiles + QStringLiteral(".out")).toStdString();
+    const std::string err = QString(outputFiles + QStringLiteral(".err")).toStdString();
     auto validate = [&](const QStringList &set) {
-        return bench::run(with({cli.toStdString(), "--home", home.toStdString(), "validate"}, set));
+        return bench::run(with({cli.toStdString(), "--home", home.toStdString(), "validate"}, set), {}, out,
+                          err);
     };
-    auto merge = [&](const QStringList &set, const QString &out) {
-        QFile::remove(out);
+    auto merge = [&](const QStringList &set, const QString &target) {
+        QFile::remove(target);
         return bench::run(
-            with({cli.toStdString(), "--home", home.toStdString(), "merge", "-o", out.toStdString()}, set));
+            with({cli.toStdString(), "--home", home.toStdString(), "merge", "-o", target.toStdString()}, set),
+            {}, out, err);
     };
     auto reader = [&](const QStringList &set) { return bench::run(with({self, "--read"}, set)); };
 
@@ -403,10 +422,43 @@ int main(int argc, char **argv) {
         for (const bench::Pair *p : {&mergePair, &validatePair, &validateAllPair})
             if (!passed("a run", p->subject.back()) || !passed("a baseline run", p->baseline.back()))
                 return 1;
-        std::printf("round %d: merge %.2fx, validate %.2fx, validate all %.2fx (wall)\n", r + 1,
-                    mergePair.wallRatios.back(), validatePair.wallRatios.back(),
-                    validateAllPair.wallRatios.back());
+        std::printf("round %d: merge %.2fx / %.2fx, validate %.2fx / %.2fx, validate all %.2fx / %.2fx "
+                    "(wall / cpu)\n",
+                    r + 1, mergePair.wallRatios.back(), mergePair.cpuRatios.back(),
+                    validatePair.wallRatios.back(), validatePair.cpuRatios.back(),
+                    validateAllPair.wallRatios.back(), validateAllPair.cpuRatios.back());
         std::fflush(stdout);
+    }
+
+    // The same merge on ten times the rows: a gigabyte at the default size.
+    bench::Pair gigaPair;
+    qint64 gigaBytes = 0;
+    if (gigabyte) {
+        for (const QString &f : big)
+            QFile::remove(f); // room on the disk for the large set
+        std::printf("generating %d JPK_VAT(3) files of %d rows...\n", files, rows * 10);
+        std::fflush(stdout);
+        const QStringList giga = makeSet(QStringLiteral("giga"), rows * 10);
+        if (giga.isEmpty()) {
+            std::fprintf(stderr, "cannot write the large input files\n");
+            return 3;
+        }
+        for (const QString &f : giga)
+            gigaBytes += QFileInfo(f).size();
+        const QString gigaMerged = home + QStringLiteral("giga-merged.xml");
+        for (int r = 0; r < rounds; ++r) {
+            bench::round(
+                gigaPair, r, [&] { return merge(giga, gigaMerged); }, [&] { return xmllint(giga); });
+            if (!passed("a run", gigaPair.subject.back()) ||
+                !passed("a baseline run", gigaPair.baseline.back()))
+                return 1;
+            std::printf("round %d at %.0f MB: merge %.2fx / %.2fx (wall / cpu)\n", r + 1,
+                        double(gigaBytes) / 1048576.0, gigaPair.wallRatios.back(), gigaPair.cpuRatios.back());
+            std::fflush(stdout);
+        }
+        for (const QString &f : giga)
+            QFile::remove(f);
+        QFile::remove(gigaMerged);
     }
 
     const double mb = double(bytes) / 1048576.0;
@@ -423,7 +475,8 @@ int main(int argc, char **argv) {
     std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "taliron-cli validate, all files",
                 validateAllPair.subjectWall(), validateAllPair.subjectCpu());
     std::printf("\ntargets (median of the rounds' ratios):\n");
-    bench::printTarget("merge of all files vs xmllint --stream --schema of them", mergePair, "1.0x", 1.0);
+    bench::printTarget("merge of all files vs xmllint --stream --schema of them", mergePair, "1.0x", 1.0,
+                       true);
     bench::printTarget("validate of one file vs a bare xmlTextReaderRead loop", validatePair, "1.7x", 1.7);
     std::printf("  %-58s (median of %d pairs)\n", "", int(validatePair.wallRatios.size()));
     std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
@@ -433,6 +486,29 @@ int main(int argc, char **argv) {
                 mergePair.subjectPeakMb() - smallMerge.peakMb,
                 validateAllPair.subjectPeakMb() - smallValidate.peakMb);
     std::printf("  merged file: %.1f MB\n", double(QFileInfo(merged).size()) / 1048576.0);
+    if (gigabyte) {
+        const double gmb = double(gigaBytes) / 1048576.0;
+        std::printf("\nJPK_VAT(3): %d files x %d rows, %.1f MB; median of %d rounds\n", files, rows * 10, gmb,
+                    rounds);
+        std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "xmllint --stream --noout --schema, all files",
+                    gigaPair.baselineWall(), gigaPair.baselineCpu());
+        std::printf("  %-44s %7.2f s wall %7.2f s cpu  %6.1f MB/s\n", "taliron-cli merge, all files",
+                    gigaPair.subjectWall(), gigaPair.subjectCpu(), gmb / gigaPair.subjectWall());
+        bench::printTarget("merge of all files vs xmllint --stream --schema of them", gigaPair, "1.0x", 1.0,
+                           true);
+        const double perMb = mergePair.subjectCpu() / mb * 1000,
+                     gigaPerMb = gigaPair.subjectCpu() / gmb * 1000;
+        const double growth = (gigaPerMb / perMb - 1) * 100;
+        std::printf(
+            "  merge cpu per MB: %.2f ms at %.0f MB, %.2f ms at %.0f MB: %+.1f %%   target within 10 %%  "
+            "%s\n",
+            perMb, mb, gigaPerMb, gmb, growth, std::abs(growth) <= 10 ? "met" : "NOT MET");
+        // The same growth of the ratio to xmllint, round by round: the
+        // machine's speed at the time of each round cancels out.
+        std::printf("  %-58s %+.1f %%   (for information)\n", "growth of the cpu ratio to xmllint",
+                    (gigaPair.cpuRatio() / mergePair.cpuRatio() - 1) * 100);
+    }
+
     if (!v7)
         return 0;
     if (schemaV7.isEmpty()) {
@@ -484,7 +560,7 @@ int main(int argc, char **argv) {
     std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "taliron-cli validate, one file",
                 v7Validate.subjectWall(), v7Validate.subjectCpu());
     std::printf("\ntargets (median of the rounds' ratios):\n");
-    bench::printTarget("merge of all files vs xmllint --stream --schema of them", v7Merge, "1.0x", 1.0);
+    bench::printTarget("merge of all files vs xmllint --stream --schema of them", v7Merge, "1.0x", 1.0, true);
     bench::printTarget("validate of one file vs a bare xmlTextReaderRead loop", v7Validate, "1.7x", 1.7);
     std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
                 "validate of all files vs xmllint of them", v7ValidateAll.wallRatio(),

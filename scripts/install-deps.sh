@@ -13,7 +13,7 @@ PACKAGES=(
   firebird3.0-server
   libxml2-dev libxml2-utils libxslt1-dev
   libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl
-  libssl-dev libcurl4-openssl-dev libzip-dev openssl
+  libssl-dev libcurl4-openssl-dev libzip-dev libdeflate-dev openssl zip
   libp11-kit-dev softhsm2
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core xvfb xauth poppler-utils

@@ -1,5 +1,6 @@
 #include "brevik/FileHelpers.h"
 
+#include "brevik/DeflatedFile.h"
 #include "brevik/Error.h"
 
 #include <openssl/evp.h>
@@ -165,21 +166,25 @@ std::string zipFiles(const fs::path &baseDir, const fs::path &mask, const fs::pa
     if (files.empty())
         throw Error(BREVIK_E_FILE, "no file matches " + mask.string());
 
+    // Declared before the archive: libzip reads them until it is closed.
+    std::vector<std::unique_ptr<DeflatedFile>> packed;
     int err = 0;
     ZipPtr za(zip_open(archiveAbs.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
     if (!za)
         throw Error(BREVIK_E_ZIP, "cannot create " + archive.string());
     for (const fs::path &file : files) {
-        SourcePtr src(zip_source_file(za.get(), file.c_str(), 0, -1));
+        packed.push_back(std::make_unique<DeflatedFile>(file));
+        SourcePtr src(packed.back()->source(za.get()));
         if (!src)
-            throw Error(BREVIK_E_FILE, "cannot read " + file.string());
+            throw Error(BREVIK_E_ZIP, zip_strerror(za.get()));
         const std::string name = entryName(file, base, maskAbs.parent_path());
         const zip_int64_t idx =
             zip_file_add(za.get(), name.c_str(), src.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
         if (idx < 0)
             throw Error(BREVIK_E_ZIP, zip_strerror(za.get()));
         src.release(); // the archive owns it now
-        if (zip_set_file_compression(za.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 1) != 0)
+        if (zip_file_set_external_attributes(za.get(), zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                             (S_IFREG | packed.back()->mode()) << 16) != 0)
             throw Error(BREVIK_E_ZIP, zip_strerror(za.get()));
     }
     if (zip_close(za.get()) != 0) {

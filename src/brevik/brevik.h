@@ -62,9 +62,10 @@ enum BrevikStatus {
  * then the matching files of that folder and of its subfolders are added.
  * Entries are named relative to baseDir (a file directly inside baseDir: its
  * bare name; a file outside it: relative to the folder searched); the
- * archive itself is never added. Deflate at the fastest level, no
- * encryption, no Zip64; names that are not ASCII are stored as UTF-8 with
- * the language encoding flag. Result: the archive's bytes as text (see
+ * archive itself is never added. Deflate at level 6 (libdeflate's: a little
+ * smaller than zip -6, in under half its time), no encryption, no Zip64;
+ * names that are not ASCII are stored as UTF-8 with the language encoding
+ * flag. Result: the archive's bytes as text (see
  * above). Fails when nothing matches, leaving an existing archive as it
  * was. */
 BREVIK_API int ZipContent_ext(BSTR *result, BSTR baseDir, BSTR fileToAdd, BSTR archivePath);

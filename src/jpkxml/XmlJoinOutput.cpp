@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
 
 TXmlJoinOutput::TXmlJoinOutput(const QString &path, const QString &spillFolder) {
     if (path.isEmpty())
@@ -91,8 +92,26 @@ bool TXmlJoinOutput::appendTo(TXmlJoinOutput &out) {
     return copyNumbered(out, unused, {});
 }
 
+// The bytes of a spill before upTo, already copied, leave the file: its
+// pages are free again at once (at a gigabyte the merge's system time
+// otherwise grows faster than its size). Where the file system cannot
+// punch holes the spill keeps them until it is removed.
+void TXmlJoinOutput::release(qint64 upTo) {
+    constexpr qint64 kStep = 4 << 20;
+    if (upTo - released_ < kStep || qobject_cast<QTemporaryFile *>(file_.get()) == nullptr)
+        return;
+#ifdef FALLOC_FL_PUNCH_HOLE
+    if (::fallocate(file_->handle(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, released_,
+                    upTo - released_) == 0)
+        released_ = upTo;
+#endif
+}
+
 bool TXmlJoinOutput::copyNumbered(TXmlJoinOutput &out, long long &number,
-                                  const std::function<void(qint64)> &progress) {
+                                  const std::function<void(qint64)> &progress, bool keep) {
+    if (moved_)
+        return false; // its bytes are gone
+    moved_ = !keep;
     if (!flush() || !out.flush() || !file_->seek(0))
         return false;
     std::string chunk(kFlushAt, '\0');
@@ -120,6 +139,8 @@ bool TXmlJoinOutput::copyNumbered(TXmlJoinOutput &out, long long &number,
         if (out.buf_.size() >= kFlushAt && !out.flush())
             return false;
         done += got;
+        if (!keep)
+            release(done);
         if (progress)
             progress(done);
     }

@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,17 +40,26 @@ public:
         buf_ += text;
         endLine();
     }
-    // <name>value</name> with value already fit for element content.
+    // <name>value</name> with value already fit for element content; the
+    // line of nearly every row value, so written in one go.
     void element(int indent, std::string_view name, std::string_view value) {
-        tabs(indent);
-        buf_ += '<';
-        buf_ += name;
-        buf_ += '>';
-        buf_ += value;
-        buf_ += "</";
-        buf_ += name;
-        buf_ += '>';
-        endLine();
+        const size_t at = buf_.size();
+        buf_.resize(at + size_t(indent) + 2 * name.size() + value.size() + 7);
+        char *p = buf_.data() + at;
+        for (int i = 0; i < indent; ++i)
+            *p++ = '\t';
+        *p++ = '<';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '>';
+        p = std::copy(value.begin(), value.end(), p);
+        *p++ = '<';
+        *p++ = '/';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '>';
+        *p++ = '\r';
+        *p = '\n';
+        if (buf_.size() >= kFlushAt)
+            flush();
     }
     void escapedElement(int indent, std::string_view name, std::string_view value);
 
@@ -59,12 +69,17 @@ public:
     // Bytes written so far.
     qint64 size() const;
 
-    // Copies everything written so far to the end of out.
+    // Moves everything a spill holds to the end of out. A spill is read
+    // once: the part copied is given back to the file system as the copy
+    // goes, so the merged file takes the pages the spill leaves rather
+    // than as many again. False on a second call.
     bool appendTo(TXmlJoinOutput &out);
     // The same, writing number, number + 1, ... in place of each
     // kNumberMark; number is left at the next one. progress gets the bytes
-    // read from this spill so far.
-    bool copyNumbered(TXmlJoinOutput &out, long long &number, const std::function<void(qint64)> &progress);
+    // read from this spill so far. keep: the spill is read again later (a
+    // file merged with itself), so its bytes stay.
+    bool copyNumbered(TXmlJoinOutput &out, long long &number, const std::function<void(qint64)> &progress,
+                      bool keep = false);
 
 private:
     static constexpr size_t kFlushAt = 1 << 20;
@@ -72,8 +87,11 @@ private:
     std::unique_ptr<QFileDevice> file_;
     std::string buf_;
     void fail();
+    void release(qint64 upTo);
 
     qint64 written_ = 0;
     bool failed_ = false;
     bool noSpace_ = false;
+    bool moved_ = false;
+    qint64 released_ = 0;
 };

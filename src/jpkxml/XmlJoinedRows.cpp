@@ -115,16 +115,21 @@ bool TXmlJoinedRows::copyRows(const QStringList &files, bool sale, TXmlJoinOutpu
                               const std::function<void(qint64)> &progress) const {
     long long number = 1;
     qint64 base = 0;
-    for (const QString &f : files) {
-        Gathered *g = find(f);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        Gathered *g = find(files[i]);
         if (!g)
             return false;
         TXmlJoinOutput &spill = g->spill(sale);
         const qint64 size = spill.size();
-        if (!spill.copyNumbered(out, number, [&](qint64 bytes) {
-                if (progress)
-                    progress(base + bytes);
-            }))
+        // A file named again later keeps its spill for that copy.
+        const bool again = files.indexOf(files[i], i + 1) >= 0;
+        if (!spill.copyNumbered(
+                out, number,
+                [&](qint64 bytes) {
+                    if (progress)
+                        progress(base + bytes);
+                },
+                again))
             return false;
         base += size;
     }

@@ -59,24 +59,73 @@ QString TXmlJoiner::NazwaSystemu() {
 void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
     // 1. Blanks and control characters off both ends.
     value = trimView(value);
-    // Most values need none of the steps below: one look at each character.
+    // Most values need none of the steps below, and many only step 7: one
+    // look at each character tells. Without ";", line breaks and double
+    // blanks, steps 2 to 6 find nothing to change.
+    enum : unsigned char { kPlain, kEvery, kBlank, kEscape };
     static constexpr auto kMarks = [] {
         std::array<unsigned char, 256> t{};
-        for (unsigned char c : std::string_view("\t\n\r&;<>'"))
-            t[c] = 1;
-        t[' '] = 2; // only when another blank follows
+        for (unsigned char c : std::string_view("\t\n\r;"))
+            t[c] = kEvery;
+        for (unsigned char c : std::string_view("&<>'"))
+            t[c] = kEscape;
+        t[' '] = kBlank; // only when another blank follows
         return t;
     }();
-    bool plain = true;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const unsigned char mark = kMarks[static_cast<unsigned char>(value[i])];
-        if (mark && (mark == 1 || (i + 1 < value.size() && value[i + 1] == ' '))) {
-            plain = false;
+    const auto *text = reinterpret_cast<const unsigned char *>(value.data());
+    const size_t size = value.size();
+    bool escape = false, every = false;
+    for (size_t i = 0; !every;) {
+        // Four characters a look while none is marked: most are not.
+        while (i + 4 <= size &&
+               (kMarks[text[i]] | kMarks[text[i + 1]] | kMarks[text[i + 2]] | kMarks[text[i + 3]]) == 0)
+            i += 4;
+        while (i < size && kMarks[text[i]] == kPlain)
+            ++i;
+        if (i == size)
             break;
+        switch (kMarks[text[i]]) {
+        case kEscape:
+            escape = true;
+            break;
+        case kBlank:
+            every = i + 1 < size && text[i + 1] == ' ';
+            break;
+        default:
+            every = true;
         }
+        ++i;
     }
-    if (plain) {
-        out.assign(value);
+    if (!every) {
+        if (!escape) {
+            out.assign(value);
+            return;
+        }
+        out.clear();
+        size_t from = 0;
+        for (size_t at = 0; at < size; ++at) {
+            std::string_view entity;
+            switch (value[at]) {
+            case '&':
+                entity = "&amp;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '\'':
+                entity = "&apos;";
+                break;
+            default:
+                continue;
+            }
+            out.append(value, from, at - from);
+            out += entity;
+            from = at + 1;
+        }
+        out.append(value, from, std::string_view::npos);
         return;
     }
     out.assign(value);

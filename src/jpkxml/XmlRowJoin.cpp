@@ -4,8 +4,10 @@
 #include "jpkxml/XmlJoinOutput.h"
 #include "jpkxml/XmlJoiner.h"
 
+#include <QList>
+#include <QPair>
+
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -52,30 +54,29 @@ int partnerOf(int n, const QList<QPair<int, int>> &pairs) {
     return 0;
 }
 
-std::string amountName(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "K_%02d", n);
-    return buf;
-}
-
 } // namespace
 
 // Copies the rows of one section (sale or purchase) of every file, numbered
 // through the whole group.
 class TXmlRowJoin::RowWriter {
 public:
-    RowWriter(TXmlJoinOutput &out, const TFormDescription::Control &control, const TFormDescription &form,
-              bool numberMarks)
-        : out_(out), b_(out.buf()), rowName_(control.row.toStdString()),
-          ctrlName_(control.element.toStdString()), lpName_(control.number.toStdString()),
-          typAttribute_(form.rowTypAttribute), dropsZeros_(form.dropsZeroAmounts), pairs_(form.amountPairs),
-          indent_(form.isV7() ? 2 : 1), numberMarks_(numberMarks) {}
+    RowWriter(TXmlJoinOutput &out, bool sale, const TFormDescription::Control &control,
+              const TFormDescription &form, bool numberMarks)
+        : out_(out), b_(out.buf()), sale_(sale), rowName_(control.row.toStdString()),
+          lpName_(control.number.toStdString()), typAttribute_(form.rowTypAttribute),
+          dropsZeros_(form.dropsZeroAmounts), pairs_(form.amountPairs), indent_(form.isV7() ? 2 : 1),
+          numberMarks_(numberMarks) {}
 
     void startFile() {
         inside_ = tagOpen_ = done_ = false;
         rowDepth_ = 0;
     }
     bool done() const { return done_; }
+    // Whether line l can change anything here: outside a row only the
+    // start of one of its own rows does.
+    bool concerns(const Line &l) const {
+        return !done_ && (inside_ || (l.kind == Kind::Row && l.sale == sale_));
+    }
     // The file ended: a row still open is closed.
     void endFile() {
         if (inside_)
@@ -88,7 +89,8 @@ public:
     bool process(const Line &l, const Line *before, const Line *after) {
         if (done_)
             return true;
-        if (!l.attribute && l.name == rowName_) {
+        const bool mine = l.sale == sale_;
+        if (!l.attribute && l.kind == Kind::Row && mine) {
             if (inside_)
                 closeRow();
             out_.tabs(indent_);
@@ -104,16 +106,17 @@ public:
             rowDepth_ = l.depth;
             return true;
         }
-        if (inside_ && !l.attribute && l.depth <= rowDepth_ && l.name != ctrlName_)
+        const bool ctrl = l.kind == Kind::Ctrl && mine;
+        if (inside_ && !l.attribute && l.depth <= rowDepth_ && !ctrl)
             closeRow(); // the row section ended without its control element
         if (!inside_)
             return true;
-        if (!l.attribute && l.name == ctrlName_) {
+        if (!l.attribute && ctrl) {
             closeRow();
             done_ = true; // the rest of the file holds nothing for this section
             return true;
         }
-        if (l.attribute && l.name == "typ") {
+        if (l.attribute && l.kind == Kind::Typ) {
             if (tagOpen_) {
                 b_ += " typ=\"";
                 XmlEscape::append(b_, l.value, XmlEscape::Context::Attribute);
@@ -130,7 +133,7 @@ public:
             out_.endLine();
             tagOpen_ = false;
         }
-        if (l.name == lpName_) {
+        if (l.kind == Kind::Lp && mine) {
             out_.tabs(indent_ + 1);
             b_ += '<';
             b_ += lpName_;
@@ -145,7 +148,7 @@ public:
             out_.endLine();
             return true;
         }
-        const int n = dropsZeros_ ? amountNumber(l.name) : -2;
+        const int n = dropsZeros_ ? l.amount : -2;
         if (n != -2) {
             const std::optional<bool> zero = n < 0 ? std::nullopt : isZeroAmount(l.value);
             if (!zero)
@@ -156,9 +159,9 @@ public:
                 const Line *partner = nullptr;
                 const int step = partnerOf(n, pairs_);
                 const bool paired = step != 0;
-                if (step > 0 && after && after->name == amountName(n + step))
+                if (step > 0 && after && isAmount(*after, n + step))
                     partner = after;
-                else if (step < 0 && before && before->name == amountName(n + step))
+                else if (step < 0 && before && isAmount(*before, n + step))
                     partner = before;
                 bool keep = paired && !partner;
                 if (partner) {
@@ -176,6 +179,8 @@ public:
     }
 
 private:
+    // The line is named K_NN with this NN, exactly.
+    static bool isAmount(const Line &l, int n) { return l.amount == n && l.name.size() == 4; }
     void closeRow() {
         if (tagOpen_) {
             b_ += '>';
@@ -197,7 +202,8 @@ private:
 
     TXmlJoinOutput &out_;
     std::string &b_;
-    std::string rowName_, ctrlName_, lpName_;
+    bool sale_;
+    std::string rowName_, lpName_;
     bool typAttribute_;
     bool dropsZeros_;
     QList<QPair<int, int>> pairs_;
@@ -213,8 +219,15 @@ private:
 
 TXmlRowJoin::TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const TFormDescription &form,
                          bool numberMarks)
-    : sale_(std::make_unique<RowWriter>(sales, form.sale, form, numberMarks)),
-      purchase_(std::make_unique<RowWriter>(purchases, form.purchase, form, numberMarks)) {}
+    : sale_(std::make_unique<RowWriter>(sales, true, form.sale, form, numberMarks)),
+      purchase_(std::make_unique<RowWriter>(purchases, false, form.purchase, form, numberMarks)),
+      names_{{form.sale.row.toStdString(), Kind::Row, true},
+             {form.sale.element.toStdString(), Kind::Ctrl, true},
+             {form.sale.number.toStdString(), Kind::Lp, true},
+             {form.purchase.row.toStdString(), Kind::Row, false},
+             {form.purchase.element.toStdString(), Kind::Ctrl, false},
+             {form.purchase.number.toStdString(), Kind::Lp, false},
+             {"typ", Kind::Typ, false}} {}
 
 TXmlRowJoin::~TXmlRowJoin() = default;
 
@@ -224,9 +237,26 @@ void TXmlRowJoin::startFile() {
     havePrev_ = haveCur_ = false;
 }
 
+void TXmlRowJoin::classify(Line &l) const {
+    const std::string_view n = l.name;
+    l.kind = Kind::Other;
+    l.sale = false;
+    // The form's few names that matter: sizes first, as most lines differ there.
+    for (const Name &m : names_) {
+        if (m.text.size() == n.size() && m.text == n) {
+            l.kind = m.kind;
+            l.sale = m.sale;
+            break;
+        }
+    }
+    l.amount = amountNumber(n);
+}
+
 bool TXmlRowJoin::process(const Line *after) {
-    const Line *before = havePrev_ ? &prev_ : nullptr;
-    if (!sale_->process(cur_, before, after) || !purchase_->process(cur_, before, after)) {
+    const Line *before = havePrev_ ? prev_ : nullptr;
+    const Line &cur = *cur_;
+    if ((sale_->concerns(cur) && !sale_->process(cur, before, after)) ||
+        (purchase_->concerns(cur) && !purchase_->process(cur, before, after))) {
         failure_ = !sale_->failure().isEmpty() ? sale_->failure() : purchase_->failure();
         return false;
     }
@@ -236,14 +266,17 @@ bool TXmlRowJoin::process(const Line *after) {
 bool TXmlRowJoin::item(const TXmlDumpItem &item) {
     if (failed())
         return false;
-    next_.name.assign(item.name);
-    TXmlJoiner::CleanValue(item.value, next_.value);
-    next_.depth = item.depth;
-    next_.attribute = item.attribute;
-    next_.namespaceDecl = item.namespaceDecl;
+    Line &l = *next_;
+    l.name.assign(item.name);
+    TXmlJoiner::CleanValue(item.value, l.value);
+    l.depth = item.depth;
+    l.attribute = item.attribute;
+    l.namespaceDecl = item.namespaceDecl;
+    classify(l);
     if (haveCur_) {
-        if (!process(&next_))
+        if (!process(next_))
             return false;
+        // prev <- cur <- next, and the old prev is the next one to fill
         std::swap(prev_, cur_);
         havePrev_ = true;
     }

@@ -37,19 +37,36 @@ public:
 
 private:
     class RowWriter;
+    // What a line's name means to the writers, worked out once a line.
+    enum class Kind : unsigned char { Other, Row, Ctrl, Lp, Typ };
     struct Line {
         std::string name;
         std::string value;
         int depth = 0;
         bool attribute = false;
         bool namespaceDecl = false;
+        Kind kind = Kind::Other;
+        bool sale = false; // a Row, Ctrl or Lp of the sale section
+        int amount = -2;   // K_NN: NN; K_ without two digits: -1; other names: -2
     };
+    void classify(Line &l) const;
     bool process(const Line *after);
 
     std::unique_ptr<RowWriter> sale_;
     std::unique_ptr<RowWriter> purchase_;
-    // One line of look-ahead: the zero rule looks at both neighbours.
-    Line prev_, cur_, next_;
+    // The names of the form's rows, controls and row numbers.
+    struct Name {
+        std::string text;
+        Kind kind;
+        bool sale;
+    };
+    Name names_[7];
+    // One line of look-ahead: the zero rule looks at both neighbours. The
+    // three take turns, so no line's text is moved.
+    Line lines_[3];
+    Line *prev_ = &lines_[0];
+    Line *cur_ = &lines_[1];
+    Line *next_ = &lines_[2];
     bool havePrev_ = false;
     bool haveCur_ = false;
     QString failure_;

@@ -1,9 +1,12 @@
 #include "BrevikTestUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zip.h>
+
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -58,6 +61,29 @@ protected:
 const QByteArray kXml =
     QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JPK>Zażółć gęślą jaźń</JPK>\n");
 
+// Register rows as a merged file holds them, their numbers and names
+// changing from row to row, as deflate meets them in a real document.
+QByteArray registerRows(int rows) {
+    QByteArray doc("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<JPK>\r\n");
+    unsigned x = 2463534242u;
+    for (int i = 1; i <= rows; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        doc += "\t<SprzedazWiersz>\r\n\t\t<LpSprzedazy>" + QByteArray::number(i) +
+               "</LpSprzedazy>\r\n\t\t<NrKontrahenta>" + QByteArray::number(1000000000u + x % 899999999u) +
+               "</NrKontrahenta>\r\n\t\t<NazwaKontrahenta>Kontrahent nr " + QByteArray::number(x % 5000) +
+               " Sp. j.</NazwaKontrahenta>\r\n\t\t<DowodSprzedazy>FV/" + QByteArray::number(i) +
+               "/02/2018</DowodSprzedazy>\r\n\t\t<K_19>" + QByteArray::number(x % 2000000) + "." +
+               QByteArray::number(x % 90 + 10) + "</K_19>\r\n\t</SprzedazWiersz>\r\n";
+    }
+    return doc + "</JPK>\r\n";
+}
+
+qint64 fileSize(const QString &path) {
+    return QFileInfo(path).size();
+}
+
 } // namespace
 
 TEST_F(FileHelpers, ZipContentExtReplacesArchiveAndReturnsItsBytes) {
@@ -82,6 +108,80 @@ TEST_F(FileHelpers, ZipContentExtReplacesArchiveAndReturnsItsBytes) {
     const auto replaced = entries(path("doc.zip"));
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(replaced.count("other.xml"), 1u);
+}
+
+TEST_F(FileHelpers, DeflatesAsTightlyAsZlibsLevelSixAndReadsBackWhole) {
+    const QByteArray doc = registerRows(20000);
+    writeFile(path("doc.xml"), doc);
+    Slot slot;
+    ASSERT_EQ(zipExt(slot, dir(), path("doc.xml"), path("doc.zip")), BREVIK_OK);
+    // libzip checks the CRC when the entry has been read to its end.
+    const auto archive = entries(path("doc.zip"));
+    ASSERT_EQ(archive.size(), 1u);
+    EXPECT_EQ(archive.at("doc.xml").method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(archive.at("doc.xml").content, doc);
+    int err = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> checked(
+        zip_open(QFile::encodeName(path("doc.zip")).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err),
+        &zip_discard);
+    EXPECT_NE(checked, nullptr) << "libzip's consistency check, error " << err;
+
+    // zlib at level 6 (zip -6), through libzip, sets the size to match.
+    {
+        std::unique_ptr<zip_t, decltype(&zip_discard)> za(
+            zip_open(QFile::encodeName(path("zlib6.zip")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err),
+            &zip_discard);
+        ASSERT_NE(za, nullptr);
+        zip_source_t *src = zip_source_buffer(za.get(), doc.constData(), zip_uint64_t(doc.size()), 0);
+        const zip_int64_t idx = zip_file_add(za.get(), "doc.xml", src, 0);
+        ASSERT_GE(idx, 0);
+        ASSERT_EQ(zip_set_file_compression(za.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 6), 0);
+        ASSERT_EQ(zip_close(za.release()), 0);
+    }
+    EXPECT_LE(double(fileSize(path("doc.zip"))), double(fileSize(path("zlib6.zip"))) * 1.03)
+        << fileSize(path("doc.zip")) << " bytes against zlib's " << fileSize(path("zlib6.zip"));
+}
+
+TEST_F(FileHelpers, EveryContentRoundTripsWithItsPermissions) {
+    QByteArray noise(70000, '\0');
+    unsigned x = 1;
+    for (char &c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    struct Case {
+        const char *what;
+        QByteArray content;
+        QFile::Permissions permissions;
+    } cases[] = {
+        {"empty", QByteArray(), QFile::ReadOwner | QFile::WriteOwner},
+        {"one byte", QByteArray("x"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+        {"four bytes", QByteArray("<a/>"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther},
+        {"five bytes", QByteArray("<ab/>"), QFile::ReadOwner},
+        {"incompressible", noise, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path("doc.xml"), c.content);
+        ASSERT_TRUE(QFile::setPermissions(path("doc.xml"), c.permissions));
+        Slot slot;
+        ASSERT_EQ(zipExt(slot, dir(), path("doc.xml"), path("doc.zip")), BREVIK_OK);
+        const auto archive = entries(path("doc.zip"));
+        ASSERT_EQ(archive.size(), 1u);
+        EXPECT_EQ(archive.at("doc.xml").content, c.content);
+
+        int err = 0;
+        std::unique_ptr<zip_t, decltype(&zip_discard)> za(
+            zip_open(QFile::encodeName(path("doc.zip")).constData(), ZIP_RDONLY, &err), &zip_discard);
+        ASSERT_NE(za, nullptr);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        ASSERT_EQ(zip_file_get_external_attributes(za.get(), 0, 0, &system, &attributes), 0);
+        EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path("doc.xml")).constData(), &st), 0);
+        EXPECT_EQ(attributes >> 16, S_IFREG | (st.st_mode & 07777));
+    }
 }
 
 TEST_F(FileHelpers, EntryNamesAreRelativeToBaseDirectory) {

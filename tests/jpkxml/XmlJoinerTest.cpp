@@ -32,6 +32,13 @@ TEST(XmlJoiner, CleanValue) {
         {QStringLiteral("Salt;Pepper"), QStringLiteral("Salt;Pepper")},
         {QStringLiteral("a     b"), QStringLiteral("a b")},
         {QStringLiteral("\x01 Łódź \x02"), QStringLiteral("Łódź")},
+        // Markup characters alone are escaped; with a ";" or a break the
+        // value goes through every step.
+        {QStringLiteral("O'Brien & Syn <Ltd>"), QStringLiteral("O&apos;Brien &amp; Syn &lt;Ltd&gt;")},
+        {QStringLiteral("A & B; C"), QStringLiteral("A &amp; B; C")},
+        {QStringLiteral("A &amp;lt; B"), QStringLiteral("A &amp; B")},
+        {QStringLiteral("A &\tB"), QStringLiteral("A &amp; B")},
+        {QStringLiteral("& x"), QStringLiteral("&amp; x")},
         {QString(), QString()},
     };
     for (const auto &c : cases)
@@ -228,4 +235,56 @@ TEST(XmlJoiner, ReportsProgressUpToTheTotal) {
     ASSERT_TRUE(joiner.JoinXML(files, lines, {}, {}, tmp.filePath(QStringLiteral("m.xml"))));
     EXPECT_GT(total, 0);
     EXPECT_EQ(last, total);
+}
+
+namespace {
+// The fixture with each of its row sections repeated times over.
+QString repeatedRows(const QTemporaryDir &dir, const QString &fixtureRel, int times, const QString &name) {
+    QString text = readText(fixture(fixtureRel));
+    for (const QLatin1String row : {QLatin1String("SprzedazWiersz"), QLatin1String("ZakupWiersz")}) {
+        const qsizetype from = text.indexOf(QLatin1String("  <") + row + QLatin1Char('>'));
+        const QString close = QLatin1String("</") + row + QLatin1String(">\n");
+        const qsizetype to = text.lastIndexOf(close) + close.size();
+        if (from < 0 || to < from)
+            continue;
+        text.replace(from, to - from, text.mid(from, to - from).repeated(times));
+    }
+    const QString path = dir.filePath(name);
+    writeText(path, text);
+    return path;
+}
+} // namespace
+
+// Spills of several megabytes are given back to the file system as they
+// are copied: the merged file is the one the joiner's own reading writes,
+// and the rows cannot be copied a second time.
+TEST(XmlJoiner, LargeGatheredRowsGiveTheSameFileAndAreCopiedOnce) {
+    QTemporaryDir tmp;
+    const QStringList inputs = {
+        repeatedRows(tmp, QStringLiteral("merge/zero-pairs-v3/in-1.xml"), 12000, QStringLiteral("in-1.xml")),
+        repeatedRows(tmp, QStringLiteral("merge/zero-pairs-v3/in-2.xml"), 12000, QStringLiteral("in-2.xml"))};
+    TXmlJoinedRows rows(tmp.path());
+    TXmlValidator validator(programSchemaDir());
+    validator.setJoinAhead(&rows);
+    QStringList report;
+    ASSERT_TRUE(validator.parseXML(inputs, report, 1)) << report.join(QLatin1Char('\n')).toStdString();
+    validator.setJoinAhead(nullptr);
+    ASSERT_TRUE(rows.covers(inputs, 3));
+    ASSERT_GT(rows.spillBytes(inputs), qint64(24) << 20);
+
+    QStringList lines;
+    const QString gathered = tmp.filePath(QStringLiteral("gathered.xml"));
+    const QString read = tmp.filePath(QStringLiteral("read.xml"));
+    ASSERT_TRUE(mergeCase(inputs, gathered, &lines, {}, {}, &rows))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(mergeCase(inputs, read, &lines)) << lines.join(QLatin1Char('\n')).toStdString();
+    const QStringList a = linesWithoutTimestamp(readText(gathered));
+    const QStringList b = linesWithoutTimestamp(readText(read));
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a.contains(QStringLiteral("\t\t<LpSprzedazy>60000</LpSprzedazy>")));
+
+    const QString again = tmp.filePath(QStringLiteral("again.xml"));
+    EXPECT_FALSE(mergeCase(inputs, again, &lines, {}, {}, &rows));
+    EXPECT_FALSE(QFile::exists(again));
 }
