@@ -12,6 +12,7 @@ int cmdRender(CliContext &ctx);
 int cmdSend(CliContext &ctx);
 int cmdStatus(CliContext &ctx);
 int cmdUpo(CliContext &ctx);
+int cmdHistory(CliContext &ctx);
 
 namespace {
 // In the order --help lists them.
@@ -24,9 +25,10 @@ const std::vector<CliCommand> &table() {
                               {"list", "", cmdList},
                               {"export", "ID WYNIK", cmdExport},
                               {"render", "ID head|sum|vat7", cmdRender},
-                              {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
+                              {"send", "ID|FILE [--test | --yes] [--cert P12 --pass-file F]", cmdSend},
                               {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
                               {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
+                              {"history", "ID", cmdHistory},
                           });
         return t;
     }();

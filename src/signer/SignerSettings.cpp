@@ -56,7 +56,19 @@ TSignerSettings TSignerSettings::load() {
         s.pkcs11Module = settingText(ini, QStringLiteral("Certyfikat/ModulPKCS11"));
         s.pkcs11Token = settingText(ini, QStringLiteral("Certyfikat/Token"));
         s.pkcs11PinFile = settingText(ini, QStringLiteral("Certyfikat/PlikPIN"));
+        s.requestTimeout = settingText(ini, QStringLiteral("Bramka/LimitCzasu")).toInt();
+        s.stallTimeout = settingText(ini, QStringLiteral("Bramka/LimitPrzestoju")).toInt();
+        s.uploadTimeout = settingText(ini, QStringLiteral("Bramka/LimitCzasuWysylki")).toInt();
     }
+    for (const auto &[var, field] : {std::pair{"TALIRON_HTTP_TIMEOUT", &s.requestTimeout},
+                                     std::pair{"TALIRON_HTTP_STALL", &s.stallTimeout},
+                                     std::pair{"TALIRON_HTTP_UPLOAD_TIMEOUT", &s.uploadTimeout}})
+        if (const int n = envText(var).trimmed().toInt(); n > 0)
+            *field = n;
+    for (const auto &[field, fallback] : {std::pair{&s.requestTimeout, 300}, std::pair{&s.stallTimeout, 60},
+                                          std::pair{&s.uploadTimeout, 3600}})
+        if (*field <= 0)
+            *field = fallback;
     // The environment wins: a token it names comes before a file of the ini.
     s.tokenFirst = !envText("TALIRON_PKCS11_TOKEN").isEmpty() && envText("TALIRON_CERT_FILE").isEmpty();
     for (const auto &[var, field] :

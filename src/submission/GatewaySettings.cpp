@@ -51,5 +51,13 @@ TGatewaySettings TGatewaySettings::load(const QString &programFolder) {
     s.caFile = resolve(programFolder, fromEnv("TALIRON_GATEWAY_CA", value("CA", QString())));
     s.productionKey = resolve(programFolder, value("KluczProdukcja", QStringLiteral("rsa.pem")));
     s.testKey = resolve(programFolder, value("KluczTest", QStringLiteral("rsa_test.pem")));
+    const auto seconds = [&](const char *env, const char *key, int fallback) {
+        bool ok = false;
+        const int n = fromEnv(env, value(key, QString())).toInt(&ok);
+        return ok && n > 0 ? n : fallback;
+    };
+    s.requestTimeout = seconds("TALIRON_HTTP_TIMEOUT", "LimitCzasu", DefaultRequestTimeout);
+    s.stallTimeout = seconds("TALIRON_HTTP_STALL", "LimitPrzestoju", DefaultStallTimeout);
+    s.uploadTimeout = seconds("TALIRON_HTTP_UPLOAD_TIMEOUT", "LimitCzasuWysylki", DefaultUploadTimeout);
     return s;
 }

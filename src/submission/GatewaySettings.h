@@ -6,7 +6,11 @@
 // [Bramka] of ini/taliron.ini, overridden by TALIRON_GATEWAY_URL,
 // TALIRON_GATEWAY_TEST_URL and TALIRON_GATEWAY_CA. Relative paths resolve
 // against the program folder. The Ministry's hosts and the key files beside
-// the program are the defaults.
+// the program are the defaults. The limits of a request (seconds): in all
+// (LimitCzasu, TALIRON_HTTP_TIMEOUT) and without a byte (LimitPrzestoju,
+// TALIRON_HTTP_STALL); the upload of a part has its own total
+// (LimitCzasuWysylki, TALIRON_HTTP_UPLOAD_TIMEOUT), long enough for 60 MB
+// at 256 kbit/s. The signing library reads the same settings.
 class TGatewaySettings {
 public:
     // programFolder ends with "/".
@@ -26,4 +30,11 @@ public:
     QString caFile; // PEM bundle trusted besides the system's; empty: none
     QString productionKey;
     QString testKey;
+    int requestTimeout = DefaultRequestTimeout;
+    int stallTimeout = DefaultStallTimeout;
+    int uploadTimeout = DefaultUploadTimeout;
+
+    static constexpr int DefaultRequestTimeout = 300;
+    static constexpr int DefaultStallTimeout = 60;
+    static constexpr int DefaultUploadTimeout = 3600;
 };

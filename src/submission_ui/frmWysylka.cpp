@@ -10,8 +10,10 @@
 #include "store/dmJPK.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/ExportJob.h"
+#include "submission/DocumentSubject.h"
 #include "submission/GatewaySettings.h"
 #include "submission/SendBatch.h"
+#include "submission/SendJournal.h"
 #include "submission/UpoBatch.h"
 #include "submission/WysylkaDB.h"
 #include "submission_ui/FiltrSend.h"
@@ -36,6 +38,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -46,15 +49,12 @@ const QString kBlanks14 = QString(14, QLatin1Char(' '));
 const QString kMsgDone = QStringLiteral("Operacja zakończona");
 const QString kMsgNoRows = QStringLiteral("Brak dokumentów na liście");
 const QString kMsgNoMarked = QStringLiteral("Brak zaznaczonych dokumentów");
-const QString kMsgSentInBatch = QStringLiteral("Na liście zaznaczonych dokumentów") + Consts::CRLF +
-                                QStringLiteral("są takie, które już były wysyłane.") + Consts::CRLF +
-                                QStringLiteral("Wysyłając dokument po raz kolejny,") + Consts::CRLF +
-                                QStringLiteral("straciłbyś numer referencyjny.") + Consts::CRLF +
-                                QStringLiteral("Odznacz te dokumenty i spróbuj ponownie.");
 const QString kMsgCannotDeleteOne =
-    QStringLiteral("Nie można usunąć dokumentu posiadającego numer referencyjny");
+    QStringLiteral("Nie można usunąć dokumentu posiadającego numer referencyjny: bramka produkcyjna przyjęła "
+                   "jego wysyłkę (kod 120 lub 200)");
 const QString kMsgCannotDeleteMany =
-    QStringLiteral("Nie można usunąć dokumentów posiadających numer referencyjny");
+    QStringLiteral("Nie można usunąć dokumentów posiadających numer referencyjny: bramka produkcyjna przyjęła "
+                   "wysyłkę co najmniej jednego z nich (kod 120 lub 200)");
 const QString kMsgNoMarkedInfo = QStringLiteral("Brak zaznaczonych dokumentow");
 const QString kAskDeleteOne = QStringLiteral("Usunąć wybrany dokument ?");
 const QString kAskDeleteMany = QStringLiteral("Usunąć zaznaczone dokumenty ?");
@@ -89,6 +89,23 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent)
     progress_ = commands_->progress();
     testowa_ = commands_->testowa();
     layout()->addWidget(commands_->bar());
+    // The test choice is kept; while it is on, nothing here is a filing, and
+    // the banner says so.
+    banner_ = new QLabel(QStringLiteral("WYSYŁKA TESTOWA: dokumenty trafiają na bramkę testową Ministerstwa "
+                                        "Finansów i nie są składane. Odznacz „Wysyłka Testowa”, aby je złożyć."),
+                         this);
+    banner_->setObjectName(QStringLiteral("lblWysylkaTestowa"));
+    banner_->setAlignment(Qt::AlignCenter);
+    banner_->setWordWrap(true);
+    banner_->setStyleSheet(QStringLiteral("QLabel { background: rgb(200, 0, 0); color: white; font-weight: bold; "
+                                          "padding: 4px; }"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner_);
+    {
+        const QSettings ini(sPathINI + TGatewaySettings::SettingsFileName(), QSettings::IniFormat);
+        testowa_->setChecked(ini.value(QStringLiteral("Wysylka/Testowa")).toInt() == 1);
+    }
+    banner_->setVisible(testowa_->isChecked());
+    connect(testowa_, &QCheckBox::toggled, this, &TfrmWysylka::setTestSend);
     grid_->setPopupMenu(commands_->popup());
     InitColor();
 
@@ -372,7 +389,11 @@ bool TfrmWysylka::listHasRows() {
 }
 
 bool TfrmWysylka::AnySelectedSent() const {
-    return list_->anyMarkedSent();
+    TSendJournal journal(dm_.Connection());
+    for (int id : list_->markedDocuments())
+        if (journal.hasProductionFiling(id))
+            return true;
+    return false;
 }
 
 void TfrmWysylka::endBatch(int remembered) {
@@ -495,7 +516,7 @@ void TfrmWysylka::DeleteDoc() {
     if (progress_->refuseWhileBusy() || !listHasRows())
         return;
     const int id = currentDocument();
-    if (!list_->currentValue(QStringLiteral("D_REF_WYSYLKI")).toString().trimmed().isEmpty()) {
+    if (TSendJournal(dm_.Connection()).hasProductionFiling(id)) {
         RM->ClsWriteErr(kMsgCannotDeleteOne);
         return;
     }
@@ -636,6 +657,13 @@ void TfrmWysylka::writeLines(const QList<TLogLine> &lines) {
 
 // ---- sending ------------------------------------------------------------------------
 
+QString TfrmWysylka::ProductionQuestion(const QStringList &documents) {
+    return QStringLiteral("Za chwilę złożysz w Ministerstwie Finansów %1 dokumentów (bramka produkcyjna): %2. "
+                          "To jest złożenie deklaracji. Wysłać?")
+        .arg(documents.size())
+        .arg(documents.join(QStringLiteral("; ")));
+}
+
 void TfrmWysylka::WyslijDoUrzeduSelected() {
     if (progress_->refuseWhileBusy() || !listHasRows())
         return;
@@ -646,8 +674,24 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         return;
     }
     const bool test = testowa_->isChecked();
-    if (AnySelectedSent()) {
-        GetMessage(kMsgSentInBatch, this);
+    // A filing the gateway has taken is not sent again: the batch is
+    // refused whole, naming the documents and why.
+    const QStringList refused = TSendBatch::Refusals(dm_.Connection(), ids, test);
+    if (!refused.isEmpty()) {
+        GetMessage(QStringLiteral("Tych zaznaczonych dokumentów nie można wysłać ponownie:") + Consts::CRLF +
+                       refused.join(Consts::CRLF) + Consts::CRLF +
+                       QStringLiteral("Odznacz je i spróbuj ponownie; niczego nie wysłano."),
+                   this);
+        focusGrid();
+        return;
+    }
+    // Both questions come before anything is sent; "Nie" stops the whole
+    // batch.
+    QStringList whose;
+    for (int id : ids)
+        whose << QStringLiteral("nr ") + TDocumentSubject::Describe(dm_.Connection(), id);
+    if (!GetDecision(test ? TCodeAndSendDoc::ConfirmTestText() : ProductionQuestion(whose), this)) {
+        RM->ClsWriteErr(QStringLiteral("Wysyłkę anulowano: niczego nie wysłano."));
         focusGrid();
         return;
     }
@@ -655,10 +699,8 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
     RM->WriteMessageBox(kBlanks14 + TWorkProgress::WorkingText, false);
     const int remembered = currentDocument();
 
-    QPointer<TfrmWysylka> self(this);
-    auto batch = std::make_shared<TSendBatch>(
-        dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE), ids, test,
-        [self](const QString &text) { return GetDecision(text, self.data()); });
+    auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE),
+                                              ids, test);
     // The certificate is chosen here, on this thread, before the batch starts.
     {
         const TNormalCursor normal;
@@ -672,6 +714,12 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         title(1, int(ids.size()), ids.first()), int(ids.size()),
         [batch, task, events = batchEvents(title)] { batch->run(*task, events); },
         [this, remembered] { endBatch(remembered); });
+}
+
+void TfrmWysylka::setTestSend(bool test) {
+    banner_->setVisible(test);
+    QSettings ini(sPathINI + TGatewaySettings::SettingsFileName(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Wysylka/Testowa"), test ? 1 : 0);
 }
 
 // ---- receipts -------------------------------------------------------------------------
@@ -688,22 +736,24 @@ void TfrmWysylka::PobierzUPO() {
     const auto title = [](int, int, int id) { return QStringLiteral("Sprawdzanie UPO (nr %1)").arg(id); };
     auto answer = std::make_shared<QString>();
     TBatchEvents events = batchEvents(title);
-    events.checked = [this, answer](int, const QString &code, const QString &text) {
+    auto fromTest = std::make_shared<bool>(false);
+    events.checked = [this, answer, fromTest](int, const QString &code, const QString &text, bool test) {
         UpoCode = code;
         *answer = text;
+        *fromTest = test;
     };
     UpoCode.clear();
     const int id = items.first().id;
     TBackgroundTask *task = task_;
     startWork(
         title(1, 1, id), 1, [batch, task, events] { batch->run(*task, events); },
-        [this, answer, id] {
+        [this, answer, fromTest, id] {
             keptId_ = id;
             // Whatever ended the check, the list shows what is stored now.
             refreshList();
             if (UpoCode == QLatin1String("200")) {
                 const QString firm = list_->currentValue(QStringLiteral("F_NAZWA_SKR")).toString().trimmed();
-                TfrmShowUPO::ShowUpoWindow(this, dm_.Connection(), *answer, firm);
+                TfrmShowUPO::ShowUpoWindow(this, dm_.Connection(), *answer, firm, *fromTest);
             }
             focusGrid();
             // An error of the gateway's library ended the check: said in a

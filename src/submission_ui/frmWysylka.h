@@ -65,6 +65,10 @@ public:
     TRitchEditMessages *messageBox() const { return RM; }
     THTMLViewerIECh *HTMLViewerIECh() const;
     QCheckBox *checkWysylkaTestowa() const { return testowa_; }
+    // The banner shown while "Wysyłka Testowa" is ticked.
+    QLabel *testBanner() const { return banner_; }
+    // The question before a production batch, naming the documents.
+    static QString ProductionQuestion(const QStringList &documents);
     QMenu *AllPopupMenu() const;
     QLabel *ImageKosz() const { return imageKosz_; }
     QWidget *pnlGrid() const { return pnlGrid_; }
@@ -140,6 +144,7 @@ private:
     // After a batch: the list back on the remembered document, the log closed.
     void endBatch(int remembered);
     void focusGrid();
+    void setTestSend(bool test);
     void showOrHideList();
 
     // Checks of the commands; each writes its refusal.
@@ -172,6 +177,7 @@ private:
     QLabel *imageKosz_ = nullptr;
     TWysylkaCommands *commands_ = nullptr;
     QCheckBox *testowa_ = nullptr;
+    QLabel *banner_ = nullptr;
 
     TBackgroundTask *task_ = nullptr;
     TWorkProgress *progress_ = nullptr;

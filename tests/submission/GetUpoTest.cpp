@@ -203,7 +203,7 @@ TEST(UpoCheckLines, HeadlineTable) {
         {"abc", {{TLogLine::BoldError, b14 + "╳ UPO niedostępne " + tail}, {TLogLine::Plain, b24 + "T"}}},
     };
     for (const auto &r : rows)
-        EXPECT_EQ(TUpoCheck::LogLines(r.code, "T", 7, "R1"), r.lines) << r.code.toStdString();
+        EXPECT_EQ(TUpoCheck::LogLines(r.code, "T", "7", "R1"), r.lines) << r.code.toStdString();
     for (const char *final : {"200", "300", "110", "401", "499"})
         EXPECT_TRUE(TUpoCheck::IsFinal(final)) << final;
     for (const char *pending : {"100", "101", "102", "120", "301", "304", "", "x"})
