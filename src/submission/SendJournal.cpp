@@ -172,17 +172,17 @@ void TSendJournal::mirror(int attempt) {
         return;
     if (latestWithReference(a.document, false).id != a.id)
         return;
-    // A 200 counts only with its receipt checked.
-    QVariant status = nullText();
-    if (a.code && (*a.code != 200 || a.state == State::Filed))
-        status = QString::number(*a.code);
+    // A 200 counts only with its receipt checked: a UPO that did not hold
+    // leaves the code the document had.
+    const bool keepStatus = a.code && *a.code == 200 && a.state != State::Filed;
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("UPDATE JPKDOKUMENTY SET DATA_WYSYLKI = IIF(REF_WYSYLKI = ?, "
                              "COALESCE(DATA_WYSYLKI, CURRENT_TIMESTAMP), CURRENT_TIMESTAMP), REF_WYSYLKI = ?, "
-                             "CZY_TESTOWA = 0, STATUS_UPO = ? WHERE ID = ?"));
+                             "CZY_TESTOWA = 0, STATUS_UPO = IIF(? = 1, STATUS_UPO, ?) WHERE ID = ?"));
     q.addBindValue(a.reference);
     q.addBindValue(a.reference);
-    q.addBindValue(status);
+    q.addBindValue(keepStatus ? 1 : 0);
+    q.addBindValue(a.code ? QVariant(QString::number(*a.code)) : nullText());
     q.addBindValue(a.document);
     run(q);
 }

@@ -104,8 +104,13 @@ QString TUpoCheck::check(int attempt, int depth) {
                    << TLogLine{TLogLine::Plain, kBlanks24 + reason};
             return reason;
         }
-        journal.setReceipt(attempt, description, upo, warning);
-        upo_ = upo;
+        // The receipt first kept stays: it is the proof, byte for byte.
+        if (a.state == TSendJournal::State::Filed && !a.upo.isEmpty()) {
+            upo_ = a.upo;
+        } else {
+            journal.setReceipt(attempt, description, upo, warning);
+            upo_ = upo;
+        }
         lines_ << LogLines(code_, text, subject, a.reference);
         if (!warning.isEmpty())
             lines_ << TLogLine{TLogLine::BoldWarning, kBlanks14 + Consts::MarkWarn + QLatin1Char(' ') + warning};

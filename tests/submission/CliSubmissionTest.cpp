@@ -69,15 +69,15 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
 
     ASSERT_EQ(cli({"send", key, "--test"}), 0) << out.toStdString() << err.toStdString();
     EXPECT_TRUE(
-        out.contains("              √ Wysłano  - Dokument: " + key + " - Numer Referencyjny: [REF-0001]"))
+        out.contains("              √ Wysłano  - Dokument: " + key + " - Numer Referencyjny: [0a1b2c3d4e5f60718293a4b5c6d7e8f9]"))
         << out.toStdString();
-    EXPECT_EQ(lastLine(out), "REF-0001");
+    EXPECT_EQ(lastLine(out), "0a1b2c3d4e5f60718293a4b5c6d7e8f9");
     EXPECT_TRUE(err.contains("Etap 5/5")) << err.toStdString();
     EXPECT_EQ(gateway.seen().front().target,
               "/api/Storage/InitUploadSigned?enableValidateQualifiedSignature=false");
 
     ASSERT_EQ(cli({"list"}), 0);
-    EXPECT_TRUE(out.contains("\tREF-0001\t")) << out.toStdString();
+    EXPECT_TRUE(out.contains("\t0a1b2c3d4e5f60718293a4b5c6d7e8f9\t")) << out.toStdString();
 
     // Sent once: not again.
     EXPECT_EQ(cli({"send", key}), 1);
@@ -99,7 +99,7 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
     ASSERT_EQ(cli({"status", key, "--wait", "30"}), 0) << err.toStdString();
     EXPECT_EQ(polls, 2);
     EXPECT_TRUE(err.contains("Kod: 120")) << err.toStdString();
-    EXPECT_TRUE(out.contains("√ UPO dostępne  - Dokument: " + key + " - Numer Referencyjny: [REF-0001]"))
+    EXPECT_TRUE(out.contains("√ UPO dostępne  - Dokument: " + key + " - Numer Referencyjny: [0a1b2c3d4e5f60718293a4b5c6d7e8f9]"))
         << out.toStdString();
     EXPECT_EQ(lastLine(out), "Kod: 200 - Przetwarzanie zakończone poprawnie, UPO dostępne");
 
@@ -112,8 +112,8 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
     EXPECT_EQ(out.toUtf8(), QByteArray::fromStdString(upo));
 
     // By reference number the document is found and its test flag used.
-    ASSERT_EQ(cli({"status", "REF-0001"}), 0) << err.toStdString();
-    EXPECT_EQ(gateway.seen().back().target, "/api/Storage/Status/REF-0001");
+    ASSERT_EQ(cli({"status", "0a1b2c3d4e5f60718293a4b5c6d7e8f9"}), 0) << err.toStdString();
+    EXPECT_EQ(gateway.seen().back().target, "/api/Storage/Status/0a1b2c3d4e5f60718293a4b5c6d7e8f9");
 }
 
 TEST_F(CliSubmissionTest, RefusalsFailuresAndUsage) {
