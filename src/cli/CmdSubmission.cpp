@@ -469,7 +469,14 @@ int cmdUpo(CliContext &ctx) {
         ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
         return ExitRefused;
     }
-    const QByteArray upo = store.LoadUpo(key);
+    // The production filing's receipt, else the test gateway's (marked so).
+    TSendJournal journal(dm.Connection());
+    TSendJournal::TAttempt filed = journal.latestWithReference(key, false);
+    if (filed.state != TSendJournal::State::Filed)
+        filed = journal.latestWithReference(key, true);
+    const bool testReceipt = filed.state == TSendJournal::State::Filed && filed.test;
+    const QByteArray upo = filed.state == TSendJournal::State::Filed && !filed.upo.isEmpty() ? filed.upo
+                                                                                         : store.LoadUpo(key);
     if (upo.isEmpty()) {
         ctx.err << Consts::MarkErr << " Dokument nr " << key << " nie ma zapisanego UPO." << Qt::endl;
         return ExitRefused;
@@ -483,7 +490,9 @@ int cmdUpo(CliContext &ctx) {
         }
         const QString path = QFileInfo(pdf).absoluteFilePath();
         QString error;
-        if (!TUpoReport::writePdf(upoFields(parsed, dm.Connection(), doc.companyName), path, &error)) {
+        TUpoReportFields fields = upoFields(parsed, dm.Connection(), doc.companyName);
+        fields.Testowa = testReceipt;
+        if (!TUpoReport::writePdf(fields, path, &error)) {
             ctx.err << Consts::MarkErr << ' ' << error << Qt::endl;
             return ExitFailure;
         }

@@ -35,8 +35,12 @@ TLogLine plain(const QString &text) {
     return {TLogLine::Plain, kBlanks24 + text};
 }
 
-QString gatewayName(bool test) {
-    return test ? QStringLiteral("testowej") : QStringLiteral("produkcyjnej");
+// "na bramce testowej", "przez bramkę testową".
+QString gatewayAt(bool test) {
+    return test ? QStringLiteral("na bramce testowej") : QStringLiteral("na bramce produkcyjnej");
+}
+QString gatewayBy(bool test) {
+    return test ? QStringLiteral("przez bramkę testową") : QStringLiteral("przez bramkę produkcyjną");
 }
 
 QString fileDigest(const QString &file) {
@@ -102,11 +106,9 @@ QString TSendOne::Refusal(const QSqlDatabase &db, int id, bool test) {
         return QString();
     const QString code = last.code ? QString::number(*last.code) : QString();
     if (last.state == TSendJournal::State::Filed)
-        return QStringLiteral("złożony na bramce %1, numer referencyjny %2, UPO zapisane")
-            .arg(gatewayName(test), last.reference);
+        return QStringLiteral("złożony %1, numer referencyjny %2, UPO zapisane").arg(gatewayAt(test), last.reference);
     if (last.code && TUpoCheck::IsTaken(code))
-        return QStringLiteral("przyjęty przez bramkę %1 (kod %2), numer referencyjny %3")
-            .arg(gatewayName(test), code, last.reference);
+        return QStringLiteral("przyjęty %1 (kod %2), numer referencyjny %3").arg(gatewayBy(test), code, last.reference);
     return QString();
 }
 
