@@ -191,7 +191,7 @@ int cmdSend(CliContext &ctx) {
         if (!r.sent) {
             // A refusal of ours (taken already, held elsewhere) is the input's;
             // a failed stage the system's.
-            return r.attempt == 0 ? ExitRefused : ExitFailure;
+            return r.attempt == 0 || r.duplicate ? ExitRefused : ExitFailure;
         }
         ctx.out << pipeline.GetReferenceNumber() << Qt::endl;
         return ExitOk;
@@ -398,10 +398,10 @@ int cmdHistory(CliContext &ctx) {
     ctx.out << "nr\tpoczątek\tbramka\tnumer referencyjny\tetap\tstan\tkod\topis" << Qt::endl;
     for (const TSendJournal::TAttempt &a : attempts) {
         QString state = TSendJournal::stateText(a.state);
-        if (a.unfinished())
-            state = (a.state == TSendJournal::State::Running && TSendJournal::ownerGone(a.owner))
-                        ? QStringLiteral("niedokończona (proces przerwany)")
-                        : QStringLiteral("niedokończona");
+        if (a.state == TSendJournal::State::Running && TSendJournal::ownerGone(a.owner))
+            state = QStringLiteral("niedokończona (proces przerwany)");
+        else if (a.unfinished())
+            state = QStringLiteral("niedokończona");
         QString note = a.error.isEmpty() ? a.description : a.error;
         if (!a.original.isEmpty())
             note += QStringLiteral(" (oryginał: ") + a.original + QLatin1Char(')');

@@ -252,7 +252,7 @@ TSendOne::TResult TSendOne::Send(int id, bool test) {
     pipeline_.setStageDone([&journal, attempt = r.attempt](const TSendState &s) {
         if (s.stage == 3)
             journal.setReference(attempt, s.referenceNumber, s.sessionTimeout);
-        else if (s.stage > 3)
+        else
             journal.setStage(attempt, s.stage);
     });
     QString message;
@@ -268,6 +268,7 @@ TSendOne::TResult TSendOne::Send(int id, bool test) {
         return r;
     }
     if (state.refusalCode == 170 && TCodeAndSendDoc::IsReferenceNumber(state.original)) {
+        r.duplicate = true;
         journal.setDuplicate(r.attempt, state.original, message);
         r.lines << TLogLine{TLogLine::BoldWarning, kBlanks14 + Consts::MarkWarn + QLatin1Char(' ') + message.trimmed() +
                                                        tail(subject, state.original)};

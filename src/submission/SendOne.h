@@ -25,6 +25,7 @@ public:
     struct TResult {
         bool sent = false;
         int attempt = 0; // the journal row of this send; 0 when none was opened
+        bool duplicate = false; // the gateway named an earlier filing (170)
         QList<TLogLine> lines;
     };
 
