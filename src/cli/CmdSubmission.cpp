@@ -11,8 +11,8 @@
 #include "store/dmJPK.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DllLib.h"
-#include "submission/GatewaySettings.h"
 #include "submission/DocumentSubject.h"
+#include "submission/GatewaySettings.h"
 #include "submission/GetUPO.h"
 #include "submission/SendJournal.h"
 #include "submission/SendOne.h"
@@ -313,9 +313,9 @@ int cmdStatus(CliContext &ctx) {
         if (!attempt.found() && !test)
             attempt = journal.latestWithReference(key, true);
         if (!attempt.found()) {
-            printLogLines(ctx.out, TUpoCheck::LogLines(QString(), TGetUPO::MsgNoReference(),
-                                                       TDocumentSubject::Describe(dm.Connection(), key),
-                                                       QString()));
+            printLogLines(ctx.out,
+                          TUpoCheck::LogLines(QString(), TGetUPO::MsgNoReference(),
+                                              TDocumentSubject::Describe(dm.Connection(), key), QString()));
             return ExitRefused;
         }
     } else {
@@ -411,8 +411,8 @@ int cmdHistory(CliContext &ctx) {
         note.replace(QLatin1Char('\t'), QLatin1Char(' '));
         ctx.out << a.id << '\t' << a.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t'
                 << (a.test ? "testowa" : "produkcyjna") << '\t'
-                << (a.reference.isEmpty() ? QStringLiteral("-") : a.reference) << '\t' << a.stage << "/5" << '\t'
-                << state << '\t' << (a.code ? QString::number(*a.code) : QStringLiteral("-")) << '\t'
+                << (a.reference.isEmpty() ? QStringLiteral("-") : a.reference) << '\t' << a.stage << "/5"
+                << '\t' << state << '\t' << (a.code ? QString::number(*a.code) : QStringLiteral("-")) << '\t'
                 << note.trimmed() << Qt::endl;
     }
     return ExitOk;
@@ -475,8 +475,8 @@ int cmdUpo(CliContext &ctx) {
     if (filed.state != TSendJournal::State::Filed)
         filed = journal.latestWithReference(key, true);
     const bool testReceipt = filed.state == TSendJournal::State::Filed && filed.test;
-    const QByteArray upo = filed.state == TSendJournal::State::Filed && !filed.upo.isEmpty() ? filed.upo
-                                                                                         : store.LoadUpo(key);
+    const QByteArray upo =
+        filed.state == TSendJournal::State::Filed && !filed.upo.isEmpty() ? filed.upo : store.LoadUpo(key);
     if (upo.isEmpty()) {
         ctx.err << Consts::MarkErr << " Dokument nr " << key << " nie ma zapisanego UPO." << Qt::endl;
         return ExitRefused;

@@ -171,10 +171,10 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
                                                 font(15, true), Qt::AlignLeft | Qt::AlignBottom);
     caption.fontColor = Qt::white;
     title.objects << caption;
-    TReportObject sub = TReportObject::memo(QStringLiteral("memPodtytul"), QRectF(24, 12.5, kWidth - 26, 7.5),
-                                            f.Testowa ? TestMark() : QStringLiteral("dokumentu elektronicznego JPK"),
-                                            font(9, f.Testowa),
-                                            Qt::AlignLeft | Qt::AlignTop);
+    TReportObject sub =
+        TReportObject::memo(QStringLiteral("memPodtytul"), QRectF(24, 12.5, kWidth - 26, 7.5),
+                            f.Testowa ? TestMark() : QStringLiteral("dokumentu elektronicznego JPK"),
+                            font(9, f.Testowa), Qt::AlignLeft | Qt::AlignTop);
     sub.fontColor = QColor(225, 240, 225);
     title.objects << sub;
     page.bands << title;
@@ -184,8 +184,8 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
     data.top = 26;
     double y = 0;
     if (f.Testowa) {
-        TReportObject mark = TReportObject::memo(QStringLiteral("memTestowa"), QRectF(0, y, kWidth, 7), TestMark(),
-                                                 font(11, true), Qt::AlignCenter);
+        TReportObject mark = TReportObject::memo(QStringLiteral("memTestowa"), QRectF(0, y, kWidth, 7),
+                                                 TestMark(), font(11, true), Qt::AlignCenter);
         mark.fontColor = QColor(200, 0, 0);
         data.objects << mark;
         y += 8;

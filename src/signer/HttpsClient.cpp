@@ -63,7 +63,8 @@ CURLcode addCaBundle(CURL *, void *sslCtx, void *user) {
 // One curl handle with the common options.
 class Request {
 public:
-    Request(const QByteArray &url, const QByteArray &caPem, long stall, long total) : curl_(curl_easy_init()) {
+    Request(const QByteArray &url, const QByteArray &caPem, long stall, long total)
+        : curl_(curl_easy_init()) {
         if (!curl_)
             return;
         CURL *c = curl_.get();

@@ -23,8 +23,8 @@ public:
     static constexpr qint64 kMaxAnswer = 32 << 20;
 
     struct Limits {
-        long total = 300;       // seconds for a whole request
-        long stall = 60;        // under 1 byte/s for this long ends the transfer
+        long total = 300;        // seconds for a whole request
+        long stall = 60;         // under 1 byte/s for this long ends the transfer
         long uploadTotal = 3600; // seconds for a whole upload (putFile)
     };
 

@@ -345,7 +345,8 @@ VANTELSIGNXML_API const char16_t *SendStreamHttpsUni(const char *url, const char
             UserNotice::note(QStringLiteral("Nie można odczytać pliku %1.").arg(argument(file)));
             return emptyAnswer();
         }
-        const THttpsClient::Answer a = THttpsClient(settings.caBundle, limitsOf(settings)).post(u, body, "application/xml");
+        const THttpsClient::Answer a =
+            THttpsClient(settings.caBundle, limitsOf(settings)).post(u, body, "application/xml");
         if (!a.answered)
             return emptyAnswer();
         if (a.status == 200)
@@ -395,8 +396,8 @@ VANTELSIGNXML_API int SendJpkBlobToAzure(const char *url, const char *file) {
             UserNotice::note(QStringLiteral("Brak pliku %1 lub adresu wysyłki.").arg(path));
             return int(VANTEL_BLOB_E_FILE);
         }
-        const THttpsClient::Answer a =
-            THttpsClient(settings.caBundle, limitsOf(settings)).putFile(u, path, UploadHeaders::forUpload(u, path));
+        const THttpsClient::Answer a = THttpsClient(settings.caBundle, limitsOf(settings))
+                                           .putFile(u, path, UploadHeaders::forUpload(u, path));
         if (!a.answered)
             return int(VANTEL_BLOB_E_NETWORK);
         if (a.status == 201 || a.status == 200)

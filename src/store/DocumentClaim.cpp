@@ -104,8 +104,9 @@ bool TDocumentClaim::takeOver(int id, const QString &gone) {
         db_,
         [&](QSqlError *error) {
             QSqlQuery q(db_);
-            q.prepare(QStringLiteral("UPDATE JPKDOKUMENTY SET REZERWACJA = ?, REZERWACJA_OD = CURRENT_TIMESTAMP "
-                                     "WHERE ID = ? AND REZERWACJA = ?"));
+            q.prepare(
+                QStringLiteral("UPDATE JPKDOKUMENTY SET REZERWACJA = ?, REZERWACJA_OD = CURRENT_TIMESTAMP "
+                               "WHERE ID = ? AND REZERWACJA = ?"));
             q.addBindValue(owner_);
             q.addBindValue(id);
             q.addBindValue(gone);

@@ -694,16 +694,16 @@ bool TUpgradeJPK::stepSendJournal() {
                 throw StepError(db_.lastError().text().toStdString());
             try {
                 exec(QStringLiteral(
-                         "INSERT INTO JPK_WYSYLKI (ID, ID_DOKUMENTU, CZY_TESTOWA, NR_REF, ETAP, STAN, "
-                         "DATA_START, DATA_ZMIANY, KOD, OPIS, UPO) SELECT GEN_ID(GEN_JPK_WYSYLKI_ID, 1), d.ID, "
-                         "IIF(d.CZY_TESTOWA = 1, 1, 0), TRIM(d.REF_WYSYLKI), 5, "
-                         "TRIM(IIF(u.UPO IS NOT NULL, 'PRZYJETA', 'WYSLANA')), "
-                         "d.DATA_WYSYLKI, d.DATA_WYSYLKI, "
-                         "IIF(u.UPO IS NOT NULL, 200, IIF(TRIM(d.STATUS_UPO) SIMILAR TO '[0-9]{1,9}', "
-                         "CAST(TRIM(d.STATUS_UPO) AS INTEGER), NULL)), 'Wysyłka sprzed dziennika wysyłek', u.UPO "
-                         "FROM JPKDOKUMENTY d LEFT JOIN JPK_UPO u ON u.ID_DOKUMENTU = d.ID AND u.NR_REF = "
-                         "TRIM(d.REF_WYSYLKI) WHERE TRIM(d.REF_WYSYLKI) <> '' AND NOT EXISTS (SELECT 1 FROM "
-                         "JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID AND w.NR_REF = TRIM(d.REF_WYSYLKI))"));
+                    "INSERT INTO JPK_WYSYLKI (ID, ID_DOKUMENTU, CZY_TESTOWA, NR_REF, ETAP, STAN, "
+                    "DATA_START, DATA_ZMIANY, KOD, OPIS, UPO) SELECT GEN_ID(GEN_JPK_WYSYLKI_ID, 1), d.ID, "
+                    "IIF(d.CZY_TESTOWA = 1, 1, 0), TRIM(d.REF_WYSYLKI), 5, "
+                    "TRIM(IIF(u.UPO IS NOT NULL, 'PRZYJETA', 'WYSLANA')), "
+                    "d.DATA_WYSYLKI, d.DATA_WYSYLKI, "
+                    "IIF(u.UPO IS NOT NULL, 200, IIF(TRIM(d.STATUS_UPO) SIMILAR TO '[0-9]{1,9}', "
+                    "CAST(TRIM(d.STATUS_UPO) AS INTEGER), NULL)), 'Wysyłka sprzed dziennika wysyłek', u.UPO "
+                    "FROM JPKDOKUMENTY d LEFT JOIN JPK_UPO u ON u.ID_DOKUMENTU = d.ID AND u.NR_REF = "
+                    "TRIM(d.REF_WYSYLKI) WHERE TRIM(d.REF_WYSYLKI) <> '' AND NOT EXISTS (SELECT 1 FROM "
+                    "JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID AND w.NR_REF = TRIM(d.REF_WYSYLKI))"));
                 exec(QStringLiteral("UPDATE JPKDOKUMENTY SET REF_WYSYLKI = NULL, DATA_WYSYLKI = NULL, "
                                     "STATUS_UPO = NULL, CZY_TESTOWA = 0 WHERE CZY_TESTOWA = 1"));
                 if (!db_.commit())

@@ -3,13 +3,13 @@
 #include "submission/DllLib.h"
 #include "submission/FormPost.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCryptographicHash>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -115,8 +115,9 @@ QString TCodeAndSendDoc::MsgStage5Error(const QString &error) {
 }
 
 QString TCodeAndSendDoc::MsgStage3Reference(const QString &given) {
-    return MsgStage3Server() + QStringLiteral(" Bramka podała numer referencyjny w niepoprawnej postaci: \"") +
-           Shown(given) + QStringLiteral("\" (oczekiwano 32 znaków szesnastkowych); niczego nie zapisano.");
+    return MsgStage3Server() +
+           QStringLiteral(" Bramka podała numer referencyjny w niepoprawnej postaci: \"") + Shown(given) +
+           QStringLiteral("\" (oczekiwano 32 znaków szesnastkowych); niczego nie zapisano.");
 }
 QString TCodeAndSendDoc::MsgStage3Address(const QString &given) {
     return MsgStage3Server() + QStringLiteral(" Adres wysyłki danych nie jest adresem https: \"") +
@@ -254,11 +255,12 @@ bool TCodeAndSendDoc::PrepareUploadFiles(TSendState &s) {
     QFile::remove(s.work(QStringLiteral(".zip.aes")));
     int result = -1;
     try {
-        TdllLib::GetEDeklDLLFunction(QStringLiteral("ZipContent_ext"), s.folder, s.work(QStringLiteral(".xml")),
-                                     s.work(QStringLiteral(".zip")));
-        result = TdllLib::DoJpkInitUploadFile(
-            pack(s.folder), pack(s.name + QStringLiteral(".xml")), pack(s.name + QStringLiteral(".upload.xml")),
-            pack(s.name + QStringLiteral(".zip")), pack(s.name + QStringLiteral(".zip.aes")), pack(key));
+        TdllLib::GetEDeklDLLFunction(QStringLiteral("ZipContent_ext"), s.folder,
+                                     s.work(QStringLiteral(".xml")), s.work(QStringLiteral(".zip")));
+        result = TdllLib::DoJpkInitUploadFile(pack(s.folder), pack(s.name + QStringLiteral(".xml")),
+                                              pack(s.name + QStringLiteral(".upload.xml")),
+                                              pack(s.name + QStringLiteral(".zip")),
+                                              pack(s.name + QStringLiteral(".zip.aes")), pack(key));
     } catch (...) {
         result = -1;
     }

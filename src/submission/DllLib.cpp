@@ -130,8 +130,9 @@ int TdllLib::DoJpkInitUploadFile(const QString &P1, const QString &P2, const QSt
 }
 
 QString TdllLib::SendStreamHttpsUni(const QString &P1, const QString &P2) {
-    return callExport<SendStreamFunction>(VantelSignFileName(), QStringLiteral("SendStreamHttpsUni"), kLoad,
-                                          [&](SendStreamFunction fn) { return copyText(fn(bytes(P1), bytes(P2))); });
+    return callExport<SendStreamFunction>(
+        VantelSignFileName(), QStringLiteral("SendStreamHttpsUni"), kLoad,
+        [&](SendStreamFunction fn) { return copyText(fn(bytes(P1), bytes(P2))); });
 }
 
 int TdllLib::DoSignXMLFile(const QString &P1, const QString &P2) {
@@ -140,10 +141,9 @@ int TdllLib::DoSignXMLFile(const QString &P1, const QString &P2) {
 }
 
 int TdllLib::DoSignXMLFile2(const QString &P1, const QString &P2, const QString &P3) {
-    return callExport<SignWithSerialFunction>(VantelSignFileName(), QStringLiteral("DoSignXMLFile_WithSerial"),
-                                              kLoad, [&](SignWithSerialFunction fn) {
-                                                  return fn(bytes(P1), bytes(P2), bytes(P3));
-                                              });
+    return callExport<SignWithSerialFunction>(
+        VantelSignFileName(), QStringLiteral("DoSignXMLFile_WithSerial"), kLoad,
+        [&](SignWithSerialFunction fn) { return fn(bytes(P1), bytes(P2), bytes(P3)); });
 }
 
 int TdllLib::SendJpkBlobToAzure(const QString &P1, const QString &P2) {

@@ -7,17 +7,20 @@
 QString TDocumentSubject::Describe(const QSqlDatabase &db, int id) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT F_NAZWA_SKR, F_NIP, D_MIESIAC, D_ROK FROM JPK_V_DOKUMENTY WHERE D_ID = ?"));
+    q.prepare(
+        QStringLiteral("SELECT F_NAZWA_SKR, F_NIP, D_MIESIAC, D_ROK FROM JPK_V_DOKUMENTY WHERE D_ID = ?"));
     q.addBindValue(id);
     if (!q.exec() || !q.next())
         return QString::number(id);
     QString period;
     if (!q.value(2).isNull() && !q.value(3).isNull())
-        period = QStringLiteral("%1/%2").arg(q.value(2).toInt(), 2, 10, QLatin1Char('0')).arg(q.value(3).toInt());
+        period =
+            QStringLiteral("%1/%2").arg(q.value(2).toInt(), 2, 10, QLatin1Char('0')).arg(q.value(3).toInt());
     return Describe(id, q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), period);
 }
 
-QString TDocumentSubject::Describe(int id, const QString &company, const QString &nip, const QString &period) {
+QString TDocumentSubject::Describe(int id, const QString &company, const QString &nip,
+                                   const QString &period) {
     QStringList parts;
     if (!company.isEmpty())
         parts << company;

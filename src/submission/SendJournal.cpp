@@ -158,8 +158,9 @@ int TSendJournal::recordOriginal(const TAttempt &duplicate, const QString &origi
         return known.id;
     const int attempt = open(duplicate.document, duplicate.test, duplicate.gateway, duplicate.digest);
     touch(attempt, "NR_REF = ?, ETAP = 5, STAN = 'WYSLANA', OPIS = ?",
-          {original, QStringLiteral("Oryginał wskazany przez bramkę przy wysyłce %1").arg(
-                         duplicate.reference.isEmpty() ? QStringLiteral("bez numeru") : duplicate.reference)});
+          {original,
+           QStringLiteral("Oryginał wskazany przez bramkę przy wysyłce %1")
+               .arg(duplicate.reference.isEmpty() ? QStringLiteral("bez numeru") : duplicate.reference)});
     mirror(attempt);
     return attempt;
 }
@@ -176,9 +177,10 @@ void TSendJournal::mirror(int attempt) {
     // leaves the code the document had.
     const bool keepStatus = a.code && *a.code == 200 && a.state != State::Filed;
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("UPDATE JPKDOKUMENTY SET DATA_WYSYLKI = IIF(REF_WYSYLKI = ?, "
-                             "COALESCE(DATA_WYSYLKI, CURRENT_TIMESTAMP), CURRENT_TIMESTAMP), REF_WYSYLKI = ?, "
-                             "CZY_TESTOWA = 0, STATUS_UPO = IIF(? = 1, STATUS_UPO, ?) WHERE ID = ?"));
+    q.prepare(
+        QStringLiteral("UPDATE JPKDOKUMENTY SET DATA_WYSYLKI = IIF(REF_WYSYLKI = ?, "
+                       "COALESCE(DATA_WYSYLKI, CURRENT_TIMESTAMP), CURRENT_TIMESTAMP), REF_WYSYLKI = ?, "
+                       "CZY_TESTOWA = 0, STATUS_UPO = IIF(? = 1, STATUS_UPO, ?) WHERE ID = ?"));
     q.addBindValue(a.reference);
     q.addBindValue(a.reference);
     q.addBindValue(keepStatus ? 1 : 0);

@@ -65,11 +65,12 @@ TSendOne::TSendOne(QSqlDatabase db, TCodeAndSendDoc &pipeline, const TGatewaySet
     : db_(std::move(db)), pipeline_(pipeline), settings_(settings), claim_(claim) {}
 
 QList<TLogLine> TSendOne::SentLines(const QString &subject, const QString &reference) {
-    return {{TLogLine::BoldOK, kBlanks14 + Consts::MarkOK + QStringLiteral(" Wysłano ") + tail(subject, reference)}};
+    return {{TLogLine::BoldOK,
+             kBlanks14 + Consts::MarkOK + QStringLiteral(" Wysłano ") + tail(subject, reference)}};
 }
 
-QList<TLogLine> TSendOne::FailedLines(const QString &subject, const QString &reference, const QString &message,
-                                      int stage) {
+QList<TLogLine> TSendOne::FailedLines(const QString &subject, const QString &reference,
+                                      const QString &message, int stage) {
     QList<TLogLine> lines{error(QStringLiteral("Błąd przesłania dokumentu: ") + tail(subject, reference)),
                           plain(message.trimmed())};
     if (const QString advice = StageAdvice(stage); !advice.isEmpty())
@@ -80,21 +81,26 @@ QList<TLogLine> TSendOne::FailedLines(const QString &subject, const QString &ref
 QString TSendOne::StageAdvice(int stage) {
     switch (stage) {
     case 1:
-        return QStringLiteral("Co zrobić: sprawdź, czy obok programu są biblioteki i klucze Ministerstwa "
-                              "(rsa.pem, rsa_test.pem), a dokument jest poprawnym plikiem JPK; potem wyślij ponownie.");
+        return QStringLiteral(
+            "Co zrobić: sprawdź, czy obok programu są biblioteki i klucze Ministerstwa "
+            "(rsa.pem, rsa_test.pem), a dokument jest poprawnym plikiem JPK; potem wyślij ponownie.");
     case 2:
-        return QStringLiteral("Co zrobić: wybierz ważny certyfikat podpisu (i podaj jego hasło lub PIN), potem "
-                              "wyślij ponownie.");
+        return QStringLiteral(
+            "Co zrobić: wybierz ważny certyfikat podpisu (i podaj jego hasło lub PIN), potem "
+            "wyślij ponownie.");
     case 3:
-        return QStringLiteral("Co zrobić: bramka nie przyjęła metadanych albo nie odpowiedziała; sprawdź połączenie "
-                              "z internetem i wyślij ponownie później.");
+        return QStringLiteral(
+            "Co zrobić: bramka nie przyjęła metadanych albo nie odpowiedziała; sprawdź połączenie "
+            "z internetem i wyślij ponownie później.");
     case 4:
-        return QStringLiteral("Co zrobić: dane nie dotarły do bramki, a dokument nie został złożony; wyślij go "
-                              "ponownie (niedokończona sesja wygaśnie sama).");
+        return QStringLiteral(
+            "Co zrobić: dane nie dotarły do bramki, a dokument nie został złożony; wyślij go "
+            "ponownie (niedokończona sesja wygaśnie sama).");
     case 5:
-        return QStringLiteral("Co zrobić: bramka nie potwierdziła zakończenia wysyłki. Sprawdź UPO dokumentu: "
-                              "kod 120 lub 200 znaczy, że dokument przyjęto (nie wysyłaj go ponownie); kod 100 "
-                              "lub 110 - wyślij go ponownie.");
+        return QStringLiteral(
+            "Co zrobić: bramka nie potwierdziła zakończenia wysyłki. Sprawdź UPO dokumentu: "
+            "kod 120 lub 200 znaczy, że dokument przyjęto (nie wysyłaj go ponownie); kod 100 "
+            "lub 110 - wyślij go ponownie.");
     default:
         return QString();
     }
@@ -106,9 +112,11 @@ QString TSendOne::Refusal(const QSqlDatabase &db, int id, bool test) {
         return QString();
     const QString code = last.code ? QString::number(*last.code) : QString();
     if (last.state == TSendJournal::State::Filed)
-        return QStringLiteral("złożony %1, numer referencyjny %2, UPO zapisane").arg(gatewayAt(test), last.reference);
+        return QStringLiteral("złożony %1, numer referencyjny %2, UPO zapisane")
+            .arg(gatewayAt(test), last.reference);
     if (last.code && TUpoCheck::IsTaken(code))
-        return QStringLiteral("przyjęty %1 (kod %2), numer referencyjny %3").arg(gatewayBy(test), code, last.reference);
+        return QStringLiteral("przyjęty %1 (kod %2), numer referencyjny %3")
+            .arg(gatewayBy(test), code, last.reference);
     return QString();
 }
 
@@ -133,11 +141,11 @@ bool TSendOne::Claim(int id, const QString &subject, QList<TLogLine> &lines) {
         throw TError(claim_.error());
     const QString holder = claim_.holder(id);
     if (!holder.isEmpty() && TSendJournal::ownerGone(holder) && claim_.takeOver(id, holder)) {
-        lines << TLogLine{TLogLine::BoldWarning,
-                          kBlanks14 + Consts::MarkWarn + QStringLiteral(" Dokument nr: ") + subject +
-                              QStringLiteral(" był zablokowany przez wysyłkę, której proces już nie działa (") +
-                              holder.section(QLatin1Char(':'), 0, 1) +
-                              QStringLiteral("); blokadę zwolniono.")};
+        lines << TLogLine{
+            TLogLine::BoldWarning,
+            kBlanks14 + Consts::MarkWarn + QStringLiteral(" Dokument nr: ") + subject +
+                QStringLiteral(" był zablokowany przez wysyłkę, której proces już nie działa (") +
+                holder.section(QLatin1Char(':'), 0, 1) + QStringLiteral("); blokadę zwolniono.")};
         return true;
     }
     lines << error(QStringLiteral("Dokument nr: ") + subject +
@@ -152,24 +160,26 @@ bool TSendOne::MayStart(int id, bool test, const QString &subject, QList<TLogLin
         last.state == TSendJournal::State::Duplicate)
         return true;
     if (const QString refusal = Refusal(db_, id, test); !refusal.isEmpty()) {
-        lines << error(QStringLiteral("Dokument nr: ") + subject + QStringLiteral(" posiada już numer referencyjny: ") +
-                       refusal + QLatin1Char('.'));
+        lines << error(QStringLiteral("Dokument nr: ") + subject +
+                       QStringLiteral(" posiada już numer referencyjny: ") + refusal + QLatin1Char('.'));
         return false;
     }
     // The gateway says what became of it.
-    lines << TLogLine{TLogLine::BoldWarning,
-                      kBlanks14 + Consts::MarkWarn + QStringLiteral(" Poprzednia wysyłka dokumentu nie została "
-                                                                    "zakończona") +
-                          tail(subject, last.reference) + QStringLiteral("; sprawdzam jej stan na bramce.")};
+    lines << TLogLine{TLogLine::BoldWarning, kBlanks14 + Consts::MarkWarn +
+                                                 QStringLiteral(" Poprzednia wysyłka dokumentu nie została "
+                                                                "zakończona") +
+                                                 tail(subject, last.reference) +
+                                                 QStringLiteral("; sprawdzam jej stan na bramce.")};
     TUpoCheck check(db_, settings_);
     check.CheckAttempt(last.id);
     lines << check.Lines();
     const QString code = check.Code();
     if (check.Receipt() || TUpoCheck::IsTaken(code) || code == QStringLiteral("407")) {
-        lines << error(QStringLiteral("Dokument nr: ") + subject +
-                       QStringLiteral(" został już przyjęty przez bramkę (numer referencyjny %1): nie wysyłam go "
-                                      "ponownie.")
-                           .arg(TSendJournal(db_).load(check.Attempt()).reference));
+        lines << error(
+            QStringLiteral("Dokument nr: ") + subject +
+            QStringLiteral(" został już przyjęty przez bramkę (numer referencyjny %1): nie wysyłam go "
+                           "ponownie.")
+                .arg(TSendJournal(db_).load(check.Attempt()).reference));
         return false;
     }
     if (code.isEmpty()) {
@@ -177,8 +187,8 @@ bool TSendOne::MayStart(int id, bool test, const QString &subject, QList<TLogLin
         // taken as lost, and never one whose end the gateway confirmed.
         const TSendJournal::TAttempt a = journal.load(last.id);
         const int limit = a.sessionTimeout > 0 ? a.sessionTimeout : 0;
-        const bool expired = a.stage < 5 && limit > 0 &&
-                             a.changed.addSecs(limit) < QDateTime::currentDateTime();
+        const bool expired =
+            a.stage < 5 && limit > 0 && a.changed.addSecs(limit) < QDateTime::currentDateTime();
         if (!expired) {
             lines << error(QStringLiteral("Dokument nr: ") + subject +
                            QStringLiteral(" - nie wiadomo, czy bramka przyjęła poprzednią wysyłkę; spróbuj "
@@ -270,8 +280,8 @@ TSendOne::TResult TSendOne::Send(int id, bool test) {
     if (state.refusalCode == 170 && TCodeAndSendDoc::IsReferenceNumber(state.original)) {
         r.duplicate = true;
         journal.setDuplicate(r.attempt, state.original, message);
-        r.lines << TLogLine{TLogLine::BoldWarning, kBlanks14 + Consts::MarkWarn + QLatin1Char(' ') + message.trimmed() +
-                                                       tail(subject, state.original)};
+        r.lines << TLogLine{TLogLine::BoldWarning, kBlanks14 + Consts::MarkWarn + QLatin1Char(' ') +
+                                                       message.trimmed() + tail(subject, state.original)};
         const int original = journal.recordOriginal(journal.load(r.attempt), state.original);
         TUpoCheck check(db_, settings_);
         try {

@@ -24,7 +24,7 @@ class TSendOne {
 public:
     struct TResult {
         bool sent = false;
-        int attempt = 0; // the journal row of this send; 0 when none was opened
+        int attempt = 0;        // the journal row of this send; 0 when none was opened
         bool duplicate = false; // the gateway named an earlier filing (170)
         QList<TLogLine> lines;
     };
@@ -45,8 +45,8 @@ public:
 
     // The lines of one outcome.
     static QList<TLogLine> SentLines(const QString &subject, const QString &reference);
-    static QList<TLogLine> FailedLines(const QString &subject, const QString &reference, const QString &message,
-                                       int stage);
+    static QList<TLogLine> FailedLines(const QString &subject, const QString &reference,
+                                       const QString &message, int stage);
     // What to do after a stage failed.
     static QString StageAdvice(int stage);
 

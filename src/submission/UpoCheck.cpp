@@ -52,7 +52,8 @@ QString TUpoCheck::CheckUpo(int id, const QString &reference, bool test) {
     refusal_.clear();
     if (reference.isEmpty()) {
         attempt_ = 0;
-        lines_ = LogLines(QString(), TGetUPO::MsgNoReference(), TDocumentSubject::Describe(db_, id), reference);
+        lines_ =
+            LogLines(QString(), TGetUPO::MsgNoReference(), TDocumentSubject::Describe(db_, id), reference);
         return TGetUPO::MsgNoReference();
     }
     TSendJournal journal(db_);
@@ -98,9 +99,9 @@ QString TUpoCheck::check(int attempt, int depth) {
             // pending until a receipt that holds comes.
             const QString reason = QStringLiteral("UPO niepoprawne: ") + refusal_;
             journal.setStatus(attempt, code, reason, TSendJournal::State::Sent);
-            lines_ << TLogLine{TLogLine::BoldError,
-                               kBlanks14 + Consts::MarkErr + QStringLiteral(" UPO niepoprawne ") +
-                                   tail(subject, a.reference)}
+            lines_ << TLogLine{TLogLine::BoldError, kBlanks14 + Consts::MarkErr +
+                                                        QStringLiteral(" UPO niepoprawne ") +
+                                                        tail(subject, a.reference)}
                    << TLogLine{TLogLine::Plain, kBlanks24 + reason};
             return reason;
         }
@@ -113,10 +114,12 @@ QString TUpoCheck::check(int attempt, int depth) {
         }
         lines_ << LogLines(code_, text, subject, a.reference);
         if (!warning.isEmpty())
-            lines_ << TLogLine{TLogLine::BoldWarning, kBlanks14 + Consts::MarkWarn + QLatin1Char(' ') + warning};
+            lines_ << TLogLine{TLogLine::BoldWarning,
+                               kBlanks14 + Consts::MarkWarn + QLatin1Char(' ') + warning};
         if (a.test)
             lines_ << TLogLine{TLogLine::Plain,
-                               kBlanks24 + QStringLiteral("UPO z bramki testowej: dokument nie został złożony.")};
+                               kBlanks24 +
+                                   QStringLiteral("UPO z bramki testowej: dokument nie został złożony.")};
         return text;
     }
     if (code == 407) {
@@ -125,10 +128,11 @@ QString TUpoCheck::check(int attempt, int depth) {
         if (!original.isEmpty() && TCodeAndSendDoc::IsReferenceNumber(original) && depth == 0) {
             journal.setStatus(attempt, code, description, TSendJournal::State::Duplicate);
             journal.setDuplicate(attempt, original, description);
-            lines_ << TLogLine{TLogLine::BoldWarning,
-                               kBlanks14 + Consts::MarkWarn +
-                                   QStringLiteral(" Bramka uznała wysyłkę za duplikat (kod 407); oryginał: [") +
-                                   original + QStringLiteral("] - pobieram jego UPO") + tail(subject, a.reference)};
+            lines_ << TLogLine{
+                TLogLine::BoldWarning,
+                kBlanks14 + Consts::MarkWarn +
+                    QStringLiteral(" Bramka uznała wysyłkę za duplikat (kod 407); oryginał: [") + original +
+                    QStringLiteral("] - pobieram jego UPO") + tail(subject, a.reference)};
             const int orig = journal.recordOriginal(journal.load(attempt), original);
             const QList<TLogLine> before = lines_;
             const QString t = check(orig, depth + 1);
@@ -139,8 +143,8 @@ QString TUpoCheck::check(int attempt, int depth) {
     // A pending code leaves an unfinished attempt as it stands: what it
     // means is for the next send to weigh.
     const TSendJournal::State state = IsFinal(code_) ? TSendJournal::State::Refused
-                                      : a.stage >= 5  ? TSendJournal::State::Sent
-                                                      : a.state;
+                                      : a.stage >= 5 ? TSendJournal::State::Sent
+                                                     : a.state;
     journal.setStatus(attempt, code, description, state);
     lines_ << LogLines(code_, text, subject, a.reference) << MeaningLine(code_);
     return text;
@@ -155,8 +159,10 @@ QList<TLogLine> TUpoCheck::LogLines(const QString &code, const QString &text, co
     const bool pending =
         wholeNumber(code, &value) && (value == 120 || value == 301 || value == 302 || value == 303);
     const TLogLine headline =
-        pending ? TLogLine{TLogLine::BoldWarning, kBlanks14 + Consts::MarkWarn + QStringLiteral(" UPO niedostępne ") + t}
-                : TLogLine{TLogLine::BoldError, kBlanks14 + Consts::MarkErr + QStringLiteral(" UPO niedostępne ") + t};
+        pending ? TLogLine{TLogLine::BoldWarning,
+                           kBlanks14 + Consts::MarkWarn + QStringLiteral(" UPO niedostępne ") + t}
+                : TLogLine{TLogLine::BoldError,
+                           kBlanks14 + Consts::MarkErr + QStringLiteral(" UPO niedostępne ") + t};
     return {headline, {TLogLine::Plain, kBlanks24 + text}};
 }
 
@@ -181,59 +187,82 @@ struct TCodeText {
 };
 const QHash<int, TCodeText> &codeTexts() {
     static const QHash<int, TCodeText> texts{
-        {100, {"Rozpoczęto sesję przesyłania plików; bramka nie otrzymała zakończenia wysyłki",
-               "Jeśli stan się utrzymuje, wyślij dokument ponownie."}},
-        {101, {"Odebrano część zadeklarowanych plików", "Jeśli stan się utrzymuje, wyślij dokument ponownie."}},
+        {100,
+         {"Rozpoczęto sesję przesyłania plików; bramka nie otrzymała zakończenia wysyłki",
+          "Jeśli stan się utrzymuje, wyślij dokument ponownie."}},
+        {101,
+         {"Odebrano część zadeklarowanych plików", "Jeśli stan się utrzymuje, wyślij dokument ponownie."}},
         {102, {"Ponów żądanie UPO", "Sprawdź UPO ponownie za chwilę."}},
-        {110, {"Sesja wygasła - nie przesłano wszystkich zadeklarowanych plików", "Wyślij dokument ponownie."}},
-        {120, {"Sesja zamknięta poprawnie, dokument jest weryfikowany",
-               "Sprawdź UPO później; weryfikacja może potrwać do kilku godzin. Nie wysyłaj dokumentu ponownie."}},
-        {200, {"Przetwarzanie zakończone poprawnie, UPO dostępne",
-               "UPO jest zapisane w bazie danych: to dowód złożenia dokumentu."}},
-        {300, {"Nieprawidłowy numer referencyjny",
-               "Bramka nie zna tego numeru: jeśli dokument nie został złożony, wyślij go ponownie."}},
+        {110,
+         {"Sesja wygasła - nie przesłano wszystkich zadeklarowanych plików", "Wyślij dokument ponownie."}},
+        {120,
+         {"Sesja zamknięta poprawnie, dokument jest weryfikowany",
+          "Sprawdź UPO później; weryfikacja może potrwać do kilku godzin. Nie wysyłaj dokumentu ponownie."}},
+        {200,
+         {"Przetwarzanie zakończone poprawnie, UPO dostępne",
+          "UPO jest zapisane w bazie danych: to dowód złożenia dokumentu."}},
+        {300,
+         {"Nieprawidłowy numer referencyjny",
+          "Bramka nie zna tego numeru: jeśli dokument nie został złożony, wyślij go ponownie."}},
         {301, {"Dokument w trakcie przetwarzania", "Sprawdź UPO później."}},
         {302, {"Dokument wstępnie przetworzony", "Sprawdź UPO później."}},
         {303, {"Trwa weryfikacja podpisu dokumentu", "Sprawdź UPO później."}},
         {304, {"Trwa sprawdzanie, czy dokument nie jest duplikatem", "Sprawdź UPO później."}},
-        {401, {"Weryfikacja negatywna - dokument niezgodny ze schematem XSD",
-               "Popraw dokument według opisu błędu i wyślij go ponownie."}},
+        {401,
+         {"Weryfikacja negatywna - dokument niezgodny ze schematem XSD",
+          "Popraw dokument według opisu błędu i wyślij go ponownie."}},
         {403, {"Dokument z nieprawidłowym podpisem", "Podpisz dokument ponownie i wyślij go jeszcze raz."}},
-        {404, {"Dokument z nieważnym certyfikatem", "Podpisz dokument ważnym certyfikatem i wyślij ponownie."}},
-        {405, {"Dokument z odwołanym certyfikatem", "Podpisz dokument ważnym certyfikatem i wyślij ponownie."}},
-        {406, {"Dokument z certyfikatem z nieobsługiwanym dostawcą",
-               "Podpisz dokument certyfikatem kwalifikowanym obsługiwanego dostawcy i wyślij ponownie."}},
-        {407, {"Duplikat - taki dokument został już przesłany",
-               "Nie wysyłaj go ponownie: UPO należy pobrać dla numeru referencyjnego oryginału."}},
-        {408, {"Dokument zawiera błędy uniemożliwiające jego przetworzenie",
-               "Sprawdź dokument (opis błędu) i wyślij go ponownie."}},
+        {404,
+         {"Dokument z nieważnym certyfikatem", "Podpisz dokument ważnym certyfikatem i wyślij ponownie."}},
+        {405,
+         {"Dokument z odwołanym certyfikatem", "Podpisz dokument ważnym certyfikatem i wyślij ponownie."}},
+        {406,
+         {"Dokument z certyfikatem z nieobsługiwanym dostawcą",
+          "Podpisz dokument certyfikatem kwalifikowanym obsługiwanego dostawcy i wyślij ponownie."}},
+        {407,
+         {"Duplikat - taki dokument został już przesłany",
+          "Nie wysyłaj go ponownie: UPO należy pobrać dla numeru referencyjnego oryginału."}},
+        {408,
+         {"Dokument zawiera błędy uniemożliwiające jego przetworzenie",
+          "Sprawdź dokument (opis błędu) i wyślij go ponownie."}},
         {409, {"Nieprawidłowa liczba lub rodzaj elementów", "Sprawdź dokument i wyślij go ponownie."}},
         {410, {"Przesłane pliki nie są prawidłowym archiwum ZIP", "Wyślij dokument ponownie."}},
-        {411, {"W systemie jest już złożona identyczna deklaracja VAT",
-               "Nie wysyłaj jej ponownie; jeśli trzeba coś zmienić, złóż korektę."}},
-        {412, {"Dokument nieprawidłowo zaszyfrowany",
-               "Sprawdź klucz Ministerstwa (rsa.pem, rsa_test.pem) i wyślij dokument ponownie."}},
+        {411,
+         {"W systemie jest już złożona identyczna deklaracja VAT",
+          "Nie wysyłaj jej ponownie; jeśli trzeba coś zmienić, złóż korektę."}},
+        {412,
+         {"Dokument nieprawidłowo zaszyfrowany",
+          "Sprawdź klucz Ministerstwa (rsa.pem, rsa_test.pem) i wyślij dokument ponownie."}},
         {413, {"Suma kontrolna dokumentu niezgodna z deklarowaną wartością", "Wyślij dokument ponownie."}},
-        {415, {"Przesłany rodzaj dokumentu nie jest obsługiwany w systemie",
-               "Sprawdź rodzaj i wersję formularza dokumentu."}},
-        {417, {"Błąd odszyfrowania danych autoryzujących",
-               "Sprawdź klucz Ministerstwa i wyślij dokument ponownie."}},
-        {418, {"Dane autoryzujące niezgodne ze schematem XSD",
-               "Sprawdź dane autoryzujące i wyślij dokument ponownie."}},
-        {419, {"Błąd w danych autoryzujących",
-               "Sprawdź kwotę przychodu sprzed dwóch lat i dane osoby, potem wyślij ponownie."}},
-        {420, {"Brak aktualnego pełnomocnictwa/upoważnienia do podpisywania dokumentu",
-               "Złóż pełnomocnictwo (UPL-1) albo podpisz dokument certyfikatem podatnika."}},
-        {422, {"Dokument złożony z użyciem danych autoryzujących może złożyć wyłącznie podatnik, będący osobą "
-               "fizyczną",
-               "Podpisz dokument certyfikatem kwalifikowanym i wyślij ponownie."}},
-        {423, {"Dokument z certyfikatem bez wymaganych atrybutów",
-               "Podpisz dokument certyfikatem z numerem PESEL lub NIP właściciela."}},
-        {424, {"Dokument nie może być podpisany z użyciem danych autoryzujących",
-               "Podpisz dokument certyfikatem kwalifikowanym i wyślij ponownie."}},
+        {415,
+         {"Przesłany rodzaj dokumentu nie jest obsługiwany w systemie",
+          "Sprawdź rodzaj i wersję formularza dokumentu."}},
+        {417,
+         {"Błąd odszyfrowania danych autoryzujących",
+          "Sprawdź klucz Ministerstwa i wyślij dokument ponownie."}},
+        {418,
+         {"Dane autoryzujące niezgodne ze schematem XSD",
+          "Sprawdź dane autoryzujące i wyślij dokument ponownie."}},
+        {419,
+         {"Błąd w danych autoryzujących",
+          "Sprawdź kwotę przychodu sprzed dwóch lat i dane osoby, potem wyślij ponownie."}},
+        {420,
+         {"Brak aktualnego pełnomocnictwa/upoważnienia do podpisywania dokumentu",
+          "Złóż pełnomocnictwo (UPL-1) albo podpisz dokument certyfikatem podatnika."}},
+        {422,
+         {"Dokument złożony z użyciem danych autoryzujących może złożyć wyłącznie podatnik, będący osobą "
+          "fizyczną",
+          "Podpisz dokument certyfikatem kwalifikowanym i wyślij ponownie."}},
+        {423,
+         {"Dokument z certyfikatem bez wymaganych atrybutów",
+          "Podpisz dokument certyfikatem z numerem PESEL lub NIP właściciela."}},
+        {424,
+         {"Dokument nie może być podpisany z użyciem danych autoryzujących",
+          "Podpisz dokument certyfikatem kwalifikowanym i wyślij ponownie."}},
         {425, {"Weryfikacja negatywna - niespójne dane", "Sprawdź dane dokumentu i wyślij go ponownie."}},
-        {426, {"Nieprawidłowe kodowanie znaków w danych autoryzujących",
-               "Sprawdź dane autoryzujące i wyślij dokument ponownie."}},
+        {426,
+         {"Nieprawidłowe kodowanie znaków w danych autoryzujących",
+          "Sprawdź dane autoryzujące i wyślij dokument ponownie."}},
     };
     return texts;
 }
@@ -264,6 +293,7 @@ QString TUpoCheck::Advice(const QString &code) {
 }
 
 TLogLine TUpoCheck::MeaningLine(const QString &code) {
-    return {TLogLine::Plain, kBlanks24 + QStringLiteral("Kod ") + (code.isEmpty() ? QStringLiteral("-") : code) +
-                                 QStringLiteral(": ") + Meaning(code) + QStringLiteral(". ") + Advice(code)};
+    return {TLogLine::Plain, kBlanks24 + QStringLiteral("Kod ") +
+                                 (code.isEmpty() ? QStringLiteral("-") : code) + QStringLiteral(": ") +
+                                 Meaning(code) + QStringLiteral(". ") + Advice(code)};
 }

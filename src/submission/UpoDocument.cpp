@@ -70,8 +70,9 @@ QString TUpoDocument::Refusal(const QByteArray &xml, const QString &reference, c
         return QStringLiteral("UPO dotyczy innej wysyłki (numer referencyjny \"%1\")").arg(number.left(64));
     const QString skrot = upo.field(QStringLiteral("SkrotDokumentu"));
     if (warning && !digest.isEmpty() && skrot != digest)
-        *warning = QStringLiteral("Skrót dokumentu w UPO (%1) różni się od skrótu SHA-256 wysłanego dokumentu "
-                                  "(%2).")
-                       .arg(skrot.left(64), digest);
+        *warning =
+            QStringLiteral("Skrót dokumentu w UPO (%1) różni się od skrótu SHA-256 wysłanego dokumentu "
+                           "(%2).")
+                .arg(skrot.left(64), digest);
     return QString();
 }

@@ -1,9 +1,9 @@
 #include "submission_ui/WysylkaDetails.h"
 
+#include "common/Error.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "documents_ui/HTMLViewerIECh.h"
-#include "common/Error.h"
 #include "submission/SendJournal.h"
 #include "submission/WysylkaDB.h"
 #include "uikit/Look.h"
@@ -135,20 +135,22 @@ QString TWysylkaDetails::JournalHtml(int id) {
     }
     if (attempts.isEmpty())
         return QString();
-    QString html = QStringLiteral("<h4 style=\"font-family:Tahoma;margin:8px 4px 2px 4px\">Historia wysyłek</h4>"
-                                  "<table style=\"font-family:Tahoma;font-size:11px;border-collapse:collapse\" "
-                                  "border=\"1\" cellpadding=\"3\"><tr><th>Data</th><th>Bramka</th><th>Numer "
-                                  "referencyjny</th><th>Etap</th><th>Stan</th><th>Kod</th></tr>");
+    QString html =
+        QStringLiteral("<h4 style=\"font-family:Tahoma;margin:8px 4px 2px 4px\">Historia wysyłek</h4>"
+                       "<table style=\"font-family:Tahoma;font-size:11px;border-collapse:collapse\" "
+                       "border=\"1\" cellpadding=\"3\"><tr><th>Data</th><th>Bramka</th><th>Numer "
+                       "referencyjny</th><th>Etap</th><th>Stan</th><th>Kod</th></tr>");
     for (auto it = attempts.crbegin(); it != attempts.crend(); ++it) {
         const TSendJournal::TAttempt &a = *it;
         const QString state = a.unfinished() ? QStringLiteral("<b style=\"color:#b00000\">niedokończona</b>")
-                                              : TSendJournal::stateText(a.state).toHtmlEscaped();
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4/5</td><td>%5</td><td>%6</td></tr>")
-                    .arg(a.started.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
-                         a.test ? QStringLiteral("testowa") : QStringLiteral("<b>produkcyjna</b>"),
-                         a.reference.isEmpty() ? QStringLiteral("-") : a.reference.toHtmlEscaped(),
-                         QString::number(a.stage), state,
-                         a.code ? QString::number(*a.code) : QStringLiteral("-"));
+                                             : TSendJournal::stateText(a.state).toHtmlEscaped();
+        html +=
+            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4/5</td><td>%5</td><td>%6</td></tr>")
+                .arg(a.started.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                     a.test ? QStringLiteral("testowa") : QStringLiteral("<b>produkcyjna</b>"),
+                     a.reference.isEmpty() ? QStringLiteral("-") : a.reference.toHtmlEscaped(),
+                     QString::number(a.stage), state,
+                     a.code ? QString::number(*a.code) : QStringLiteral("-"));
     }
     return html + QStringLiteral("</table>");
 }

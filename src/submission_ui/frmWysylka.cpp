@@ -9,8 +9,8 @@
 #include "store/QueryModel.h"
 #include "store/dmJPK.h"
 #include "submission/CodeAndSendDoc.h"
-#include "submission/ExportJob.h"
 #include "submission/DocumentSubject.h"
+#include "submission/ExportJob.h"
 #include "submission/GatewaySettings.h"
 #include "submission/SendBatch.h"
 #include "submission/SendJournal.h"
@@ -52,9 +52,9 @@ const QString kMsgNoMarked = QStringLiteral("Brak zaznaczonych dokumentów");
 const QString kMsgCannotDeleteOne =
     QStringLiteral("Nie można usunąć dokumentu posiadającego numer referencyjny: bramka produkcyjna przyjęła "
                    "jego wysyłkę (kod 120 lub 200)");
-const QString kMsgCannotDeleteMany =
-    QStringLiteral("Nie można usunąć dokumentów posiadających numer referencyjny: bramka produkcyjna przyjęła "
-                   "wysyłkę co najmniej jednego z nich (kod 120 lub 200)");
+const QString kMsgCannotDeleteMany = QStringLiteral(
+    "Nie można usunąć dokumentów posiadających numer referencyjny: bramka produkcyjna przyjęła "
+    "wysyłkę co najmniej jednego z nich (kod 120 lub 200)");
 const QString kMsgNoMarkedInfo = QStringLiteral("Brak zaznaczonych dokumentow");
 const QString kAskDeleteOne = QStringLiteral("Usunąć wybrany dokument ?");
 const QString kAskDeleteMany = QStringLiteral("Usunąć zaznaczone dokumenty ?");
@@ -91,14 +91,16 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent)
     layout()->addWidget(commands_->bar());
     // The test choice is kept; while it is on, nothing here is a filing, and
     // the banner says so.
-    banner_ = new QLabel(QStringLiteral("WYSYŁKA TESTOWA: dokumenty trafiają na bramkę testową Ministerstwa "
-                                        "Finansów i nie są składane. Odznacz „Wysyłka Testowa”, aby je złożyć."),
-                         this);
+    banner_ =
+        new QLabel(QStringLiteral("WYSYŁKA TESTOWA: dokumenty trafiają na bramkę testową Ministerstwa "
+                                  "Finansów i nie są składane. Odznacz „Wysyłka Testowa”, aby je złożyć."),
+                   this);
     banner_->setObjectName(QStringLiteral("lblWysylkaTestowa"));
     banner_->setAlignment(Qt::AlignCenter);
     banner_->setWordWrap(true);
-    banner_->setStyleSheet(QStringLiteral("QLabel { background: rgb(200, 0, 0); color: white; font-weight: bold; "
-                                          "padding: 4px; }"));
+    banner_->setStyleSheet(
+        QStringLiteral("QLabel { background: rgb(200, 0, 0); color: white; font-weight: bold; "
+                       "padding: 4px; }"));
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner_);
     {
         const QSettings ini(sPathINI + TGatewaySettings::SettingsFileName(), QSettings::IniFormat);
@@ -658,8 +660,9 @@ void TfrmWysylka::writeLines(const QList<TLogLine> &lines) {
 // ---- sending ------------------------------------------------------------------------
 
 QString TfrmWysylka::ProductionQuestion(const QStringList &documents) {
-    return QStringLiteral("Za chwilę złożysz w Ministerstwie Finansów %1 dokumentów (bramka produkcyjna): %2. "
-                          "To jest złożenie deklaracji. Wysłać?")
+    return QStringLiteral(
+               "Za chwilę złożysz w Ministerstwie Finansów %1 dokumentów (bramka produkcyjna): %2. "
+               "To jest złożenie deklaracji. Wysłać?")
         .arg(documents.size())
         .arg(documents.join(QStringLiteral("; ")));
 }
@@ -699,8 +702,8 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
     RM->WriteMessageBox(kBlanks14 + TWorkProgress::WorkingText, false);
     const int remembered = currentDocument();
 
-    auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(), TGatewaySettings::load(sPathEXE),
-                                              ids, test);
+    auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(),
+                                              TGatewaySettings::load(sPathEXE), ids, test);
     // The certificate is chosen here, on this thread, before the batch starts.
     {
         const TNormalCursor normal;

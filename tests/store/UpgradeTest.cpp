@@ -500,11 +500,13 @@ TEST(Upgrade, StoredFilingsComeIntoTheSendJournal) {
         db.exec("DROP VIEW JPK_V_DOKUMENTY");
         db.exec("DROP TABLE JPK_WYSYLKI");
         db.exec("DROP GENERATOR GEN_JPK_WYSYLKI_ID");
-        for (const char *values : {"'0a1b2c3d4e5f60718293a4b5c6d7e8f9', 0, '200'", "'ffff0000ffff0000ffff0000ffff0000', 1, '120'",
-                                   "'aaaa0000aaaa0000aaaa0000aaaa0000', 0, NULL", "NULL, 0, NULL"}) {
-            db.exec(QString("INSERT INTO JPKDOKUMENTY (ID, REF_WYSYLKI, CZY_TESTOWA, STATUS_UPO, DATA_WYSYLKI) "
-                            "VALUES (-1, %1, CURRENT_TIMESTAMP)")
-                        .arg(values));
+        for (const char *values :
+             {"'0a1b2c3d4e5f60718293a4b5c6d7e8f9', 0, '200'", "'ffff0000ffff0000ffff0000ffff0000', 1, '120'",
+              "'aaaa0000aaaa0000aaaa0000aaaa0000', 0, NULL", "NULL, 0, NULL"}) {
+            db.exec(
+                QString("INSERT INTO JPKDOKUMENTY (ID, REF_WYSYLKI, CZY_TESTOWA, STATUS_UPO, DATA_WYSYLKI) "
+                        "VALUES (-1, %1, CURRENT_TIMESTAMP)")
+                    .arg(values));
             docs << db.scalar("SELECT MAX(ID) FROM JPKDOKUMENTY").toInt();
         }
         db.exec(QString("INSERT INTO JPK_UPO (ID_DOKUMENTU, NR_REF, UPO) VALUES (%1, "
@@ -526,15 +528,18 @@ TEST(Upgrade, StoredFilingsComeIntoTheSendJournal) {
     EXPECT_EQ(row(docs[2], "STAN").toString(), "WYSLANA");
     EXPECT_TRUE(row(docs[2], "KOD").isNull());
     // The test filing left the document's columns; production stayed.
-    EXPECT_TRUE(db.scalar(QString("SELECT REF_WYSYLKI FROM JPKDOKUMENTY WHERE ID = %1").arg(docs[1])).isNull());
+    EXPECT_TRUE(
+        db.scalar(QString("SELECT REF_WYSYLKI FROM JPKDOKUMENTY WHERE ID = %1").arg(docs[1])).isNull());
     EXPECT_EQ(db.scalar(QString("SELECT D_TEST_STR FROM JPK_V_DOKUMENTY WHERE D_ID = %1").arg(docs[1]))
                   .toString()
                   .trimmed(),
               "NIE");
-    EXPECT_EQ(db.scalar(QString("SELECT REF_WYSYLKI FROM JPKDOKUMENTY WHERE ID = %1").arg(docs[0])).toString(),
-              "0a1b2c3d4e5f60718293a4b5c6d7e8f9");
     EXPECT_EQ(
-        db.scalar(QString("SELECT D_STATUS_STR FROM JPK_V_DOKUMENTY WHERE D_ID = %1").arg(docs[0])).toString().trimmed(),
-        "TAK");
+        db.scalar(QString("SELECT REF_WYSYLKI FROM JPKDOKUMENTY WHERE ID = %1").arg(docs[0])).toString(),
+        "0a1b2c3d4e5f60718293a4b5c6d7e8f9");
+    EXPECT_EQ(db.scalar(QString("SELECT D_STATUS_STR FROM JPK_V_DOKUMENTY WHERE D_ID = %1").arg(docs[0]))
+                  .toString()
+                  .trimmed(),
+              "TAK");
     EXPECT_EQ(upgrade(home).scripts, QStringList());
 }

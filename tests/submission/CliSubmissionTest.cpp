@@ -72,8 +72,10 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
     EXPECT_EQ(gateway.count("/"), 0);
 
     ASSERT_EQ(cli({"send", key, "--yes"}), 0) << out.toStdString() << err.toStdString();
-    EXPECT_TRUE(out.contains("              √ Wysłano  - Dokument: " + key + " (Hurtownia")) << out.toStdString();
-    EXPECT_TRUE(out.contains("NIP 5261040828, 01/2018) - Numer Referencyjny: [" + ref + "]")) << out.toStdString();
+    EXPECT_TRUE(out.contains("              √ Wysłano  - Dokument: " + key + " (Hurtownia"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("NIP 5261040828, 01/2018) - Numer Referencyjny: [" + ref + "]"))
+        << out.toStdString();
     EXPECT_EQ(lastLine(out), ref);
     EXPECT_TRUE(err.contains("Etap 5/5")) << err.toStdString();
     EXPECT_EQ(gateway.seen().front().target, "/api/Storage/InitUploadSigned");
@@ -124,7 +126,8 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
 
     // The journal, one attempt a line.
     ASSERT_EQ(cli({"history", key}), 0) << err.toStdString();
-    EXPECT_TRUE(out.contains("\tprodukcyjna\t" + ref + "\t5/5\tprzyjęta, UPO zapisane\t200\t")) << out.toStdString();
+    EXPECT_TRUE(out.contains("\tprodukcyjna\t" + ref + "\t5/5\tprzyjęta, UPO zapisane\t200\t"))
+        << out.toStdString();
 }
 
 // A test send, then a production send of the same document: the test one
@@ -149,8 +152,10 @@ TEST_F(CliSubmissionTest, ATestSendThenAProductionSend) {
     ASSERT_EQ(cli({"list"}), 0);
     EXPECT_TRUE(out.contains("\t0a1b2c3d4e5f60718293a4b5c6d7e8f9\t")) << out.toStdString();
     ASSERT_EQ(cli({"history", key}), 0);
-    EXPECT_TRUE(out.contains("\ttestowa\t11112222333344445555666677778888\t5/5\tprzyjęta")) << out.toStdString();
-    EXPECT_TRUE(out.contains("\tprodukcyjna\t0a1b2c3d4e5f60718293a4b5c6d7e8f9\t5/5\twysłana")) << out.toStdString();
+    EXPECT_TRUE(out.contains("\ttestowa\t11112222333344445555666677778888\t5/5\tprzyjęta"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("\tprodukcyjna\t0a1b2c3d4e5f60718293a4b5c6d7e8f9\t5/5\twysłana"))
+        << out.toStdString();
 }
 
 TEST_F(CliSubmissionTest, RefusalsFailuresAndUsage) {

@@ -88,7 +88,8 @@ TEST_F(PipelineTest, WholeSendToTestGateway) {
     EXPECT_EQ(seen[1].method, "PUT");
     EXPECT_EQ(seen[2].target, "/api/Storage/FinishUpload");
     EXPECT_EQ(seen[2].contentType, "application/x-www-form-urlencoded");
-    EXPECT_EQ(seen[2].body, "ReferenceNumber=ABCDEF0123456789abcdef0123456789&AzureBlobNameList=blob%2F%C4%85%201");
+    EXPECT_EQ(seen[2].body,
+              "ReferenceNumber=ABCDEF0123456789abcdef0123456789&AzureBlobNameList=blob%2F%C4%85%201");
     EXPECT_EQ(seen[2].contentLength, std::to_string(seen[2].body.size()));
 
     // What the signing library got: the work folder and names as UTF-8, N
@@ -188,9 +189,7 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
          TCodeAndSendDoc::MsgStage3Server(), "REF-9"},
         // Hostile answers: nothing of them is taken.
         {"reference with a line break",
-         [](PipelineTest &t) {
-             t.gateway.reference = "0a1b2c3d4e5f60718293a4b5c6d7e8f9\\r\\nKod: 200";
-         },
+         [](PipelineTest &t) { t.gateway.reference = "0a1b2c3d4e5f60718293a4b5c6d7e8f9\\r\\nKod: 200"; },
          TCodeAndSendDoc::MsgStage3Reference("0a1b2c3d4e5f60718293a4b5c6d7e8f9\r\nKod: 200"), ""},
         {"reference of 5000 characters",
          [](PipelineTest &t) { t.gateway.reference = std::string(5000, 'a'); },
@@ -198,9 +197,10 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
         {"upload address in clear",
          [](PipelineTest &t) {
              t.gateway.onInit = [](const httplib::Request &, httplib::Response &res) {
-                 res.set_content(R"({"ReferenceNumber":"0a1b2c3d4e5f60718293a4b5c6d7e8f9","TimeoutInSec":900,)"
-                                 R"("RequestToUploadFileList":[{"BlobName":"b","Url":"http://127.0.0.1:9/blob"}]})",
-                                 "application/json");
+                 res.set_content(
+                     R"({"ReferenceNumber":"0a1b2c3d4e5f60718293a4b5c6d7e8f9","TimeoutInSec":900,)"
+                     R"("RequestToUploadFileList":[{"BlobName":"b","Url":"http://127.0.0.1:9/blob"}]})",
+                     "application/json");
              };
          },
          TCodeAndSendDoc::MsgStage3Address("http://127.0.0.1:9/blob"), "0a1b2c3d4e5f60718293a4b5c6d7e8f9"},
@@ -208,9 +208,10 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
          [](PipelineTest &t) {
              t.gateway.onInit = [](const httplib::Request &, httplib::Response &res) {
                  res.status = 400;
-                 res.set_content(R"({"Message":"Przesłano duplikat przetworzonego dokumentu. Numer referencyjny )"
-                                 R"(oryginału: 99990000aaaabbbbccccddddeeeeffff","Code":170})",
-                                 "application/json");
+                 res.set_content(
+                     R"({"Message":"Przesłano duplikat przetworzonego dokumentu. Numer referencyjny )"
+                     R"(oryginału: 99990000aaaabbbbccccddddeeeeffff","Code":170})",
+                     "application/json");
              };
          },
          TCodeAndSendDoc::MsgStage3Duplicate("99990000aaaabbbbccccddddeeeeffff"), ""},

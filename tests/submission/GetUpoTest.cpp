@@ -4,8 +4,8 @@
 #include "store/dmJPK.h"
 #include "submission/DllLib.h"
 #include "submission/GetUPO.h"
-#include "submission/SubmissionStore.h"
 #include "submission/SendJournal.h"
+#include "submission/SubmissionStore.h"
 #include "submission/UpoCheck.h"
 #include "submission/UpoDocument.h"
 
@@ -136,7 +136,8 @@ TEST(UpoStore, CheckRecordsTheAnswerAndKeepsOnlyAReceiptThatHolds) {
     ASSERT_TRUE(maxId.exec("SELECT MAX(ID) FROM JPKDOKUMENTY") && maxId.next());
     const int doc = maxId.value(0).toInt();
     TSendJournal journal(conn);
-    const int attempt = journal.open(doc, false, gateway.baseUrl(), "ZZEMD0SHu8b3AeRIOU30OcT9+nrxFTWHaXNdqnif9FQ=");
+    const int attempt =
+        journal.open(doc, false, gateway.baseUrl(), "ZZEMD0SHu8b3AeRIOU30OcT9+nrxFTWHaXNdqnif9FQ=");
     journal.setReference(attempt, QString::fromStdString(ref), 900);
     journal.setStage(attempt, 5);
 
@@ -160,22 +161,26 @@ TEST(UpoStore, CheckRecordsTheAnswerAndKeepsOnlyAReceiptThatHolds) {
     } rows[] = {
         {"pending", statusJson(120, "Sesja zamknięta, trwa weryfikacja"), "120", TSendJournal::State::Sent,
          b24 + "Sesja zamknięta, trwa weryfikacja"},
-        {"no code: the last one stands", R"({"Description":"?"})", "120", TSendJournal::State::Sent, b24 + "?"},
+        {"no code: the last one stands", R"({"Description":"?"})", "120", TSendJournal::State::Sent,
+         b24 + "?"},
         {"code as hostile text", R"({"Code":"1' OR '1'='1","Description":"?"})", "120",
          TSendJournal::State::Sent, b24 + "?"},
         {"code that is not whole", R"({"Code":200.0000001,"Description":"ok"})", "120",
          TSendJournal::State::Sent, b24 + "ok"},
         {"UPO with a DOCTYPE",
-         withUpo("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"NIP\">]><Potwierdzenie><NumerReferencyjny>" +
-                 ref + "</NumerReferencyjny></Potwierdzenie>"),
+         withUpo(
+             "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"NIP\">]><Potwierdzenie><NumerReferencyjny>" +
+             ref + "</NumerReferencyjny></Potwierdzenie>"),
          "120", TSendJournal::State::Sent, b24 + "UPO niepoprawne: UPO zawiera deklarację DOCTYPE lub encje"},
         {"text that is not XML", withUpo("UPO dostępne"), "120", TSendJournal::State::Sent,
          b24 + "UPO niepoprawne: UPO nie jest poprawnym dokumentem XML"},
-        {"no Potwierdzenie", withUpo("<Inne><NumerReferencyjny>" + ref + "</NumerReferencyjny></Inne>"), "120",
-         TSendJournal::State::Sent, b24 + "UPO niepoprawne: UPO nie zawiera elementu Potwierdzenie"},
-        {"another session's UPO", withUpo(upoXml().replace(upoXml().find(ref), ref.size(), std::string(32, 'b'))),
-         "120", TSendJournal::State::Sent,
-         b24 + "UPO niepoprawne: UPO dotyczy innej wysyłki (numer referencyjny \"" + QString(32, 'b') + "\")"},
+        {"no Potwierdzenie", withUpo("<Inne><NumerReferencyjny>" + ref + "</NumerReferencyjny></Inne>"),
+         "120", TSendJournal::State::Sent, b24 + "UPO niepoprawne: UPO nie zawiera elementu Potwierdzenie"},
+        {"another session's UPO",
+         withUpo(upoXml().replace(upoXml().find(ref), ref.size(), std::string(32, 'b'))), "120",
+         TSendJournal::State::Sent,
+         b24 + "UPO niepoprawne: UPO dotyczy innej wysyłki (numer referencyjny \"" + QString(32, 'b') +
+             "\")"},
         {"refused", statusJson(401, "Niezgodny ze schematem"), "401", TSendJournal::State::Refused,
          b24 + "Niezgodny ze schematem"},
         {"UPO", withUpo(upo), "200", TSendJournal::State::Filed, QString()},

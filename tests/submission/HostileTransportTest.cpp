@@ -60,9 +60,10 @@ TEST(HostileTransport, DrippingAnswersRedirectsAndClearAddressesAreRefused) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<InitUpload/>");
     }
-    EXPECT_EQ(TdllLib::SendStreamHttpsUni(TdllLib::PackUtf8(gateway.baseUrl() + "/api/Storage/InitUploadSigned"),
-                                          TdllLib::PackUtf8(metadata)),
-              QString());
+    EXPECT_EQ(
+        TdllLib::SendStreamHttpsUni(TdllLib::PackUtf8(gateway.baseUrl() + "/api/Storage/InitUploadSigned"),
+                                    TdllLib::PackUtf8(metadata)),
+        QString());
     EXPECT_LT(clock.elapsed(), 20000);
 
     // A redirect to another port of the same host is not followed.

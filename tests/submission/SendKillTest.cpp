@@ -114,7 +114,8 @@ TEST(SendKill, AFailedFinishThenANewSendAndADuplicateNamingTheOriginal) {
 
     ASSERT_EQ(real.home.runCli({"send", key, "--test"}, &out, &err), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("kod 101")) << out.toStdString();
-    ASSERT_EQ(real.home.runCli({"status", key, "--test", "--wait", "60"}, &out, &err), 0) << out.toStdString();
+    ASSERT_EQ(real.home.runCli({"status", key, "--test", "--wait", "60"}, &out, &err), 0)
+        << out.toStdString();
     rows = historyRows(real.home, id);
     ASSERT_EQ(rows.size(), 2);
     const QString filed = column(rows[1], 3);

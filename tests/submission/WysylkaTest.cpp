@@ -135,7 +135,8 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
 
     ASSERT_EQ(dialogs.questions.size(), 1);
     EXPECT_TRUE(dialogs.questions[0].startsWith(
-        QString("Za chwilę złożysz w Ministerstwie Finansów 3 dokumentów (bramka produkcyjna): nr %1 (").arg(a)))
+        QString("Za chwilę złożysz w Ministerstwie Finansów 3 dokumentów (bramka produkcyjna): nr %1 (")
+            .arg(a)))
         << dialogs.questions[0].toStdString();
     EXPECT_TRUE(dialogs.questions[0].endsWith("). To jest złożenie deklaracji. Wysłać?"));
     EXPECT_TRUE(dialogs.questions[0].contains("NIP 5261040828, 01/2018"));
@@ -150,8 +151,7 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     const QString log = lines.join('\n');
     EXPECT_FALSE(log.contains("Operacja w toku")); // gone once the work ended
     EXPECT_TRUE(lines.last().endsWith("              Operacja zakończona"));
-    EXPECT_TRUE(
-        log.contains(QString("╳ Błąd przesłania dokumentu:  - Dokument: %1 (").arg(a)))
+    EXPECT_TRUE(log.contains(QString("╳ Błąd przesłania dokumentu:  - Dokument: %1 (").arg(a)))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QString(24, ' ') + TCodeAndSendDoc::MsgStage3Server()));
     for (const int id : {b, c}) {
@@ -161,7 +161,8 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
         EXPECT_EQ(s.test, 0);
         EXPECT_EQ(s.marked, 0); // sent: unmarked
         EXPECT_TRUE(log.contains(QString("√ Wysłano  - Dokument: %1 (").arg(id))) << log.toStdString();
-        EXPECT_TRUE(log.contains(QString(" - Numer Referencyjny: [%1]").arg(s.reference))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString(" - Numer Referencyjny: [%1]").arg(s.reference)))
+            << log.toStdString();
     }
     EXPECT_EQ(log.count("√ Wysłano"), 2);
     EXPECT_EQ(docState(db, a), failingBefore);
@@ -173,7 +174,8 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     const QString work = tmp.path() + QString("/Taliron-%1/").arg(getuid());
     EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     for (const QString &own : QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        EXPECT_EQ(QDir(work + own).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList()) << own.toStdString();
+        EXPECT_EQ(QDir(work + own).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList())
+            << own.toStdString();
 
     // The list shows the outcome; the current document's send information
     // names its reference number.
@@ -224,8 +226,8 @@ TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
     EXPECT_EQ(before.marked, 1);
     view.button("btnWyslij")->Click();
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Tych zaznaczonych dokumentów nie można wysłać ponownie:\r\nnr " +
-                                               QString::number(first) + " ("))
+    EXPECT_TRUE(dialogs.messages[0].startsWith(
+        "Tych zaznaczonych dokumentów nie można wysłać ponownie:\r\nnr " + QString::number(first) + " ("))
         << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.messages[0].contains(
         "przyjęty przez bramkę produkcyjną (kod 120), numer referencyjny ffff0000ffff0000ffff0000ffff0000"));
@@ -390,8 +392,7 @@ TEST(WysylkaBatch, ADocumentAnotherWorkstationIsSendingIsLeftToIt) {
 
     const QString log = logText(view);
     EXPECT_TRUE(log.contains(QString("Dokument nr: %1 (").arg(taken)));
-    EXPECT_TRUE(log.contains("jest właśnie wysyłany z innego stanowiska"))
-        << log.toStdString();
+    EXPECT_TRUE(log.contains("jest właśnie wysyłany z innego stanowiska")) << log.toStdString();
     EXPECT_FALSE(docState(db, taken).sent);
     EXPECT_TRUE(docState(db, free).sent);
     EXPECT_EQ(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {taken}).toString(),
@@ -469,10 +470,12 @@ TEST_F(WysylkaView, TheQuestionsBeforeABatchAndTheKeptTestChoice) {
             EXPECT_TRUE(dialogs.questions[0].startsWith(
                 "Za chwilę złożysz w Ministerstwie Finansów 2 dokumentów (bramka produkcyjna): nr "));
         EXPECT_FALSE(view.isBusy());
-        EXPECT_TRUE(logText(view).contains("Wysyłkę anulowano: niczego nie wysłano.")) << logText(view).toStdString();
+        EXPECT_TRUE(logText(view).contains("Wysyłkę anulowano: niczego nie wysłano."))
+            << logText(view).toStdString();
         for (const int id : {first, second}) {
             EXPECT_EQ(docState(db(), id).marked, 1);
-            EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM JPK_WYSYLKI WHERE ID_DOKUMENTU = ?", {id}).toInt(), 0);
+            EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM JPK_WYSYLKI WHERE ID_DOKUMENTU = ?", {id}).toInt(),
+                      0);
         }
     }
     on.reset();
