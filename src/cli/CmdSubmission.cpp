@@ -397,11 +397,7 @@ int cmdHistory(CliContext &ctx) {
     }
     ctx.out << "nr\tpoczątek\tbramka\tnumer referencyjny\tetap\tstan\tkod\topis" << Qt::endl;
     for (const TSendJournal::TAttempt &a : attempts) {
-        QString state = TSendJournal::stateText(a.state);
-        if (a.state == TSendJournal::State::Running && TSendJournal::ownerGone(a.owner))
-            state = QStringLiteral("niedokończona (proces przerwany)");
-        else if (a.unfinished())
-            state = QStringLiteral("niedokończona");
+        const QString state = TSendJournal::describe(a);
         QString note = a.error.isEmpty() ? a.description : a.error;
         if (!a.original.isEmpty())
             note += QStringLiteral(" (oryginał: ") + a.original + QLatin1Char(')');

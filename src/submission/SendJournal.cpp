@@ -73,6 +73,14 @@ QString TSendJournal::stateText(State state) {
     return QString();
 }
 
+QString TSendJournal::describe(const TAttempt &a) {
+    if (a.state == State::Running && ownerGone(a.owner))
+        return QStringLiteral("niedokończona (proces przerwany)");
+    if (a.unfinished())
+        return QStringLiteral("niedokończona");
+    return stateText(a.state);
+}
+
 QString TSendJournal::processOwner() {
     return QSysInfo::machineHostName().left(60) + QLatin1Char(':') +
            QString::number(QCoreApplication::applicationPid());

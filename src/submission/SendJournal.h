@@ -93,6 +93,9 @@ public:
 
     static QString stateName(State state); // the column's text
     static QString stateText(State state); // in a few Polish words
+    // The attempt's state as history shows it: an attempt whose process
+    // died, or that stopped short with no word from the gateway, says so.
+    static QString describe(const TAttempt &attempt);
 
 private:
     void touch(int attempt, const char *assignments, const QVariantList &values);

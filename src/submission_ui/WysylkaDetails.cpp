@@ -136,21 +136,23 @@ QString TWysylkaDetails::JournalHtml(int id) {
     if (attempts.isEmpty())
         return QString();
     QString html =
-        QStringLiteral("<h4 style=\"font-family:Tahoma;margin:8px 4px 2px 4px\">Historia wysyłek</h4>"
-                       "<table style=\"font-family:Tahoma;font-size:11px;border-collapse:collapse\" "
-                       "border=\"1\" cellpadding=\"3\"><tr><th>Data</th><th>Bramka</th><th>Numer "
-                       "referencyjny</th><th>Etap</th><th>Stan</th><th>Kod</th></tr>");
+        QStringLiteral("<div style=\"font-family:Tahoma;font-size:11px;margin:8px 4px\"><b>Historia "
+                       "wysyłek</b>");
     for (auto it = attempts.crbegin(); it != attempts.crend(); ++it) {
         const TSendJournal::TAttempt &a = *it;
-        const QString state = a.unfinished() ? QStringLiteral("<b style=\"color:#b00000\">niedokończona</b>")
-                                             : TSendJournal::stateText(a.state).toHtmlEscaped();
+        const bool open = a.unfinished() || a.state == TSendJournal::State::Running;
+        const QString state = TSendJournal::describe(a).toHtmlEscaped();
         html +=
-            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4/5</td><td>%5</td><td>%6</td></tr>")
+            QStringLiteral("<p style=\"margin:4px 0\">%1 &middot; %2 &middot; etap %3/5 &middot; %4%5<br>"
+                           "<span style=\"font-family:monospace\">%6</span></p>")
                 .arg(a.started.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
-                     a.test ? QStringLiteral("testowa") : QStringLiteral("<b>produkcyjna</b>"),
-                     a.reference.isEmpty() ? QStringLiteral("-") : a.reference.toHtmlEscaped(),
-                     QString::number(a.stage), state,
-                     a.code ? QString::number(*a.code) : QStringLiteral("-"));
+                     a.test ? QStringLiteral("bramka testowa") : QStringLiteral("<b>bramka produkcyjna</b>"),
+                     QString::number(a.stage),
+                     open ? QStringLiteral("<b style=\"color:#b00000\">") + state + QStringLiteral("</b>")
+                          : state,
+                     a.code ? QStringLiteral(" (kod %1)").arg(*a.code) : QString(),
+                     a.reference.isEmpty() ? QStringLiteral("bez numeru referencyjnego")
+                                           : a.reference.toHtmlEscaped());
     }
-    return html + QStringLiteral("</table>");
+    return html + QStringLiteral("</div>");
 }

@@ -257,8 +257,9 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
         EXPECT_EQ(message, row.message);
         EXPECT_EQ(send.GetReferenceNumber(), row.reference);
         EXPECT_EQ(leftovers(), QStringList());
-        if (row.message.startsWith(TCodeAndSendDoc::MsgStage3Server()) || row.message.contains("170"))
+        if (row.message.startsWith(TCodeAndSendDoc::MsgStage3Server()) || row.message.contains("170")) {
             EXPECT_EQ(gateway.count("/blob"), 0);
+        }
         for (const char *name :
              {"FAKE_VANTEL_INIT", "FAKE_VANTEL_CERT", "FAKE_VANTEL_SIGN", "FAKE_VANTEL_THROW"})
             qunsetenv(name);
