@@ -108,6 +108,12 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent)
     }
     banner_->setVisible(testowa_->isChecked());
     connect(testowa_, &QCheckBox::toggled, this, &TfrmWysylka::setTestSend);
+    // "Przerwij" stops a batch after the document in hand, or while it
+    // waits for another send of this database.
+    connect(progress_, &TWorkProgress::cancelRequested, this, [this] {
+        task_->cancel();
+        progress_->report(QStringLiteral("Przerywam po bieżącym dokumencie..."), 0, 0);
+    });
     grid_->setPopupMenu(commands_->popup());
     InitColor();
 
@@ -600,12 +606,12 @@ void TfrmWysylka::ImageKoszDragDrop(QObject *Source) {
 // ---- work on the view's task --------------------------------------------------------
 
 void TfrmWysylka::startWork(const QString &title, int count, std::function<void()> work,
-                            std::function<void()> done) {
+                            std::function<void()> done, bool cancellable) {
     workDone_ = std::move(done);
     workTitle_ = title;
     workNumber_ = 1;
     workCount_ = count;
-    progress_->begin(title, false);
+    progress_->begin(title, cancellable);
     progress_->report(title, 0, count);
     task_->start(std::move(work), [this] { workFinished(); });
 }
@@ -716,7 +722,7 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
     startWork(
         title(1, int(ids.size()), ids.first()), int(ids.size()),
         [batch, task, events = batchEvents(title)] { batch->run(*task, events); },
-        [this, remembered] { endBatch(remembered); });
+        [this, remembered] { endBatch(remembered); }, true);
 }
 
 void TfrmWysylka::setTestSend(bool test) {

@@ -153,7 +153,8 @@ private:
 
     // Work on the view's task: the progress line and the log follow the
     // events; done runs once it is over, the outcome shown.
-    void startWork(const QString &title, int count, std::function<void()> work, std::function<void()> done);
+    void startWork(const QString &title, int count, std::function<void()> work, std::function<void()> done,
+                   bool cancellable = false);
     TBatchEvents batchEvents(std::function<QString(int number, int count, int id)> title);
     void workFinished();
     void writeLines(const QList<TLogLine> &lines);
