@@ -13,14 +13,17 @@ FROM JPKFIRMY f
 LEFT JOIN SLO_US u ON u.ID = f.ID_US
 LEFT JOIN SLO_WOJ w ON w.ID = f.WOJEWODZTWO;
 
-/* D_NAZWA reads like "JPK_VAT 03/2018"; D_STATUS_STR is "TAK" once the
-   receipt is in (status 200), the gateway's code while it is pending or
-   refused, "NIE" before any receipt query. */
+/* D_NAZWA reads like "JPK_VAT 03/2018". The D_ columns of a sending tell
+   of the production gateway: D_STATUS_STR is "TAK" once the receipt is in
+   (status 200), the gateway's code while it is pending or refused, "PRZ"
+   while the attempt that got its reference number stopped short of its
+   end, "NIE" before any receipt query. D_TEST_STR says, apart, whether a
+   send to the test gateway passed: "TAK", "NIE", or nothing before one. */
 CREATE OR ALTER VIEW JPK_V_DOKUMENTY (
     D_ID, D_CZY_ZAZNACZONO, D_NAZWA, D_MIESIAC, D_ROK, D_OKRES_OD, D_OKRES_DO,
     D_TYP, D_SCIEZKA_PLIKU, D_NAZWA_PLIKU, D_DATA_UTWORZENIA,
     D_MC_DATA_UTW, D_ROK_DATA_UTW, D_DATA_WYSYLKI, D_MC_DATA_WYS, D_ROK_DATA_WYS,
-    D_REF_WYSYLKI, D_CZY_TESTOWA, D_STATUS_UPO, D_STATUS_STR,
+    D_REF_WYSYLKI, D_CZY_TESTOWA, D_STATUS_UPO, D_STATUS_STR, D_TEST_STR,
     F_ID, F_NAZWA_SKR, F_NAZWA_PEL, F_NIP, F_MIEJSCOWOSC, F_EMAIL,
     U_ID, U_NUMER_EDEK, U_NAZWA)
 AS
@@ -41,7 +44,16 @@ SELECT d.ID, d.CZY_ZAZNACZONO,
        CAST(CASE
               WHEN d.STATUS_UPO = '200' THEN 'TAK'
               WHEN d.STATUS_UPO IS NOT NULL THEN LEFT(d.STATUS_UPO, 4)
+              WHEN EXISTS (SELECT 1 FROM JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID
+                           AND w.CZY_TESTOWA = 0 AND w.NR_REF = d.REF_WYSYLKI
+                           AND w.ETAP < 5 AND w.KOD IS NULL) THEN 'PRZ'
               ELSE 'NIE'
+            END AS CHAR(4) CHARACTER SET ASCII),
+       CAST(CASE
+              WHEN EXISTS (SELECT 1 FROM JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID
+                           AND w.CZY_TESTOWA = 1 AND w.STAN = 'PRZYJETA') THEN 'TAK'
+              WHEN EXISTS (SELECT 1 FROM JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID
+                           AND w.CZY_TESTOWA = 1) THEN 'NIE'
             END AS CHAR(4) CHARACTER SET ASCII),
        f.ID, f.NAZWA_SKR, f.NAZWA_PEL, f.NIP, f.MIEJSCOWOSC, f.EMAIL,
        u.ID, u.NUMER_EDEK, u.NAZWA

@@ -11,9 +11,12 @@
 #include "store/dmJPK.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DllLib.h"
+#include "submission/DocumentSubject.h"
 #include "submission/GatewaySettings.h"
 #include "submission/GetUPO.h"
 #include "submission/MinistryCert.h"
+#include "submission/SendJournal.h"
+#include "submission/SendOne.h"
 #include "submission/SubmissionStore.h"
 #include "submission/UpoCheck.h"
 #include "submission/UpoDocument.h"
@@ -29,6 +32,9 @@
 #include <QThread>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +49,8 @@ void printLogLines(QTextStream &out, const QList<TLogLine> &lines) {
 
 QString stageText(int stage) {
     switch (stage) {
+    case 0:
+        return TCodeAndSendDoc::MsgWaiting();
     case 1:
         return QStringLiteral("Etap 1/5: kompresja i szyfrowanie pliku, metadane");
     case 2:
@@ -78,17 +86,39 @@ bool gatewayFileName(const QString &name) {
     return rule.match(name).hasMatch();
 }
 
+// A production send is a filing: on a terminal the user says so; without
+// one, --yes is the answer (as --test is for the test gateway).
+bool confirmFiling(CliContext &ctx, const QString &what, bool yes) {
+    if (yes)
+        return true;
+    if (!isatty(STDIN_FILENO)) {
+        ctx.err << Consts::MarkErr
+                << " Wysyłka na bramkę produkcyjną to złożenie deklaracji: bez terminala potwierdź ją opcją "
+                   "--yes (albo wyślij na bramkę testową: --test)."
+                << Qt::endl;
+        return false;
+    }
+    ctx.err << "Za chwilę złożysz w Ministerstwie Finansów " << what
+            << " (bramka produkcyjna). To jest złożenie deklaracji. Wysłać? [t/N] " << Qt::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "t" || answer == "T" || answer == "tak" || answer == "Tak" || answer == "TAK";
+}
+
 } // namespace
 
-// send ID|FILE [--test] [--cert P12 --pass-file F]
+// send ID|FILE [--test | --yes] [--cert P12 --pass-file F]
 int cmdSend(CliContext &ctx) {
     QString target, cert, passFile;
     bool test = false;
+    bool yes = false;
     QStringList args = ctx.args;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--test")) {
             test = true;
+        } else if (a == QLatin1String("--yes")) {
+            yes = true;
         } else if (a == QLatin1String("--cert") && !args.isEmpty()) {
             cert = args.takeFirst();
         } else if (a == QLatin1String("--pass-file") && !args.isEmpty()) {
@@ -100,7 +130,7 @@ int cmdSend(CliContext &ctx) {
             target = a;
         }
     }
-    if (target.isEmpty() || cert.isEmpty() != passFile.isEmpty())
+    if (target.isEmpty() || cert.isEmpty() != passFile.isEmpty() || (test && yes))
         return cliUsage(ctx, cliCommand("send"));
     if (!cert.isEmpty()) {
         for (const QString &f : {cert, passFile})
@@ -119,8 +149,18 @@ int cmdSend(CliContext &ctx) {
         TMinistryCert(settings.keyFile(test)).expiryWarning(test, QDateTime::currentDateTime());
     if (!expiry.isEmpty())
         ctx.err << "Uwaga: " << expiry << Qt::endl;
+    int key = 0;
+    const bool byKey = cliParseKey(target, key) && !QFileInfo(target).isFile();
+    std::unique_ptr<TdmJPK> dm;
+    if (byKey) {
+        dm = std::make_unique<TdmJPK>();
+        if (!cliReady(ctx, *dm, CliReadyReport::ConnectionOnly))
+            return ExitFailure;
+    }
     // The --test option is the user's answer to the test-send question.
-    TCodeAndSendDoc pipeline(settings, QString(), [](const QString &) { return true; });
+    TCodeAndSendDoc pipeline(
+        settings, TCodeAndSendDoc::DefaultWorkFolder(dm ? dm->Connection().databaseName() : paths.sPathEXE),
+        [](const QString &) { return true; });
     if (pipeline.WorkFolder().isEmpty()) {
         ctx.err << Consts::MarkErr << " Nie można utworzyć folderu roboczego w folderze tymczasowym"
                 << Qt::endl;
@@ -128,124 +168,98 @@ int cmdSend(CliContext &ctx) {
     }
     QObject::connect(&pipeline, &TCodeAndSendDoc::stageStarted,
                      [&](int stage) { ctx.err << stageText(stage) << Qt::endl; });
+    // A stop signal ends a wait for another send.
+    pipeline.setWaiting([&ctx] { return ctx.stopSignal() == 0; });
 
-    int key = 0;
-    const bool byKey = cliParseKey(target, key) && !QFileInfo(target).isFile();
-    std::unique_ptr<TdmJPK> dm;
-    // Held while the document is sent: no other workstation sends it too.
-    std::unique_ptr<TDocumentClaim> claim;
-    QString fileToSend;
-    QString subject;
-    QTemporaryFile work(pipeline.WorkFolder() + QStringLiteral("JPK_XXXXXX.xml"));
     if (byKey) {
-        dm = std::make_unique<TdmJPK>();
-        if (!cliReady(ctx, *dm, CliReadyReport::ConnectionOnly))
-            return ExitFailure;
         TSubmissionStore store(dm->Connection());
-        const TSubmissionStore::Document doc = store.Load(key);
-        if (!doc.found) {
+        if (!store.Load(key).found) {
             ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
             return ExitRefused;
         }
-        if (!doc.reference.isEmpty()) {
-            ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << key
-                    << " posiada już numer referencyjny " << Qt::endl;
+        const QString subject = TDocumentSubject::Describe(dm->Connection(), key);
+        if (const QString why = TSendOne::Refusal(dm->Connection(), key, test); !why.isEmpty()) {
+            ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << subject
+                    << " posiada już numer referencyjny: " << why << "." << Qt::endl;
             return ExitRefused;
         }
-        claim = std::make_unique<TDocumentClaim>(dm->Connection());
-        if (!claim->claim(key)) {
-            if (!claim->error().isEmpty()) {
-                ctx.err << Consts::MarkErr << " " << claim->error() << Qt::endl;
-                return ExitFailure;
-            }
-            ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << key
-                    << " jest właśnie wysyłany z innego stanowiska " << Qt::endl;
+        if (const QString note = TSendOne::UnfinishedNote(dm->Connection(), key, test); !note.isEmpty())
+            ctx.out << note << Qt::endl;
+        if (!test && !confirmFiling(ctx, QStringLiteral("dokument nr ") + subject, yes))
             return ExitRefused;
+        ctx.out << kBlanks14 << "Operacja w toku......Proszę czekać" << Qt::endl;
+        TDocumentClaim claim(dm->Connection());
+        TSendOne one(dm->Connection(), pipeline, settings, claim);
+        const TSendOne::TResult r = one.Send(key, test);
+        printLogLines(ctx.out, r.lines);
+        ctx.out << Qt::endl << kBlanks14 << "Operacja zakończona" << Qt::endl;
+        if (!r.sent) {
+            // A refusal of ours (taken already, held elsewhere) is the input's;
+            // a failed stage the system's.
+            return r.attempt == 0 || r.duplicate ? ExitRefused : ExitFailure;
         }
-        if (!work.open()) {
-            ctx.err << Consts::MarkErr << " " << work.errorString() << Qt::endl;
-            return ExitFailure;
-        }
-        work.close();
-        TXmlUnLoaderDBToDOM unloader(key, dm->Connection());
-        if (unloader.SaveDocToXML(key, work.fileName()) == 0) {
-            ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << key
-                    << " błąd exportu danych/tworzenia pliku JPK !!! " << Qt::endl;
-            if (!unloader.errorText().isEmpty())
-                ctx.out << kBlanks24 << unloader.errorText() << Qt::endl;
-            return ExitRefused;
-        }
-        fileToSend = work.fileName();
-        subject = QStringLiteral("Dokument: ") + QString::number(key);
-    } else {
-        const QFileInfo info(target);
-        if (!info.isFile()) {
-            ctx.err << Consts::MarkErr << " Nie ma pliku: \"" << target << "\"" << Qt::endl;
-            return ExitRefused;
-        }
-        TXmlValidator validator(paths.sPathXSD);
-        QString message;
-        if (!validator.parseXML(info.absoluteFilePath(), message)) {
-            ctx.out << Consts::MarkErr << " Niepoprawny JPK: \"" << info.absoluteFilePath() << "\""
-                    << Qt::endl
-                    << message << Qt::endl;
-            if (lacksControlTotals(info.absoluteFilePath()))
-                ctx.out
-                    << "Plik nie zawiera sum kontrolnych (SprzedazCtrl, ZakupCtrl): to roboczy plik "
+        ctx.out << pipeline.GetReferenceNumber() << Qt::endl;
+        return ExitOk;
+    }
+
+    const QFileInfo info(target);
+    if (!info.isFile()) {
+        ctx.err << Consts::MarkErr << " Nie ma pliku: \"" << target << "\"" << Qt::endl;
+        return ExitRefused;
+    }
+    TXmlValidator validator(paths.sPathXSD);
+    QString message;
+    if (!validator.parseXML(info.absoluteFilePath(), message)) {
+        ctx.out << Consts::MarkErr << " Niepoprawny JPK: \"" << info.absoluteFilePath() << "\"" << Qt::endl
+                << message << Qt::endl;
+        if (lacksControlTotals(info.absoluteFilePath()))
+            ctx.out << "Plik nie zawiera sum kontrolnych (SprzedazCtrl, ZakupCtrl): to roboczy plik "
                        "scalania. "
                        "Zapisz go w bazie danych (taliron-cli store PLIK) i wyślij według numeru dokumentu "
                        "(taliron-cli send NR)."
                     << Qt::endl;
-            else if (validator.HasValidationResult())
-                ctx.out << validator.GetValidationResultText().trimmed() << Qt::endl;
-            return ExitRefused;
-        }
-        fileToSend = info.absoluteFilePath();
-        if (!gatewayFileName(info.fileName())) {
-            // The gateway takes only plain letters, digits, "_", "." and "-".
-            QFile src(fileToSend);
-            bool copied = work.open() && src.open(QIODevice::ReadOnly);
-            while (copied && !src.atEnd())
-                copied = work.write(src.read(1 << 20)) >= 0;
-            work.close();
-            if (!copied) {
-                ctx.err << Consts::MarkErr << " Nie można skopiować pliku do folderu roboczego" << Qt::endl;
-                return ExitFailure;
-            }
-            fileToSend = work.fileName();
-        }
-        subject = QStringLiteral("Plik: ") + info.fileName();
+        else if (validator.HasValidationResult())
+            ctx.out << validator.GetValidationResultText().trimmed() << Qt::endl;
+        return ExitRefused;
     }
+    if (!test && !confirmFiling(ctx, QStringLiteral("plik ") + info.fileName(), yes))
+        return ExitRefused;
+    QString fileToSend = info.absoluteFilePath();
+    QTemporaryFile work(pipeline.WorkFolder() + QStringLiteral("JPK_XXXXXX.xml"));
+    if (!gatewayFileName(info.fileName())) {
+        // The gateway takes only plain letters, digits, "_", "." and "-".
+        QFile src(fileToSend);
+        bool copied = work.open() && src.open(QIODevice::ReadOnly);
+        while (copied && !src.atEnd())
+            copied = work.write(src.read(1 << 20)) >= 0;
+        work.close();
+        if (!copied) {
+            ctx.err << Consts::MarkErr << " Nie można skopiować pliku do folderu roboczego" << Qt::endl;
+            return ExitFailure;
+        }
+        fileToSend = work.fileName();
+    }
+    const QString subject = QStringLiteral("Plik: ") + info.fileName();
 
     ctx.out << kBlanks14 << "Operacja w toku......Proszę czekać" << Qt::endl;
     pipeline.startTransaction();
-    QString message;
     const bool sent = pipeline.sendJPK(fileToSend, message, test);
     pipeline.stopTransaction();
-    const QString reference = sent ? pipeline.GetReferenceNumber() : QString();
+    const TSendState &state = pipeline.LastState();
+    const QString reference = state.stage >= 3 ? state.referenceNumber : QString();
     if (sent) {
         ctx.out << kBlanks14 << Consts::MarkOK << " Wysłano "
                 << " - " << subject << " - "
                 << "Numer Referencyjny: "
                 << "[" << reference << "]" << Qt::endl;
-        if (dm) {
-            try {
-                TSubmissionStore(dm->Connection())
-                    .SaveSent(key, reference, QDateTime::currentDateTime(), test);
-            } catch (const std::exception &e) {
-                ctx.err << Consts::MarkErr << " Nie zapisano numeru referencyjnego w bazie danych: "
-                        << QString::fromUtf8(e.what()) << Qt::endl;
-                ctx.out << reference << Qt::endl;
-                return ExitFailure;
-            }
-        }
     } else {
         ctx.out << kBlanks14 << Consts::MarkErr << " Błąd przesłania dokumentu: "
                 << " - " << subject << " - "
                 << "Numer Referencyjny: "
-                << "["
-                << "]" << Qt::endl
+                << "[" << reference << "]" << Qt::endl
                 << kBlanks24 << message << Qt::endl;
+        if (const QString advice = TSendOne::StageAdvice(state.stage + 1); !advice.isEmpty())
+            ctx.out << kBlanks24 << advice << Qt::endl;
     }
     ctx.out << Qt::endl << kBlanks14 << "Operacja zakończona" << Qt::endl;
     if (!sent)
@@ -254,7 +268,9 @@ int cmdSend(CliContext &ctx) {
     return ExitOk;
 }
 
-// status ID|REF [--test] [--wait [SECONDS]]
+// status ID|REF [--test] [--wait [SECONDS]]: exits 0 only with a checked
+// receipt; 1 for a refusal the gateway will not change; 3 while it is
+// pending, without an answer, or with a UPO that does not hold.
 int cmdStatus(CliContext &ctx) {
     QString target;
     bool test = false;
@@ -288,38 +304,56 @@ int cmdStatus(CliContext &ctx) {
     TdmJPK dm;
     if (!cliReady(ctx, dm, CliReadyReport::ConnectionOnly))
         return ExitFailure;
-    TSubmissionStore store(dm.Connection());
+    TSendJournal journal(dm.Connection());
     int key = 0;
-    TSubmissionStore::Document doc =
-        cliParseKey(target, key) ? store.Load(key) : store.FindByReference(target);
-    if (cliParseKey(target, key) && !doc.found) {
-        ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
-        return ExitRefused;
+    TSendJournal::TAttempt attempt;
+    if (cliParseKey(target, key)) {
+        if (!TSubmissionStore(dm.Connection()).Load(key).found) {
+            ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
+            return ExitRefused;
+        }
+        // The document's latest attempt with a number: production first
+        // unless --test asks for the test gateway's.
+        attempt = journal.latestWithReference(key, test);
+        if (!attempt.found() && !test)
+            attempt = journal.latestWithReference(key, true);
+        if (!attempt.found()) {
+            printLogLines(ctx.out,
+                          TUpoCheck::LogLines(QString(), TGetUPO::MsgNoReference(),
+                                              TDocumentSubject::Describe(dm.Connection(), key), QString()));
+            return ExitRefused;
+        }
+    } else {
+        attempt = journal.byReference(target);
     }
-    const QString reference = doc.found ? doc.reference : target;
-    if (doc.found)
-        test = doc.test;
 
     QElapsedTimer clock;
     clock.start();
     int pause = 2;
     QString code, text;
+    bool receipt = false;
+    QString refusal;
     try {
         for (;;) {
-            if (doc.found) {
+            if (attempt.found()) {
                 TUpoCheck check(dm.Connection(), settings);
-                text = check.CheckUpo(doc.id, reference, test);
+                text = check.CheckAttempt(attempt.id);
                 code = check.Code();
-                if (!wait || TUpoCheck::IsFinal(code) || clock.elapsed() / 1000 + pause > waitSeconds ||
-                    reference.isEmpty()) {
+                receipt = check.Receipt();
+                refusal = check.Refusal();
+                // After a 407 the original's attempt is the one to ask again.
+                attempt = journal.load(check.Attempt());
+                if (!wait || TUpoCheck::IsFinal(code) || clock.elapsed() / 1000 + pause > waitSeconds) {
                     printLogLines(ctx.out, check.Lines());
                     break;
                 }
             } else {
                 TGetUPO get(settings);
-                text = get.GetUpo(reference, test);
+                text = get.GetUpo(target, test);
                 code = get.getResultUPOCode();
                 if (!wait || TUpoCheck::IsFinal(code) || clock.elapsed() / 1000 + pause > waitSeconds) {
+                    // A number the database does not know: nothing is kept,
+                    // so its UPO is no receipt of ours.
                     if (code != QStringLiteral("200"))
                         ctx.out << text << Qt::endl;
                     break;
@@ -327,6 +361,8 @@ int cmdStatus(CliContext &ctx) {
             }
             ctx.err << "Kod: " << (code.isEmpty() ? QStringLiteral("-") : code) << " - "
                     << TUpoCheck::Meaning(code) << "; ponowne zapytanie za " << pause << " s" << Qt::endl;
+            if (ctx.stopSignal())
+                break;
             QThread::sleep(static_cast<unsigned long>(pause));
             pause = qMin(pause * 2, 60);
         }
@@ -336,12 +372,50 @@ int cmdStatus(CliContext &ctx) {
     }
     ctx.out << "Kod: " << (code.isEmpty() ? QStringLiteral("-") : code) << " - " << TUpoCheck::Meaning(code)
             << Qt::endl;
-    if (code == QStringLiteral("200"))
+    if (receipt)
         return ExitOk;
-    if (TUpoCheck::IsFinal(code) || reference.isEmpty())
-        return ExitRefused;
-    if (code.isEmpty() || wait)
+    if (!refusal.isEmpty())
         return ExitFailure;
+    if (code != QStringLiteral("200") && TUpoCheck::IsFinal(code))
+        return ExitRefused;
+    return ExitFailure;
+}
+
+// history ID: the document's send journal, one attempt a line.
+int cmdHistory(CliContext &ctx) {
+    int key = 0;
+    if (ctx.args.size() != 1 || !cliParseKey(ctx.args.first(), key))
+        return cliUsage(ctx, cliCommand("history"));
+    TPathInit paths(ctx.home);
+    TdmJPK dm;
+    if (!cliReady(ctx, dm, CliReadyReport::ConnectionOnly))
+        return ExitFailure;
+    if (!TSubmissionStore(dm.Connection()).Load(key).found) {
+        ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
+        return ExitRefused;
+    }
+    ctx.out << "Dokument nr " << TDocumentSubject::Describe(dm.Connection(), key) << Qt::endl;
+    const QList<TSendJournal::TAttempt> attempts = TSendJournal(dm.Connection()).history(key);
+    if (attempts.isEmpty()) {
+        ctx.out << "Dokumentu nie wysyłano." << Qt::endl;
+        return ExitOk;
+    }
+    ctx.out << "nr\tpoczątek\tbramka\tnumer referencyjny\tetap\tstan\tkod\topis" << Qt::endl;
+    for (const TSendJournal::TAttempt &a : attempts) {
+        const QString state = TSendJournal::describe(a);
+        QString note = a.error.isEmpty() ? a.description : a.error;
+        if (!a.original.isEmpty())
+            note += QStringLiteral(" (oryginał: ") + a.original + QLatin1Char(')');
+        if (!a.upoWarning.isEmpty())
+            note += QStringLiteral(" Uwaga: ") + a.upoWarning;
+        note.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        note.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        ctx.out << a.id << '\t' << a.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t'
+                << (a.test ? "testowa" : "produkcyjna") << '\t'
+                << (a.reference.isEmpty() ? QStringLiteral("-") : a.reference) << '\t' << a.stage << "/5"
+                << '\t' << state << '\t' << (a.code ? QString::number(*a.code) : QStringLiteral("-")) << '\t'
+                << note.trimmed() << Qt::endl;
+    }
     return ExitOk;
 }
 
@@ -396,7 +470,14 @@ int cmdUpo(CliContext &ctx) {
         ctx.err << Consts::MarkErr << " Nie ma dokumentu nr " << key << " w bazie danych." << Qt::endl;
         return ExitRefused;
     }
-    const QByteArray upo = store.LoadUpo(key);
+    // The production filing's receipt, else the test gateway's (marked so).
+    TSendJournal journal(dm.Connection());
+    TSendJournal::TAttempt filed = journal.latestWithReference(key, false);
+    if (filed.state != TSendJournal::State::Filed)
+        filed = journal.latestWithReference(key, true);
+    const bool testReceipt = filed.state == TSendJournal::State::Filed && filed.test;
+    const QByteArray upo =
+        filed.state == TSendJournal::State::Filed && !filed.upo.isEmpty() ? filed.upo : store.LoadUpo(key);
     if (upo.isEmpty()) {
         ctx.err << Consts::MarkErr << " Dokument nr " << key << " nie ma zapisanego UPO." << Qt::endl;
         return ExitRefused;
@@ -410,7 +491,9 @@ int cmdUpo(CliContext &ctx) {
         }
         const QString path = QFileInfo(pdf).absoluteFilePath();
         QString error;
-        if (!TUpoReport::writePdf(upoFields(parsed, dm.Connection(), doc.companyName), path, &error)) {
+        TUpoReportFields fields = upoFields(parsed, dm.Connection(), doc.companyName);
+        fields.Testowa = testReceipt;
+        if (!TUpoReport::writePdf(fields, path, &error)) {
             ctx.err << Consts::MarkErr << ' ' << error << Qt::endl;
             return ExitFailure;
         }

@@ -13,6 +13,7 @@ int cmdSend(CliContext &ctx);
 int cmdStatus(CliContext &ctx);
 int cmdUpo(CliContext &ctx);
 int cmdCerts(CliContext &ctx);
+int cmdHistory(CliContext &ctx);
 
 namespace {
 // In the order --help lists them.
@@ -25,10 +26,11 @@ const std::vector<CliCommand> &table() {
                               {"list", "", cmdList},
                               {"export", "ID WYNIK", cmdExport},
                               {"render", "ID head|sum|vat7", cmdRender},
-                              {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
+                              {"send", "ID|FILE [--test | --yes] [--cert P12 --pass-file F]", cmdSend},
                               {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
                               {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
                               {"certs", "[--import PLIK --test|--production]", cmdCerts},
+                              {"history", "ID", cmdHistory},
                           });
         return t;
     }();

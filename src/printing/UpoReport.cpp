@@ -54,6 +54,10 @@ void field(TReportBand &band, const QRectF &r, const QString &caption, const QSt
 }
 } // namespace
 
+QString TUpoReport::TestMark() {
+    return QStringLiteral("UPO Z BRAMKI TESTOWEJ - dokument nie został złożony, bez mocy prawnej");
+}
+
 TUpoReportFields TUpoReportFields::fromMemos(const QMap<QString, QString> &memos) {
     auto memo = [&memos](const char *name) {
         const QString key = QString::fromLatin1(name);
@@ -65,6 +69,7 @@ TUpoReportFields TUpoReportFields::fromMemos(const QMap<QString, QString> &memos
         return v;
     };
     TUpoReportFields f;
+    f.Testowa = !memos.value(QStringLiteral("memTestowa")).isEmpty();
     f.IdentCRD = memo("memIdentCRD");
     f.NazwaPodmiotu = memo("memNazwaPodmiotu");
     f.Skrot = memo("memSkrot");
@@ -166,9 +171,10 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
                                                 font(15, true), Qt::AlignLeft | Qt::AlignBottom);
     caption.fontColor = Qt::white;
     title.objects << caption;
-    TReportObject sub = TReportObject::memo(QStringLiteral("memPodtytul"), QRectF(24, 12.5, kWidth - 26, 7.5),
-                                            QStringLiteral("dokumentu elektronicznego JPK"), font(9),
-                                            Qt::AlignLeft | Qt::AlignTop);
+    TReportObject sub =
+        TReportObject::memo(QStringLiteral("memPodtytul"), QRectF(24, 12.5, kWidth - 26, 7.5),
+                            f.Testowa ? TestMark() : QStringLiteral("dokumentu elektronicznego JPK"),
+                            font(9, f.Testowa), Qt::AlignLeft | Qt::AlignTop);
     sub.fontColor = QColor(225, 240, 225);
     title.objects << sub;
     page.bands << title;
@@ -177,6 +183,13 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
     data.name = QStringLiteral("MasterData1");
     data.top = 26;
     double y = 0;
+    if (f.Testowa) {
+        TReportObject mark = TReportObject::memo(QStringLiteral("memTestowa"), QRectF(0, y, kWidth, 7),
+                                                 TestMark(), font(11, true), Qt::AlignCenter);
+        mark.fontColor = QColor(200, 0, 0);
+        data.objects << mark;
+        y += 8;
+    }
     heading(data, y, QStringLiteral("NAZWA PEŁNA PODMIOTU, KTÓREMU DORĘCZONO DOKUMENT ELEKTRONICZNY"));
     y += 6.5;
     TReportObject podmiot = TReportObject::memo(QStringLiteral("memNazwaPodmiotu"), QRectF(0, y, kWidth, 9),

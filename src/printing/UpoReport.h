@@ -22,6 +22,7 @@ struct TUpoReportFields {
     QString OpisDeklaracji; // memOpisDeklaracji: KodFormularza
     QString Podatnik;       // memPodatnik as the window shows it; empty: "Nazwa firmy: " + Firma
     QString Firma;          // the company's name
+    bool Testowa = false;   // memTestowa: the receipt of the test gateway, no filing
 
     // From memo texts keyed by memo name (memIdentCRD, ..., memPodatnik);
     // a memo missing there is taken from its variable (FmemIdentCRD, ...),
@@ -35,6 +36,8 @@ struct TUpoReportFields {
 class TUpoReport {
 public:
     static TReport build(const TUpoReportFields &fields);
+    // The mark of a receipt from the test gateway, in the window and on paper.
+    static QString TestMark();
 
     // Writes the receipt to a PDF file; false with a Polish message in
     // *error. Needs a QGuiApplication (offscreen is enough).

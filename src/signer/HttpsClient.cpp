@@ -63,19 +63,21 @@ CURLcode addCaBundle(CURL *, void *sslCtx, void *user) {
 // One curl handle with the common options.
 class Request {
 public:
-    Request(const QByteArray &url, const QByteArray &caPem) : curl_(curl_easy_init()) {
+    Request(const QByteArray &url, const QByteArray &caPem, long stall, long total)
+        : curl_(curl_easy_init()) {
         if (!curl_)
             return;
         CURL *c = curl_.get();
         curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, THttpsClient::kConnectTimeoutSec);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, THttpsClient::kStallSec);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, total);
         curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
@@ -128,17 +130,20 @@ private:
     Sink sink_;
 };
 
-// The same host, and never from https down to http.
-bool mayFollow(const QByteArray &from, const QByteArray &to) {
-    const QUrl a = QUrl::fromEncoded(from), b = QUrl::fromEncoded(to);
-    return a.isValid() && b.isValid() && !b.host().isEmpty() &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           !(a.scheme() == QLatin1String("https") && b.scheme() != QLatin1String("https"));
-}
-
 } // namespace
 
-THttpsClient::THttpsClient(const QString &caBundle) {
+// The same scheme, host and port: a redirect never takes the answer from
+// another service.
+bool THttpsClient::mayFollow(const QByteArray &from, const QByteArray &to) {
+    const QUrl a = QUrl::fromEncoded(from), b = QUrl::fromEncoded(to);
+    return a.isValid() && b.isValid() && !b.host().isEmpty() && a.scheme() == QLatin1String("https") &&
+           b.scheme() == a.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(443) == b.port(443);
+}
+
+THttpsClient::THttpsClient(const QString &caBundle) : THttpsClient(caBundle, Limits()) {}
+
+THttpsClient::THttpsClient(const QString &caBundle, const Limits &limits) : limits_(limits) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     if (caBundle.isEmpty())
         return;
@@ -157,7 +162,7 @@ THttpsClient::~THttpsClient() {
 THttpsClient::Answer THttpsClient::get(const QByteArray &url) const {
     QByteArray current = url;
     for (int hop = 0;; ++hop) {
-        Request r(current, caPem_);
+        Request r(current, caPem_, limits_.stall, limits_.total);
         curl_easy_setopt(r.handle(), CURLOPT_HTTPGET, 1L);
         Answer a = r.perform();
         if (!a.answered || a.status < 300 || a.status >= 400 || hop == kMaxRedirects)
@@ -171,7 +176,7 @@ THttpsClient::Answer THttpsClient::get(const QByteArray &url) const {
 
 THttpsClient::Answer THttpsClient::post(const QByteArray &url, const QByteArray &body,
                                         const QByteArray &contentType) const {
-    Request r(url, caPem_);
+    Request r(url, caPem_, limits_.stall, limits_.total);
     curl_easy_setopt(r.handle(), CURLOPT_POST, 1L);
     curl_easy_setopt(r.handle(), CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(r.handle(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
@@ -184,7 +189,7 @@ THttpsClient::Answer THttpsClient::putFile(const QByteArray &url, const QString 
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    Request r(url, caPem_);
+    Request r(url, caPem_, limits_.stall, limits_.uploadTotal);
     curl_easy_setopt(r.handle(), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(r.handle(), CURLOPT_READFUNCTION, readFile);
     curl_easy_setopt(r.handle(), CURLOPT_READDATA, &f);

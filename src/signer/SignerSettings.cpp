@@ -74,7 +74,22 @@ TSignerSettings TSignerSettings::load() {
               std::pair{"Certyfikat/PlikPIN", &s.pkcs11PinFile}})
             if (field->isEmpty())
                 *field = settingText(ini, QLatin1String(key));
+        // Whole seconds; the first file that names one wins.
+        for (const auto &[key, field] : {std::pair{"Bramka/LimitCzasu", &s.requestTimeout},
+                                         std::pair{"Bramka/LimitPrzestoju", &s.stallTimeout},
+                                         std::pair{"Bramka/LimitCzasuWysylki", &s.uploadTimeout}})
+            if (*field <= 0)
+                *field = settingText(ini, QLatin1String(key)).toInt();
     }
+    for (const auto &[var, field] : {std::pair{"TALIRON_HTTP_TIMEOUT", &s.requestTimeout},
+                                     std::pair{"TALIRON_HTTP_STALL", &s.stallTimeout},
+                                     std::pair{"TALIRON_HTTP_UPLOAD_TIMEOUT", &s.uploadTimeout}})
+        if (const int n = envText(var).trimmed().toInt(); n > 0)
+            *field = n;
+    for (const auto &[field, fallback] : {std::pair{&s.requestTimeout, 300}, std::pair{&s.stallTimeout, 60},
+                                          std::pair{&s.uploadTimeout, 3600}})
+        if (*field <= 0)
+            *field = fallback;
     // The environment wins: a token it names comes before a file of the ini.
     s.tokenFirst = !envText("TALIRON_PKCS11_TOKEN").isEmpty() && envText("TALIRON_CERT_FILE").isEmpty();
     for (const auto &[var, field] :

@@ -20,6 +20,12 @@ public:
     QString pkcs11Token;      // label of the token chosen without a dialog; empty: none
     QString pkcs11PinFile;    // file holding that token's PIN
     bool tokenFirst = false;  // the environment names the token, the file a PKCS#12 file
+    // Limits of a request in seconds ([Bramka] LimitCzasu, LimitPrzestoju,
+    // LimitCzasuWysylki; TALIRON_HTTP_TIMEOUT, TALIRON_HTTP_STALL,
+    // TALIRON_HTTP_UPLOAD_TIMEOUT): in all, without a byte, an upload in all.
+    int requestTimeout = 0;
+    int stallTimeout = 0;
+    int uploadTimeout = 0;
 
     // A relative path against the program folder; empty stays empty.
     QString resolve(const QString &path) const;

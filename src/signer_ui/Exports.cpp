@@ -78,6 +78,10 @@ QByteArray urlArgument(const char *arg) {
     return url;
 }
 
+THttpsClient::Limits limitsOf(const TSignerSettings &s) {
+    return {s.requestTimeout, s.stallTimeout, s.uploadTimeout};
+}
+
 // Everything a call needs at its start.
 TSignerSettings begin() {
     pinDependencies();
@@ -182,7 +186,7 @@ VANTELSIGNXML_API const char16_t *HttpsGetUni(const char *url) {
         const QByteArray u = urlArgument(url);
         if (u.isEmpty())
             return emptyAnswer();
-        const THttpsClient::Answer a = THttpsClient(settings.caBundle).get(u);
+        const THttpsClient::Answer a = THttpsClient(settings.caBundle, limitsOf(settings)).get(u);
         return a.answered ? answer(QString::fromUtf8(a.body)) : emptyAnswer();
     });
 }
@@ -341,7 +345,8 @@ VANTELSIGNXML_API const char16_t *SendStreamHttpsUni(const char *url, const char
             UserNotice::note(QStringLiteral("Nie można odczytać pliku %1.").arg(argument(file)));
             return emptyAnswer();
         }
-        const THttpsClient::Answer a = THttpsClient(settings.caBundle).post(u, body, "application/xml");
+        const THttpsClient::Answer a =
+            THttpsClient(settings.caBundle, limitsOf(settings)).post(u, body, "application/xml");
         if (!a.answered)
             return emptyAnswer();
         if (a.status == 200)
@@ -391,8 +396,8 @@ VANTELSIGNXML_API int SendJpkBlobToAzure(const char *url, const char *file) {
             UserNotice::note(QStringLiteral("Brak pliku %1 lub adresu wysyłki.").arg(path));
             return int(VANTEL_BLOB_E_FILE);
         }
-        const THttpsClient::Answer a =
-            THttpsClient(settings.caBundle).putFile(u, path, UploadHeaders::forUpload(u, path));
+        const THttpsClient::Answer a = THttpsClient(settings.caBundle, limitsOf(settings))
+                                           .putFile(u, path, UploadHeaders::forUpload(u, path));
         if (!a.answered)
             return int(VANTEL_BLOB_E_NETWORK);
         if (a.status == 201 || a.status == 200)

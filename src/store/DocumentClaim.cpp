@@ -28,8 +28,7 @@ bool TDocumentClaim::claim(int id) {
             QSqlQuery q(db_);
             q.prepare(
                 QStringLiteral("UPDATE JPKDOKUMENTY SET REZERWACJA = ?, REZERWACJA_OD = CURRENT_TIMESTAMP "
-                               "WHERE ID = ? AND (REF_WYSYLKI IS NULL OR TRIM(REF_WYSYLKI) = '') AND "
-                               "(REZERWACJA IS NULL OR REZERWACJA = ? OR REZERWACJA_OD < "
+                               "WHERE ID = ? AND (REZERWACJA IS NULL OR REZERWACJA = ? OR REZERWACJA_OD < "
                                "DATEADD(-%1 MINUTE TO CURRENT_TIMESTAMP))")
                     .arg(kStaleMinutes));
             q.addBindValue(owner_);
@@ -86,4 +85,42 @@ void TDocumentClaim::releaseAll() {
     const QList<int> ids = held_;
     for (int id : ids)
         release(id);
+}
+
+QString TDocumentClaim::holder(int id) const {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString().trimmed();
+}
+
+bool TDocumentClaim::takeOver(int id, const QString &gone) {
+    bool taken = false;
+    QSqlError failure;
+    TDbConflict::retry(
+        db_,
+        [&](QSqlError *error) {
+            QSqlQuery q(db_);
+            q.prepare(
+                QStringLiteral("UPDATE JPKDOKUMENTY SET REZERWACJA = ?, REZERWACJA_OD = CURRENT_TIMESTAMP "
+                               "WHERE ID = ? AND REZERWACJA = ?"));
+            q.addBindValue(owner_);
+            q.addBindValue(id);
+            q.addBindValue(gone);
+            if (!q.exec()) {
+                *error = q.lastError();
+                return false;
+            }
+            taken = q.numRowsAffected() == 1;
+            return true;
+        },
+        &failure);
+    if (failure.isValid())
+        error_ = failure.text();
+    if (taken && !held_.contains(id))
+        held_ << id;
+    return taken;
 }

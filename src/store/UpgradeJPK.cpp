@@ -136,7 +136,8 @@ void TUpgradeJPK::due() const {
 
 // Every step in order, stopping at the first that fails.
 bool TUpgradeJPK::steps() {
-    return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety();
+    return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety() &&
+           stepSendJournal();
 }
 
 bool TUpgradeJPK::runSteps() {
@@ -295,6 +296,8 @@ bool TUpgradeJPK::step1() {
                                 "REFERENCES JPKFIRMY (ID)\n"
                                 "ON UPDATE CASCADE\n"
                                 "ON DELETE CASCADE"));
+        // Before the scripts: the documents' view reads the send journal.
+        createSendJournal();
         return true;
     } catch (const StepError &) {
         return false;
@@ -640,4 +643,81 @@ bool TUpgradeJPK::LoadCommonStyle(const QString &fileName) {
         return false;
     }
     return true;
+}
+
+// One row per attempt to send a document: the proof of a filing is written
+// as the gateway answers, and no document's deletion takes it along.
+void TUpgradeJPK::createSendJournal() {
+    if (!relationExists(QStringLiteral("JPK_WYSYLKI")))
+        exec(QStringLiteral("CREATE TABLE JPK_WYSYLKI (\n"
+                            "    ID                INTEGER NOT NULL,\n"
+                            "    ID_DOKUMENTU      INTEGER NOT NULL,\n"
+                            "    CZY_TESTOWA       SMALLINT NOT NULL,\n"
+                            "    BRAMKA            VARCHAR(250) CHARACTER SET UTF8,\n"
+                            "    NR_REF            VARCHAR(50) CHARACTER SET UTF8,\n"
+                            "    ETAP              SMALLINT NOT NULL,\n"
+                            "    STAN              VARCHAR(20) CHARACTER SET UTF8 NOT NULL,\n"
+                            "    DATA_START        TIMESTAMP,\n"
+                            "    DATA_ZMIANY       TIMESTAMP,\n"
+                            "    LIMIT_SESJI       INTEGER,\n"
+                            "    KOD               INTEGER,\n"
+                            "    OPIS              VARCHAR(2000) CHARACTER SET UTF8,\n"
+                            "    BLAD              VARCHAR(2000) CHARACTER SET UTF8,\n"
+                            "    NR_REF_ORYGINALU  VARCHAR(50) CHARACTER SET UTF8,\n"
+                            "    SKROT             VARCHAR(64) CHARACTER SET UTF8,\n"
+                            "    PROCES            VARCHAR(100) CHARACTER SET UTF8,\n"
+                            "    UPO               BLOB SUB_TYPE 0,\n"
+                            "    UPO_UWAGA         VARCHAR(500) CHARACTER SET UTF8,\n"
+                            "    CONSTRAINT PK_JPK_WYSYLKI PRIMARY KEY (ID)\n"
+                            ")"));
+    if (count(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = "
+                             "'GEN_JPK_WYSYLKI_ID'")) == 0)
+        exec(QStringLiteral("CREATE GENERATOR GEN_JPK_WYSYLKI_ID"));
+    if (!indexExists(QStringLiteral("IX_JPK_WYSYLKI_DOK")))
+        exec(QStringLiteral("CREATE INDEX IX_JPK_WYSYLKI_DOK ON JPK_WYSYLKI (ID_DOKUMENTU)"));
+    if (!indexExists(QStringLiteral("IX_JPK_WYSYLKI_REF")))
+        exec(QStringLiteral("CREATE INDEX IX_JPK_WYSYLKI_REF ON JPK_WYSYLKI (NR_REF)"));
+}
+
+// The filings stored before the journal come into it with their receipts;
+// the document's own columns then tell of production alone, so a test
+// filing no longer stands in the way of the real one.
+bool TUpgradeJPK::stepSendJournal() {
+    try {
+        createSendJournal();
+        const QString missing = QStringLiteral(
+            "FROM JPKDOKUMENTY d WHERE TRIM(d.REF_WYSYLKI) <> '' AND NOT EXISTS (SELECT 1 FROM JPK_WYSYLKI w "
+            "WHERE w.ID_DOKUMENTU = d.ID AND w.NR_REF = TRIM(d.REF_WYSYLKI))");
+        if (count(QStringLiteral("SELECT COUNT(*) ") + missing) > 0) {
+            due();
+            if (!db_.transaction())
+                throw StepError(db_.lastError().text().toStdString());
+            try {
+                exec(QStringLiteral(
+                    "INSERT INTO JPK_WYSYLKI (ID, ID_DOKUMENTU, CZY_TESTOWA, NR_REF, ETAP, STAN, "
+                    "DATA_START, DATA_ZMIANY, KOD, OPIS, UPO) SELECT GEN_ID(GEN_JPK_WYSYLKI_ID, 1), d.ID, "
+                    "IIF(d.CZY_TESTOWA = 1, 1, 0), TRIM(d.REF_WYSYLKI), 5, "
+                    "TRIM(IIF(u.UPO IS NOT NULL, 'PRZYJETA', 'WYSLANA')), "
+                    "d.DATA_WYSYLKI, d.DATA_WYSYLKI, "
+                    "IIF(u.UPO IS NOT NULL, 200, IIF(TRIM(d.STATUS_UPO) SIMILAR TO '[0-9]{1,9}', "
+                    "CAST(TRIM(d.STATUS_UPO) AS INTEGER), NULL)), 'Wysyłka sprzed dziennika wysyłek', u.UPO "
+                    "FROM JPKDOKUMENTY d LEFT JOIN JPK_UPO u ON u.ID_DOKUMENTU = d.ID AND u.NR_REF = "
+                    "TRIM(d.REF_WYSYLKI) WHERE TRIM(d.REF_WYSYLKI) <> '' AND NOT EXISTS (SELECT 1 FROM "
+                    "JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID AND w.NR_REF = TRIM(d.REF_WYSYLKI))"));
+                exec(QStringLiteral("UPDATE JPKDOKUMENTY SET REF_WYSYLKI = NULL, DATA_WYSYLKI = NULL, "
+                                    "STATUS_UPO = NULL, CZY_TESTOWA = 0 WHERE CZY_TESTOWA = 1"));
+                if (!db_.commit())
+                    throw StepError(db_.lastError().text().toStdString());
+            } catch (...) {
+                db_.rollback();
+                throw;
+            }
+        }
+        // The documents' view shows the journal's states.
+        if (!columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_TEST_STR")))
+            return RunSqlScript(QStringLiteral("view.sql"));
+        return true;
+    } catch (const StepError &) {
+        return false;
+    }
 }

@@ -39,6 +39,8 @@ private:
     bool stepStoredDocuments();
     void fillSnapshots();
     bool stepSafety();
+    void createSendJournal();
+    bool stepSendJournal();
     bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);

@@ -18,7 +18,8 @@ struct TBatchEvents {
     std::function<void(int stage)> stage;
     // Lines for the log.
     std::function<void(const QList<TLogLine> &lines)> lines;
-    // The outcome of one UPO check: the code and the text of the check
-    // (with 200: the whole answer, or the kept UPO).
-    std::function<void(int id, const QString &code, const QString &text)> checked;
+    // The outcome of one UPO check: the code ("200" only with a checked
+    // receipt), the text of the check (then the receipt itself) and whether
+    // it came from the test gateway.
+    std::function<void(int id, const QString &code, const QString &text, bool test)> checked;
 };

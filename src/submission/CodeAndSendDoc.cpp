@@ -3,6 +3,7 @@
 #include "submission/DllLib.h"
 #include "submission/FormPost.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +20,6 @@
 namespace {
 
 const QString kBlanks19 = QString(19, QLatin1Char(' '));
-// The FinishUpload exchange may take as long as the gateway needs.
-constexpr int kFinishTimeoutSeconds = 90;
 
 QString pack(const QString &text) {
     return TdllLib::PackUtf8(text);
@@ -46,18 +47,29 @@ TCodeAndSendDoc::TCodeAndSendDoc(const TGatewaySettings &settings, const QString
 
 TCodeAndSendDoc::~TCodeAndSendDoc() = default;
 
-QString TCodeAndSendDoc::DefaultWorkFolder() {
+QString TCodeAndSendDoc::DefaultWorkFolder(const QString &scope) {
     const QString fixed = QDir::tempPath() + QStringLiteral("/Taliron-") + QString::number(getuid());
     const QByteArray name = QFile::encodeName(fixed);
     if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
-    if (privateFolder(fixed))
-        return fixed + QLatin1Char('/');
-    // Someone else's folder under our name: a fresh one of our own instead.
-    QByteArray pattern = name + "-XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    QString base;
+    if (privateFolder(fixed)) {
+        base = fixed + QLatin1Char('/');
+    } else {
+        // Someone else's folder under our name: a fresh one of our own instead.
+        QByteArray pattern = name + "-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return QString();
+        base = QFile::decodeName(pattern) + QLatin1Char('/');
+    }
+    if (scope.isEmpty())
+        return base;
+    const QString own =
+        base + QString::fromLatin1(
+                   QCryptographicHash::hash(scope.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    if (mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
         return QString();
-    return QFile::decodeName(pattern) + QLatin1Char('/');
+    return privateFolder(own) ? own + QLatin1Char('/') : QString();
 }
 
 QString TCodeAndSendDoc::ConfirmTestText() {
@@ -102,103 +114,162 @@ QString TCodeAndSendDoc::MsgStage5Error(const QString &error) {
     return QStringLiteral("Błąd na etapie 5/5 (finalizacja transmisji do MF): - ") + error;
 }
 
-QString TCodeAndSendDoc::work(const QString &suffix) const {
-    return sSendedPath + sSendedFileWithouthExt + suffix;
+QString TCodeAndSendDoc::MsgStage3Reference(const QString &given) {
+    return MsgStage3Server() +
+           QStringLiteral(" Bramka podała numer referencyjny w niepoprawnej postaci: \"") + Shown(given) +
+           QStringLiteral("\" (oczekiwano 32 znaków szesnastkowych); niczego nie zapisano.");
+}
+QString TCodeAndSendDoc::MsgStage3Address(const QString &given) {
+    return MsgStage3Server() + QStringLiteral(" Adres wysyłki danych nie jest adresem https: \"") +
+           Shown(given) + QStringLiteral("\"; dane nie zostały wysłane.");
+}
+QString TCodeAndSendDoc::MsgStage3Duplicate(const QString &original) {
+    return QStringLiteral("Błąd na etapie 3/5 (wysyłanie podpisanych metadanych) - bramka zgłosiła "
+                          "duplikat (kod 170): ten dokument złożono już pod numerem referencyjnym ") +
+           original;
+}
+QString TCodeAndSendDoc::MsgCancelledWait() {
+    return QStringLiteral("Wysyłkę anulowano w czasie oczekiwania na zakończenie innej wysyłki; niczego "
+                          "nie wysłano.");
+}
+QString TCodeAndSendDoc::MsgWaiting() {
+    return QStringLiteral("Czekam na zakończenie innej wysyłki z tej bazy danych …");
+}
+
+bool TCodeAndSendDoc::IsReferenceNumber(const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return form.match(text).hasMatch();
+}
+
+QString TCodeAndSendDoc::Shown(const QString &text) {
+    QString out;
+    for (const QChar c : text) {
+        if (out.size() >= 64) {
+            out += QStringLiteral("…");
+            break;
+        }
+        out += c.isPrint() ? c : QChar(u'?');
+    }
+    return out;
+}
+
+bool TCodeAndSendDoc::Completed(TSendState &s, int stage) {
+    s.stage = stage;
+    try {
+        if (stageDone_)
+            stageDone_(s);
+    } catch (const std::exception &e) {
+        s.message = QStringLiteral("Nie zapisano postępu wysyłki w bazie danych (etap %1/5): %2")
+                        .arg(stage)
+                        .arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (faultHook_)
+        faultHook_(s);
+    return true;
 }
 
 bool TCodeAndSendDoc::sendJPK(const QString &sJPKFile, QString &outMessage, bool test) {
-    // A message belongs to the send that failed, never to the next one.
-    sOutMessage.clear();
-    stest = test;
+    // Every send starts afresh: a message belongs to the send that failed.
+    state_ = TSendState();
+    TSendState &s = state_;
+    s.test = test;
 
     if (workFolder_.isEmpty()) {
-        sOutMessage = MsgStage1Generate();
-        outMessage = sOutMessage;
+        s.message = MsgStage1Generate();
+        outMessage = s.message;
         return false;
     }
+    // Sends of one database take turns in its work folder; a lock left by
+    // a process that died is taken over.
     QLockFile lock(workFolder_ + QStringLiteral(".send.lock"));
     lock.setStaleLockTime(0);
-    lock.lock();
+    bool told = false;
+    while (!lock.tryLock(500)) {
+        if (lock.error() != QLockFile::LockFailedError || (waiting_ && !waiting_())) {
+            s.message = MsgCancelledWait();
+            outMessage = s.message;
+            return false;
+        }
+        if (!told)
+            emit stageStarted(0);
+        told = true;
+    }
 
     const QFileInfo source(sJPKFile);
-    sSendedFileWithouthExt = source.completeBaseName();
-    sSendedPath = workFolder_;
-    sSendedFile = sSendedFileWithouthExt + QStringLiteral(".xml");
+    s.name = source.completeBaseName();
+    s.folder = workFolder_;
     QString copied;
     bool ready = true;
-    if (QDir(source.absolutePath()) != QDir(workFolder_) || source.fileName() != sSendedFile) {
-        copied = work(QStringLiteral(".xml"));
+    if (QDir(source.absolutePath()) != QDir(workFolder_) ||
+        source.fileName() != s.name + QStringLiteral(".xml")) {
+        copied = s.work(QStringLiteral(".xml"));
         QFile::remove(copied);
         ready = QFile::copy(source.absoluteFilePath(), copied);
         if (!ready)
             copied.clear();
     }
 
-    DeleteStaleFiles();
-    bool ok = ready && PrepareUploadFiles();
+    DeleteStaleFiles(s);
+    bool ok = ready && PrepareUploadFiles(s);
     if (!ready)
-        sOutMessage = MsgStage1Generate();
-    if (ok)
-        ok = SignUploadMetadata();
-    if (ok && stest && isTestTransaction) {
+        s.message = MsgStage1Generate();
+    ok = ok && Completed(s, 1) && SignUploadMetadata(s) && Completed(s, 2);
+    if (ok && s.test && isTestTransaction) {
         isTestTransaction = false;
         ok = ConfirmTestSend();
     }
-    if (ok)
-        ok = SendSignedMetadata();
-    if (ok)
-        ok = SendEncryptedFile();
-    if (ok)
-        ok = FinishTransfer();
-    DeleteWorkFiles();
+    ok = ok && SendSignedMetadata(s) && Completed(s, 3);
+    ok = ok && SendEncryptedFile(s) && Completed(s, 4);
+    ok = ok && FinishTransfer(s) && Completed(s, 5);
+    DeleteWorkFiles(s);
     if (!copied.isEmpty())
         QFile::remove(copied);
-    outMessage = sOutMessage;
+    outMessage = s.message;
     return ok;
 }
 
-QStringList TCodeAndSendDoc::ListStaleFiles() const {
+QStringList TCodeAndSendDoc::ListStaleFiles(const TSendState &s) const {
     QStringList files;
-    const QDir dir(sSendedPath);
+    const QDir dir(s.folder);
     for (const char *mask : {"*.zip", "*.zip.aes", "*.upload.xml", "*.upload.xades.xml"})
         for (const QString &name : dir.entryList({QLatin1String(mask)}, QDir::Files | QDir::Hidden))
             files << dir.absoluteFilePath(name);
     return files;
 }
 
-void TCodeAndSendDoc::DeleteStaleFiles() {
-    for (const QString &file : ListStaleFiles())
+void TCodeAndSendDoc::DeleteStaleFiles(const TSendState &s) {
+    for (const QString &file : ListStaleFiles(s))
         QFile::remove(file);
 }
 
-void TCodeAndSendDoc::DeleteWorkFiles() {
+void TCodeAndSendDoc::DeleteWorkFiles(const TSendState &s) {
     for (const char *suffix : {".zip", ".zip.aes", ".upload.xml", ".upload.xades.xml"})
-        QFile::remove(work(QLatin1String(suffix)));
+        QFile::remove(s.work(QLatin1String(suffix)));
 }
 
-bool TCodeAndSendDoc::PrepareUploadFiles() {
+bool TCodeAndSendDoc::PrepareUploadFiles(TSendState &s) {
     emit stageStarted(1);
-    const QString key = settings_.keyFile(stest);
-    QFile::remove(work(QStringLiteral(".zip")));
-    QFile::remove(work(QStringLiteral(".zip.aes")));
+    const QString key = settings_.keyFile(s.test);
+    QFile::remove(s.work(QStringLiteral(".zip")));
+    QFile::remove(s.work(QStringLiteral(".zip.aes")));
     int result = -1;
     try {
-        TdllLib::GetEDeklDLLFunction(QStringLiteral("ZipContent_ext"), sSendedPath,
-                                     work(QStringLiteral(".xml")), work(QStringLiteral(".zip")));
-        result = TdllLib::DoJpkInitUploadFile(
-            pack(sSendedPath), pack(sSendedFileWithouthExt + QStringLiteral(".xml")),
-            pack(sSendedFileWithouthExt + QStringLiteral(".upload.xml")),
-            pack(sSendedFileWithouthExt + QStringLiteral(".zip")),
-            pack(sSendedFileWithouthExt + QStringLiteral(".zip.aes")), pack(key));
+        TdllLib::GetEDeklDLLFunction(QStringLiteral("ZipContent_ext"), s.folder,
+                                     s.work(QStringLiteral(".xml")), s.work(QStringLiteral(".zip")));
+        result = TdllLib::DoJpkInitUploadFile(pack(s.folder), pack(s.name + QStringLiteral(".xml")),
+                                              pack(s.name + QStringLiteral(".upload.xml")),
+                                              pack(s.name + QStringLiteral(".zip")),
+                                              pack(s.name + QStringLiteral(".zip.aes")), pack(key));
     } catch (...) {
         result = -1;
     }
     if (result != 0) {
-        sOutMessage = MsgStage1Generate();
+        s.message = MsgStage1Generate();
         return false;
     }
-    if (!QFileInfo::exists(work(QStringLiteral(".zip.aes")))) {
-        sOutMessage = MsgStage1Save();
+    if (!QFileInfo::exists(s.work(QStringLiteral(".zip.aes")))) {
+        s.message = MsgStage1Save();
         return false;
     }
     return true;
@@ -215,9 +286,9 @@ void TCodeAndSendDoc::ChooseCertificate() {
     }
 }
 
-bool TCodeAndSendDoc::SignUploadMetadata() {
+bool TCodeAndSendDoc::SignUploadMetadata(TSendState &s) {
     emit stageStarted(2);
-    QFile::remove(work(QStringLiteral(".upload.xades.xml")));
+    QFile::remove(s.work(QStringLiteral(".upload.xades.xml")));
     int result = 0;
     if (!certificate) {
         ChooseCertificate();
@@ -233,22 +304,22 @@ bool TCodeAndSendDoc::SignUploadMetadata() {
             id = at < 0 ? QString() : line.mid(at + 1);
         }
         try {
-            result = TdllLib::DoSignXMLFile2(pack(work(QStringLiteral(".upload.xml"))),
-                                             pack(work(QStringLiteral(".upload.xades.xml"))), pack(id));
+            result = TdllLib::DoSignXMLFile2(pack(s.work(QStringLiteral(".upload.xml"))),
+                                             pack(s.work(QStringLiteral(".upload.xades.xml"))), pack(id));
         } catch (...) {
             result = -1;
         }
     }
     if (result == 1) {
-        sOutMessage = MsgStage2NoCertificate();
+        s.message = MsgStage2NoCertificate();
         return false;
     }
     if (result != 0) {
-        sOutMessage = MsgStage2();
+        s.message = MsgStage2();
         return false;
     }
-    if (!QFileInfo::exists(work(QStringLiteral(".upload.xades.xml")))) {
-        sOutMessage = MsgStage2NoFile();
+    if (!QFileInfo::exists(s.work(QStringLiteral(".upload.xades.xml")))) {
+        s.message = MsgStage2NoFile();
         return false;
     }
     return true;
@@ -258,81 +329,118 @@ bool TCodeAndSendDoc::ConfirmTestSend() {
     return !confirm_ || confirm_(ConfirmTestText());
 }
 
-bool TCodeAndSendDoc::SendSignedMetadata() {
+bool TCodeAndSendDoc::SendSignedMetadata(TSendState &s) {
     emit stageStarted(3);
-    QString url = settings_.baseUrl(stest) + QStringLiteral("/api/Storage/InitUploadSigned");
+    QString url = settings_.baseUrl(s.test) + QStringLiteral("/api/Storage/InitUploadSigned");
     // The test gateway would otherwise insist on a qualified signature.
-    if (stest)
+    if (s.test)
         url += QStringLiteral("?enableValidateQualifiedSignature=false");
     bool read = false;
     try {
         const QString answer =
-            TdllLib::SendStreamHttpsUni(pack(url), pack(work(QStringLiteral(".upload.xades.xml"))));
-        read = ReadUploadAnswer(answer);
+            TdllLib::SendStreamHttpsUni(pack(url), pack(s.work(QStringLiteral(".upload.xades.xml"))));
+        read = ReadUploadAnswer(answer, s);
     } catch (...) {
-        sOutMessage = MsgStage3Data();
+        s.message = MsgStage3Data();
+        return false;
+    }
+    if (s.refusalCode == 170 && IsReferenceNumber(s.original)) {
+        s.message = MsgStage3Duplicate(s.original);
         return false;
     }
     if (!read) {
-        sOutMessage = MsgStage3Server();
+        s.message = MsgStage3Server();
+        return false;
+    }
+    // Nothing the gateway gives goes on unchecked: a reference number of
+    // another form would split or cut the line a script reads, and the
+    // encrypted document never travels in clear.
+    if (!IsReferenceNumber(s.referenceNumber)) {
+        s.message = MsgStage3Reference(s.referenceNumber);
+        s.referenceNumber.clear();
+        return false;
+    }
+    if (QUrl(s.azureLink).scheme() != QLatin1String("https")) {
+        s.message = MsgStage3Address(s.azureLink);
         return false;
     }
     return true;
 }
 
-bool TCodeAndSendDoc::ReadUploadAnswer(const QString &answer) {
-    fAzureLink.clear();
-    fReferenceNumber.clear();
-    fAzureBlobName.clear();
+bool TCodeAndSendDoc::ReadUploadAnswer(const QString &answer, TSendState &s) {
+    s.azureLink.clear();
+    s.referenceNumber.clear();
+    s.azureBlobName.clear();
+    s.sessionTimeout = 0;
+    s.refusalCode = 0;
+    s.original.clear();
     const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
     if (!doc.isObject())
         return false;
     const QJsonObject root = doc.object();
-    fReferenceNumber = root.value(QStringLiteral("ReferenceNumber")).toString();
+    s.referenceNumber = root.value(QStringLiteral("ReferenceNumber")).toString();
+    s.sessionTimeout = root.value(QStringLiteral("TimeoutInSec")).toInt();
     const QJsonArray files = root.value(QStringLiteral("RequestToUploadFileList")).toArray();
     if (!files.isEmpty()) {
         const QJsonObject first = files.first().toObject();
-        fAzureLink = first.value(QStringLiteral("Url")).toString();
-        fAzureBlobName = first.value(QStringLiteral("BlobName")).toString();
+        s.azureLink = first.value(QStringLiteral("Url")).toString();
+        s.azureBlobName = first.value(QStringLiteral("BlobName")).toString();
     }
-    return !fAzureLink.isEmpty() && !fReferenceNumber.isEmpty() && !fAzureBlobName.isEmpty();
+    const QJsonValue code = root.value(QStringLiteral("Code"));
+    if (code.isDouble() && code.toDouble() == double(code.toInt()))
+        s.refusalCode = code.toInt();
+    if (s.refusalCode == 170) {
+        // The original's number stands in the message or its details.
+        static const QRegularExpression ref(QStringLiteral("\\b([0-9A-Fa-f]{32})\\b"));
+        QStringList texts{root.value(QStringLiteral("Message")).toString(),
+                          root.value(QStringLiteral("Details")).toString()};
+        for (const QJsonValue &e : root.value(QStringLiteral("Errors")).toArray())
+            texts << e.toString();
+        for (const QString &t : texts)
+            if (const auto m = ref.match(t); m.hasMatch()) {
+                s.original = m.captured(1);
+                break;
+            }
+    }
+    return !s.azureLink.isEmpty() && !s.referenceNumber.isEmpty() && !s.azureBlobName.isEmpty();
 }
 
-bool TCodeAndSendDoc::SendEncryptedFile() {
+bool TCodeAndSendDoc::SendEncryptedFile(TSendState &s) {
     emit stageStarted(4);
     int result = -1;
     try {
-        result = TdllLib::SendJpkBlobToAzure(pack(fAzureLink), pack(work(QStringLiteral(".zip.aes"))));
+        result = TdllLib::SendJpkBlobToAzure(pack(s.azureLink), pack(s.work(QStringLiteral(".zip.aes"))));
     } catch (...) {
         result = -1;
     }
     if (result != 0) {
-        sOutMessage = MsgStage4();
+        s.message = MsgStage4();
         return false;
     }
     return true;
 }
 
-bool TCodeAndSendDoc::FinishTransfer() {
+bool TCodeAndSendDoc::FinishTransfer(TSendState &s) {
     emit stageStarted(5);
     try {
         const QByteArray body =
-            TFormPost::EncodeForm({{QStringLiteral("ReferenceNumber"), fReferenceNumber},
-                                   {QStringLiteral("AzureBlobNameList"), fAzureBlobName}});
-        const QString url = settings_.baseUrl(stest) + QStringLiteral("/api/Storage/FinishUpload");
-        const TFormPost::Result answer = TFormPost::Post(url, body, settings_.caFile, kFinishTimeoutSeconds);
+            TFormPost::EncodeForm({{QStringLiteral("ReferenceNumber"), s.referenceNumber},
+                                   {QStringLiteral("AzureBlobNameList"), s.azureBlobName}});
+        const QString url = settings_.baseUrl(s.test) + QStringLiteral("/api/Storage/FinishUpload");
+        const TFormPost::Result answer =
+            TFormPost::Post(url, body, settings_.caFile, settings_.requestTimeout, settings_.stallTimeout);
         if (!answer.completed) {
-            sOutMessage = MsgStage5();
+            s.message = MsgStage5();
             return false;
         }
         if (answer.body == "{}")
             return true;
         // Any other answer is a refusal; it gets the stage's message rather
         // than none.
-        sOutMessage = MsgStage5();
+        s.message = MsgStage5();
         return false;
     } catch (const std::exception &e) {
-        sOutMessage = MsgStage5Error(QString::fromUtf8(e.what()));
+        s.message = MsgStage5Error(QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "submission/GatewaySettings.h"
+#include "submission/SendState.h"
 
 #include <QObject>
 #include <QString>
@@ -34,8 +35,14 @@ class TCodeAndSendDoc : public QObject {
 public:
     // Answers a yes/no question: true only for "Tak".
     using TDecision = std::function<bool(const QString &text)>;
+    // Told after each stage that completed (the state's stage says which);
+    // one that throws ends the send there with its message. The send
+    // journal writes the reference number here before stage 4 starts.
+    using TStageHook = std::function<void(const TSendState &state)>;
+    // Called every half second while another send holds the work folder;
+    // false gives up the wait (the send fails, nothing sent).
+    using TWaitHook = std::function<bool()>;
 
-    // programFolder: where the libraries are loaded from (ends with "/");
     // workFolder: empty for DefaultWorkFolder(). A null confirmTestSend
     // counts as yes.
     TCodeAndSendDoc(const TGatewaySettings &settings, const QString &workFolder = QString(),
@@ -47,7 +54,14 @@ public:
     // send).
     bool sendJPK(const QString &sJPKFile, QString &outMessage, bool test);
     // The reference number of the last InitUploadSigned answer read.
-    QString GetReferenceNumber() const { return fReferenceNumber; }
+    QString GetReferenceNumber() const { return state_.referenceNumber; }
+    // Everything the last send found out.
+    const TSendState &LastState() const { return state_; }
+
+    void setStageDone(TStageHook hook) { stageDone_ = std::move(hook); }
+    // For tests: called after the stage hook, at each stage boundary.
+    void setFaultHook(TStageHook hook) { faultHook_ = std::move(hook); }
+    void setWaiting(TWaitHook hook) { waiting_ = std::move(hook); }
 
     // The next test send of this object asks for confirmation once.
     void startTransaction() { isTestTransaction = true; }
@@ -62,9 +76,11 @@ public:
     QStringList Certificate() const { return certificate.value_or(QStringList()); }
 
     QString WorkFolder() const { return workFolder_; }
-    // <temp>/Taliron-<uid>/, made private to the user; empty when it cannot
-    // be had safely.
-    static QString DefaultWorkFolder();
+    // <temp>/Taliron-<uid>/, made private to the user; with a scope (the
+    // database's name) a folder of that database's own inside it, so sends
+    // of other program folders never wait for each other. Empty when it
+    // cannot be had safely.
+    static QString DefaultWorkFolder(const QString &scope = QString());
 
     static QString ConfirmTestText();
 
@@ -76,41 +92,50 @@ public:
     static QString MsgStage2NoFile();
     static QString MsgStage3Data();
     static QString MsgStage3Server();
+    static QString MsgStage3Reference(const QString &given);
+    static QString MsgStage3Address(const QString &given);
+    static QString MsgStage3Duplicate(const QString &original);
     static QString MsgStage4();
     static QString MsgStage5();
     static QString MsgStage5Error(const QString &error);
+    static QString MsgCancelledWait();
+    static QString MsgWaiting();
 
-    // Reads Url, ReferenceNumber and BlobName of an InitUploadSigned answer
-    // into the fields; true when all three are there.
-    bool ReadUploadAnswer(const QString &answer);
+    // Reads Url, ReferenceNumber, BlobName and TimeoutInSec of an
+    // InitUploadSigned answer (or a refusal's Code and the original of a
+    // duplicate) into state; true when the three are there.
+    static bool ReadUploadAnswer(const QString &answer, TSendState &state);
+    bool ReadUploadAnswer(const QString &answer) { return ReadUploadAnswer(answer, state_); }
+    // The gateway's form of a reference number: 32 hexadecimal characters.
+    static bool IsReferenceNumber(const QString &text);
+    // A value of the gateway fit for a message line: no control characters,
+    // at most 64 characters.
+    static QString Shown(const QString &text);
 
 signals:
     void stageStarted(int stage);
 
 private:
-    void DeleteStaleFiles();
-    QStringList ListStaleFiles() const;
-    bool PrepareUploadFiles();
-    bool SignUploadMetadata();
+    void DeleteStaleFiles(const TSendState &s);
+    QStringList ListStaleFiles(const TSendState &s) const;
+    bool PrepareUploadFiles(TSendState &s);
+    bool SignUploadMetadata(TSendState &s);
     bool ConfirmTestSend();
-    bool SendSignedMetadata();
-    bool SendEncryptedFile();
-    bool FinishTransfer();
-    void DeleteWorkFiles();
-    QString work(const QString &suffix) const;
+    bool SendSignedMetadata(TSendState &s);
+    bool SendEncryptedFile(TSendState &s);
+    bool FinishTransfer(TSendState &s);
+    void DeleteWorkFiles(const TSendState &s);
+    // The stage is done: the hooks are told; false when one refused.
+    bool Completed(TSendState &s, int stage);
 
     TGatewaySettings settings_;
     QString workFolder_;
     TDecision confirm_;
+    TStageHook stageDone_;
+    TStageHook faultHook_;
+    TWaitHook waiting_;
 
-    QString fAzureLink;
-    QString fReferenceNumber;
-    QString fAzureBlobName;
-    QString sOutMessage;
-    QString sSendedFile;
-    QString sSendedPath;
-    QString sSendedFileWithouthExt;
-    bool stest = false;
+    TSendState state_;
     std::optional<QStringList> certificate;
     bool isTestTransaction = false;
 };

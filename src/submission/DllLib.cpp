@@ -2,7 +2,9 @@
 
 #include "submission/RuntimeLibrary.h"
 
+#include "brevik/brevik.h"
 #include "common/sysstring.h"
+#include "signer/VantelSignXML.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,18 +19,24 @@ const QString kLoadSmall = QStringLiteral("błąd ładowania biblioteki \"%1\"")
 const QString kMissing = QStringLiteral("Brak funkcji \"%1\" w bibliotece \"%2\"");
 const QString kCall = QStringLiteral("Nie można wywołać funkcji \"%1\" z biblioteki \"%2\"");
 
-// brevik's calling form: result slot first, then the texts; 0 is success.
-using EDeklFunction = int (*)(BSTR *, BSTR, BSTR, BSTR);
+// The function types come from the libraries' own headers (included for
+// their types only: the libraries are loaded at run time).
+using EDeklFunction = decltype(&::ZipContent_ext); // result slot first, three texts; 0 is success
 using SlotFunction2 = int (*)(BSTR *, void *, BSTR, BSTR);
 using SlotFunction1 = int (*)(BSTR *, void *, BSTR);
 
-using TextFunction0 = const char16_t *(*)();
-using TextFunction1 = const char16_t *(*)(const char16_t *);
-using TextFunction2 = const char16_t *(*)(const char16_t *, const char16_t *);
-using IntFunction2 = int (*)(const char16_t *, const char16_t *);
-using IntFunction3 = int (*)(const char16_t *, const char16_t *, const char16_t *);
-using IntFunction6 = int (*)(const char16_t *, const char16_t *, const char16_t *, const char16_t *,
-                             const char16_t *, const char16_t *);
+using HttpsGetFunction = decltype(&::HttpsGetUni);
+using InitUploadFunction = decltype(&::DoJpkInitUploadFile);
+using SendStreamFunction = decltype(&::SendStreamHttpsUni);
+using SignFunction = decltype(&::DoSignXMLFile);
+using SignWithSerialFunction = decltype(&::DoSignXMLFile_WithSerial);
+using SelectCertificateFunction = decltype(&::SelectX509Certificate);
+using BlobFunction = decltype(&::SendJpkBlobToAzure);
+
+// A packed text as the signing library reads it: its UTF-8 bytes.
+const char *bytes(const QString &packed) {
+    return reinterpret_cast<const char *>(packed.utf16());
+}
 
 sysstring::Ptr toSysString(const QString &s) {
     return sysstring::Ptr(sysstring::alloc(
@@ -71,10 +79,6 @@ QString takeSlot(int status, BSTR slot) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
 
-const char16_t *arg(const sysstring::Ptr &p) {
-    return p.get();
-}
-
 } // namespace
 
 QString TdllLib::BrevikFileName() {
@@ -113,59 +117,44 @@ QString TdllLib::GetEDeklDLLFunction(const QString &AFuncName, const QString &P1
 }
 
 QString TdllLib::HttpsGetUni(const QString &P1) {
-    return callExport<TextFunction1>(VantelSignFileName(), QStringLiteral("HttpsGetUni"), kLoad,
-                                     [&](TextFunction1 fn) {
-                                         const sysstring::Ptr a1 = toSysString(P1);
-                                         return copyText(fn(arg(a1)));
-                                     });
+    return callExport<HttpsGetFunction>(VantelSignFileName(), QStringLiteral("HttpsGetUni"), kLoad,
+                                        [&](HttpsGetFunction fn) { return copyText(fn(bytes(P1))); });
 }
 
 int TdllLib::DoJpkInitUploadFile(const QString &P1, const QString &P2, const QString &P3, const QString &P4,
                                  const QString &P5, const QString &P6) {
-    return callExport<IntFunction6>(
-        VantelSignFileName(), QStringLiteral("DoJpkInitUploadFile"), kLoad, [&](IntFunction6 fn) {
-            const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2), a3 = toSysString(P3),
-                                 a4 = toSysString(P4), a5 = toSysString(P5), a6 = toSysString(P6);
-            return fn(arg(a1), arg(a2), arg(a3), arg(a4), arg(a5), arg(a6));
+    return callExport<InitUploadFunction>(
+        VantelSignFileName(), QStringLiteral("DoJpkInitUploadFile"), kLoad, [&](InitUploadFunction fn) {
+            return fn(bytes(P1), bytes(P2), bytes(P3), bytes(P4), bytes(P5), bytes(P6));
         });
 }
 
 QString TdllLib::SendStreamHttpsUni(const QString &P1, const QString &P2) {
-    return callExport<TextFunction2>(VantelSignFileName(), QStringLiteral("SendStreamHttpsUni"), kLoad,
-                                     [&](TextFunction2 fn) {
-                                         const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2);
-                                         return copyText(fn(arg(a1), arg(a2)));
-                                     });
+    return callExport<SendStreamFunction>(
+        VantelSignFileName(), QStringLiteral("SendStreamHttpsUni"), kLoad,
+        [&](SendStreamFunction fn) { return copyText(fn(bytes(P1), bytes(P2))); });
 }
 
 int TdllLib::DoSignXMLFile(const QString &P1, const QString &P2) {
-    return callExport<IntFunction2>(VantelSignFileName(), QStringLiteral("DoSignXMLFile"), kLoad,
-                                    [&](IntFunction2 fn) {
-                                        const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2);
-                                        return fn(arg(a1), arg(a2));
-                                    });
+    return callExport<SignFunction>(VantelSignFileName(), QStringLiteral("DoSignXMLFile"), kLoad,
+                                    [&](SignFunction fn) { return fn(bytes(P1), bytes(P2)); });
 }
 
 int TdllLib::DoSignXMLFile2(const QString &P1, const QString &P2, const QString &P3) {
-    return callExport<IntFunction3>(
-        VantelSignFileName(), QStringLiteral("DoSignXMLFile_WithSerial"), kLoad, [&](IntFunction3 fn) {
-            const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2), a3 = toSysString(P3);
-            return fn(arg(a1), arg(a2), arg(a3));
-        });
+    return callExport<SignWithSerialFunction>(
+        VantelSignFileName(), QStringLiteral("DoSignXMLFile_WithSerial"), kLoad,
+        [&](SignWithSerialFunction fn) { return fn(bytes(P1), bytes(P2), bytes(P3)); });
 }
 
 int TdllLib::SendJpkBlobToAzure(const QString &P1, const QString &P2) {
-    return callExport<IntFunction2>(VantelSignFileName(), QStringLiteral("SendJpkBlobToAzure"), kLoad,
-                                    [&](IntFunction2 fn) {
-                                        const sysstring::Ptr a1 = toSysString(P1), a2 = toSysString(P2);
-                                        return fn(arg(a1), arg(a2));
-                                    });
+    return callExport<BlobFunction>(VantelSignFileName(), QStringLiteral("SendJpkBlobToAzure"), kLoad,
+                                    [&](BlobFunction fn) { return fn(bytes(P1), bytes(P2)); });
 }
 
 QStringList TdllLib::GetCert() {
-    const QString answer =
-        callExport<TextFunction0>(VantelSignFileName(), QStringLiteral("SelectX509Certificate"), kLoad,
-                                  [](TextFunction0 fn) { return copyText(fn()); });
+    const QString answer = callExport<SelectCertificateFunction>(
+        VantelSignFileName(), QStringLiteral("SelectX509Certificate"), kLoad,
+        [](SelectCertificateFunction fn) { return copyText(fn()); });
     return ParseCertificateAnswer(answer);
 }
 

@@ -28,19 +28,12 @@ private:
 // bindings pass them on unchanged. Its text results are zero-terminated
 // UTF-16 owned by the library; they are copied before it is released.
 //
-// Calling forms on this platform (C linkage):
-//   const char16_t *HttpsGetUni(const char16_t *url)
-//   int DoJpkInitUploadFile(const char16_t *folder, const char16_t *xml, const char16_t *metadata,
-//                           const char16_t *zip, const char16_t *aes, const char16_t *keyFile)
-//   const char16_t *SendStreamHttpsUni(const char16_t *url, const char16_t *file)
-//   int DoSignXMLFile(const char16_t *p1, const char16_t *p2)
-//   int DoSignXMLFile_WithSerial(const char16_t *in, const char16_t *out, const char16_t *certId)
-//   const char16_t *SelectX509Certificate(void)
-//   int SendJpkBlobToAzure(const char16_t *url, const char16_t *file)
+// The calling forms are those of the libraries' headers (brevik/brevik.h,
+// signer/VantelSignXML.h); libTaliron.so and libepuap.so, which have none,
+// take brevik's form: result slot first, 0 = success:
 //   int OpenTalironDll(BSTR *result, void *appHandle, BSTR pathXsd, BSTR pathJoinXml)
 //   int CheckXMLDll(BSTR *result, void *appHandle, BSTR pathXsd, BSTR xmlFile)
 //   int OpenURL(BSTR *result, void *appHandle, BSTR url)
-// (the last three as brevik's exports: result slot first, 0 = success).
 class TdllLib {
 public:
     TdllLib() = delete;

@@ -55,7 +55,7 @@ QByteArray TFormPost::EncodeForm(const QList<QPair<QString, QString>> &fields) {
 }
 
 TFormPost::Result TFormPost::Post(const QString &url, const QByteArray &body, const QString &caFile,
-                                  int timeoutSeconds) {
+                                  int timeoutSeconds, int stallSeconds) {
     globalInit();
     Result result;
     CurlPtr curl(curl_easy_init());
@@ -84,6 +84,8 @@ TFormPost::Result TFormPost::Post(const QString &url, const QByteArray &body, co
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMin(timeoutSeconds, 30)));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(stallSeconds));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.body);

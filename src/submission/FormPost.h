@@ -6,9 +6,10 @@
 #include <QString>
 
 // One HTTPS POST of a form body (application/x-www-form-urlencoded) on
-// libcurl: certificate verification on, the system's CAs plus an optional
-// PEM bundle, a Content-Length, no redirects, an overall timeout and a cap
-// on the answer's size. Blocking; safe to use from any thread.
+// libcurl: https only, certificate verification on, the system's CAs plus
+// an optional PEM bundle, a Content-Length, no redirects, an overall
+// timeout, a stall limit and a cap on the answer's size. Blocking; safe to
+// use from any thread.
 class TFormPost {
 public:
     struct Result {
@@ -21,7 +22,9 @@ public:
     // name=value pairs joined by "&", each part percent-encoded.
     static QByteArray EncodeForm(const QList<QPair<QString, QString>> &fields);
 
-    static Result Post(const QString &url, const QByteArray &body, const QString &caFile, int timeoutSeconds);
+    // stallSeconds: under 1 byte/s for this long ends the exchange.
+    static Result Post(const QString &url, const QByteArray &body, const QString &caFile, int timeoutSeconds,
+                       int stallSeconds = 60);
 
     static constexpr qsizetype MaxAnswer = 1 << 20;
 };

@@ -65,5 +65,13 @@ TGatewaySettings TGatewaySettings::load(const QString &iniFolder, const QString 
     // A key file the settings name is taken as named; else the lookup.
     s.productionKey = resolve(dataFolder, value("KluczProdukcja", certs.find(false).path));
     s.testKey = resolve(dataFolder, value("KluczTest", certs.find(true).path));
+    const auto seconds = [&](const char *env, const char *key, int fallback) {
+        bool ok = false;
+        const int n = fromEnv(env, value(key, QString())).toInt(&ok);
+        return ok && n > 0 ? n : fallback;
+    };
+    s.requestTimeout = seconds("TALIRON_HTTP_TIMEOUT", "LimitCzasu", DefaultRequestTimeout);
+    s.stallTimeout = seconds("TALIRON_HTTP_STALL", "LimitPrzestoju", DefaultStallTimeout);
+    s.uploadTimeout = seconds("TALIRON_HTTP_UPLOAD_TIMEOUT", "LimitCzasuWysylki", DefaultUploadTimeout);
     return s;
 }

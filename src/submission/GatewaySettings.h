@@ -11,6 +11,11 @@ class TPathInit;
 // the program are the defaults. An installed program reads the user's
 // taliron.ini over the one for every user, resolves against the user's data
 // folder and looks the key files up in the order of TMinistryCerts.
+// The limits of a request (seconds): in all
+// (LimitCzasu, TALIRON_HTTP_TIMEOUT) and without a byte (LimitPrzestoju,
+// TALIRON_HTTP_STALL); the upload of a part has its own total
+// (LimitCzasuWysylki, TALIRON_HTTP_UPLOAD_TIMEOUT), long enough for 60 MB
+// at 256 kbit/s. The signing library reads the same settings.
 class TGatewaySettings {
 public:
     // programFolder ends with "/".
@@ -37,4 +42,11 @@ public:
     QString caFile; // PEM bundle trusted besides the system's; empty: none
     QString productionKey;
     QString testKey;
+    int requestTimeout = DefaultRequestTimeout;
+    int stallTimeout = DefaultStallTimeout;
+    int uploadTimeout = DefaultUploadTimeout;
+
+    static constexpr int DefaultRequestTimeout = 300;
+    static constexpr int DefaultStallTimeout = 60;
+    static constexpr int DefaultUploadTimeout = 3600;
 };

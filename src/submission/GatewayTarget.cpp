@@ -44,13 +44,13 @@ QString TGatewayTarget::banner() const {
     if (isFiling())
         return QString();
     if (!otherAddress_)
-        return QStringLiteral(
-                   "Wysyłka testowa: dokumenty trafią na bramkę testową Ministerstwa Finansów (%1) "
-                   "i nie zostaną złożone w urzędzie skarbowym.")
+        return QStringLiteral("WYSYŁKA TESTOWA: dokumenty trafiają na bramkę testową Ministerstwa Finansów "
+                              "(%1) i nie są składane. Odznacz „Wysyłka Testowa”, aby je złożyć.")
             .arg(hostOf(url_));
     if (test_)
-        return QStringLiteral("Wysyłka testowa na bramkę pod adresem %1 – to nie jest bramka Ministerstwa "
-                              "Finansów; dokumenty nie zostaną złożone w urzędzie skarbowym.")
+        return QStringLiteral("WYSYŁKA TESTOWA na bramkę pod adresem %1 – to nie jest bramka Ministerstwa "
+                              "Finansów; dokumenty nie są składane. Odznacz „Wysyłka Testowa”, aby je "
+                              "złożyć.")
             .arg(url_);
     return QStringLiteral(
                "Uwaga: wysyłka idzie pod adres %1, a nie na bramkę produkcyjną Ministerstwa Finansów "

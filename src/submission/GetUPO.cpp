@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -54,17 +55,25 @@ QString TGetUPO::GetUpo(const QString &nrRef, bool sTest) {
     return resultString;
 }
 
+// A status code is a whole number, as the gateway writes it; a fraction
+// (200.0000001) or any other text is no code.
 QString TGetUPO::ReadStatusCode(const QString &answer) {
     const QJsonValue code = answerObject(answer).value(QStringLiteral("Code"));
-    if (code.isString())
-        return code.toString();
+    if (code.isString()) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+        const QString text = code.toString().trimmed();
+        return digits.match(text).hasMatch() ? QString::number(text.toInt()) : QString();
+    }
     if (code.isDouble()) {
         const double v = code.toDouble();
-        if (std::trunc(v) == v && std::fabs(v) < 1e15)
+        if (std::trunc(v) == v && v >= 0 && v < 1e9)
             return QString::number(qint64(v));
-        return QString::number(v);
     }
     return QString();
+}
+
+QString TGetUPO::ReadDetails(const QString &answer) {
+    return answerObject(answer).value(QStringLiteral("Details")).toString();
 }
 
 QString TGetUPO::ReadDescription(const QString &answer) {

@@ -23,6 +23,7 @@ public:
 
     static QString ReadStatusCode(const QString &answer);
     static QString ReadDescription(const QString &answer);
+    static QString ReadDetails(const QString &answer);
     static QByteArray ReadUpo(const QString &answer);
 
     static QString MsgNoReference();

@@ -107,6 +107,16 @@ QByteArray TSubmissionStore::LoadUpo(int id, const QString &reference) const {
     QString ref = reference;
     if (ref.isEmpty())
         ref = Load(id).reference;
+    // The journal keeps the checked receipts; older ones stayed beside it.
+    QSqlQuery j(db_);
+    j.setForwardOnly(true);
+    j.prepare(QStringLiteral("SELECT UPO FROM JPK_WYSYLKI WHERE ID_DOKUMENTU = ? AND NR_REF = ? AND STAN = "
+                             "'PRZYJETA' AND UPO IS NOT NULL ORDER BY ID DESC ROWS 1"));
+    j.addBindValue(id);
+    j.addBindValue(ref.left(kReferenceLength));
+    run(j);
+    if (j.next())
+        return j.value(0).toByteArray();
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT UPO FROM JPK_UPO WHERE ID_DOKUMENTU = ? AND NR_REF = ?"));

@@ -8,11 +8,13 @@
 
 class TBackgroundTask;
 
-// UPO checks of the send view, one document after another: the gateway's
-// status of each reference number is asked, logged and stored (with 200
-// the UPO is kept byte for byte). A document whose UPO is kept already can
-// be shown from the kept copy without asking the gateway again. A cancel of
-// the task stops it after the document in hand.
+// UPO checks of the send view, one document after another, each by "check
+// one receipt" (TUpoCheck) on the document's latest attempt with a
+// reference number (production first, else test): asked, logged and
+// journaled (a checked receipt kept byte for byte). A document whose
+// receipt is kept already can be shown from the kept copy without asking
+// the gateway again. A cancel of the task stops it after the document in
+// hand.
 class TUpoBatch {
 public:
     struct TItem {

@@ -21,6 +21,16 @@ public:
     // Trimmed text of the first element with this local name; empty when
     // there is none.
     QString field(const QString &localName) const;
+    // An element of this local name is there.
+    bool has(const QString &localName) const;
+
+    // Why a gateway's UPO may not stand as the receipt of the reference
+    // number: not safe to parse (a DOCTYPE, entities), not XML, no
+    // Potwierdzenie, another reference number. Empty when it may; a
+    // SkrotDokumentu that differs from digest (the SHA-256 of the document
+    // sent, Base64) is only a warning.
+    static QString Refusal(const QByteArray &xml, const QString &reference, const QString &digest,
+                           QString *warning);
 
     QString NazwaPodmiotuPrzyjmujacego() const;
     // StempelCzasu Base64-decoded and read as UTF-8.

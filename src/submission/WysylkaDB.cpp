@@ -80,11 +80,13 @@ TWysylkaDB::TDeleteResult TWysylkaDB::DeleteDocuments(const QList<int> &ids) {
     }
     TDeleteResult result = drDeleted;
     for (const int id : ids) {
-        // The condition stands in the deletion itself: a document sent in
-        // the meantime is never taken.
+        // The condition stands in the deletion itself: a document filed in
+        // the meantime is never taken. Its journal stays as history.
         QSqlQuery d(db_);
         d.prepare(QStringLiteral(
-            "DELETE FROM JPKDOKUMENTY WHERE ID = ? AND (REF_WYSYLKI IS NULL OR TRIM(REF_WYSYLKI) = '')"));
+            "DELETE FROM JPKDOKUMENTY WHERE ID = ? AND NOT EXISTS (SELECT 1 FROM JPK_WYSYLKI w WHERE "
+            "w.ID_DOKUMENTU = JPKDOKUMENTY.ID AND w.CZY_TESTOWA = 0 AND (w.KOD IN (120, 200) OR w.STAN = "
+            "'PRZYJETA'))"));
         d.addBindValue(id);
         if (!d.exec()) {
             error_ = d.lastError().text();

@@ -29,11 +29,12 @@ public:
 
     enum TDeleteResult {
         drDeleted, // every document given is gone with its rows and pages
-        drHasSent, // refused, nothing deleted: one of them carries a reference number
+        drHasSent, // refused, nothing deleted: the production gateway took one of them (120, 200)
         drFailed,  // the database refused; errorText() says why
     };
-    // One transaction: a document that carries a reference number stops the
-    // whole deletion, also when it got one after the question was asked.
+    // One transaction: a document whose production filing the gateway took
+    // (120, 200) stops the whole deletion, also when that came after the
+    // question was asked. The send journal stays as history.
     TDeleteResult DeleteDocuments(const QList<int> &ids);
 
     // The style block kept for the stored pages, and one stored page of a

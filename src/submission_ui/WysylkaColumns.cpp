@@ -11,11 +11,13 @@ const TWysylkaColumns::TColumn kColumns[] = {
     {"D_ID", "LP", 0.04},
     {"D_CZY_ZAZNACZONO", "√", 0.03},
     {"F_NIP", "NIP", 0.10},
-    {"F_NAZWA_SKR", "NAZWA FIRMY", 0.40},
+    {"F_NAZWA_SKR", "NAZWA FIRMY", 0.34},
     {"D_NAZWA", "NAZWA DOKUMENTU", 0.13},
     {"D_DATA_UTWORZENIA", "UTWORZONO", 0.12},
     {"D_DATA_WYSYLKI", "WYSŁANO", 0.12},
     {"D_STATUS_STR", "UPO", 0.06},
+    // Apart from the production state: whether a test send passed.
+    {"D_TEST_STR", "TEST", 0.06},
 };
 } // namespace
 

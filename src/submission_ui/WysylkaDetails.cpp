@@ -1,8 +1,10 @@
 #include "submission_ui/WysylkaDetails.h"
 
+#include "common/Error.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "documents_ui/HTMLViewerIECh.h"
+#include "submission/SendJournal.h"
 #include "submission/WysylkaDB.h"
 #include "uikit/Look.h"
 #include "uikit/Placeholder.h"
@@ -107,6 +109,12 @@ void TWysylkaDetails::ShowDocumentDetails(const TField &field) {
     const int id = field(QStringLiteral("D_ID")).toInt();
     if (rbInfo_->isChecked()) {
         detailHTML_ = BuildSendInfoHtml(field);
+        const QString journal = JournalHtml(id);
+        const qsizetype end = detailHTML_.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
+        if (end >= 0)
+            detailHTML_.insert(end, journal);
+        else
+            detailHTML_ += journal;
     } else {
         const TWysylkaDB::TFragment kind = rbNaglowek_->isChecked() ? TWysylkaDB::fgNaglowek
                                            : rbSumy_->isChecked()   ? TWysylkaDB::fgSumy
@@ -114,4 +122,37 @@ void TWysylkaDetails::ShowDocumentDetails(const TField &field) {
         detailHTML_ = WrapHtml(TWysylkaDB(db_).FragmentHtml(kind, id));
     }
     viewer_->ViewHTML(detailHTML_);
+}
+
+// The document's attempts, the newest first: an attempt that stopped short
+// of its end says so.
+QString TWysylkaDetails::JournalHtml(int id) {
+    QList<TSendJournal::TAttempt> attempts;
+    try {
+        attempts = TSendJournal(db_).history(id);
+    } catch (const TError &) {
+        return QString();
+    }
+    if (attempts.isEmpty())
+        return QString();
+    QString html =
+        QStringLiteral("<div style=\"font-family:Tahoma;font-size:11px;margin:8px 4px\"><b>Historia "
+                       "wysyłek</b>");
+    for (auto it = attempts.crbegin(); it != attempts.crend(); ++it) {
+        const TSendJournal::TAttempt &a = *it;
+        const bool open = a.unfinished() || a.state == TSendJournal::State::Running;
+        const QString state = TSendJournal::describe(a).toHtmlEscaped();
+        html +=
+            QStringLiteral("<p style=\"margin:4px 0\">%1 &middot; %2 &middot; etap %3/5 &middot; %4%5<br>"
+                           "<span style=\"font-family:monospace\">%6</span></p>")
+                .arg(a.started.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                     a.test ? QStringLiteral("bramka testowa") : QStringLiteral("<b>bramka produkcyjna</b>"),
+                     QString::number(a.stage),
+                     open ? QStringLiteral("<b style=\"color:#b00000\">") + state + QStringLiteral("</b>")
+                          : state,
+                     a.code ? QStringLiteral(" (kod %1)").arg(*a.code) : QString(),
+                     a.reference.isEmpty() ? QStringLiteral("bez numeru referencyjnego")
+                                           : a.reference.toHtmlEscaped());
+    }
+    return html + QStringLiteral("</div>");
 }

@@ -51,6 +51,7 @@ signals:
 private:
     QString BuildSendInfoHtml(const TField &field);
     QString WrapHtml(const QString &fragment);
+    QString JournalHtml(int id);
 
     QSqlDatabase db_;
     std::unique_ptr<TXmlTransormer> XmlTransormer;

@@ -87,6 +87,14 @@ TfrmShowUPO::TfrmShowUPO(QSqlDatabase db, QWidget *owner)
     body->setContentsMargins(12, 10, 12, 10);
     body->setSpacing(6);
 
+    testMark_ = new QLabel(TUpoReport::TestMark(), content_);
+    testMark_->setObjectName(QStringLiteral("lblTestowa"));
+    testMark_->setFont(tahoma(13, true));
+    testMark_->setAlignment(Qt::AlignCenter);
+    testMark_->setWordWrap(true);
+    testMark_->setStyleSheet(QStringLiteral("color: white; background: rgb(200, 0, 0); padding: 4px;"));
+    testMark_->hide();
+    body->addWidget(testMark_);
     headPanel_ = headingPanel(content_, QStringLiteral("pnlNazwaPodmiotu"), kHeadCaption);
     body->addWidget(headPanel_);
     auto *entity = new QLabel(content_);
@@ -248,9 +256,17 @@ void TfrmShowUPO::ShowUPO(const QString &ATextUPO, const QString &AFirm) {
     TDialogs::current().exec(this);
 }
 
-void TfrmShowUPO::ShowUpoWindow(QWidget *owner, QSqlDatabase db, const QString &text, const QString &firm) {
+void TfrmShowUPO::ShowUpoWindow(QWidget *owner, QSqlDatabase db, const QString &text, const QString &firm,
+                                bool test) {
     TfrmShowUPO window(std::move(db), TDialogs::defaultOwner(owner));
+    window.setTest(test);
     window.ShowUPO(text, firm);
+}
+
+void TfrmShowUPO::setTest(bool test) {
+    test_ = test;
+    testMark_->setVisible(test);
+    setWindowTitle(test ? kTitle + QStringLiteral(" (bramka testowa)") : kTitle);
 }
 
 QMap<QString, QString> TfrmShowUPO::FillReport() const {
@@ -265,6 +281,8 @@ QMap<QString, QString> TfrmShowUPO::FillReport() const {
     memos.insert(QStringLiteral("FmemIdentCRD"), quoted("lblIdentzfikator"));
     memos.insert(QStringLiteral("FmemSkrot"), quoted("lblSkrot1"));
     memos.insert(QStringLiteral("FmemSkrot2"), quoted("lblSkrot2"));
+    if (test_)
+        memos.insert(QStringLiteral("memTestowa"), TUpoReport::TestMark());
     return memos;
 }
 

@@ -28,7 +28,12 @@ public:
     void Fill(const QString &ATextUPO, const QString &AFirm);
 
     // Creates the window for one display and frees it when it closes.
-    static void ShowUpoWindow(QWidget *owner, QSqlDatabase db, const QString &text, const QString &firm);
+    // test: the receipt came from the test gateway (marked as such).
+    static void ShowUpoWindow(QWidget *owner, QSqlDatabase db, const QString &text, const QString &firm,
+                              bool test = false);
+    // Marks the receipt as the test gateway's, in the window and its print.
+    void setTest(bool test);
+    bool isTest() const { return test_; }
 
     // The report's memos (memIdentCRD, memNazwaPodmiotu, ...) and the
     // variables FmemIdentCRD, FmemSkrot, FmemSkrot2, with the captions of
@@ -57,6 +62,8 @@ private:
                      const QString &name, int span = 1);
 
     QSqlDatabase db_;
+    bool test_ = false;
+    QLabel *testMark_ = nullptr;
     TTitleStrip *namePanel_;
     TVantelPanel *headPanel_;
     TVantelPanel *infoPanel_;

@@ -9,9 +9,11 @@
 #include "store/QueryModel.h"
 #include "store/dmJPK.h"
 #include "submission/CodeAndSendDoc.h"
+#include "submission/DocumentSubject.h"
 #include "submission/ExportJob.h"
 #include "submission/GatewaySettings.h"
 #include "submission/SendBatch.h"
+#include "submission/SendJournal.h"
 #include "submission/UpoBatch.h"
 #include "submission/WysylkaDB.h"
 #include "submission_ui/FiltrSend.h"
@@ -37,6 +39,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -47,15 +50,12 @@ const QString kBlanks14 = QString(14, QLatin1Char(' '));
 const QString kMsgDone = QStringLiteral("Operacja zakończona");
 const QString kMsgNoRows = QStringLiteral("Brak dokumentów na liście");
 const QString kMsgNoMarked = QStringLiteral("Brak zaznaczonych dokumentów");
-const QString kMsgSentInBatch = QStringLiteral("Na liście zaznaczonych dokumentów") + Consts::CRLF +
-                                QStringLiteral("są takie, które już były wysyłane.") + Consts::CRLF +
-                                QStringLiteral("Wysyłając dokument po raz kolejny,") + Consts::CRLF +
-                                QStringLiteral("straciłbyś numer referencyjny.") + Consts::CRLF +
-                                QStringLiteral("Odznacz te dokumenty i spróbuj ponownie.");
 const QString kMsgCannotDeleteOne =
-    QStringLiteral("Nie można usunąć dokumentu posiadającego numer referencyjny");
-const QString kMsgCannotDeleteMany =
-    QStringLiteral("Nie można usunąć dokumentów posiadających numer referencyjny");
+    QStringLiteral("Nie można usunąć dokumentu posiadającego numer referencyjny: bramka produkcyjna przyjęła "
+                   "jego wysyłkę (kod 120 lub 200)");
+const QString kMsgCannotDeleteMany = QStringLiteral(
+    "Nie można usunąć dokumentów posiadających numer referencyjny: bramka produkcyjna przyjęła "
+    "wysyłkę co najmniej jednego z nich (kod 120 lub 200)");
 const QString kMsgNoMarkedInfo = QStringLiteral("Brak zaznaczonych dokumentow");
 const QString kAskDeleteOne = QStringLiteral("Usunąć wybrany dokument ?");
 const QString kAskDeleteMany = QStringLiteral("Usunąć zaznaczone dokumenty ?");
@@ -89,9 +89,23 @@ TfrmWysylka::TfrmWysylka(const TPathInit &paths, TdmJPK &dm, QWidget *parent)
     commands_ = new TWysylkaCommands(this);
     progress_ = commands_->progress();
     testowa_ = commands_->testowa();
-    // Where sending goes, above the buttons (submission_ui/GatewayNote.h).
-    layout()->addWidget(new TGatewayNote([this] { return TGatewaySettings::load(paths_); }, testowa_, this));
     layout()->addWidget(commands_->bar());
+    // The test choice is kept. Where sending goes, when it is not a filing
+    // at the Ministry (the test gateway, another address), is said in one
+    // strip at the top (submission_ui/GatewayNote.h).
+    {
+        const QSettings ini(sPathINI + TGatewaySettings::SettingsFileName(), QSettings::IniFormat);
+        testowa_->setChecked(ini.value(QStringLiteral("Wysylka/Testowa")).toInt() == 1);
+    }
+    banner_ = new TGatewayNote([this] { return TGatewaySettings::load(paths_); }, testowa_, this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner_);
+    connect(testowa_, &QCheckBox::toggled, this, &TfrmWysylka::setTestSend);
+    // "Przerwij" stops a batch after the document in hand, or while it
+    // waits for another send of this database.
+    connect(progress_, &TWorkProgress::cancelRequested, this, [this] {
+        task_->cancel();
+        progress_->report(QStringLiteral("Przerywam po bieżącym dokumencie..."), 0, 0);
+    });
     grid_->setPopupMenu(commands_->popup());
     InitColor();
 
@@ -375,7 +389,11 @@ bool TfrmWysylka::listHasRows() {
 }
 
 bool TfrmWysylka::AnySelectedSent() const {
-    return list_->anyMarkedSent();
+    TSendJournal journal(dm_.Connection());
+    for (int id : list_->markedDocuments())
+        if (journal.hasProductionFiling(id))
+            return true;
+    return false;
 }
 
 void TfrmWysylka::endBatch(int remembered) {
@@ -498,7 +516,7 @@ void TfrmWysylka::DeleteDoc() {
     if (progress_->refuseWhileBusy() || !listHasRows())
         return;
     const int id = currentDocument();
-    if (!list_->currentValue(QStringLiteral("D_REF_WYSYLKI")).toString().trimmed().isEmpty()) {
+    if (TSendJournal(dm_.Connection()).hasProductionFiling(id)) {
         RM->ClsWriteErr(kMsgCannotDeleteOne);
         return;
     }
@@ -580,12 +598,12 @@ void TfrmWysylka::ImageKoszDragDrop(QObject *Source) {
 // ---- work on the view's task --------------------------------------------------------
 
 void TfrmWysylka::startWork(const QString &title, int count, std::function<void()> work,
-                            std::function<void()> done) {
+                            std::function<void()> done, bool cancellable) {
     workDone_ = std::move(done);
     workTitle_ = title;
     workNumber_ = 1;
     workCount_ = count;
-    progress_->begin(title, false);
+    progress_->begin(title, cancellable);
     progress_->report(title, 0, count);
     task_->start(std::move(work), [this] { workFinished(); });
 }
@@ -639,6 +657,14 @@ void TfrmWysylka::writeLines(const QList<TLogLine> &lines) {
 
 // ---- sending ------------------------------------------------------------------------
 
+QString TfrmWysylka::ProductionQuestion(const QStringList &documents) {
+    return QStringLiteral(
+               "Za chwilę złożysz w Ministerstwie Finansów %1 dokumentów (bramka produkcyjna): %2. "
+               "To jest złożenie deklaracji. Wysłać?")
+        .arg(documents.size())
+        .arg(documents.join(QStringLiteral("; ")));
+}
+
 void TfrmWysylka::WyslijDoUrzeduSelected() {
     if (progress_->refuseWhileBusy() || !listHasRows())
         return;
@@ -649,8 +675,24 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         return;
     }
     const bool test = testowa_->isChecked();
-    if (AnySelectedSent()) {
-        GetMessage(kMsgSentInBatch, this);
+    // A filing the gateway has taken is not sent again: the batch is
+    // refused whole, naming the documents and why.
+    const QStringList refused = TSendBatch::Refusals(dm_.Connection(), ids, test);
+    if (!refused.isEmpty()) {
+        GetMessage(QStringLiteral("Tych zaznaczonych dokumentów nie można wysłać ponownie:") + Consts::CRLF +
+                       refused.join(Consts::CRLF) + Consts::CRLF +
+                       QStringLiteral("Odznacz je i spróbuj ponownie; niczego nie wysłano."),
+                   this);
+        focusGrid();
+        return;
+    }
+    // Both questions come before anything is sent; "Nie" stops the whole
+    // batch.
+    QStringList whose;
+    for (int id : ids)
+        whose << QStringLiteral("nr ") + TDocumentSubject::Describe(dm_.Connection(), id);
+    if (!GetDecision(test ? TCodeAndSendDoc::ConfirmTestText() : ProductionQuestion(whose), this)) {
+        RM->ClsWriteErr(QStringLiteral("Wysyłkę anulowano: niczego nie wysłano."));
         focusGrid();
         return;
     }
@@ -658,10 +700,8 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
     RM->WriteMessageBox(kBlanks14 + TWorkProgress::WorkingText, false);
     const int remembered = currentDocument();
 
-    QPointer<TfrmWysylka> self(this);
-    auto batch = std::make_shared<TSendBatch>(
-        dm_.Connection().connectionName(), TGatewaySettings::load(paths_), ids, test,
-        [self](const QString &text) { return GetDecision(text, self.data()); });
+    auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(),
+                                              TGatewaySettings::load(paths_), ids, test);
     // The certificate is chosen here, on this thread, before the batch starts.
     {
         const TNormalCursor normal;
@@ -674,7 +714,12 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
     startWork(
         title(1, int(ids.size()), ids.first()), int(ids.size()),
         [batch, task, events = batchEvents(title)] { batch->run(*task, events); },
-        [this, remembered] { endBatch(remembered); });
+        [this, remembered] { endBatch(remembered); }, true);
+}
+
+void TfrmWysylka::setTestSend(bool test) {
+    QSettings ini(sPathINI + TGatewaySettings::SettingsFileName(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Wysylka/Testowa"), test ? 1 : 0);
 }
 
 // ---- receipts -------------------------------------------------------------------------
@@ -691,22 +736,24 @@ void TfrmWysylka::PobierzUPO() {
     const auto title = [](int, int, int id) { return QStringLiteral("Sprawdzanie UPO (nr %1)").arg(id); };
     auto answer = std::make_shared<QString>();
     TBatchEvents events = batchEvents(title);
-    events.checked = [this, answer](int, const QString &code, const QString &text) {
+    auto fromTest = std::make_shared<bool>(false);
+    events.checked = [this, answer, fromTest](int, const QString &code, const QString &text, bool test) {
         UpoCode = code;
         *answer = text;
+        *fromTest = test;
     };
     UpoCode.clear();
     const int id = items.first().id;
     TBackgroundTask *task = task_;
     startWork(
         title(1, 1, id), 1, [batch, task, events] { batch->run(*task, events); },
-        [this, answer, id] {
+        [this, answer, fromTest, id] {
             keptId_ = id;
             // Whatever ended the check, the list shows what is stored now.
             refreshList();
             if (UpoCode == QLatin1String("200")) {
                 const QString firm = list_->currentValue(QStringLiteral("F_NAZWA_SKR")).toString().trimmed();
-                TfrmShowUPO::ShowUpoWindow(this, dm_.Connection(), *answer, firm);
+                TfrmShowUPO::ShowUpoWindow(this, dm_.Connection(), *answer, firm, *fromTest);
             }
             focusGrid();
             // An error of the gateway's library ended the check: said in a

@@ -65,6 +65,11 @@ public:
     TRitchEditMessages *messageBox() const { return RM; }
     THTMLViewerIECh *HTMLViewerIECh() const;
     QCheckBox *checkWysylkaTestowa() const { return testowa_; }
+    // The banner shown while "Wysyłka Testowa" is ticked.
+    // The strip that says where sending goes when it is not a filing.
+    QLabel *testBanner() const { return banner_; }
+    // The question before a production batch, naming the documents.
+    static QString ProductionQuestion(const QStringList &documents);
     QMenu *AllPopupMenu() const;
     QLabel *ImageKosz() const { return imageKosz_; }
     QWidget *pnlGrid() const { return pnlGrid_; }
@@ -140,6 +145,7 @@ private:
     // After a batch: the list back on the remembered document, the log closed.
     void endBatch(int remembered);
     void focusGrid();
+    void setTestSend(bool test);
     void showOrHideList();
 
     // Checks of the commands; each writes its refusal.
@@ -148,7 +154,8 @@ private:
 
     // Work on the view's task: the progress line and the log follow the
     // events; done runs once it is over, the outcome shown.
-    void startWork(const QString &title, int count, std::function<void()> work, std::function<void()> done);
+    void startWork(const QString &title, int count, std::function<void()> work, std::function<void()> done,
+                   bool cancellable = false);
     TBatchEvents batchEvents(std::function<QString(int number, int count, int id)> title);
     void workFinished();
     void writeLines(const QList<TLogLine> &lines);
@@ -172,6 +179,7 @@ private:
     QLabel *imageKosz_ = nullptr;
     TWysylkaCommands *commands_ = nullptr;
     QCheckBox *testowa_ = nullptr;
+    QLabel *banner_ = nullptr;
 
     TBackgroundTask *task_ = nullptr;
     TWorkProgress *progress_ = nullptr;

@@ -298,6 +298,24 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                 {"NR_REF", "VARCHAR(50)"},
                                 {"UPO", "type 261"},
                                 {"DATA_POBRANIA", "TIMESTAMP"}});
+    expected["JPK_WYSYLKI"] = spec({{"ID", "INTEGER"},
+                                    {"ID_DOKUMENTU", "INTEGER"},
+                                    {"CZY_TESTOWA", "SMALLINT"},
+                                    {"BRAMKA", "VARCHAR(250)"},
+                                    {"NR_REF", "VARCHAR(50)"},
+                                    {"ETAP", "SMALLINT"},
+                                    {"STAN", "VARCHAR(20)"},
+                                    {"DATA_START", "TIMESTAMP"},
+                                    {"DATA_ZMIANY", "TIMESTAMP"},
+                                    {"LIMIT_SESJI", "INTEGER"},
+                                    {"KOD", "INTEGER"},
+                                    {"OPIS", "VARCHAR(2000)"},
+                                    {"BLAD", "VARCHAR(2000)"},
+                                    {"NR_REF_ORYGINALU", "VARCHAR(50)"},
+                                    {"SKROT", "VARCHAR(64)"},
+                                    {"PROCES", "VARCHAR(100)"},
+                                    {"UPO", "type 261"},
+                                    {"UPO_UWAGA", "VARCHAR(500)"}});
     expected["JPK_STYLE_HTML"] = spec({{"ID", "INTEGER"}, {"HTML", "VARCHAR(32000)"}});
     for (const char *t : {"JPK_NAGLOWKI_HTML", "JPK_SUMY_HTML", "JPK_VAT7_HTML"})
         expected[t] = spec({{"ID_DOKUMENTU", "INTEGER"}, {"HTML", "VARCHAR(32000)"}});
@@ -345,7 +363,8 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                                                       {"D_REF_WYSYLKI", "VARCHAR(50)"},
                                                                       {"D_CZY_TESTOWA", "SMALLINT"},
                                                                       {"D_STATUS_UPO", "VARCHAR(50)"},
-                                                                      {"D_STATUS_STR", "CHAR(4)"}})
+                                                                      {"D_STATUS_STR", "CHAR(4)"},
+                                                                      {"D_TEST_STR", "CHAR(4)"}})
         vDok.insert(k, v);
     expected["JPK_V_DOKUMENTY"] = vDok;
     expected["JPK_V_NAGLOWKI"] = spec({{"ID", "INTEGER"},
@@ -468,4 +487,59 @@ TEST(Upgrade, CompaniesStoredTwiceUnderOneNipBecomeOne) {
               3);
     QSqlQuery again(db.db());
     EXPECT_FALSE(again.exec("INSERT INTO JPKFIRMY (ID, NIP) VALUES (-1, '5260001246')"));
+}
+
+// The filings stored before the send journal come into it with their
+// receipts; the document's columns then tell of production alone, and an
+// upgraded database runs the step no more.
+TEST(Upgrade, StoredFilingsComeIntoTheSendJournal) {
+    TestHome home(TestHome::Db::Upgraded);
+    QList<int> docs;
+    {
+        TestDb db(home);
+        db.exec("DROP VIEW JPK_V_DOKUMENTY");
+        db.exec("DROP TABLE JPK_WYSYLKI");
+        db.exec("DROP GENERATOR GEN_JPK_WYSYLKI_ID");
+        for (const char *values :
+             {"'0a1b2c3d4e5f60718293a4b5c6d7e8f9', 0, '200'", "'ffff0000ffff0000ffff0000ffff0000', 1, '120'",
+              "'aaaa0000aaaa0000aaaa0000aaaa0000', 0, NULL", "NULL, 0, NULL"}) {
+            db.exec(
+                QString("INSERT INTO JPKDOKUMENTY (ID, REF_WYSYLKI, CZY_TESTOWA, STATUS_UPO, DATA_WYSYLKI) "
+                        "VALUES (-1, %1, CURRENT_TIMESTAMP)")
+                    .arg(values));
+            docs << db.scalar("SELECT MAX(ID) FROM JPKDOKUMENTY").toInt();
+        }
+        db.exec(QString("INSERT INTO JPK_UPO (ID_DOKUMENTU, NR_REF, UPO) VALUES (%1, "
+                        "'0a1b2c3d4e5f60718293a4b5c6d7e8f9', '<Potwierdzenie/>')")
+                    .arg(docs[0]));
+    }
+    Upgraded up = upgrade(home);
+    ASSERT_TRUE(up.ok) << up.failures.join("\n").toStdString();
+    TestDb db(home);
+    const auto row = [&](int doc, const char *column) {
+        return db.scalar(QString("SELECT %1 FROM JPK_WYSYLKI WHERE ID_DOKUMENTU = %2").arg(column).arg(doc));
+    };
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_WYSYLKI").toInt(), 3);
+    EXPECT_EQ(row(docs[0], "STAN").toString(), "PRZYJETA");
+    EXPECT_EQ(row(docs[0], "KOD").toInt(), 200);
+    EXPECT_EQ(row(docs[0], "UPO").toByteArray(), QByteArray("<Potwierdzenie/>"));
+    EXPECT_EQ(row(docs[1], "CZY_TESTOWA").toInt(), 1);
+    EXPECT_EQ(row(docs[1], "KOD").toInt(), 120);
+    EXPECT_EQ(row(docs[2], "STAN").toString(), "WYSLANA");
+    EXPECT_TRUE(row(docs[2], "KOD").isNull());
+    // The test filing left the document's columns; production stayed.
+    EXPECT_TRUE(
+        db.scalar(QString("SELECT REF_WYSYLKI FROM JPKDOKUMENTY WHERE ID = %1").arg(docs[1])).isNull());
+    EXPECT_EQ(db.scalar(QString("SELECT D_TEST_STR FROM JPK_V_DOKUMENTY WHERE D_ID = %1").arg(docs[1]))
+                  .toString()
+                  .trimmed(),
+              "NIE");
+    EXPECT_EQ(
+        db.scalar(QString("SELECT REF_WYSYLKI FROM JPKDOKUMENTY WHERE ID = %1").arg(docs[0])).toString(),
+        "0a1b2c3d4e5f60718293a4b5c6d7e8f9");
+    EXPECT_EQ(db.scalar(QString("SELECT D_STATUS_STR FROM JPK_V_DOKUMENTY WHERE D_ID = %1").arg(docs[0]))
+                  .toString()
+                  .trimmed(),
+              "TAK");
+    EXPECT_EQ(upgrade(home).scripts, QStringList());
 }

@@ -54,6 +54,7 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
     const int id = store("documents/v3-a.xml");
     ASSERT_GT(id, 0);
     const QString key = QString::number(id);
+    const QString ref = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
 
     {
         // Another workstation is sending it: left to that one, nothing reaches the gateway.
@@ -61,36 +62,43 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
         TdmJPK dm;
         TDocumentClaim other(dm.Connection(), "INNE-STANOWISKO");
         ASSERT_TRUE(other.claim(id));
-        EXPECT_EQ(cli({"send", key, "--test"}), 1);
-        EXPECT_TRUE(out.contains("Dokument nr: " + key + " jest właśnie wysyłany z innego stanowiska"))
-            << out.toStdString();
+        EXPECT_EQ(cli({"send", key, "--yes"}), 1);
+        EXPECT_TRUE(out.contains("jest właśnie wysyłany z innego stanowiska")) << out.toStdString();
         EXPECT_EQ(gateway.count("/"), 0);
     }
+    // A production send is a filing: without a terminal only --yes sends it.
+    EXPECT_EQ(cli({"send", key}), 1);
+    EXPECT_TRUE(err.contains("--yes")) << err.toStdString();
+    EXPECT_EQ(gateway.count("/"), 0);
 
-    ASSERT_EQ(cli({"send", key, "--test"}), 0) << out.toStdString() << err.toStdString();
-    EXPECT_TRUE(
-        out.contains("              √ Wysłano  - Dokument: " + key + " - Numer Referencyjny: [REF-0001]"))
+    ASSERT_EQ(cli({"send", key, "--yes"}), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("              √ Wysłano  - Dokument: " + key + " (Hurtownia"))
         << out.toStdString();
-    EXPECT_EQ(lastLine(out), "REF-0001");
+    EXPECT_TRUE(out.contains("NIP 5261040828, 01/2018) - Numer Referencyjny: [" + ref + "]"))
+        << out.toStdString();
+    EXPECT_EQ(lastLine(out), ref);
     EXPECT_TRUE(err.contains("Etap 5/5")) << err.toStdString();
-    EXPECT_EQ(gateway.seen().front().target,
-              "/api/Storage/InitUploadSigned?enableValidateQualifiedSignature=false");
+    EXPECT_EQ(gateway.seen().front().target, "/api/Storage/InitUploadSigned");
 
     ASSERT_EQ(cli({"list"}), 0);
-    EXPECT_TRUE(out.contains("\tREF-0001\t")) << out.toStdString();
+    EXPECT_TRUE(out.contains("\t" + ref + "\t")) << out.toStdString();
 
-    // Sent once: not again.
-    EXPECT_EQ(cli({"send", key}), 1);
-    EXPECT_TRUE(out.contains("posiada już numer referencyjny")) << out.toStdString();
-
-    // Pending first, then the UPO; --wait polls until a final code.
+    // Taken by the gateway (120): not again, and the number is named.
     std::atomic<int> polls = 0;
     const std::string upo = upoXml();
     gateway.onStatus = [&](const httplib::Request &, httplib::Response &res) {
         res.set_content(++polls < 2 ? statusJson(120, "Trwa weryfikacja") : statusJson(200, "ok", upo),
                         "application/json");
     };
-    ASSERT_EQ(cli({"status", key}), 0) << err.toStdString();
+    EXPECT_EQ(cli({"send", key, "--yes"}), 1);
+    EXPECT_TRUE(out.contains("najpierw pytam bramkę")) << out.toStdString();
+    EXPECT_TRUE(out.contains("został już przyjęty przez bramkę (numer referencyjny " + ref + ")"))
+        << out.toStdString();
+    EXPECT_EQ(gateway.count("/api/Storage/InitUploadSigned"), 1);
+
+    // Pending: no receipt, so not 0.
+    polls = 0;
+    EXPECT_EQ(cli({"status", key}), 3) << err.toStdString();
     EXPECT_TRUE(out.contains(". Uwaga ! UPO niedostępne")) << out.toStdString();
     EXPECT_EQ(lastLine(out), "Kod: 120 - Sesja zamknięta poprawnie, dokument jest weryfikowany");
     EXPECT_EQ(cli({"upo", key}), 1);
@@ -99,8 +107,9 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
     ASSERT_EQ(cli({"status", key, "--wait", "30"}), 0) << err.toStdString();
     EXPECT_EQ(polls, 2);
     EXPECT_TRUE(err.contains("Kod: 120")) << err.toStdString();
-    EXPECT_TRUE(out.contains("√ UPO dostępne  - Dokument: " + key + " - Numer Referencyjny: [REF-0001]"))
-        << out.toStdString();
+    EXPECT_TRUE(out.contains("√ UPO dostępne  - Dokument: " + key + " (")) << out.toStdString();
+    // What the real gateway puts in SkrotDokumentu is not known: a difference is a warning only.
+    EXPECT_TRUE(out.contains("różni się od skrótu SHA-256 wysłanego dokumentu")) << out.toStdString();
     EXPECT_EQ(lastLine(out), "Kod: 200 - Przetwarzanie zakończone poprawnie, UPO dostępne");
 
     const QString xml = dir.filePath("upo.xml");
@@ -111,9 +120,42 @@ TEST_F(CliSubmissionTest, SendStatusUpoOfAStoredDocument) {
     ASSERT_EQ(cli({"upo", key}), 0);
     EXPECT_EQ(out.toUtf8(), QByteArray::fromStdString(upo));
 
-    // By reference number the document is found and its test flag used.
-    ASSERT_EQ(cli({"status", "REF-0001"}), 0) << err.toStdString();
-    EXPECT_EQ(gateway.seen().back().target, "/api/Storage/Status/REF-0001");
+    // By reference number the attempt is found.
+    ASSERT_EQ(cli({"status", ref}), 0) << err.toStdString();
+    EXPECT_EQ(gateway.seen().back().target, "/api/Storage/Status/" + ref.toStdString());
+
+    // The journal, one attempt a line.
+    ASSERT_EQ(cli({"history", key}), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("\tprodukcyjna\t" + ref + "\t5/5\tprzyjęta, UPO zapisane\t200\t"))
+        << out.toStdString();
+}
+
+// A test send, then a production send of the same document: the test one
+// blocks nothing, and the document's columns tell of production alone.
+TEST_F(CliSubmissionTest, ATestSendThenAProductionSend) {
+    const int id = store("documents/v3-a.xml");
+    const QString key = QString::number(id);
+    gateway.reference = "11112222333344445555666677778888";
+    ASSERT_EQ(cli({"send", key, "--test"}), 0) << out.toStdString();
+    gateway.status[gateway.reference] = statusJson(200, "ok", [] {
+        std::string u = upoXml();
+        const std::string ref = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
+        return u.replace(u.find(ref), ref.size(), "11112222333344445555666677778888");
+    }());
+    ASSERT_EQ(cli({"status", key, "--test"}), 0) << out.toStdString();
+    ASSERT_EQ(cli({"list"}), 0);
+    EXPECT_FALSE(out.contains("11112222333344445555666677778888")) << out.toStdString();
+    ASSERT_EQ(cli({"upo", key, "--pdf", dir.filePath("test.pdf")}), 0) << err.toStdString();
+
+    gateway.reference = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
+    ASSERT_EQ(cli({"send", key, "--yes"}), 0) << out.toStdString();
+    ASSERT_EQ(cli({"list"}), 0);
+    EXPECT_TRUE(out.contains("\t0a1b2c3d4e5f60718293a4b5c6d7e8f9\t")) << out.toStdString();
+    ASSERT_EQ(cli({"history", key}), 0);
+    EXPECT_TRUE(out.contains("\ttestowa\t11112222333344445555666677778888\t5/5\tprzyjęta"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("\tprodukcyjna\t0a1b2c3d4e5f60718293a4b5c6d7e8f9\t5/5\twysłana"))
+        << out.toStdString();
 }
 
 TEST_F(CliSubmissionTest, RefusalsFailuresAndUsage) {
@@ -137,7 +179,7 @@ TEST_F(CliSubmissionTest, RefusalsFailuresAndUsage) {
     EXPECT_TRUE(QFile::exists(file));
     {
         EnvScope fail("FAKE_VANTEL_SIGN", "fail");
-        EXPECT_EQ(cli({"send", file}), 3);
+        EXPECT_EQ(cli({"send", file, "--yes"}), 3);
         EXPECT_TRUE(out.contains("╳ Błąd przesłania dokumentu:  - Plik: JPK plik źródłowy.xml - Numer "
                                  "Referencyjny: []\n" +
                                  QString(24, ' ') + "Błąd na etapie 2/5 (podpisywanie metadanych)\n"))
@@ -147,7 +189,10 @@ TEST_F(CliSubmissionTest, RefusalsFailuresAndUsage) {
     EXPECT_EQ(cli({"send"}), 2);
     EXPECT_EQ(cli({"send", file, "--cert", file}), 2);
     EXPECT_EQ(cli({"send", file, "--cert", dir.filePath("brak.p12"), "--pass-file", file}), 1);
-    EXPECT_EQ(cli({"send", "4242"}), 1);
+    EXPECT_EQ(cli({"send", "4242", "--yes"}), 1);
+    EXPECT_EQ(cli({"send", file, "--test", "--yes"}), 2);
+    EXPECT_EQ(cli({"history"}), 2);
+    EXPECT_EQ(cli({"history", "4242"}), 1);
     EXPECT_EQ(cli({"status"}), 2);
     EXPECT_EQ(cli({"status", "4242"}), 1);
     EXPECT_EQ(cli({"upo", "x"}), 2);

@@ -70,13 +70,13 @@ TEST_F(PipelineTest, WholeSendToTestGateway) {
         QFile f(work + stale);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    gateway.reference = "REF+1&2";
+    gateway.reference = "ABCDEF0123456789abcdef0123456789";
     gateway.blobName = "blob/ą 1";
 
     QString message = "stale";
     ASSERT_TRUE(send.sendJPK(document, message, true)) << message.toStdString();
     EXPECT_EQ(message, QString());
-    EXPECT_EQ(send.GetReferenceNumber(), "REF+1&2");
+    EXPECT_EQ(send.GetReferenceNumber(), "ABCDEF0123456789abcdef0123456789");
     EXPECT_EQ(stages, (QList<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(leftovers(), QStringList{"notes.txt"});
     EXPECT_TRUE(QFile::exists(document));
@@ -88,7 +88,8 @@ TEST_F(PipelineTest, WholeSendToTestGateway) {
     EXPECT_EQ(seen[1].method, "PUT");
     EXPECT_EQ(seen[2].target, "/api/Storage/FinishUpload");
     EXPECT_EQ(seen[2].contentType, "application/x-www-form-urlencoded");
-    EXPECT_EQ(seen[2].body, "ReferenceNumber=REF%2B1%262&AzureBlobNameList=blob%2F%C4%85%201");
+    EXPECT_EQ(seen[2].body,
+              "ReferenceNumber=ABCDEF0123456789abcdef0123456789&AzureBlobNameList=blob%2F%C4%85%201");
     EXPECT_EQ(seen[2].contentLength, std::to_string(seen[2].body.size()));
 
     // What the signing library got: the work folder and names as UTF-8, N
@@ -186,11 +187,39 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
              };
          },
          TCodeAndSendDoc::MsgStage3Server(), "REF-9"},
+        // Hostile answers: nothing of them is taken.
+        {"reference with a line break",
+         [](PipelineTest &t) { t.gateway.reference = "0a1b2c3d4e5f60718293a4b5c6d7e8f9\\r\\nKod: 200"; },
+         TCodeAndSendDoc::MsgStage3Reference("0a1b2c3d4e5f60718293a4b5c6d7e8f9\r\nKod: 200"), ""},
+        {"reference of 5000 characters",
+         [](PipelineTest &t) { t.gateway.reference = std::string(5000, 'a'); },
+         TCodeAndSendDoc::MsgStage3Reference(QString(5000, 'a')), ""},
+        {"upload address in clear",
+         [](PipelineTest &t) {
+             t.gateway.onInit = [](const httplib::Request &, httplib::Response &res) {
+                 res.set_content(
+                     R"({"ReferenceNumber":"0a1b2c3d4e5f60718293a4b5c6d7e8f9","TimeoutInSec":900,)"
+                     R"("RequestToUploadFileList":[{"BlobName":"b","Url":"http://127.0.0.1:9/blob"}]})",
+                     "application/json");
+             };
+         },
+         TCodeAndSendDoc::MsgStage3Address("http://127.0.0.1:9/blob"), "0a1b2c3d4e5f60718293a4b5c6d7e8f9"},
+        {"duplicate",
+         [](PipelineTest &t) {
+             t.gateway.onInit = [](const httplib::Request &, httplib::Response &res) {
+                 res.status = 400;
+                 res.set_content(
+                     R"({"Message":"Przesłano duplikat przetworzonego dokumentu. Numer referencyjny )"
+                     R"(oryginału: 99990000aaaabbbbccccddddeeeeffff","Code":170})",
+                     "application/json");
+             };
+         },
+         TCodeAndSendDoc::MsgStage3Duplicate("99990000aaaabbbbccccddddeeeeffff"), ""},
         {"blob 500",
          [](PipelineTest &t) {
              t.gateway.onBlob = [](const httplib::Request &, httplib::Response &res) { res.status = 500; };
          },
-         TCodeAndSendDoc::MsgStage4(), "REF-0001"},
+         TCodeAndSendDoc::MsgStage4(), "0a1b2c3d4e5f60718293a4b5c6d7e8f9"},
         {"finish 500 with a message",
          [](PipelineTest &t) {
              t.gateway.onFinish = [](const httplib::Request &, httplib::Response &res) {
@@ -198,14 +227,14 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
                  res.set_content(R"({"Message":"błąd"})", "application/json");
              };
          },
-         TCodeAndSendDoc::MsgStage5(), "REF-0001"},
+         TCodeAndSendDoc::MsgStage5(), "0a1b2c3d4e5f60718293a4b5c6d7e8f9"},
         {"finish answers not exactly {}",
          [](PipelineTest &t) {
              t.gateway.onFinish = [](const httplib::Request &, httplib::Response &res) {
                  res.set_content("{ }", "application/json");
              };
          },
-         TCodeAndSendDoc::MsgStage5(), "REF-0001"},
+         TCodeAndSendDoc::MsgStage5(), "0a1b2c3d4e5f60718293a4b5c6d7e8f9"},
         {"finish connection dropped",
          [](PipelineTest &t) {
              t.gateway.onFinish = [](const httplib::Request &, httplib::Response &res) {
@@ -214,7 +243,7 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
                                           [](size_t, size_t, httplib::DataSink &) { return false; });
              };
          },
-         TCodeAndSendDoc::MsgStage5(), "REF-0001"},
+         TCodeAndSendDoc::MsgStage5(), "0a1b2c3d4e5f60718293a4b5c6d7e8f9"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -228,6 +257,9 @@ TEST_F(PipelineTest, EveryStageFailureGivesItsMessageAndLeavesNoWorkFile) {
         EXPECT_EQ(message, row.message);
         EXPECT_EQ(send.GetReferenceNumber(), row.reference);
         EXPECT_EQ(leftovers(), QStringList());
+        if (row.message.startsWith(TCodeAndSendDoc::MsgStage3Server()) || row.message.contains("170")) {
+            EXPECT_EQ(gateway.count("/blob"), 0);
+        }
         for (const char *name :
              {"FAKE_VANTEL_INIT", "FAKE_VANTEL_CERT", "FAKE_VANTEL_SIGN", "FAKE_VANTEL_THROW"})
             qunsetenv(name);

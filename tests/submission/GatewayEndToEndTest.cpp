@@ -8,6 +8,7 @@
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DllLib.h"
 #include "submission/GetUPO.h"
+#include "submission/SendJournal.h"
 #include "submission/SubmissionStore.h"
 #include "submission/UpoCheck.h"
 #include "submission/UpoDocument.h"
@@ -75,7 +76,6 @@ TEST(GatewayEndToEnd, MergedVariant3ThroughTheCore) {
     const QString ref = send.GetReferenceNumber();
     ASSERT_FALSE(ref.isEmpty());
     TSubmissionStore store(dm.Connection());
-    store.SaveSent(id, ref, QDateTime::currentDateTime(), true);
     EXPECT_EQ(QDir(work.path()).entryList({"*.zip", "*.aes", "*.upload.*"}, QDir::Files), QStringList());
 
     QString code;
@@ -87,13 +87,15 @@ TEST(GatewayEndToEnd, MergedVariant3ThroughTheCore) {
             QThread::msleep(250);
     }
     ASSERT_EQ(code, "200");
-    const TSubmissionStore::Document doc = store.Load(id);
-    EXPECT_EQ(doc.reference, ref);
-    EXPECT_TRUE(doc.test);
-    EXPECT_EQ(doc.statusUpo, "200");
+    // A test filing is the journal's; the document's columns tell of
+    // production alone.
+    EXPECT_EQ(store.Load(id).reference, QString());
+    const TSendJournal::TAttempt filed = TSendJournal(dm.Connection()).latestWithReference(id, true);
+    EXPECT_EQ(filed.reference, ref);
+    EXPECT_EQ(int(filed.state), int(TSendJournal::State::Filed));
 
     TUpoDocument upo;
-    ASSERT_TRUE(upo.load(store.LoadUpo(id)));
+    ASSERT_TRUE(upo.load(filed.upo));
     EXPECT_EQ(upo.field("NumerReferencyjny"), ref);
     EXPECT_EQ(upo.field("NIP1"), "5261040828");
     EXPECT_EQ(upo.field("KodUrzedu"), QString()); // variant 3 names no office
@@ -117,8 +119,8 @@ TEST(GatewayEndToEnd, Variant1FromTheCommandLine) {
     ASSERT_EQ(real.home.runCli({"send", key, "--test"}, &out, &err), 0)
         << out.toStdString() << err.toStdString();
     const QString ref = out.trimmed().split('\n').last().trimmed();
-    EXPECT_TRUE(out.contains("√ Wysłano  - Dokument: " + key + " - Numer Referencyjny: [" + ref + "]"))
-        << out.toStdString();
+    EXPECT_TRUE(out.contains("√ Wysłano  - Dokument: " + key + " (")) << out.toStdString();
+    EXPECT_TRUE(out.contains(") - Numer Referencyjny: [" + ref + "]")) << out.toStdString();
     ASSERT_EQ(real.home.runCli({"status", key, "--wait", "60"}, &out, &err), 0)
         << out.toStdString() << err.toStdString();
     EXPECT_TRUE(out.contains("Kod: 200")) << out.toStdString();

@@ -4,6 +4,7 @@
 #include "store/dmJPK.h"
 #include "submission/DllLib.h"
 #include "submission/GetUPO.h"
+#include "submission/SendJournal.h"
 #include "submission/SubmissionStore.h"
 #include "submission/UpoCheck.h"
 #include "submission/UpoDocument.h"
@@ -119,18 +120,26 @@ TEST(UpoDocument, FieldsByLocalNameSafely) {
     EXPECT_FALSE(bad.field("NIP1").contains("TAJNE"));
 }
 
-TEST(UpoStore, CheckStoresCodeAndUpoByteForByte) {
+// Each answer of Status as the journal and the document's columns keep it:
+// a UPO becomes the receipt only when it holds.
+TEST(UpoStore, CheckRecordsTheAnswerAndKeepsOnlyAReceiptThatHolds) {
     FakeHome fake(TestHome::Db::Upgraded);
     TPathInit paths(fake.path());
     TestGateway gateway;
     TdmJPK dm;
     ASSERT_TRUE(dm.isDBOK());
     QSqlDatabase conn = dm.Connection();
+    const std::string ref = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
     QSqlQuery q(conn);
-    ASSERT_TRUE(q.exec("INSERT INTO JPKDOKUMENTY (ID, REF_WYSYLKI, CZY_TESTOWA) VALUES (-1, 'R1', 1)"));
+    ASSERT_TRUE(q.exec("INSERT INTO JPKDOKUMENTY (ID, CZY_TESTOWA) VALUES (-1, 0)"));
     QSqlQuery maxId(conn);
     ASSERT_TRUE(maxId.exec("SELECT MAX(ID) FROM JPKDOKUMENTY") && maxId.next());
     const int doc = maxId.value(0).toInt();
+    TSendJournal journal(conn);
+    const int attempt =
+        journal.open(doc, false, gateway.baseUrl(), "ZZEMD0SHu8b3AeRIOU30OcT9+nrxFTWHaXNdqnif9FQ=");
+    journal.setReference(attempt, QString::fromStdString(ref), 900);
+    journal.setStage(attempt, 5);
 
     const std::string upo = upoXml();
     const auto statusOf = [&] {
@@ -140,49 +149,100 @@ TEST(UpoStore, CheckStoresCodeAndUpoByteForByte) {
         EXPECT_TRUE(s.exec() && s.next());
         return s.value(0);
     };
+    const auto withUpo = [](const std::string &upo) { return statusJson(200, "ok", upo); };
+    const QString b24(24, ' ');
     const TGatewaySettings settings = gateway.settings(fake.path());
     const struct {
         const char *name;
         std::string answer;
-        QVariant stored;
-        QList<TLogLine::Style> styles;
+        QVariant stored; // STATUS_UPO afterwards
+        TSendJournal::State state;
+        QString line; // the second line of the log
     } rows[] = {
-        {"pending",
-         statusJson(120, "Sesja zamknięta, trwa weryfikacja"),
-         "120",
-         {TLogLine::BoldWarning, TLogLine::Plain}},
-        {"refused", statusJson(401, "Niezgodny ze schematem"), "401", {TLogLine::BoldError, TLogLine::Plain}},
-        {"no code", R"({"Description":"?"})", QVariant(), {TLogLine::BoldError, TLogLine::Plain}},
-        {"code as hostile text",
-         R"({"Code":"1' OR '1'='1","Description":"?"})",
-         "1' OR '1'='1",
-         {TLogLine::BoldError, TLogLine::Plain}},
-        {"UPO", statusJson(200, "ok", upo), "200", {TLogLine::BoldOK}},
+        {"pending", statusJson(120, "Sesja zamknięta, trwa weryfikacja"), "120", TSendJournal::State::Sent,
+         b24 + "Sesja zamknięta, trwa weryfikacja"},
+        {"no code: the last one stands", R"({"Description":"?"})", "120", TSendJournal::State::Sent,
+         b24 + "?"},
+        {"code as hostile text", R"({"Code":"1' OR '1'='1","Description":"?"})", "120",
+         TSendJournal::State::Sent, b24 + "?"},
+        {"code that is not whole", R"({"Code":200.0000001,"Description":"ok"})", "120",
+         TSendJournal::State::Sent, b24 + "ok"},
+        {"UPO with a DOCTYPE",
+         withUpo(
+             "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"NIP\">]><Potwierdzenie><NumerReferencyjny>" +
+             ref + "</NumerReferencyjny></Potwierdzenie>"),
+         "120", TSendJournal::State::Sent, b24 + "UPO niepoprawne: UPO zawiera deklarację DOCTYPE lub encje"},
+        {"text that is not XML", withUpo("UPO dostępne"), "120", TSendJournal::State::Sent,
+         b24 + "UPO niepoprawne: UPO nie jest poprawnym dokumentem XML"},
+        {"no Potwierdzenie", withUpo("<Inne><NumerReferencyjny>" + ref + "</NumerReferencyjny></Inne>"),
+         "120", TSendJournal::State::Sent, b24 + "UPO niepoprawne: UPO nie zawiera elementu Potwierdzenie"},
+        {"another session's UPO",
+         withUpo(upoXml().replace(upoXml().find(ref), ref.size(), std::string(32, 'b'))), "120",
+         TSendJournal::State::Sent,
+         b24 + "UPO niepoprawne: UPO dotyczy innej wysyłki (numer referencyjny \"" + QString(32, 'b') +
+             "\")"},
+        {"refused", statusJson(401, "Niezgodny ze schematem"), "401", TSendJournal::State::Refused,
+         b24 + "Niezgodny ze schematem"},
+        {"UPO", withUpo(upo), "200", TSendJournal::State::Filed, QString()},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
-        gateway.status["R1"] = r.answer;
+        gateway.status[ref] = r.answer;
         TUpoCheck check(conn, settings);
-        check.CheckUpo(doc, "R1", true);
-        EXPECT_EQ(statusOf().isNull(), r.stored.isNull());
+        check.CheckAttempt(attempt);
         EXPECT_EQ(statusOf().toString(), r.stored.toString());
-        QList<TLogLine::Style> styles;
-        for (const TLogLine &l : check.Lines())
-            styles << l.style;
-        EXPECT_EQ(styles, r.styles);
+        EXPECT_EQ(int(journal.load(attempt).state), int(r.state));
+        EXPECT_EQ(check.Receipt(), r.state == TSendJournal::State::Filed);
+        ASSERT_GE(check.Lines().size(), 1);
+        EXPECT_EQ(check.Lines().value(1).text, r.line);
     }
     TSubmissionStore store(conn);
     EXPECT_EQ(store.LoadUpo(doc), QByteArray::fromStdString(upo));
+    EXPECT_EQ(journal.load(attempt).upo, QByteArray::fromStdString(upo));
+    EXPECT_EQ(journal.load(attempt).upoWarning, QString());
 
-    // A later answer for the same number leaves the kept UPO as it was.
-    gateway.status["R1"] = statusJson(200, "ok", "<Potwierdzenie>inne</Potwierdzenie>");
-    TUpoCheck(conn, settings).CheckUpo(doc, "R1", true);
+    // A later answer for the same number leaves the kept receipt as it was.
+    gateway.status[ref] = statusJson(200, "ok", upoXml(QStringLiteral("1111111111")));
+    TUpoCheck(conn, settings).CheckAttempt(attempt);
     EXPECT_EQ(store.LoadUpo(doc), QByteArray::fromStdString(upo));
+}
 
-    // No reference number: NULL and an error line.
-    TUpoCheck none(conn, settings);
-    EXPECT_EQ(none.CheckUpo(doc, QString(), true), TGetUPO::MsgNoReference());
-    EXPECT_TRUE(statusOf().isNull());
+// A duplicate at Status (407): the original's number, from the description,
+// becomes the document's filing and its receipt is fetched.
+TEST(UpoStore, ADuplicateRecordsTheOriginalAndFetchesItsReceipt) {
+    FakeHome fake(TestHome::Db::Upgraded);
+    TPathInit paths(fake.path());
+    TestGateway gateway;
+    TdmJPK dm;
+    QSqlDatabase conn = dm.Connection();
+    QSqlQuery q(conn);
+    ASSERT_TRUE(q.exec("INSERT INTO JPKDOKUMENTY (ID, CZY_TESTOWA) VALUES (-1, 0)"));
+    ASSERT_TRUE(q.exec("SELECT MAX(ID) FROM JPKDOKUMENTY") && q.next());
+    const int doc = q.value(0).toInt();
+    const std::string dup = "0a1b2c3d4e5f60718293a4b5c6d7e8f9", original = "ffffeeeeddddccccbbbbaaaa99998888";
+    TSendJournal journal(conn);
+    const int attempt = journal.open(doc, false, gateway.baseUrl(), QString());
+    journal.setReference(attempt, QString::fromStdString(dup), 900);
+    journal.setStage(attempt, 5);
+    gateway.status[dup] =
+        statusJson(407, "Przesłałeś duplikat dokumentu. Numer referencyjny oryginału to " + original);
+    std::string upo = upoXml();
+    upo.replace(upo.find(dup), dup.size(), original);
+    gateway.status[original] = statusJson(200, "ok", upo);
+
+    TUpoCheck check(conn, gateway.settings(fake.path()));
+    check.CheckAttempt(attempt);
+    EXPECT_TRUE(check.Receipt());
+    EXPECT_TRUE(check.Lines().first().text.contains("oryginał: [" + QString::fromStdString(original) + "]"));
+    EXPECT_EQ(int(journal.load(attempt).state), int(TSendJournal::State::Duplicate));
+    EXPECT_EQ(journal.load(attempt).original, QString::fromStdString(original));
+    const TSendJournal::TAttempt filed = journal.load(check.Attempt());
+    EXPECT_EQ(filed.reference, QString::fromStdString(original));
+    EXPECT_EQ(int(filed.state), int(TSendJournal::State::Filed));
+    const TSubmissionStore::Document d = TSubmissionStore(conn).Load(doc);
+    EXPECT_EQ(d.reference, QString::fromStdString(original));
+    EXPECT_EQ(d.statusUpo, "200");
+    EXPECT_EQ(TSubmissionStore(conn).LoadUpo(doc), QByteArray::fromStdString(upo));
 }
 
 TEST(UpoCheckLines, HeadlineTable) {
@@ -203,7 +263,7 @@ TEST(UpoCheckLines, HeadlineTable) {
         {"abc", {{TLogLine::BoldError, b14 + "╳ UPO niedostępne " + tail}, {TLogLine::Plain, b24 + "T"}}},
     };
     for (const auto &r : rows)
-        EXPECT_EQ(TUpoCheck::LogLines(r.code, "T", 7, "R1"), r.lines) << r.code.toStdString();
+        EXPECT_EQ(TUpoCheck::LogLines(r.code, "T", "7", "R1"), r.lines) << r.code.toStdString();
     for (const char *final : {"200", "300", "110", "401", "499"})
         EXPECT_TRUE(TUpoCheck::IsFinal(final)) << final;
     for (const char *pending : {"100", "101", "102", "120", "301", "304", "", "x"})

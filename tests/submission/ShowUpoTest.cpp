@@ -62,7 +62,7 @@ TEST_F(ShowUpoTest, LabelsFromTheAnswer) {
     TfrmShowUPO w(dm_->Connection());
     w.Fill(QString::fromStdString(statusJson(200, "ok", upoXml())), "Hurtownia Łącz & Syn");
     const std::pair<const char *, QString> expected[] = {
-        {"lblIdentzfikator", "REF-0001"},
+        {"lblIdentzfikator", "0a1b2c3d4e5f60718293a4b5c6d7e8f9"},
         {"lblNazwaPodmiotu", "Ministerstwo Finansów"},
         {"lblSkrot1", "ZZEMD0SHu8b3AeRIOU30OcT9+nrxFTWHaXNdqnif9FQ="},
         {"lblSkrot2", "d41d8cd98f00b204e9800998ecf8427e"},
@@ -78,7 +78,7 @@ TEST_F(ShowUpoTest, LabelsFromTheAnswer) {
     for (const auto &[name, value] : expected)
         EXPECT_EQ(text(w, name), value) << name;
     EXPECT_EQ(w.NamePanel()->NameChildPanel()->Caption(), "Taliron - Urzędowe Poświadczenie Odbioru");
-    EXPECT_EQ(w.FillReport().value("FmemIdentCRD"), "'REF-0001'");
+    EXPECT_EQ(w.FillReport().value("FmemIdentCRD"), "'0a1b2c3d4e5f60718293a4b5c6d7e8f9'");
     EXPECT_EQ(w.FillReport().value("memUS"), "URZĄD SKARBOWY W BOLESŁAWCU");
 
     // The stored UPO alone reads the same; an office not in the list shows
@@ -116,7 +116,7 @@ TEST_F(ShowUpoTest, ShownModallyPrintedAndClosed) {
     };
     TfrmShowUPO::ShowUpoWindow(nullptr, dm_->Connection(),
                                QString::fromStdString(statusJson(200, "ok", upoXml())), "Firma");
-    EXPECT_EQ(shown, "REF-0001");
+    EXPECT_EQ(shown, "0a1b2c3d4e5f60718293a4b5c6d7e8f9");
     EXPECT_EQ(dialogs.executed, (QStringList{"TfrmShowUPO", "TfrmDeklaracjaNowaDruk"}));
     EXPECT_EQ(dialogs.printRanges.size(), 1);
     QFile pdf(dialogs.file);

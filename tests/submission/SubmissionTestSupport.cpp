@@ -68,7 +68,7 @@ TestGateway::TestGateway() {
 
 void TestGateway::reset() {
     clearSeen();
-    reference = "REF-0001";
+    reference = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
     blobName = "blob-0001";
     onInit = [this](const httplib::Request &, httplib::Response &res) {
         const std::string url = baseUrl().toStdString() + "/blob/upload-1?token=t0k%2Ben";
@@ -268,7 +268,7 @@ std::string upoXml(const QString &nip, const QString &kodUrzedu) {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
             "<Potwierdzenie wersjaSchemy=\"6-0\">\r\n"
             "<NazwaPodmiotuPrzyjmujacego>Ministerstwo Finans&#xF3;w</NazwaPodmiotuPrzyjmujacego>\r\n"
-            "<NumerReferencyjny>REF-0001</NumerReferencyjny>\r\n"
+            "<NumerReferencyjny>0a1b2c3d4e5f60718293a4b5c6d7e8f9</NumerReferencyjny>\r\n"
             "<SkrotDokumentu>ZZEMD0SHu8b3AeRIOU30OcT9+nrxFTWHaXNdqnif9FQ=</SkrotDokumentu>\r\n"
             "<SkrotZlozonejStruktury>d41d8cd98f00b204e9800998ecf8427e</SkrotZlozonejStruktury>\r\n"
             "<NazwaStrukturyLogicznej>Schemat_JPK_VAT(3)_v1-1.xsd</NazwaStrukturyLogicznej>\r\n"

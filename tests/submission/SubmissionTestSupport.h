@@ -68,7 +68,7 @@ public:
     Handler onBlob;
     Handler onFinish;
     Handler onStatus;
-    std::string reference = "REF-0001";
+    std::string reference = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
     std::string blobName = "blob-0001";
     std::map<std::string, std::string> status; // reference -> whole answer
 

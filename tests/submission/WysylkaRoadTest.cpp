@@ -4,6 +4,7 @@
 // receipt window read and printed through the print options; then the
 // receipt again from the kept copy with the gateway gone.
 #include "WysylkaTestSupport.h"
+#include "submission/SendJournal.h"
 
 #include "app/frmMain.h"
 #include "merge_ui/JoinJPK.h"
@@ -58,6 +59,7 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
             for (const char *name : {"lblIdentzfikator", "lblNIP1", "lblNazwaPodmiotu", "lblPodatnik",
                                      "lblOpisDeklaracji", "lblSkrot1", "lblStempel"})
                 receipt.insert(name, upo->label(name)->text());
+            receipt.insert("test", upo->isTest() ? "1" : "0");
             upo->show();
             upo->ButtonPrint()->Click(); // the print options window, answered below
             upo->ButtonClose()->Click();
@@ -116,12 +118,14 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
     view->button("btnWyslij")->Click();
     ASSERT_TRUE(waitForJob(*view));
     EXPECT_EQ(dialogs.questions.last(), TCodeAndSendDoc::ConfirmTestText());
-    const DocState sent = docState(dm.Connection(), id);
+    // A test filing is the journal's: the document's own columns tell of
+    // production alone.
+    const TSendJournal::TAttempt sent = TSendJournal(dm.Connection()).latestWithReference(id, true);
     ASSERT_FALSE(sent.reference.isEmpty()) << logText(*view).toStdString();
-    EXPECT_TRUE(sent.sent);
-    EXPECT_EQ(sent.test, 1);
-    EXPECT_TRUE(logText(*view).contains(
-        QString("√ Wysłano  - Dokument: %1 - Numer Referencyjny: [%2]").arg(id).arg(sent.reference)));
+    EXPECT_FALSE(docState(dm.Connection(), id).sent);
+    EXPECT_EQ(docState(dm.Connection(), id).marked, 0);
+    EXPECT_TRUE(logText(*view).contains(QString("√ Wysłano  - Dokument: %1 (").arg(id)));
+    EXPECT_TRUE(logText(*view).contains(QString(" - Numer Referencyjny: [%1]").arg(sent.reference)));
     EXPECT_EQ(view->currentDocument(), id);
 
     // "Pobierz UPO wybranego dokumentu" until the receipt is there.
@@ -134,8 +138,8 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
             QTest::qWait(250);
     }
     ASSERT_TRUE(executed.contains("TfrmShowUPO")) << logText(*view).toStdString();
-    EXPECT_TRUE(logText(*view).contains(
-        QString("√ UPO dostępne  - Dokument: %1 - Numer Referencyjny: [%2]").arg(id).arg(sent.reference)));
+    EXPECT_TRUE(logText(*view).contains(QString("√ UPO dostępne  - Dokument: %1 (").arg(id)));
+    EXPECT_EQ(receipt.value("test"), "1"); // marked as the test gateway's
     EXPECT_EQ(receipt.value("lblIdentzfikator"), sent.reference);
     EXPECT_EQ(receipt.value("lblNIP1"), "5261040828");
     EXPECT_EQ(receipt.value("lblNazwaPodmiotu"), "Ministerstwo Finansów");
@@ -153,13 +157,11 @@ TEST(WysylkaRoad, MergeSendReceiptAndPrint) {
               (QStringList{"TfrmShowUPO", "TfrmDeklaracjaNowaDruk"}));
     EXPECT_EQ(receipt.value("pages"), "1");
 
-    // The row shows its receipt: code 200, "TAK", italic.
-    EXPECT_EQ(scalar(dm.Connection(), "SELECT STATUS_UPO FROM JPKDOKUMENTY WHERE ID = ?", {id}).toString(),
-              "200");
+    // The row shows, apart from production, that the test send passed.
+    EXPECT_TRUE(scalar(dm.Connection(), "SELECT STATUS_UPO FROM JPKDOKUMENTY WHERE ID = ?", {id}).isNull());
     const int row = grid->currentIndex().row();
-    EXPECT_EQ(grid->model()->index(row, grid->IndexOfColumn("D_STATUS_STR")).data().toString(), "TAK");
-    EXPECT_TRUE(
-        grid->model()->index(row, grid->IndexOfColumn("F_NIP")).data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_EQ(grid->model()->index(row, grid->IndexOfColumn("D_STATUS_STR")).data().toString(), "NIE");
+    EXPECT_EQ(grid->model()->index(row, grid->IndexOfColumn("D_TEST_STR")).data().toString(), "TAK");
 
     // With the gateway gone, the kept receipt still opens.
     sim.reset();

@@ -7,7 +7,8 @@
 
 #include "printing/UpoReport.h"
 #include "printing_ui/frmDeklaracjaNowaDruk.h"
-#include "submission/SendBatch.h"
+#include "submission/DocumentSubject.h"
+#include "submission/SendOne.h"
 #include "submission_ui/FiltrSend.h"
 #include "submission_ui/frmShowUPO.h"
 
@@ -55,11 +56,14 @@ int main(int argc, char **argv) {
         view.show();
         view.selectDocument(c);
         view.messageBox()->ClearAndShowMessageWindow();
-        for (const TLogLine &l : TSendBatch::SentLines(c, "d6d6c38fdaa38debcf267d983bab055c"))
+        for (const TLogLine &l :
+             TSendOne::SentLines(TDocumentSubject::Describe(db, c), "d6d6c38fdaa38debcf267d983bab055c"))
             view.messageBox()->WriteMessageBoldOK(l.text, false);
-        for (const TLogLine &l : TSendBatch::FailedLines(d, "Błąd na etapie 3/5 (wysyłanie podpisanych "
-                                                            "metadanych) - (błąd serwera MF lub błąd łączy). "
-                                                            "Spróbuj ponownie później.")) {
+        for (const TLogLine &l : TSendOne::FailedLines(TDocumentSubject::Describe(db, d), QString(),
+                                                       "Błąd na etapie 3/5 (wysyłanie podpisanych "
+                                                       "metadanych) - (błąd serwera MF lub błąd łączy). "
+                                                       "Spróbuj ponownie później.",
+                                                       3)) {
             if (l.style == TLogLine::BoldError)
                 view.messageBox()->WriteMessageBoldError(l.text, false);
             else

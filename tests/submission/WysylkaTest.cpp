@@ -2,6 +2,9 @@
 // one document failing and one hidden by the filter, the refusals, the bin,
 // the export and the filter bar.
 #include "WysylkaTestSupport.h"
+#include "submission/SendJournal.h"
+
+#include <QLabel>
 
 #include "jpkxml/XMLToList.h"
 #include "store/DocumentClaim.h"
@@ -27,9 +30,6 @@ using namespace wystest;
 
 namespace {
 
-const QString kSentInBatch = "Na liście zaznaczonych dokumentów\r\nsą takie, które już były wysyłane.\r\n"
-                             "Wysyłając dokument po raz kolejny,\r\nstraciłbyś numer referencyjny.\r\n"
-                             "Odznacz te dokumenty i spróbuj ponownie.";
 const QString kAskDeleteOne = "Usunąć wybrany dokument ?";
 
 // The program folders, the data module and the send view on a home.
@@ -57,10 +57,13 @@ void choose(QComboBox *combo, int position) {
     emit combo->activated(position);
 }
 
+// Filed by another workstation: the gateway has taken it (120).
 void sendBehindTheViewsBack(const QSqlDatabase &db, int id) {
-    scalar(db,
-           "UPDATE JPKDOKUMENTY SET REF_WYSYLKI = 'REF-INNA', DATA_WYSYLKI = CURRENT_TIMESTAMP WHERE ID = ?",
-           {id});
+    TSendJournal journal(db);
+    const int attempt = journal.open(id, false, "https://127.0.0.1:1", QString());
+    journal.setReference(attempt, "ffff0000ffff0000ffff0000ffff0000", 900);
+    journal.setStage(attempt, 5);
+    journal.setStatus(attempt, 120, "Trwa weryfikacja", TSendJournal::State::Sent);
 }
 
 } // namespace
@@ -105,8 +108,9 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     const DocState hiddenBefore = docState(db, hidden);
     const DocState failingBefore = docState(db, a);
 
+    // A production batch: one question first, naming the documents.
     sim.fault("init:500");
-    view.checkWysylkaTestowa()->setChecked(true);
+    view.checkWysylkaTestowa()->setChecked(false);
     dialogs.answers = {true};
     // While the batch runs: what the button bar says, and that the window
     // goes on handling events with the send command refused.
@@ -129,8 +133,13 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     ASSERT_TRUE(waitForJob(view));
     probe.stop();
 
-    EXPECT_EQ(dialogs.questions, QStringList{TCodeAndSendDoc::ConfirmTestText()});
-    EXPECT_TRUE(dialogs.questions.value(0).contains("na serwer testowy Ministerstwa Finansów."));
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith(
+        QString("Za chwilę złożysz w Ministerstwie Finansów 3 dokumentów (bramka produkcyjna): nr %1 (")
+            .arg(a)))
+        << dialogs.questions[0].toStdString();
+    EXPECT_TRUE(dialogs.questions[0].endsWith("). To jest złożenie deklaracji. Wysłać?"));
+    EXPECT_TRUE(dialogs.questions[0].contains("NIP 5261040828, 01/2018"));
     EXPECT_TRUE(sendRefused);
     EXPECT_FALSE(progress.isEmpty());
     for (const QString &p : progress)
@@ -142,28 +151,31 @@ TEST(WysylkaBatch, ThreeShownOneFailingTheHiddenOneUntouched) {
     const QString log = lines.join('\n');
     EXPECT_FALSE(log.contains("Operacja w toku")); // gone once the work ended
     EXPECT_TRUE(lines.last().endsWith("              Operacja zakończona"));
-    EXPECT_TRUE(
-        log.contains(QString("╳ Błąd przesłania dokumentu:  - Dokument: %1 - Numer Referencyjny: []").arg(a)))
+    EXPECT_TRUE(log.contains(QString("╳ Błąd przesłania dokumentu:  - Dokument: %1 (").arg(a)))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QString(24, ' ') + TCodeAndSendDoc::MsgStage3Server()));
     for (const int id : {b, c}) {
         const DocState s = docState(db, id);
         EXPECT_FALSE(s.reference.isEmpty());
         EXPECT_TRUE(s.sent);
-        EXPECT_EQ(s.test, 1);
-        EXPECT_TRUE(log.contains(
-            QString("√ Wysłano  - Dokument: %1 - Numer Referencyjny: [%2]").arg(id).arg(s.reference)))
+        EXPECT_EQ(s.test, 0);
+        EXPECT_EQ(s.marked, 0); // sent: unmarked
+        EXPECT_TRUE(log.contains(QString("√ Wysłano  - Dokument: %1 (").arg(id))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString(" - Numer Referencyjny: [%1]").arg(s.reference)))
             << log.toStdString();
     }
     EXPECT_EQ(log.count("√ Wysłano"), 2);
     EXPECT_EQ(docState(db, a), failingBefore);
     EXPECT_FALSE(failingBefore.sent);
     EXPECT_EQ(docState(db, hidden), hiddenBefore);
-    EXPECT_FALSE(log.contains(QString("Dokument: %1 ").arg(hidden)));
+    EXPECT_FALSE(log.contains(QString("Dokument: %1 (").arg(hidden)));
 
     // The work files and the rebuilt documents are gone.
     const QString work = tmp.path() + QString("/Taliron-%1/").arg(getuid());
     EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    for (const QString &own : QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_EQ(QDir(work + own).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList())
+            << own.toStdString();
 
     // The list shows the outcome; the current document's send information
     // names its reference number.
@@ -213,7 +225,13 @@ TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
     const DocState before = docState(db(), second);
     EXPECT_EQ(before.marked, 1);
     view.button("btnWyslij")->Click();
-    EXPECT_EQ(dialogs.messages, QStringList{kSentInBatch});
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(
+        "Tych zaznaczonych dokumentów nie można wysłać ponownie:\r\nnr " + QString::number(first) + " ("))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains(
+        "przyjęty przez bramkę produkcyjną (kod 120), numer referencyjny ffff0000ffff0000ffff0000ffff0000"));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
     EXPECT_FALSE(view.isBusy());
     EXPECT_FALSE(logText(view).contains("Operacja w toku"));
     EXPECT_EQ(docState(db(), second), before);
@@ -259,12 +277,12 @@ TEST_F(WysylkaView, TheBinAsksTheSameQuestionAndDeletionRechecksTheReference) {
     sendBehindTheViewsBack(db(), first);
     dialogs.answers = {true};
     view.menuItem("DeleteSelectedDoc1")->trigger();
-    EXPECT_EQ(dialogs.questions.last(), "Usunąć zaznaczone dokumenty ?");
     EXPECT_TRUE(logText(view).contains("╳ Nie można usunąć dokumentów posiadających numer referencyjny"));
     EXPECT_TRUE(exists(first) && exists(second));
 
     // The same through the bin, the list again behind.
     scalar(db(), "UPDATE JPKDOKUMENTY SET REF_WYSYLKI = NULL, DATA_WYSYLKI = NULL WHERE ID = ?", {first});
+    scalar(db(), "DELETE FROM JPK_WYSYLKI WHERE ID_DOKUMENTU = ?", {first});
     view.refreshList();
     sendBehindTheViewsBack(db(), first);
     ASSERT_TRUE(view.selectDocument(first));
@@ -367,14 +385,14 @@ TEST(WysylkaBatch, ADocumentAnotherWorkstationIsSendingIsLeftToIt) {
     ASSERT_TRUE(other.claim(taken));
 
     view.menuItem("ZaznaczNiewyslane1")->trigger();
-    view.checkWysylkaTestowa()->setChecked(true);
+    view.checkWysylkaTestowa()->setChecked(false);
     dialogs.answers = {true};
     view.button("btnWyslij")->Click();
     ASSERT_TRUE(waitForJob(view));
 
     const QString log = logText(view);
-    EXPECT_TRUE(log.contains(QString("Dokument nr: %1 jest właśnie wysyłany z innego stanowiska").arg(taken)))
-        << log.toStdString();
+    EXPECT_TRUE(log.contains(QString("Dokument nr: %1 (").arg(taken)));
+    EXPECT_TRUE(log.contains("jest właśnie wysyłany z innego stanowiska")) << log.toStdString();
     EXPECT_FALSE(docState(db, taken).sent);
     EXPECT_TRUE(docState(db, free).sent);
     EXPECT_EQ(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {taken}).toString(),
@@ -406,7 +424,7 @@ TEST(WysylkaBatch, ACloseDuringABatchWaitsForTheDocumentInHand) {
     program.resize(1000, 600);
     program.show();
     view->menuItem("ZaznaczAll1")->trigger();
-    view->checkWysylkaTestowa()->setChecked(true);
+    view->checkWysylkaTestowa()->setChecked(false);
     dialogs.answers = {true};
     sim.fault("blob:slow=2"); // the first document's upload takes a while
 
@@ -431,4 +449,44 @@ TEST(WysylkaBatch, ACloseDuringABatchWaitsForTheDocumentInHand) {
     // Nothing of the batch stays held in the database.
     for (const int id : ids)
         EXPECT_TRUE(scalar(db, "SELECT REZERWACJA FROM JPKDOKUMENTY WHERE ID = ?", {id}).isNull()) << id;
+}
+
+// Both questions come before anything is sent, and "Nie" to either stops
+// the whole batch; the test choice is kept for the next start, with its
+// banner.
+TEST_F(WysylkaView, TheQuestionsBeforeABatchAndTheKeptTestChoice) {
+    view.menuItem("ZaznaczAll1")->trigger();
+    for (const bool test : {false, true}) {
+        SCOPED_TRACE(test);
+        view.checkWysylkaTestowa()->setChecked(test);
+        EXPECT_EQ(view.testBanner()->isVisibleTo(&view) &&
+                      view.testBanner()->text().contains("WYSYŁKA TESTOWA"),
+                  test);
+        dialogs.questions.clear();
+        dialogs.answers = {false};
+        view.button("btnWyslij")->Click();
+        ASSERT_EQ(dialogs.questions.size(), 1);
+        if (test)
+            EXPECT_EQ(dialogs.questions[0], TCodeAndSendDoc::ConfirmTestText());
+        else
+            EXPECT_TRUE(dialogs.questions[0].startsWith(
+                "Za chwilę złożysz w Ministerstwie Finansów 2 dokumentów (bramka produkcyjna): nr "));
+        EXPECT_FALSE(view.isBusy());
+        EXPECT_TRUE(logText(view).contains("Wysyłkę anulowano: niczego nie wysłano."))
+            << logText(view).toStdString();
+        for (const int id : {first, second}) {
+            EXPECT_EQ(docState(db(), id).marked, 1);
+            EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM JPK_WYSYLKI WHERE ID_DOKUMENTU = ?", {id}).toInt(),
+                      0);
+        }
+    }
+    on.reset();
+    on = std::make_unique<ViewOn>(home);
+    EXPECT_TRUE(on->view->checkWysylkaTestowa()->isChecked());
+    EXPECT_TRUE(on->view->testBanner()->isVisibleTo(on->view.get()));
+    EXPECT_TRUE(on->view->testBanner()->text().contains("WYSYŁKA TESTOWA"));
+    on->view->checkWysylkaTestowa()->setChecked(false);
+    on.reset();
+    on = std::make_unique<ViewOn>(home);
+    EXPECT_FALSE(on->view->checkWysylkaTestowa()->isChecked());
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "submission/GatewaySettings.h"
+#include "submission/UpoCheck.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+class TCodeAndSendDoc;
+class TDocumentClaim;
+
+// "Send one document", the core of the send view's batch and of
+// taliron-cli send: the document is claimed (a claim whose process is gone
+// is released at once), the earlier attempt to the same gateway weighed (a
+// status query says what the gateway knows of one that stopped short), the
+// document rebuilt into the pipeline's work folder and sent, every stage
+// written to the send journal as it completes (the reference number before
+// stage 4), and the outcome given as log lines. A duplicate (170) records
+// the original's reference as the document's filing and fetches its
+// receipt. A sent document is unmarked. Never throws for the document's
+// trouble: that is in the lines.
+class TSendOne {
+public:
+    struct TResult {
+        bool sent = false;
+        int attempt = 0;        // the journal row of this send; 0 when none was opened
+        bool duplicate = false; // the gateway named an earlier filing (170)
+        QList<TLogLine> lines;
+    };
+
+    TSendOne(QSqlDatabase db, TCodeAndSendDoc &pipeline, const TGatewaySettings &settings,
+             TDocumentClaim &claim);
+
+    TResult Send(int id, bool test);
+
+    // Why the document may not go to this gateway now, from what the
+    // journal knows (a filing taken or pending there); empty when it may
+    // go (the send itself asks the gateway about an attempt that stopped
+    // short).
+    static QString Refusal(const QSqlDatabase &db, int id, bool test);
+    // What happens to an earlier attempt that stopped short, before the
+    // send decides (for a command that says what it will do).
+    static QString UnfinishedNote(const QSqlDatabase &db, int id, bool test);
+
+    // The lines of one outcome.
+    static QList<TLogLine> SentLines(const QString &subject, const QString &reference);
+    static QList<TLogLine> FailedLines(const QString &subject, const QString &reference,
+                                       const QString &message, int stage);
+    // What to do after a stage failed.
+    static QString StageAdvice(int stage);
+
+private:
+    // Whether a new attempt may start; the lines say why not (or what was
+    // found out).
+    bool MayStart(int id, bool test, const QString &subject, QList<TLogLine> &lines);
+    bool Claim(int id, const QString &subject, QList<TLogLine> &lines);
+
+    QSqlDatabase db_;
+    TCodeAndSendDoc &pipeline_;
+    TGatewaySettings settings_;
+    TDocumentClaim &claim_;
+};
