@@ -39,6 +39,8 @@ private:
     bool stepStoredDocuments();
     void fillSnapshots();
     bool stepSafety();
+    // JPK_V7 documents.
+    bool stepV7();
     bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);
