@@ -23,7 +23,8 @@ QString formulaSql(const QString &formula) {
             sign = t;
             continue;
         }
-        sql += (sql.isEmpty() && sign == QLatin1String("+") ? QString() : QLatin1Char(' ') + sign + QLatin1Char(' ')) +
+        sql += (sql.isEmpty() && sign == QLatin1String("+") ? QString()
+                                                            : QLatin1Char(' ') + sign + QLatin1Char(' ')) +
                coalesced(t.toUpper());
     }
     return sql.isEmpty() ? QStringLiteral("0") : sql;
@@ -54,7 +55,8 @@ TRegisterModel::TRegisterModel(const QSqlDatabase &db, int idDoc, bool sale, QOb
     const TFormDescription *form = nullptr;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT KODSYSTEMOWY, WARIANTFORMULARZA FROM JPK_NAGLOWKI WHERE ID_DOKUMENTU = ?"));
+    q.prepare(
+        QStringLiteral("SELECT KODSYSTEMOWY, WARIANTFORMULARZA FROM JPK_NAGLOWKI WHERE ID_DOKUMENTU = ?"));
     q.addBindValue(idDoc);
     if (q.exec() && q.next())
         form = TFormRegistry::byHeader(q.value(0).toString(), q.value(1).toString());
@@ -90,8 +92,8 @@ void TRegisterModel::load() {
     {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        q.prepare(
-            QStringLiteral("SELECT KODSYSTEMOWY, WARIANTFORMULARZA FROM JPK_NAGLOWKI WHERE ID_DOKUMENTU = ?"));
+        q.prepare(QStringLiteral(
+            "SELECT KODSYSTEMOWY, WARIANTFORMULARZA FROM JPK_NAGLOWKI WHERE ID_DOKUMENTU = ?"));
         q.addBindValue(idDoc_);
         if (q.exec() && q.next())
             form = TFormRegistry::byHeader(q.value(0).toString(), q.value(1).toString());
@@ -103,14 +105,17 @@ void TRegisterModel::load() {
         tax = formulaSql(sale_ ? form->sale.formula : form->purchase.formula);
     } else {
         net = sale_ ? sumSql({10, 11, 13, 15, 17, 19, 21, 22, 23, 25, 27, 29, 31}) : sumSql({43, 45});
-        tax = sale_ ? formulaSql(QStringLiteral("K_16 + K_18 + K_20 + K_24 + K_26 + K_28 + K_30 + K_33 + K_35 + "
-                                                "K_36 + K_37 - K_38 - K_39"))
-                    : sumSql({44, 46, 47, 48, 49, 50});
+        tax =
+            sale_
+                ? formulaSql(QStringLiteral("K_16 + K_18 + K_20 + K_24 + K_26 + K_28 + K_30 + K_33 + K_35 + "
+                                            "K_36 + K_37 - K_38 - K_39"))
+                : sumSql({44, 46, 47, 48, 49, 50});
     }
-    QStringList select{lpColumn_, columns_.at(1), columns_.at(2), columns_.at(3), columns_.at(4), columns_.at(5),
-                       net, tax};
+    QStringList select{
+        lpColumn_, columns_.at(1), columns_.at(2), columns_.at(3), columns_.at(4), columns_.at(5), net, tax};
     if (v7_) {
-        select << QStringLiteral("COALESCE(NRKSEF, IIF(OFF = 1, 'OFF', IIF(BFK = 1, 'BFK', IIF(DI = 1, 'DI', ''))))");
+        select << QStringLiteral(
+            "COALESCE(NRKSEF, IIF(OFF = 1, 'OFF', IIF(BFK = 1, 'BFK', IIF(DI = 1, 'DI', ''))))");
         // The other marks of the row in one text: the document's type, GTU,
         // procedures, the correction of the base.
         QStringList marks;
@@ -126,7 +131,9 @@ void TRegisterModel::load() {
             else if (c == QLatin1String("TYPDOKUMENTU") || c == QLatin1String("DOKUMENTZAKUPU"))
                 marks << QStringLiteral("COALESCE(%1 || ' ', '')").arg(c);
         }
-        select << (marks.isEmpty() ? QStringLiteral("''") : QStringLiteral("TRIM(") + marks.join(QStringLiteral(" || ")) + QLatin1Char(')'));
+        select << (marks.isEmpty()
+                       ? QStringLiteral("''")
+                       : QStringLiteral("TRIM(") + marks.join(QStringLiteral(" || ")) + QLatin1Char(')'));
     }
     beginResetModel();
     rows_.clear();
@@ -174,7 +181,7 @@ void TRegisterModel::load() {
 QString TRegisterModel::textOf(int row, Text t) const {
     const Row &r = rows_[size_t(row)];
     const quint32 begin = r.text[t];
-    const quint32 end = t + 1 < Texts                   ? r.text[t + 1]
+    const quint32 end = t + 1 < Texts                    ? r.text[t + 1]
                         : size_t(row) + 1 < rows_.size() ? rows_[size_t(row) + 1].text[0]
                                                          : quint32(texts_.size());
     return QString::fromUtf8(texts_.data() + begin, qsizetype(end - begin));
@@ -199,7 +206,8 @@ QString TRegisterModel::amountText(const TMoney &amount) {
     QString whole = t.section(QLatin1Char('.'), 0, 0);
     for (int i = int(whole.size()) - 3; i > 0; i -= 3)
         whole.insert(i, QLatin1Char(' '));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + t.section(QLatin1Char('.'), 1);
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') +
+           t.section(QLatin1Char('.'), 1);
 }
 
 QSqlRecord TRegisterModel::record(int row) const {

@@ -70,7 +70,7 @@ private:
     struct Row {
         qint64 lp = 0;
         qint64 net = 0, tax = 0;
-        quint32 text[Texts] = {}; // offsets into texts_; the next one ends each
+        quint32 text[Texts] = {};    // offsets into texts_; the next one ends each
         qint32 date1 = 0, date2 = 0; // Julian days, 0: none
         quint16 ordinal = 0;         // among rows of the same number, in stored order
     };
