@@ -45,24 +45,32 @@ bool writeFile(const QString &path, int rows, int saleRows, bool v7) {
         return false;
     std::string s;
     if (v7)
-        s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<JPK xmlns=\"http://crd.gov.pl/wzor/2025/12/19/14090/\" "
-             "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/09/13/eD/DefinicjeTypy/\">\r\n"
-             "\t<Naglowek>\r\n\t\t<KodFormularza kodSystemowy=\"JPK_V7M (3)\" "
-             "wersjaSchemy=\"1-0E\">JPK_VAT</KodFormularza>\r\n\t\t<WariantFormularza>3</WariantFormularza>\r\n"
-             "\t\t<DataWytworzeniaJPK>2026-03-05T10:00:00Z</DataWytworzeniaJPK>\r\n\t\t<NazwaSystemu>Taliron</"
-             "NazwaSystemu>\r\n\t\t<CelZlozenia poz=\"P_7\">1</CelZlozenia>\r\n\t\t<KodUrzedu>1471</KodUrzedu>\r\n"
-             "\t\t<Rok>2026</Rok>\r\n\t\t<Miesiac>2</Miesiac>\r\n\t</Naglowek>\r\n\t<Podmiot1 rola=\"Podatnik\">\r\n"
-             "\t\t<OsobaNiefizyczna>\r\n\t\t\t<NIP>5261040828</NIP>\r\n\t\t\t<PelnaNazwa>Firma Testowa Sp. z "
-             "o.o.</PelnaNazwa>\r\n\t\t\t<Email>biuro@example.pl</Email>\r\n\t\t</OsobaNiefizyczna>\r\n"
-             "\t</Podmiot1>\r\n\t<Ewidencja>\r\n";
+        s +=
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<JPK "
+            "xmlns=\"http://crd.gov.pl/wzor/2025/12/19/14090/\" "
+            "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/09/13/eD/DefinicjeTypy/\">\r\n"
+            "\t<Naglowek>\r\n\t\t<KodFormularza kodSystemowy=\"JPK_V7M (3)\" "
+            "wersjaSchemy=\"1-0E\">JPK_VAT</KodFormularza>\r\n\t\t<WariantFormularza>3</"
+            "WariantFormularza>\r\n"
+            "\t\t<DataWytworzeniaJPK>2026-03-05T10:00:00Z</DataWytworzeniaJPK>\r\n\t\t<NazwaSystemu>Taliron</"
+            "NazwaSystemu>\r\n\t\t<CelZlozenia "
+            "poz=\"P_7\">1</CelZlozenia>\r\n\t\t<KodUrzedu>1471</KodUrzedu>\r\n"
+            "\t\t<Rok>2026</Rok>\r\n\t\t<Miesiac>2</Miesiac>\r\n\t</Naglowek>\r\n\t<Podmiot1 "
+            "rola=\"Podatnik\">\r\n"
+            "\t\t<OsobaNiefizyczna>\r\n\t\t\t<NIP>5261040828</NIP>\r\n\t\t\t<PelnaNazwa>Firma Testowa Sp. z "
+            "o.o.</PelnaNazwa>\r\n\t\t\t<Email>biuro@example.pl</Email>\r\n\t\t</OsobaNiefizyczna>\r\n"
+            "\t</Podmiot1>\r\n\t<Ewidencja>\r\n";
     else
-        s += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\">\r\n"
+        s += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<JPK "
+             "xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\">\r\n"
              "\t<Naglowek>\r\n\t\t<KodFormularza wersjaSchemy=\"1-1\" kodSystemowy=\"JPK_VAT "
              "(3)\">JPK_VAT</KodFormularza>\r\n\t\t<WariantFormularza>3</WariantFormularza>\r\n"
-             "\t\t<CelZlozenia>0</CelZlozenia>\r\n\t\t<DataWytworzeniaJPK>2018-03-05T10:00:00Z</DataWytworzeniaJPK>\r\n"
+             "\t\t<CelZlozenia>0</CelZlozenia>\r\n\t\t<DataWytworzeniaJPK>2018-03-05T10:00:00Z</"
+             "DataWytworzeniaJPK>\r\n"
              "\t\t<DataOd>2018-02-01</DataOd>\r\n\t\t<DataDo>2018-02-28</DataDo>\r\n"
              "\t\t<NazwaSystemu>Taliron</NazwaSystemu>\r\n\t</Naglowek>\r\n"
-             "\t<Podmiot1>\r\n\t\t<NIP>5261040828</NIP>\r\n\t\t<PelnaNazwa>Firma Testowa Sp. z o.o.</PelnaNazwa>\r\n"
+             "\t<Podmiot1>\r\n\t\t<NIP>5261040828</NIP>\r\n\t\t<PelnaNazwa>Firma Testowa Sp. z "
+             "o.o.</PelnaNazwa>\r\n"
              "\t</Podmiot1>\r\n";
     const char *in = v7 ? "\t\t" : "\t";
     const char *in2 = v7 ? "\t\t\t" : "\t\t";
@@ -114,7 +122,8 @@ bool writeFile(const QString &path, int rows, int saleRows, bool v7) {
         s += sale ? "</SprzedazWiersz>\r\n" : "</ZakupWiersz>\r\n";
         if (v7 && i == saleRows - 1)
             s += "\t\t<SprzedazCtrl>\r\n\t\t\t<LiczbaWierszySprzedazy>" + std::to_string(saleRows) +
-                 "</LiczbaWierszySprzedazy>\r\n\t\t\t<PodatekNalezny>0.00</PodatekNalezny>\r\n\t\t</SprzedazCtrl>\r\n";
+                 "</LiczbaWierszySprzedazy>\r\n\t\t\t<PodatekNalezny>0.00</PodatekNalezny>\r\n\t\t</"
+                 "SprzedazCtrl>\r\n";
         if (s.size() > (1 << 20)) {
             std::fwrite(s.data(), 1, s.size(), x);
             s.clear();
@@ -126,7 +135,8 @@ bool writeFile(const QString &path, int rows, int saleRows, bool v7) {
                  "\t\t\t<PodatekNaliczony>0.00</PodatekNaliczony>\r\n\t\t</ZakupCtrl>\r\n";
         else
             s += "\t\t<ZakupCtrl>\r\n\t\t\t<LiczbaWierszyZakupow>" + std::to_string(rows - saleRows) +
-                 "</LiczbaWierszyZakupow>\r\n\t\t\t<PodatekNaliczony>0.00</PodatekNaliczony>\r\n\t\t</ZakupCtrl>\r\n";
+                 "</LiczbaWierszyZakupow>\r\n\t\t\t<PodatekNaliczony>0.00</PodatekNaliczony>\r\n\t\t</"
+                 "ZakupCtrl>\r\n";
         s += "\t</Ewidencja>\r\n";
     }
     s += "</JPK>\r\n";
@@ -136,7 +146,8 @@ bool writeFile(const QString &path, int rows, int saleRows, bool v7) {
 
 bool copyFresh(const QString &from, const QString &to) {
     QFile::remove(to);
-    return QFile::copy(from, to) && QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return QFile::copy(from, to) &&
+           QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 double rssMb() {
@@ -174,7 +185,8 @@ int main(int argc, char **argv) {
     const QString home = dir + QStringLiteral("home/");
     for (const char *sub : {"sql", "xsd"}) {
         QDir().mkpath(home + QLatin1String(sub));
-        const QString from = QStringLiteral(TALIRON_SOURCE_DIR "/data/") + QLatin1String(sub) + QLatin1Char('/');
+        const QString from =
+            QStringLiteral(TALIRON_SOURCE_DIR "/data/") + QLatin1String(sub) + QLatin1Char('/');
         for (const QString &f : QDir(from).entryList(QDir::Files))
             QFile::copy(from + f, home + QLatin1String(sub) + QLatin1Char('/') + f);
     }
@@ -197,7 +209,8 @@ int main(int argc, char **argv) {
         return 3;
     std::printf("v7_bench: %d rows (%d sale), %d rounds, in %s\n", rows, saleRows, rounds, qPrintable(dir));
     copyFresh(templ, db);
-    if (taliron({"store", v7.toStdString()}).exitCode != 0 || taliron({"store", vat.toStdString()}).exitCode != 0) {
+    if (taliron({"store", v7.toStdString()}).exitCode != 0 ||
+        taliron({"store", vat.toStdString()}).exitCode != 0) {
         std::fprintf(stderr, "cannot store the generated files\n");
         return 3;
     }
@@ -244,8 +257,8 @@ int main(int argc, char **argv) {
     const double modelMb = rssMb();
     std::printf("register window: %d rows read in %.3f s (%.0f rows/s), rows %.1f MB, process %.1f MB "
                 "(%.1f MB before), a row's fields %s\n",
-                model.rowCount(), open, model.rowCount() / open, double(model.bytes()) / 1048576.0, modelMb, before,
-                first.isEmpty() || last.isEmpty() ? "missing" : "read");
+                model.rowCount(), open, model.rowCount() / open, double(model.bytes()) / 1048576.0, modelMb,
+                before, first.isEmpty() || last.isEmpty() ? "missing" : "read");
     // Baseline: every column of every row through Qt's driver, as the window held them.
     t.restart();
     {
@@ -257,8 +270,9 @@ int main(int argc, char **argv) {
         if (queries.rows(QStringLiteral("JPK_V7_SPRZEDAZWIERSZE"), QStringLiteral("LPSPRZEDAZY"), id, q))
             copy.load(q);
         const double old = double(t.nsecsElapsed()) / 1e9;
-        std::printf("baseline (every column through Qt's driver): %.3f s, process %.1f MB; ratio time %.2fx\n",
-                    old, rssMb(), open / old);
+        std::printf(
+            "baseline (every column through Qt's driver): %.3f s, process %.1f MB; ratio time %.2fx\n", old,
+            rssMb(), open / old);
     }
     std::printf("targets: open < 1 s: %s; process < 200 MB: %s\n", open < 1.0 ? "met" : "NOT MET",
                 modelMb < 200 ? "met" : "NOT MET");
