@@ -25,7 +25,7 @@ const std::vector<CliCommand> &table() {
                               {"store", "[--allow-duplicate] PLIK", cmdStore},
                               {"list", "", cmdList},
                               {"export", "ID WYNIK", cmdExport},
-                              {"render", "ID head|sum|vat7", cmdRender},
+                              {"render", "ID head|sum|vat7|decl", cmdRender},
                               {"send", "ID|FILE [--test | --yes] [--cert P12 --pass-file F]", cmdSend},
                               {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
                               {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
