@@ -131,6 +131,11 @@ TEST(GatewaySimV7, FiledFormsEndWithAReceiptNamingTheForm) {
     };
     for (const Filing &c : cases)
         expectReceiptNamingTheForm(sim, c);
+
+    // Authorizing data are a natural person's: a company's V7M(3) is refused.
+    const Package company3 = packAs(corpusFile("v7m3", "good-declaration-only.xml"), formOf("v7m3"));
+    const QJsonObject st = sendPackage(sim, company3, withAuthData(company3)).lastStatus;
+    EXPECT_EQ(st.value(QStringLiteral("Code")).toInt(), 422) << QJsonDocument(st).toJson().constData();
 }
 
 // A natural person's V7M(3), with a BOM before the declaration.
