@@ -45,7 +45,7 @@ TfrmMain *TfrmMain::instance() {
     return g_frmMain;
 }
 
-TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
+TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent, bool lookLater)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), views_(views), launcher_(SpawnDetached) {
     g_frmMain = this;
     TDialogs::setMainWindow(this);
@@ -75,16 +75,13 @@ TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
     buildStatusBar();
     buildHelpMenu();
 
-    if (!views_.JoinJPK)
-        views_.JoinJPK = [](QWidget *p) { return emptyHost(p, "JoinJpk"); };
-    if (!views_.Wysylka)
-        views_.Wysylka = [](QWidget *p) { return emptyHost(p, "frmWysylka"); };
-    if (!views_.FirmyBrow)
-        views_.FirmyBrow = [](QWidget *p) { return emptyHost(p, "frmFirmyBrow"); };
+    setViews(views_);
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     layoutFrame();
+    if (!lookLater)
+        makeLook();
 }
 
 TfrmMain::~TfrmMain() {
@@ -92,19 +89,18 @@ TfrmMain::~TfrmMain() {
         g_frmMain = nullptr;
 }
 
-TPictureLabel *TfrmMain::makePicture(const QString &name, const QPixmap &pm, int x, int y) {
+TPictureLabel *TfrmMain::makePicture(const QString &name, int x, int y, int w, int h) {
     auto *l = new TPictureLabel(this);
     l->setObjectName(name);
-    l->setPixmap(pm);
-    l->setGeometry(x, y, pm.width(), pm.height());
+    l->setGeometry(x, y, w, h);
     return l;
 }
 
 void TfrmMain::buildTitleBar() {
-    imgBelakPrzyciski_ = makePicture(QStringLiteral("imgBelakPrzyciski"),
-                                     Pictures::titleBar(1018, TitleHeight), BorderWidth, BorderWidth);
+    imgBelakPrzyciski_ =
+        makePicture(QStringLiteral("imgBelakPrzyciski"), BorderWidth, BorderWidth, 1018, TitleHeight);
     imgBelakPrzyciski_->setScaledContents(true);
-    imgBelkaGoraNapis_ = makePicture(QStringLiteral("imgBelkaGoraNapis"), Pictures::caption(), 8, 8);
+    imgBelkaGoraNapis_ = makePicture(QStringLiteral("imgBelkaGoraNapis"), 8, 8, 63, 25);
     for (TPictureLabel *bar : {imgBelakPrzyciski_, imgBelkaGoraNapis_}) {
         connect(bar, &TPictureLabel::mousePressed, this, [this](QMouseEvent *e) {
             if (e->button() == Qt::LeftButton)
@@ -112,49 +108,70 @@ void TfrmMain::buildTitleBar() {
         });
     }
 
-    using Pictures::TabLook;
-    auto makeTab = [this](const QString &name, const QString &text, int x, int w, bool withCurrent) {
+    auto makeTab = [this](const QString &name, int x, int w) {
         auto *tab = new TStatePicture(this);
         tab->setObjectName(name);
-        tab->setLookPixmap(TStatePicture::Idle, Pictures::tab(text, w, 34, TabLook::Idle));
-        tab->setLookPixmap(TStatePicture::Hovered, Pictures::tab(text, w, 34, TabLook::Hovered));
-        if (withCurrent)
-            tab->setLookPixmap(TStatePicture::Current, Pictures::tab(text, w, 34, TabLook::Current));
         tab->setGeometry(x, 3, w, 34);
         return tab;
     };
-    imgPomoc_ = makeTab(QStringLiteral("imgPomoc"), QStringLiteral("Pomoc"), 73, 116, false);
-    imgScal_ = makeTab(QStringLiteral("imgScal"), QStringLiteral("Scalanie"), 191, 151, true);
-    imgWysylka_ = makeTab(QStringLiteral("imgWysylka"), QStringLiteral("Wysyłka"), 344, 126, true);
-    imgFirmy_ = makeTab(QStringLiteral("imgFirmy"), QStringLiteral("Firmy"), 472, 125, true);
-    makePicture(QStringLiteral("imgSeparator1"), Pictures::separator(34), 190, 3);
-    makePicture(QStringLiteral("ImageSeparator2"), Pictures::separator(34), 343, 3);
-    makePicture(QStringLiteral("ImageSeparator3"), Pictures::separator(34), 471, 3);
+    imgPomoc_ = makeTab(QStringLiteral("imgPomoc"), 73, 116);
+    imgScal_ = makeTab(QStringLiteral("imgScal"), 191, 151);
+    imgWysylka_ = makeTab(QStringLiteral("imgWysylka"), 344, 126);
+    imgFirmy_ = makeTab(QStringLiteral("imgFirmy"), 472, 125);
+    separators_[0] = makePicture(QStringLiteral("imgSeparator1"), 190, 3, 1, 34);
+    separators_[1] = makePicture(QStringLiteral("ImageSeparator2"), 343, 3, 1, 34);
+    separators_[2] = makePicture(QStringLiteral("ImageSeparator3"), 471, 3, 1, 34);
     connect(imgPomoc_, &TPictureLabel::clicked, this, &TfrmMain::imgPomocInActiveClick);
     connect(imgScal_, &TPictureLabel::clicked, this, &TfrmMain::imgScalInActiveClick);
     connect(imgWysylka_, &TPictureLabel::clicked, this, &TfrmMain::imgWysylkaInActiveClick);
     connect(imgFirmy_, &TPictureLabel::clicked, this, &TfrmMain::imgFirmyInActiveClick);
 
-    using Pictures::WindowButton;
-    auto makeButton = [this](const QString &name, WindowButton kind) {
+    auto makeButton = [this](const QString &name) {
         auto *b = new TStatePicture(this);
         b->setObjectName(name);
-        b->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
-        b->setLookPixmap(TStatePicture::Hovered, Pictures::windowButton(kind, true));
         b->setGeometry(0, 5, 16, 13);
         return b;
     };
-    imgMinimize_ = makeButton(QStringLiteral("imgMinimize"), WindowButton::Minimize);
-    imgMaximize_ = makeButton(QStringLiteral("imgMaximize"), WindowButton::Maximize);
-    imgClose_ = makeButton(QStringLiteral("imgClose"), WindowButton::Close);
+    imgMinimize_ = makeButton(QStringLiteral("imgMinimize"));
+    imgMaximize_ = makeButton(QStringLiteral("imgMaximize"));
+    imgClose_ = makeButton(QStringLiteral("imgClose"));
     connect(imgMinimize_, &TPictureLabel::clicked, this, &QWidget::showMinimized);
     connect(imgMaximize_, &TPictureLabel::clicked, this, &TfrmMain::ustawWorkArea);
     connect(imgClose_, &TPictureLabel::clicked, this, [this] {
         if (GetDecision(Consts::MsgCloseProgram, this))
             close();
     });
-    resetWindowButtons();
     UstawMenu(active_);
+}
+
+void TfrmMain::makeLook() {
+    if (lookMade_)
+        return;
+    lookMade_ = true;
+    imgBelakPrzyciski_->setPixmap(Pictures::titleBar(1018, TitleHeight));
+    imgBelkaGoraNapis_->setPixmap(Pictures::caption());
+    using Pictures::TabLook;
+    auto drawTab = [](TStatePicture *tab, const QString &text, bool withCurrent) {
+        const int w = tab->width(), h = tab->height();
+        tab->setLookPixmap(TStatePicture::Idle, Pictures::tab(text, w, h, TabLook::Idle));
+        tab->setLookPixmap(TStatePicture::Hovered, Pictures::tab(text, w, h, TabLook::Hovered));
+        if (withCurrent)
+            tab->setLookPixmap(TStatePicture::Current, Pictures::tab(text, w, h, TabLook::Current));
+    };
+    drawTab(imgPomoc_, QStringLiteral("Pomoc"), false);
+    drawTab(imgScal_, QStringLiteral("Scalanie"), true);
+    drawTab(imgWysylka_, QStringLiteral("Wysyłka"), true);
+    drawTab(imgFirmy_, QStringLiteral("Firmy"), true);
+    for (TPictureLabel *separator : separators_)
+        separator->setPixmap(Pictures::separator(34));
+    using Pictures::WindowButton;
+    for (auto [button, kind] :
+         {std::pair{imgMinimize_, WindowButton::Minimize}, {imgClose_, WindowButton::Close}}) {
+        button->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
+        button->setLookPixmap(TStatePicture::Hovered, Pictures::windowButton(kind, true));
+    }
+    // The maximise button's look and the status texts.
+    layoutFrame();
 }
 
 void TfrmMain::buildStatusBar() {
@@ -207,6 +224,31 @@ void TfrmMain::buildHelpMenu() {
     });
 }
 
+void TfrmMain::setViews(const TViewFactory &views) {
+    views_ = views;
+    if (!views_.JoinJPK)
+        views_.JoinJPK = [](QWidget *p) { return emptyHost(p, "JoinJpk"); };
+    if (!views_.Wysylka)
+        views_.Wysylka = [](QWidget *p) { return emptyHost(p, "frmWysylka"); };
+    if (!views_.FirmyBrow)
+        views_.FirmyBrow = [](QWidget *p) { return emptyHost(p, "frmFirmyBrow"); };
+}
+
+void TfrmMain::showStartState(const QString &text) {
+    starting_ = true;
+    if (!startState_) {
+        startState_ = new QLabel(content_);
+        startState_->setObjectName(QStringLiteral("lblStartState"));
+        startState_->setAlignment(Qt::AlignCenter);
+        QPalette p = startState_->palette();
+        p.setColor(QPalette::WindowText, Look::DarkGreen);
+        startState_->setPalette(p);
+        content_->layout()->addWidget(startState_);
+        startState_->show();
+    }
+    startState_->setText(text);
+}
+
 TPictureLabel *TfrmMain::picture(const QString &name) const {
     return findChild<TPictureLabel *>(name, Qt::FindDirectChildrenOnly);
 }
@@ -216,6 +258,10 @@ TPictureLabel *TfrmMain::picture(const QString &name) const {
 bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     g_frmMain = this;
     TDialogs::setMainWindow(this);
+    // The tab the user chose while the database was being opened.
+    const int wanted = starting_ ? active_ : int(bvtScal);
+    starting_ = false;
+    delete startState_;
     if (!isConnect) {
         GetMessage(Consts::MsgNoConnection);
         return false;
@@ -229,6 +275,10 @@ bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     setPalette(pal);
     resetWindowButtons();
     imgScalInActiveClick();
+    if (wanted == bvtWysylka)
+        imgWysylkaInActiveClick();
+    else if (wanted == bvtFirmy)
+        imgFirmyInActiveClick();
     return true;
 }
 
@@ -265,6 +315,8 @@ void TfrmMain::showOnly(QWidget *view) {
 
 void TfrmMain::imgScalInActiveClick() {
     UstawMenu(bvtScal);
+    if (starting_)
+        return; // the views come with the database
     // The first click (from the creation handler) makes all three views;
     // a view that exists is never made again.
     if (!joinJpk_) {
@@ -282,6 +334,8 @@ void TfrmMain::imgScalInActiveClick() {
 
 void TfrmMain::imgWysylkaInActiveClick() {
     UstawMenu(bvtWysylka);
+    if (starting_)
+        return; // the views come with the database
     if (!frmWysylka_)
         frmWysylka_ = CreateContentForm(views_.Wysylka);
     showOnly(frmWysylka_);
@@ -289,6 +343,8 @@ void TfrmMain::imgWysylkaInActiveClick() {
 
 void TfrmMain::imgFirmyInActiveClick() {
     UstawMenu(bvtFirmy);
+    if (starting_)
+        return; // the views come with the database
     if (!frmFirmyBrow_)
         frmFirmyBrow_ = CreateContentForm(views_.FirmyBrow);
     showOnly(frmFirmyBrow_);
@@ -373,6 +429,8 @@ void TfrmMain::ustawWorkArea() {
 }
 
 void TfrmMain::resetWindowButtons() {
+    if (!lookMade_)
+        return;
     using Pictures::WindowButton;
     const WindowButton kind = isMaximizedState() ? WindowButton::Restore : WindowButton::Maximize;
     imgMaximize_->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
@@ -386,10 +444,12 @@ void TfrmMain::layoutFrame() {
     imgBelakPrzyciski_->setGeometry(BorderWidth, BorderWidth, W - 2 * BorderWidth, TitleHeight);
     imgBelkaGoraNapis_->move(imgBelakPrzyciski_->x() + 5, imgBelkaGoraNapis_->y());
 
-    status_[2]->setText(QStringLiteral(" Aplikacja ") + TMisscellaneus::GetPlatform() + QLatin1Char(' ') +
-                        QString::number(TMisscellaneus::PlatformFromPointer()) + QStringLiteral("bit "));
-    status_[0]->setText(QStringLiteral("  ") + Consts::AppTitle + QStringLiteral(" v.") +
-                        BuildVersionText(QString(), QStringLiteral("%d.%d.%d.%d")));
+    if (lookMade_) {
+        status_[2]->setText(QStringLiteral(" Aplikacja ") + TMisscellaneus::GetPlatform() + QLatin1Char(' ') +
+                            QString::number(TMisscellaneus::PlatformFromPointer()) + QStringLiteral("bit "));
+        status_[0]->setText(QStringLiteral("  ") + Consts::AppTitle + QStringLiteral(" v.") +
+                            BuildVersionText(QString(), QStringLiteral("%d.%d.%d.%d")));
+    }
 
     const int closeLeft = W - imgClose_->width() - 10;
     imgClose_->move(closeLeft, 5);
@@ -406,7 +466,8 @@ void TfrmMain::layoutFrame() {
     status_[0]->setGeometry(0, 0, 150, StatusHeight);
     status_[1]->setGeometry(150, 0, qMax(0, W - 250), StatusHeight);
     // 100 pixels, or what the text needs in the font at hand.
-    const int w2 = qMax(100, status_[2]->fontMetrics().horizontalAdvance(status_[2]->text()) + 8);
+    const int w2 =
+        lookMade_ ? qMax(100, status_[2]->fontMetrics().horizontalAdvance(status_[2]->text()) + 8) : 100;
     status_[2]->setGeometry(bw - w2, 0, w2, StatusHeight);
 }
 
