@@ -13,7 +13,9 @@
 //   bench_startup_bench [ROWS]      (TALIRON_BENCH_ROUNDS: rounds of each)
 
 #include "BenchSupport.h"
+#ifdef TALIRON_BENCH_XCB
 #include "WindowWatch.h"
+#endif
 
 #include "shell/PathInit.h"
 #include "store/FbEnvironment.h"
@@ -54,6 +56,7 @@ std::string str(const QString &s) {
     return s.toStdString();
 }
 
+#ifdef TALIRON_BENCH_XCB
 // An X display for the whole-program figures: the one in DISPLAY, or a
 // private Xvfb with openbox on it.
 class Display {
@@ -206,6 +209,13 @@ bool wholeProgram(int rounds) {
         std::printf("  painted: not measured (the display has no Damage extension)\n");
     return true;
 }
+
+#else
+bool wholeProgram(int) {
+    std::printf("whole program: skipped (built without xcb's headers, libxcb-damage0-dev)\n");
+    return true;
+}
+#endif
 
 // Connect and upgrade in-process, against a bare connect.
 bool connectAndUpgrade(int rows, int rounds) {

@@ -50,17 +50,17 @@ void TProgramStart::windowShown() {
     if (task_)
         return;
     mainWindow_->removeEventFilter(this);
-    // The splash over the window, the product's picture while the database
-    // opens.
+    // The libraries are mapped once the window is on the screen: loading
+    // them beside its first paint would slow the paint down.
+    task_ = std::make_unique<TBackgroundTask>();
+    task_->start([this] { module_ = loader_(); }, [this] { moduleLoaded(); });
+    // Meanwhile the splash over the window, the product's picture while the
+    // database opens.
     if (mainWindow_->isVisible()) {
         splash_ = std::make_unique<TfrmSplashTest>();
         splash_->show();
         splash_->repaint();
     }
-    // The libraries are mapped once the window is on the screen: loading
-    // them beside its first paint would slow the paint down.
-    task_ = std::make_unique<TBackgroundTask>();
-    task_->start([this] { module_ = loader_(); }, [this] { moduleLoaded(); });
 }
 
 bool TProgramStart::failed() {

@@ -9,7 +9,9 @@ extern "C" Q_DECL_EXPORT TViewModule *TalironViewModule() {
     return new TDatabaseViews([](const TPathInit &paths, TdmJPK &dm) {
         // Each view is handed the folders and the data module.
         TViewFactory views;
-        views.JoinJPK = [&paths, &dm](QWidget *parent) -> QWidget * { return new TJoinJPK(paths, dm, parent); };
+        views.JoinJPK = [&paths, &dm](QWidget *parent) -> QWidget * {
+            return new TJoinJPK(paths, dm, parent);
+        };
         views.Wysylka = [&paths, &dm](QWidget *parent) -> QWidget * {
             return new TfrmWysylka(paths, dm, parent);
         };

@@ -258,8 +258,9 @@ TPictureLabel *TfrmMain::picture(const QString &name) const {
 bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     g_frmMain = this;
     TDialogs::setMainWindow(this);
-    // The tab the user chose while the database was being opened.
-    const int wanted = starting_ ? active_ : int(bvtScal);
+    // Made after the window: the tab the user chose meanwhile comes first.
+    const bool afterStart = starting_;
+    const int wanted = active_;
     starting_ = false;
     delete startState_;
     if (!isConnect) {
@@ -274,12 +275,51 @@ bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     pal.setColor(QPalette::Window, Look::DarkGreen);
     setPalette(pal);
     resetWindowButtons();
-    imgScalInActiveClick();
-    if (wanted == bvtWysylka)
-        imgWysylkaInActiveClick();
-    else if (wanted == bvtFirmy)
-        imgFirmyInActiveClick();
+    if (!afterStart) {
+        imgScalInActiveClick();
+        return true;
+    }
+    // The view of the tab first; the others are made hidden once it has
+    // been painted, one per turn of the event loop, so the tab is usable at
+    // once and a later click only shows its view.
+    UstawMenu(wanted);
+    showOnly(view(wanted));
+    QTimer::singleShot(1, this, &TfrmMain::preloadViews);
     return true;
+}
+
+QWidget *TfrmMain::view(int type) {
+    switch (type) {
+    case bvtWysylka:
+        if (!frmWysylka_)
+            frmWysylka_ = CreateContentForm(views_.Wysylka);
+        return frmWysylka_;
+    case bvtFirmy:
+        if (!frmFirmyBrow_)
+            frmFirmyBrow_ = CreateContentForm(views_.FirmyBrow);
+        return frmFirmyBrow_;
+    default:
+        if (!joinJpk_) {
+            joinJpk_ = CreateContentForm(views_.JoinJPK);
+            // The merge view asks to go on to sending through its signal.
+            if (joinJpk_ && joinJpk_->metaObject()->indexOfSignal("sendViewRequested()") >= 0)
+                connect(joinJpk_, SIGNAL(sendViewRequested()), this, SLOT(requestSendView()));
+        }
+        return joinJpk_;
+    }
+}
+
+void TfrmMain::preloadViews() {
+    for (int type : {bvtScal, bvtWysylka, bvtFirmy}) {
+        const QWidget *made = type == bvtScal      ? joinJpk_.data()
+                              : type == bvtWysylka ? frmWysylka_.data()
+                                                   : frmFirmyBrow_.data();
+        if (!made) {
+            view(type);
+            QTimer::singleShot(1, this, &TfrmMain::preloadViews);
+            return;
+        }
+    }
 }
 
 QWidget *TfrmMain::CreateContentForm(const TFormClass &AFormClass) {
@@ -319,35 +359,24 @@ void TfrmMain::imgScalInActiveClick() {
         return; // the views come with the database
     // The first click (from the creation handler) makes all three views;
     // a view that exists is never made again.
-    if (!joinJpk_) {
-        joinJpk_ = CreateContentForm(views_.JoinJPK);
-        // The merge view asks to go on to sending through its signal.
-        if (joinJpk_ && joinJpk_->metaObject()->indexOfSignal("sendViewRequested()") >= 0)
-            connect(joinJpk_, SIGNAL(sendViewRequested()), this, SLOT(requestSendView()));
-    }
-    if (!frmWysylka_)
-        frmWysylka_ = CreateContentForm(views_.Wysylka);
-    if (!frmFirmyBrow_)
-        frmFirmyBrow_ = CreateContentForm(views_.FirmyBrow);
+    view(bvtScal);
+    view(bvtWysylka);
+    view(bvtFirmy);
     showOnly(joinJpk_);
 }
 
 void TfrmMain::imgWysylkaInActiveClick() {
     UstawMenu(bvtWysylka);
     if (starting_)
-        return; // the views come with the database
-    if (!frmWysylka_)
-        frmWysylka_ = CreateContentForm(views_.Wysylka);
-    showOnly(frmWysylka_);
+        return;
+    showOnly(view(bvtWysylka));
 }
 
 void TfrmMain::imgFirmyInActiveClick() {
     UstawMenu(bvtFirmy);
     if (starting_)
-        return; // the views come with the database
-    if (!frmFirmyBrow_)
-        frmFirmyBrow_ = CreateContentForm(views_.FirmyBrow);
-    showOnly(frmFirmyBrow_);
+        return;
+    showOnly(view(bvtFirmy));
 }
 
 void TfrmMain::imgPomocInActiveClick() {

@@ -116,6 +116,9 @@ private:
     void resetWindowButtons();
     void syncHover();
     void showOnly(QWidget *view);
+    // The view of a tab, made when it is missing.
+    QWidget *view(int type);
+    void preloadViews();
     bool isMaximizedState() const;
     void setFrameCursor(Qt::CursorShape shape, bool on);
 

@@ -1,5 +1,5 @@
-#include "app/DatabaseViews.h"
 #include "app/ProgramStart.h"
+#include "app/DatabaseViews.h"
 #include "app/frmMain.h"
 #include "app/frmSplashTest.h"
 #include "common/Error.h"
@@ -113,7 +113,9 @@ TEST_F(ProgramStart, WindowFirstThenTheDatabaseOffTheGuiThreadThenTheViews) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_NE(views.moduleThread, nullptr);
     EXPECT_NE(views.moduleThread, QThread::currentThread());
-    EXPECT_EQ(views.made, 3);
+    // The view shown first; the others follow once it has been painted.
+    EXPECT_EQ(views.made, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return views.made == 3; }, 5000));
     EXPECT_FALSE(views.madeBeforeUpgrade);
     EXPECT_FALSE(views.connectionOnOtherThread);
     EXPECT_FALSE(w.isStarting());
@@ -144,11 +146,23 @@ TEST_F(ProgramStart, TabClickedDuringTheStartIsShownOnceTheViewsAreThere) {
     EXPECT_EQ(w.FActiveButtonViewType(), bvtFirmy);
     EXPECT_EQ(w.frmFirmyBrow(), nullptr);
     EXPECT_EQ(finish(start), 0);
-    EXPECT_EQ(views.made, 3); // each view once, none in place of another
+    // Its view made first and shown; the others follow hidden, each once.
+    EXPECT_EQ(views.made, 1);
     EXPECT_EQ(w.FActiveButtonViewType(), bvtFirmy);
+    ASSERT_NE(w.frmFirmyBrow(), nullptr);
     EXPECT_TRUE(w.frmFirmyBrow()->isVisible());
+    QWidget *firms = w.frmFirmyBrow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.JoinJpk() && w.frmWysylka(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(views.made, 3);
+    EXPECT_EQ(w.frmFirmyBrow(), firms);
+    EXPECT_TRUE(firms->isVisible());
     EXPECT_FALSE(w.JoinJpk()->isVisible());
     EXPECT_FALSE(w.frmWysylka()->isVisible());
+    // A click now only shows its view.
+    w.imgWysylkaInActiveClick();
+    EXPECT_EQ(views.made, 3);
+    EXPECT_TRUE(w.frmWysylka()->isVisible());
 }
 
 TEST_F(ProgramStart, ModuleThatCannotBeLoadedEndsWithItsReason) {
@@ -157,7 +171,8 @@ TEST_F(ProgramStart, ModuleThatCannotBeLoadedEndsWithItsReason) {
         throw TError(QStringLiteral("Nie można wczytać modułu programu \"x\": brak pliku"));
     });
     EXPECT_EQ(run(start), 3);
-    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Nie można wczytać modułu programu \"x\": brak pliku")});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{QStringLiteral("Nie można wczytać modułu programu \"x\": brak pliku")});
     EXPECT_EQ(start.mainWindow().JoinJpk(), nullptr);
 }
 
@@ -179,7 +194,8 @@ TEST_F(ProgramStart, EndingDuringTheStartWaitsForTheWorkAndFreesTheDatabase) {
     {
         TProgramStart start(home.path(), [&]() -> std::unique_ptr<TViewModule> {
             opening = true;
-            return std::make_unique<TDatabaseViews>([&](const TPathInit &, TdmJPK &dm) { return views.make(dm); });
+            return std::make_unique<TDatabaseViews>(
+                [&](const TPathInit &, TdmJPK &dm) { return views.make(dm); });
         });
         start.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return opening.load(); }, 5000));
