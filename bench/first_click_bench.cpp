@@ -5,7 +5,8 @@
 // view module loaded from the build) and clicks
 //   at once:  as soon as the main window is painted, while the database is
 //             still being opened (the view comes when the start is over);
-//   later:    once the start is over (the view made but never shown).
+//   later:    once the start is over and every view made (the send view
+//             never shown yet).
 // Target: at most 100 ms in both. Under the X display in DISPLAY, else
 // offscreen.
 //
@@ -98,32 +99,38 @@ int child(int argc, char **argv, const QString &home, bool atOnce, int documents
     };
     bool clicked = false;
     watch.f = [&](QObject *o, QEvent *e) {
-        if (e->type() != QEvent::Paint)
+        if (e->type() != QEvent::Paint || !w)
             return false;
         if (o == w && atOnce && !clicked) {
             clicked = true;
             QTimer::singleShot(0, click);
-        } else if (o == w->frmWysylka() && clicked && result < 0 && w->frmWysylka()->isVisible() && listRead()) {
+        } else if (o == w->frmWysylka() && clicked && result < 0 && w->frmWysylka()->isVisible() &&
+                   listRead()) {
             result = double(clock.nsecsElapsed()) / 1e6;
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         }
         return false;
     };
-    QObject::connect(&start, &TProgramStart::finished, [&](int code) {
-        if (code != 0) {
-            QCoreApplication::exit(code);
-            return;
-        }
-        if (w->frmWysylka())
-            w->frmWysylka()->installEventFilter(&watch);
-        if (!atOnce) {
+    // Later: once every view has been made (the ones not shown come after
+    // the first has been painted) and the program has settled.
+    QTimer settled;
+    settled.setInterval(50);
+    QObject::connect(&settled, &QTimer::timeout, [&] {
+        if (w->JoinJpk() && w->frmWysylka() && w->frmFirmyBrow()) {
+            settled.stop();
             clicked = true;
-            QTimer::singleShot(0, click);
+            click();
         }
     });
+    QObject::connect(&start, &TProgramStart::finished, [&](int code) {
+        if (code != 0)
+            QCoreApplication::exit(code);
+        else if (!atOnce)
+            settled.start();
+    });
+    app.installEventFilter(&watch);
     start.start();
     w = &start.mainWindow();
-    w->installEventFilter(&watch);
     QTimer::singleShot(30000, &app, &QCoreApplication::quit);
     QApplication::exec();
     std::printf("%.3f\n", result);
