@@ -14,15 +14,12 @@
 
 #include "BenchSupport.h"
 
-#include "app/DatabaseViews.h"
 #include "app/LoadViewModule.h"
 #include "app/ProgramStart.h"
 #include "app/frmMain.h"
-#include "documents/AddDoc.h"
-#include "shell/PathInit.h"
-#include "store/QueryModel.h"
-#include "store/dmJPK.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -42,34 +40,47 @@ void copyDir(const QString &from, const QString &to) {
         QFile::copy(from + u'/' + f, to + u'/' + f);
 }
 
-// A program folder with documents stored the program's way.
+bool runCli(const QString &home, const QStringList &args) {
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + u"/taliron-cli"_s,
+            QStringList{u"--home"_s, home} + args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A program folder with documents stored the program's way (taliron-cli
+// store, a few at a time).
 bool makeHome(const QString &home, int documents) {
     copyDir(QStringLiteral(TALIRON_SOURCE_DIR "/data/sql"), home + u"sql"_s);
     copyDir(QStringLiteral(TALIRON_SOURCE_DIR "/data/xsd"), home + u"xsd"_s);
-    const QString cli = QCoreApplication::applicationDirPath() + u"/taliron-cli"_s;
-    for (const char *command : {"initdb", "db-check"}) {
-        QProcess p;
-        p.start(cli, {u"--home"_s, home, QString::fromLatin1(command)});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            return false;
-    }
-    TPathInit paths(home);
-    TdmJPK dm;
-    if (!dm.isDBOK())
+    if (!runCli(home, {u"initdb"_s}) || !runCli(home, {u"db-check"_s}))
         return false;
     const QString fixtures = QStringLiteral(TALIRON_SOURCE_DIR "/tests/fixtures/documents/");
     const QStringList files = QDir(fixtures).entryList({u"*.xml"_s}, QDir::Files, QDir::Name);
-    TAddDoc add(dm.Connection(), paths.sPathXSD, paths.sPathXSL);
-    add.setConfirmDuplicate([](int) { return true; });
-    for (int i = 0; i < documents; ++i) {
-        try {
-            add.AddDocsToDB(fixtures + files[i % files.size()]);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "cannot store a document: %s\n", e.what());
-            return false;
+    const QString cli = QCoreApplication::applicationDirPath() + u"/taliron-cli"_s;
+    constexpr int kAtOnce = 6;
+    for (int i = 0; i < documents; i += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> batch;
+        for (int j = i; j < qMin(documents, i + kAtOnce); ++j) {
+            batch.push_back(std::make_unique<QProcess>());
+            batch.back()->start(cli, {u"--home"_s, home, u"store"_s, u"--allow-duplicate"_s,
+                                      fixtures + files[j % files.size()]});
         }
+        for (auto &p : batch)
+            if (!p->waitForFinished(-1) || p->exitCode() != 0) {
+                std::fprintf(stderr, "cannot store a document: %s\n", p->readAllStandardError().constData());
+                return false;
+            }
     }
     return true;
+}
+
+// The rows of the send view's list, under its sorting and filtering.
+int listRows(QWidget *sendView) {
+    auto *grid = sendView ? sendView->findChild<QAbstractItemView *>(u"dbgDokumenty"_s) : nullptr;
+    QAbstractItemModel *m = grid ? grid->model() : nullptr;
+    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(m))
+        m = proxy->sourceModel();
+    return m ? m->rowCount() : 0;
 }
 
 // One start with one click; prints the milliseconds from the click to the
@@ -92,11 +103,7 @@ int child(int argc, char **argv, const QString &home, bool atOnce, int documents
         clock.start();
         w->imgWysylkaInActiveClick();
     };
-    auto listRead = [&] {
-        auto *views = static_cast<TDatabaseViews *>(start.module());
-        TdmJPK *dm = views ? views->dataModule() : nullptr;
-        return dm && dm->ViewJPKDokumenty() && dm->ViewJPKDokumenty()->rowCount() == documents;
-    };
+    auto listRead = [&] { return listRows(w->frmWysylka()) == documents; };
     bool clicked = false;
     watch.f = [&](QObject *o, QEvent *e) {
         if (e->type() != QEvent::Paint || !w)
