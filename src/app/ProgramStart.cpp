@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <exception>
+
 namespace {
 // When the window gets no paint at all (minimised, a display that does not
 // expose it), the rest starts anyway.
@@ -63,32 +65,46 @@ void TProgramStart::windowShown() {
     }
 }
 
-bool TProgramStart::failed() {
-    if (task_->error().isEmpty())
+bool TProgramStart::failed(const QString &error) {
+    if (error.isEmpty())
         return false;
-    GetMessage(task_->error(), mainWindow_.get());
+    GetMessage(error, mainWindow_.get());
     finish(3);
     return true;
 }
 
 void TProgramStart::moduleLoaded() {
-    if (failed())
+    if (failed(task_->error()))
         return;
-    module_->prepare(paths_);
+    try {
+        module_->prepare(paths_);
+    } catch (const std::exception &e) {
+        failed(QString::fromUtf8(e.what()));
+        return;
+    }
     QThread *gui = thread();
     task_->start([this, gui] { state_ = module_->openDatabase(gui); }, [this] { databaseOpened(); });
 }
 
 void TProgramStart::databaseOpened() {
-    if (failed())
+    if (failed(task_->error()))
         return;
     // Closed while the database was being opened: nothing more to show.
     if (!mainWindow_->isVisible()) {
         finish(0);
         return;
     }
-    mainWindow_->setViews(module_->views(paths_));
-    finish(state_.openMainWindow(*mainWindow_) ? 0 : 1);
+    // An error of a view's making ends the start here, told, as it would
+    // have before the window (the event loop lets no exception through).
+    bool ok = false;
+    try {
+        mainWindow_->setViews(module_->views(paths_));
+        ok = state_.openMainWindow(*mainWindow_);
+    } catch (const std::exception &e) {
+        failed(QString::fromUtf8(e.what()));
+        return;
+    }
+    finish(ok ? 0 : 1);
 }
 
 void TProgramStart::finish(int exitCode) {

@@ -67,13 +67,14 @@ private:
     void moduleLoaded();
     void databaseOpened();
     void finish(int exitCode);
-    bool failed();
+    // Tells the error and ends the start with 3; false when there is none.
+    bool failed(const QString &error);
 
     TPathInit paths_;
     TModuleLoader loader_;
-    // Declared in the order they may go: the task first (it waits for the
-    // work), then the splash, the main window with its views, and last the
-    // module with the data module.
+    // They go in the reverse order: the task first (it waits for the work),
+    // then the splash, the main window with its views, and last the module
+    // with the data module.
     std::unique_ptr<TViewModule> module_;
     std::unique_ptr<TfrmMain> mainWindow_;
     std::unique_ptr<TfrmSplashTest> splash_;

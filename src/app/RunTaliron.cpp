@@ -27,7 +27,6 @@ void bringRunningCopyToFront() {
 int RunTaliron(int &argc, char **argv) {
     TQuitOnSignal quitOnSignal;
     QApplication app(argc, argv);
-
     QApplication::setApplicationName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION));
     InstallPolishTranslations();

@@ -176,6 +176,21 @@ TEST_F(ProgramStart, ModuleThatCannotBeLoadedEndsWithItsReason) {
     EXPECT_EQ(start.mainWindow().JoinJpk(), nullptr);
 }
 
+TEST_F(ProgramStart, ViewThatCannotBeMadeEndsTheStartWithItsMessage) {
+    TestHome home(TestHome::Db::Upgraded);
+    const QString why = QStringLiteral("Nie można odczytać listy dokumentów");
+    TProgramStart start(home.path(), [&why] {
+        return std::make_unique<TDatabaseViews>([&why](const TPathInit &, TdmJPK &) {
+            TViewFactory f;
+            f.JoinJPK = [&why](QWidget *) -> QWidget * { throw TError(why); };
+            return f;
+        });
+    });
+    EXPECT_EQ(run(start), 3);
+    EXPECT_EQ(dialogs.messages, QStringList{why});
+    EXPECT_EQ(start.splash(), nullptr);
+}
+
 TEST_F(ProgramStart, WindowClosedDuringTheStartMakesNoViews) {
     TestHome home(TestHome::Db::Upgraded);
     TProgramStart start(home.path(), views.loader());
