@@ -5,6 +5,7 @@
 #include "documents/TableColumns.h"
 #include "documents/XmlTransormer.h"
 #include "jpkxml/JpkVariant.h"
+#include "jpkxml/XmlLimits.h"
 #include "jpkxml/XmlStream.h"
 #include "jpkxml/XmlValidator.h"
 #include "store/FbStatement.h"
@@ -119,6 +120,14 @@ const Alias kPurchaseV1[] = {{"NazwaWystawcy", "NAZWADOSTAWCY"},
                              {"K_46", "K_47"},
                              {"K_47", "K_48"},
                              {"K_48", "K_49"}};
+
+// A text longer than any form allows, refused in the validator's words.
+void refuseLongText(const xmlNode *node) {
+    if (const xmlNode *text = TXmlLimits::firstTooLong(node))
+        throw TDocumentError(QStringLiteral("JPK niezgodny ze schematem XSD: ") +
+                                 TXmlLimits::message(TXmlLimits::errorAt(text)),
+                             true);
+}
 
 QString rowLabel(const QString &element, int ordinal, const QString &lpName, const QString &lp) {
     QString label = QStringLiteral("wiersz %1 nr %2").arg(element).arg(ordinal);
@@ -453,6 +462,9 @@ void TXmlLoaderDOMToDB::step(const char *name) const {
 
 void TXmlLoaderDOMToDB::failParse() const {
     TXmlParseError e = errors_ ? errors_->parseError() : TXmlParseError();
+    if (TXmlLimits::isLimit(e))
+        throw TDocumentError(QStringLiteral("JPK niezgodny ze schematem XSD: ") + TXmlLimits::message(e),
+                             true);
     QString why = e.failed() ? e.positionMessage() : QStringLiteral("nie można odczytać pliku");
     throw TDocumentError(QStringLiteral("plik nie jest poprawnym dokumentem XML: ") + why, true);
 }
@@ -550,6 +562,7 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
             xmlNodePtr node = xmlTextReaderExpand(r);
             if (!node)
                 failParse();
+            refuseLongText(node);
             if (!have) {
                 xmlAddChild(root, xmlDocCopyNode(node, headerDoc_.get(), 1));
                 have = true;
@@ -557,6 +570,7 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
             readState_ = xmlTextReaderNext(r);
             continue;
         }
+        refuseLongText(xmlTextReaderCurrentNode(r)); // text between the elements
         readState_ = xmlTextReaderRead(r);
     }
     if (readState_ < 0)
@@ -613,6 +627,7 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
                 xmlNodePtr node = xmlTextReaderExpand(r);
                 if (!node)
                     failParse();
+                refuseLongText(node);
                 checkSchema(); // the row as the schema sees it, before its values are read
                 table->addRow(node, idDoc);
                 if (++sinceProgress >= 1000) {
@@ -624,6 +639,7 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
             readState_ = xmlTextReaderNext(r);
             continue;
         }
+        refuseLongText(xmlTextReaderCurrentNode(r));
         readState_ = xmlTextReaderRead(r);
     }
     if (readState_ < 0)
