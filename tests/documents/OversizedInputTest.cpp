@@ -40,17 +40,19 @@ struct Oversized {
 std::vector<Oversized> oversizedCases() {
     constexpr qsizetype mb = 1000000;
     const QByteArray value = "<NazwaKontrahenta>Sprzedaż detaliczna";
-    const char *const inValue = "Linia 30, element NazwaKontrahenta: tekst jest za długi: ma ponad 1000000 bajtów";
+    const char *const inValue =
+        "Linia 30, element NazwaKontrahenta: tekst jest za długi: ma ponad 1000000 bajtów";
     return {
         {"text of 11 MB", jpkWith(value, "<NazwaKontrahenta>" + QByteArray(11 * mb, 'x')), inValue, true},
         {"text of 2 MB", jpkWith(value, "<NazwaKontrahenta>" + QByteArray(2 * mb, 'x')), inValue, false},
-        {"spaces of 11 MB before a value", jpkWith(value, "<NazwaKontrahenta>" + QByteArray(11 * mb, ' ') + "x"),
-         inValue, false},
+        {"spaces of 11 MB before a value",
+         jpkWith(value, "<NazwaKontrahenta>" + QByteArray(11 * mb, ' ') + "x"), inValue, false},
         {"CDATA of 11 MB", jpkWith(value, "<NazwaKontrahenta><![CDATA[" + QByteArray(11 * mb, 'x') + "]]>"),
          inValue, true},
         {"CDATA of 2 MB", jpkWith(value, "<NazwaKontrahenta><![CDATA[" + QByteArray(2 * mb, 'x') + "]]>"),
          inValue, false},
-        {"line breaks of 11 MB between elements", jpkWith("</Podmiot1>", "</Podmiot1>" + QByteArray(11 * mb, '\n')),
+        {"line breaks of 11 MB between elements",
+         jpkWith("</Podmiot1>", "</Podmiot1>" + QByteArray(11 * mb, '\n')),
          "Linia 2, element JPK: tekst jest za długi", false},
         {"spaces of 2 MB in a row", jpkWith("<SprzedazWiersz>", "<SprzedazWiersz>" + QByteArray(2 * mb, ' ')),
          "Linia 16, element SprzedazWiersz: tekst jest za długi", false},
@@ -101,7 +103,8 @@ TEST_F(OversizedInput, IsRefusedInTheSameWordsByTheCheckAndTheStore) {
             ADD_FAILURE() << "stored";
         } catch (const TDocumentError &e) {
             EXPECT_TRUE(e.refused());
-            EXPECT_TRUE(e.message().endsWith("JPK niezgodny ze schematem XSD: " + lines[1])) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith("JPK niezgodny ze schematem XSD: " + lines[1]))
+                << e.message().toStdString();
         }
         EXPECT_EQ(counts(), before);
 
@@ -122,8 +125,9 @@ TEST_F(OversizedInput, ATextAtTheLimitMeetsTheSchemasOwnLengthCheck) {
     QString message;
     EXPECT_TRUE(validator.IsStructureXMLValid(file, message)) << message.toStdString();
     EXPECT_FALSE(validator.parseXML(file, message));
-    EXPECT_TRUE(message.contains("element NazwaKontrahenta: tekst jest za długi: ma 1000000 znaków, dozwolone "
-                                 "najwyżej 256"))
+    EXPECT_TRUE(
+        message.contains("element NazwaKontrahenta: tekst jest za długi: ma 1000000 znaków, dozwolone "
+                         "najwyżej 256"))
         << message.left(300).toStdString();
 }
 

@@ -69,6 +69,9 @@ TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
         QString text;
     };
     const QString big(20000, QLatin1Char('x'));
+    QString manyAttributes;
+    for (int i = 0; i < 300000; ++i)
+        manyAttributes += QStringLiteral(" a%1=\"1\"").arg(i);
     const Kind kinds[] = {
         {"internal entity", hostileJpk(QStringLiteral("<!DOCTYPE JPK [<!ENTITY n \"Firma\">]>"),
                                        QStringLiteral("&n; Sp. z o.o."))},
@@ -80,6 +83,10 @@ TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
         {"external subset", hostileJpk(QStringLiteral("<!DOCTYPE JPK SYSTEM \"http://127.0.0.1:9/x.dtd\">"),
                                        QStringLiteral("Firma"))},
         {"bare doctype", hostileJpk(QStringLiteral("<!DOCTYPE JPK>"), QStringLiteral("Firma"))},
+        // The root is never parsed by the check that finds the declaration.
+        {"before a root of 300,000 attributes",
+         hostileJpk(QStringLiteral("<!DOCTYPE JPK>"), QStringLiteral("Firma"))
+             .replace(QStringLiteral("<JPK xmlns"), QStringLiteral("<JPK%1 xmlns").arg(manyAttributes))},
     };
     const QString sheetHead =
         QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">");
