@@ -82,7 +82,8 @@ int main(int argc, char **argv) {
         QFile::copy(xsd + f, home + QStringLiteral("xsd/") + f);
 
     const QString sound = home + QStringLiteral("rows.xml"), many = home + QStringLiteral("attributes.xml"),
-                  fewer = home + QStringLiteral("attributes-third.xml"), text = home + QStringLiteral("text.xml");
+                  fewer = home + QStringLiteral("attributes-third.xml"),
+                  text = home + QStringLiteral("text.xml");
     if (!write(sound, "", "Firma", 7200) || !write(many, attributes(300000), "Firma", 0) ||
         !write(fewer, attributes(100000), "Firma", 0) || !write(text, "", std::string(11000000, 'x'), 1)) {
         std::fprintf(stderr, "cannot write the input files\n");
@@ -126,7 +127,8 @@ int main(int argc, char **argv) {
     std::printf("  %-52s %7.3f s wall\n", "taliron-cli validate, 11 MB of text in one field",
                 textPair.subjectWall());
     std::printf("\ntargets (median of the rounds' ratios):\n");
-    bench::printTarget("300,000 root attributes vs a valid file of the same size", attributesPair, "1.0x", 1.0);
+    bench::printTarget("300,000 root attributes vs a valid file of the same size", attributesPair, "1.0x",
+                       1.0);
     bench::printTarget("11 MB of text in a field vs a valid file of 3.5 MB", textPair, "1.0x", 1.0);
     bench::printTarget("300,000 root attributes vs 100,000 (linear: 3.0x)", growthPair, "3.0x", 3.0);
     return 0;

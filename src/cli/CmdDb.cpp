@@ -1,3 +1,4 @@
+#include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 
 #include "shell/Consts.h"
@@ -8,7 +9,10 @@
 #include "store/dmJPK.h"
 
 int cmdInitDb(CliContext &ctx) {
-    if (!ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || !args.operands().isEmpty())
         return cliUsage(ctx, cliCommands()[0]);
     TPathInit paths(ctx.home);
     TDatabaseCreator creator(paths.sPathSQL, paths.sPathFB, paths.sPathINI, paths.sPathEXE);
@@ -30,7 +34,10 @@ int cmdInitDb(CliContext &ctx) {
 }
 
 int cmdDbCheck(CliContext &ctx) {
-    if (!ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || !args.operands().isEmpty())
         return cliUsage(ctx, cliCommands()[1]);
     TPathInit paths(ctx.home);
     TdmJPK dm;

@@ -1,3 +1,4 @@
+#include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 
 #include "documents/AddDoc.h"
@@ -64,13 +65,15 @@ QString orDash(const QString &s) {
 // store FILE: stores a JPK_VAT file (validated first; the file itself is
 // left as it is); the last line is the new document key.
 int cmdStore(CliContext &ctx) {
-    QStringList args = ctx.args;
+    const TCliArgs args(ctx.args, {{"--allow-duplicate"}});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 1)
+        return cliUsage(ctx, command("store"));
     // A document already stored with the same content is stored again only
     // when asked for.
-    const bool again = args.removeAll(QStringLiteral("--allow-duplicate")) > 0;
-    if (args.size() != 1)
-        return cliUsage(ctx, command("store"));
-    const QString file = QFileInfo(args.first()).absoluteFilePath();
+    const bool again = args.has("--allow-duplicate");
+    const QString file = QFileInfo(args.operands().first()).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!ready(ctx, dm))
@@ -110,7 +113,10 @@ int cmdStore(CliContext &ctx) {
 // list: one line per stored document, fields separated by TAB: key, NIP,
 // company, period, created, sent, reference, UPO.
 int cmdList(CliContext &ctx) {
-    if (!ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || !args.operands().isEmpty())
         return cliUsage(ctx, command("list"));
     TPathInit paths(ctx.home);
     TdmJPK dm;
@@ -135,9 +141,12 @@ int cmdList(CliContext &ctx) {
 // export ID OUT: rebuilds a stored document as a JPK_VAT file.
 int cmdExport(CliContext &ctx) {
     int key = 0;
-    if (ctx.args.size() != 2 || !parseKey(ctx.args.at(0), key))
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 2 || !parseKey(args.operands().at(0), key))
         return cliUsage(ctx, command("export"));
-    const QString out = QFileInfo(ctx.args.at(1)).absoluteFilePath();
+    const QString out = QFileInfo(args.operands().at(1)).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!ready(ctx, dm))
@@ -167,9 +176,12 @@ int cmdExport(CliContext &ctx) {
 // view shows it.
 int cmdRender(CliContext &ctx) {
     int key = 0;
-    if (ctx.args.size() != 2 || !parseKey(ctx.args.at(0), key))
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 2 || !parseKey(args.operands().at(0), key))
         return cliUsage(ctx, command("render"));
-    const QString kind = ctx.args.at(1).toLower();
+    const QString kind = args.operands().at(1).toLower();
     using Fragment = TDocumentQueries::Fragment;
     std::optional<Fragment> which;
     if (kind == QLatin1String("head"))

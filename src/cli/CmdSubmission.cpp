@@ -1,5 +1,6 @@
 // send, status and upo: sending a document to the gateway and fetching its
 // receipt without windows.
+#include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 
 #include "documents/XmlUnLoaderDBToDOM.h"
@@ -108,24 +109,17 @@ bool gatewayFileName(const QString &name) {
 
 // send ID|FILE [--test] [--cert P12 --pass-file F]
 int cmdSend(CliContext &ctx) {
-    QString target, cert, passFile;
-    bool test = false;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--test")) {
-            test = true;
-        } else if (a == QLatin1String("--cert") && !args.isEmpty()) {
-            cert = args.takeFirst();
-        } else if (a == QLatin1String("--pass-file") && !args.isEmpty()) {
-            passFile = args.takeFirst();
-        } else if (a.startsWith(QLatin1String("--")) || !target.isEmpty()) {
-            ctx.err << "Nieznana opcja lub nadmiarowy argument: " << a << Qt::endl;
-            return cliUsage(ctx, self("send"));
-        } else {
-            target = a;
-        }
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"--test"}, {"--cert", Option::Value}, {"--pass-file", Option::Value}});
+    if (!args.ok() || args.operands().size() > 1) {
+        ctx.err << (args.ok() ? QStringLiteral("Nadmiarowy argument: ") + args.operands().at(1)
+                              : args.error())
+                << Qt::endl;
+        return cliUsage(ctx, self("send"));
     }
+    const QString target = args.operands().value(0), cert = args.value("--cert"),
+                  passFile = args.value("--pass-file");
+    const bool test = args.has("--test");
     if (target.isEmpty() || cert.isEmpty() != passFile.isEmpty())
         return cliUsage(ctx, self("send"));
     if (!cert.isEmpty()) {
@@ -278,30 +272,18 @@ int cmdSend(CliContext &ctx) {
 
 // status ID|REF [--test] [--wait [SECONDS]]
 int cmdStatus(CliContext &ctx) {
-    QString target;
-    bool test = false;
-    bool wait = false;
-    int waitSeconds = 600;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--test")) {
-            test = true;
-        } else if (a == QLatin1String("--wait")) {
-            wait = true;
-            bool ok = false;
-            const int seconds = args.isEmpty() ? 0 : args.first().toInt(&ok);
-            if (ok && seconds > 0) {
-                waitSeconds = seconds;
-                args.removeFirst();
-            }
-        } else if (a.startsWith(QLatin1String("--")) || !target.isEmpty()) {
-            ctx.err << "Nieznana opcja lub nadmiarowy argument: " << a << Qt::endl;
-            return cliUsage(ctx, self("status"));
-        } else {
-            target = a;
-        }
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"--test"}, {"--wait", Option::OptionalCount}});
+    if (!args.ok() || args.operands().size() > 1) {
+        ctx.err << (args.ok() ? QStringLiteral("Nadmiarowy argument: ") + args.operands().at(1)
+                              : args.error())
+                << Qt::endl;
+        return cliUsage(ctx, self("status"));
     }
+    const QString target = args.operands().value(0);
+    bool test = args.has("--test");
+    const bool wait = args.has("--wait");
+    const int waitSeconds = args.value("--wait").isEmpty() ? 600 : args.value("--wait").toInt();
     if (target.isEmpty())
         return cliUsage(ctx, self("status"));
 
@@ -396,16 +378,13 @@ TUpoReportFields upoFields(const TUpoDocument &upo, QSqlDatabase db, const QStri
 // or stdout; with --pdf also (or only) its printout as a PDF file.
 int cmdUpo(CliContext &ctx) {
     int key = 0;
-    QString out, pdf;
-    QStringList args = ctx.args;
-    if (args.isEmpty() || !parseKey(args.takeFirst(), key))
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"--xml", Option::Value}, {"--pdf", Option::Value}});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 1 || !parseKey(args.operands().first(), key))
         return cliUsage(ctx, self("upo"));
-    while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
-        if (args.isEmpty() || (opt != QLatin1String("--xml") && opt != QLatin1String("--pdf")))
-            return cliUsage(ctx, self("upo"));
-        (opt == QLatin1String("--xml") ? out : pdf) = args.takeFirst();
-    }
+    const QString out = args.value("--xml"), pdf = args.value("--pdf");
 
     TPathInit paths(ctx.home);
     TdmJPK dm;

@@ -1,5 +1,6 @@
 // validate, check and merge: the merge window's checks and merge (the same
 // cores, TGroupCheck and TMergeJob) without windows.
+#include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 
 #include "jpkxml/XmlValidator.h"
@@ -55,54 +56,42 @@ const CliCommand &self(const char *name) {
 } // namespace
 
 int cmdValidate(CliContext &ctx) {
-    if (ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().isEmpty())
         return cliUsage(ctx, self("validate"));
-    return validateFiles(ctx, absolutePaths(ctx.args)) ? ExitOk : ExitRefused;
+    return validateFiles(ctx, absolutePaths(args.operands())) ? ExitOk : ExitRefused;
 }
 
 int cmdCheck(CliContext &ctx) {
-    if (ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().isEmpty())
         return cliUsage(ctx, self("check"));
     TPathInit paths(ctx.home);
     TGroupCheck check(paths.sPathXSD);
     const TGroupCheck::GroupVerdict verdict =
-        check.checkGroup(absolutePaths(ctx.args),
+        check.checkGroup(absolutePaths(args.operands()),
                          [&](int, const TGroupCheck::FileVerdict &v) { printLines(ctx.out, v.lines); });
     printInLogOrder(ctx.out, verdict.lines);
     return verdict.filesOk && verdict.headersOk ? ExitOk : ExitRefused;
 }
 
 int cmdMerge(CliContext &ctx) {
-    QString outFile, city, name;
-    QStringList files;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        auto value = [&](QString *target) {
-            if (args.isEmpty())
-                return false;
-            *target = args.takeFirst();
-            return true;
-        };
-        if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
-            if (!value(&outFile))
-                return cliUsage(ctx, self("merge"));
-        } else if (a == QLatin1String("--city")) {
-            if (!value(&city))
-                return cliUsage(ctx, self("merge"));
-        } else if (a == QLatin1String("--name")) {
-            if (!value(&name))
-                return cliUsage(ctx, self("merge"));
-        } else if (a == QLatin1String("--")) {
-            files << args;
-            args.clear();
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            ctx.err << "Nieznana opcja: " << a << Qt::endl;
-            return cliUsage(ctx, self("merge"));
-        } else {
-            files << a;
-        }
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"-o", Option::Value},
+                                   {"--output", Option::Value},
+                                   {"--city", Option::Value},
+                                   {"--name", Option::Value}});
+    if (!args.ok()) {
+        ctx.err << args.error() << Qt::endl;
+        return cliUsage(ctx, self("merge"));
     }
+    QString outFile = args.has("-o") ? args.value("-o") : args.value("--output");
+    QString city = args.value("--city"), name = args.value("--name");
+    QStringList files = args.operands();
     if (outFile.isEmpty() || files.isEmpty())
         return cliUsage(ctx, self("merge"));
     files = absolutePaths(files);
@@ -174,9 +163,9 @@ int cmdMerge(CliContext &ctx) {
 
 namespace {
 const CliCommand kXmlCommands[] = {
-    {"validate", "PLIK...", cmdValidate},
-    {"check", "PLIK...", cmdCheck},
-    {"merge", "-o WYNIK [--city TEKST] [--name TEKST] PLIK...", cmdMerge},
+    {"validate", "[--] PLIK...", cmdValidate},
+    {"check", "[--] PLIK...", cmdCheck},
+    {"merge", "-o WYNIK [--city TEKST] [--name TEKST] [--] PLIK...", cmdMerge},
 };
 } // namespace
 

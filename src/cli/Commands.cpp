@@ -20,13 +20,13 @@ const std::vector<CliCommand> &table() {
         std::vector<CliCommand> t = {{"initdb", "", cmdInitDb}, {"db-check", "", cmdDbCheck}};
         t.insert(t.end(), xmlCliCommands(), xmlCliCommands() + xmlCliCommandCount());
         t.insert(t.end(), {
-                              {"store", "[--allow-duplicate] PLIK", cmdStore},
+                              {"store", "[--allow-duplicate] [--] PLIK", cmdStore},
                               {"list", "", cmdList},
-                              {"export", "ID WYNIK", cmdExport},
-                              {"render", "ID head|sum|vat7", cmdRender},
-                              {"send", "ID|FILE [--test] [--cert P12 --pass-file F]", cmdSend},
-                              {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
-                              {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
+                              {"export", "[--] ID WYNIK", cmdExport},
+                              {"render", "[--] ID head|sum|vat7", cmdRender},
+                              {"send", "[--test] [--cert P12 --pass-file F] [--] ID|FILE", cmdSend},
+                              {"status", "[--test] [--wait [SECONDS]] [--] ID|REF", cmdStatus},
+                              {"upo", "[--xml OUT] [--pdf OUT] [--] ID", cmdUpo},
                           });
         return t;
     }();

@@ -1,6 +1,8 @@
 #include "DocumentsTestSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace doctest;
@@ -67,4 +69,69 @@ TEST(CliDocuments, StoreListExportRender) {
     EXPECT_TRUE(err.contains("DOCTYPE")) << err.left(500).toStdString();
     EXPECT_EQ(home.runCli({"store"}, &out, &err), 2);
     EXPECT_TRUE(err.startsWith(QString::fromUtf8("użycie: taliron-cli"))) << err.toStdString();
+}
+
+// "--" ends the options of every command, so that a file whose name starts
+// with "-" can be named; before it such a name is refused as an option. The
+// usage of every command that takes operands shows it.
+TEST(CliDocuments, DoubleDashEndsTheOptionsOfEveryCommand) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(fixture("v3-a.xml"), dir.filePath("-a.xml")));
+    QString out, err;
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(TestHome::binDir() + "taliron-cli", QStringList{"--home", home.path()} + args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    ASSERT_EQ(run({"--help"}), 0);
+    for (const char *command :
+         {"validate", "check", "merge", "store", "export", "render", "send", "status", "upo"})
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\n  %1 .*\\[--\\] ").arg(command)).match(out).hasMatch())
+            << command << "\n"
+            << out.toStdString();
+
+    struct Case {
+        QStringList args;
+        int exit;
+        bool key = false; // the third argument is the key the store gave
+    };
+    const Case cases[] = {
+        {{"validate", "-a.xml"}, 2},
+        {{"validate", "--", "-a.xml"}, 0},
+        {{"validate", "--"}, 2},
+        {{"check", "--", "-a.xml"}, 0},
+        {{"merge", "-o", "-wynik.xml", "-a.xml"}, 2},
+        {{"merge", "-o", "-wynik.xml", "--", "-a.xml"}, 0},
+        {{"store", "-a.xml"}, 2},
+        {{"store", "--", "-a.xml"}, 0},
+        {{"list", "--"}, 0},
+        {{"db-check", "--"}, 0},
+        {{"export", "--", "", "-eksport.xml"}, 0, true},
+        {{"render", "--", "", "head"}, 0, true},
+        {{"send", "--cert"}, 2},
+        {{"status", "--", "424242"}, 1},
+        {{"upo", "--", "-2"}, 2},
+        {{"upo", "--", ""}, 1, true}, // nothing sent: no receipt
+    };
+    QString key;
+    for (Case c : cases) {
+        if (c.key)
+            c.args.replace(2, key);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(run(c.args), c.exit) << out.toStdString() << err.toStdString();
+        if (c.exit == 2 && c.args.at(1) == "-a.xml") {
+            EXPECT_TRUE(err.startsWith("Nieznana opcja: -a.xml\n")) << err.toStdString();
+        }
+        if (c.args.first() == "store" && c.exit == 0)
+            key = out.trimmed().split('\n').last().trimmed();
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("-wynik.xml")));
+    EXPECT_TRUE(readText(dir.filePath("-eksport.xml")).contains("<K_15>987654321.99</K_15>"));
 }
