@@ -2,6 +2,7 @@
 // receipt without windows.
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
+#include "common/TargetFile.h"
 
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "jpkxml/XmlValidator.h"
@@ -426,6 +427,10 @@ int cmdUpo(CliContext &ctx) {
         return ExitOk;
     }
     const QString path = QFileInfo(out).absoluteFilePath();
+    if (const QString refused = TTargetFile::refusal(path); !refused.isEmpty()) {
+        ctx.err << Consts::MarkErr << ' ' << refused << Qt::endl;
+        return ExitRefused;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(upo) != upo.size() || !file.commit()) {
         ctx.err << Consts::MarkErr << " Nie można zapisać pliku \"" << path << "\": " << file.errorString()

@@ -1,6 +1,7 @@
 #include "documents/XmlUnLoaderDBToDOM.h"
 
 #include "common/Money.h"
+#include "common/TargetFile.h"
 #include "common/XmlEscape.h"
 #include "documents/TableColumns.h"
 #include "jpkxml/JpkVariant.h"
@@ -455,6 +456,10 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
         }
     }
 
+    if (const QString refused = TTargetFile::refusal(Filename); !refused.isEmpty()) {
+        error_ = refused;
+        return 0;
+    }
     QSaveFile file(Filename);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Nie można utworzyć pliku \"%1\": %2")

@@ -23,8 +23,11 @@ public:
     TXmlJoinOutput(const TXmlJoinOutput &) = delete;
     TXmlJoinOutput &operator=(const TXmlJoinOutput &) = delete;
 
+    // False also when the target is no regular file (TTargetFile).
     bool open();
-    // A full disk in the user's words; Qt's own text otherwise.
+    bool targetRefused() const { return !refusal_.isEmpty(); }
+    // A full disk or a target that is no file in the user's words; Qt's own
+    // text otherwise.
     QString errorString() const;
 
     std::string &buf() { return buf_; }
@@ -76,4 +79,5 @@ private:
     qint64 written_ = 0;
     bool failed_ = false;
     bool noSpace_ = false;
+    QString refusal_;
 };

@@ -1,9 +1,17 @@
 #include "DocumentsTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace doctest;
 
@@ -134,4 +142,73 @@ TEST(CliDocuments, DoubleDashEndsTheOptionsOfEveryCommand) {
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("-wynik.xml")));
     EXPECT_TRUE(readText(dir.filePath("-eksport.xml")).contains("<K_15>987654321.99</K_15>"));
+}
+
+// A command that writes a file writes a regular file or nothing: a FIFO, a
+// folder, a socket, a device (a private /dev/full when run as root) or a
+// link to one is refused and left as it is. A regular file is replaced
+// whole, and kept as it was when the new one cannot be made.
+TEST(CliDocuments, WritesOnlyRegularFiles) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    const QString jpk = dir.filePath("jpk.xml");
+    ASSERT_TRUE(QFile::copy(fixture("v3-a.xml"), jpk));
+    QString out, err;
+    ASSERT_EQ(home.runCli({"store", jpk}, &out, &err), 0) << err.toStdString();
+    const QString key = out.trimmed().split('\n').last().trimmed();
+
+    struct Target {
+        const char *name;
+        QString path;
+    };
+    std::vector<Target> targets;
+    const QString fifo = dir.filePath("kolejka");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    targets.push_back({"FIFO", fifo});
+    targets.push_back({"link to a FIFO", dir.filePath("link")});
+    ASSERT_TRUE(QFile::link(fifo, targets.back().path));
+    targets.push_back({"folder", dir.filePath("folder")});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QString socketPath = dir.filePath("gniazdo");
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    targets.push_back({"socket", socketPath});
+    const QString device = dir.filePath("full");
+    if (geteuid() == 0 && mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+        targets.push_back({"device", device});
+
+    for (const Target &t : targets) {
+        SCOPED_TRACE(t.name);
+        struct stat before {};
+        ASSERT_EQ(lstat(QFile::encodeName(t.path).constData(), &before), 0);
+        EXPECT_EQ(home.runCli({"export", key, t.path}, &out, &err), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("a nie zwykły plik")) << err.toStdString();
+        EXPECT_EQ(home.runCli({"merge", "-o", t.path, jpk}, &out, &err), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains("a nie zwykły plik")) << out.toStdString();
+        struct stat after {};
+        ASSERT_EQ(lstat(QFile::encodeName(t.path).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    ::close(listening);
+    // No temporary file is left beside a target.
+    QStringList expected{"jpk.xml"};
+    for (const Target &t : targets)
+        expected << QFileInfo(t.path).fileName();
+    expected.sort();
+    EXPECT_EQ(
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
+
+    // A regular file: replaced when the new one is complete, kept otherwise.
+    const QString existing = dir.filePath("istniejacy.xml");
+    writeText(existing, "stary");
+    EXPECT_EQ(home.runCli({"export", "424242", existing}, &out, &err), 1);
+    EXPECT_EQ(readText(existing), "stary");
+    EXPECT_EQ(home.runCli({"export", key, existing}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(readText(existing).contains("<K_15>987654321.99</K_15>"));
 }

@@ -20,8 +20,8 @@ bool ListenPort::taken(int port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool inUse = ::bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 &&
-                       errno == EADDRINUSE;
+    const bool inUse =
+        ::bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == EADDRINUSE;
     ::close(s);
     return inUse;
 }
