@@ -18,11 +18,11 @@ public:
         struct stat st {};
         if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
             return QString(); // nothing there yet (or unreadable: the write says why)
-        const char *kind = S_ISDIR(st.st_mode)                         ? "folder"
-                           : S_ISFIFO(st.st_mode)                      ? "kolejka (FIFO)"
+        const char *kind = S_ISDIR(st.st_mode)                          ? "folder"
+                           : S_ISFIFO(st.st_mode)                       ? "kolejka (FIFO)"
                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "urządzenie"
-                           : S_ISSOCK(st.st_mode)                      ? "gniazdo"
-                                                                       : "plik specjalny";
+                           : S_ISSOCK(st.st_mode)                       ? "gniazdo"
+                                                                        : "plik specjalny";
         return QStringLiteral("Nie zapisano pliku \"%1\": pod tą nazwą jest %2, a nie zwykły plik; program "
                               "zapisuje tylko zwykłe pliki. Podaj inną nazwę.")
             .arg(path, QString::fromUtf8(kind));

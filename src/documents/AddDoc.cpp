@@ -118,7 +118,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         TXmlDumper dumper;
         Header = dumper.DumpHeaderNodes(loader.HeaderDocument().documentElement());
         const QString digest = TContentDigest::of(sJoinFile, Header);
-        checkDuplicate(digest);
+        checkDuplicate({digest, TContentDigest::ofBytes(sJoinFile, Header)});
 
         // Another workstation storing the same company at the same moment
         // makes the company step wait and then fail; a new transaction sees
@@ -179,12 +179,14 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     }
 }
 
-void TAddDoc::checkDuplicate(const QString &digest) {
-    if (digest.isEmpty())
+void TAddDoc::checkDuplicate(const QStringList &digests) {
+    if (digests.value(0).isEmpty())
         return;
-    QSqlQuery q = run(connection(),
-                      QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE SKROT_TRESCI = ? ORDER BY ID ROWS 1"),
-                      {digest}, QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
+    QSqlQuery q =
+        run(connection(),
+            QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE SKROT_TRESCI IN (?, ?) ORDER BY ID ROWS 1"),
+            {digests.value(0), digests.value(1, digests.value(0))},
+            QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
     if (!q.next())
         return;
     const int existing = q.value(0).toInt();

@@ -69,7 +69,9 @@ private:
     int AddDocument(int idFirma, TFbTransaction &tr);
     void fault(Step step) const;
 
-    void checkDuplicate(const QString &digest);
+    // digests: the content's (TContentDigest::of), then the one documents
+    // stored by earlier versions carry (ofBytes).
+    void checkDuplicate(const QStringList &digests);
 
     QSqlDatabase db_;
     QString sPathXSD;
