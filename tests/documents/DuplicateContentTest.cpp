@@ -29,7 +29,8 @@ QByteArray latin2(const QString &text) {
 }
 
 QByteArray utf16(const QString &text, QStringConverter::Encoding encoding, bool bom) {
-    QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QStringEncoder encoder(encoding,
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     return encoder.encode(text);
 }
 
@@ -73,7 +74,8 @@ TEST_F(DuplicateContent, OneDocumentInFiveEncodingsAndFormsIsAskedAboutEachTimeA
         {"UTF-8", text.toUtf8()},
         {"UTF-16LE with a byte order mark, CR LF",
          utf16(withDeclaration("UTF-16", crlf), QStringConverter::Utf16LE, true)},
-        {"UTF-16BE without a byte order mark", utf16(withDeclaration("UTF-16", text), QStringConverter::Utf16BE, false)},
+        {"UTF-16BE without a byte order mark",
+         utf16(withDeclaration("UTF-16", text), QStringConverter::Utf16BE, false)},
         {"ISO-8859-2, CR LF", latin2(withDeclaration("ISO-8859-2", crlf))},
         {"UTF-8 with a byte order mark, prefixed, on one line, amounts without decimals, no control totals",
          "\xEF\xBB\xBF" + prefixed.toUtf8()},
