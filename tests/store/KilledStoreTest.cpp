@@ -57,7 +57,8 @@ TEST(KilledStore, LeavesReclaimableSpaceThatTheCheckTellsFromDamage) {
     EXPECT_TRUE(check.out.contains("To nie jest uszkodzenie")) << check.out.toStdString();
     const QRegularExpressionMatch space =
         QRegularExpression(R"(plik zmniejszy się co najmniej o (\d+\.\d) MB)").match(check.out);
-    ASSERT_TRUE(space.hasMatch() || check.out.contains("Silnik zwolnił to miejsce")) << check.out.toStdString();
+    ASSERT_TRUE(space.hasMatch() || check.out.contains("Silnik zwolnił to miejsce"))
+        << check.out.toStdString();
     if (space.hasMatch()) {
         EXPECT_GT(space.captured(1).toDouble(), 1.0);
     }
@@ -66,7 +67,8 @@ TEST(KilledStore, LeavesReclaimableSpaceThatTheCheckTellsFromDamage) {
         // Nothing half-stored, the garbage swept, the interval kept.
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPKDOKUMENTY").toInt(), 0);
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_SPRZEDAZWIERSZE").toInt(), 0);
-        EXPECT_LE(db.scalar("SELECT MON$OLDEST_ACTIVE - MON$OLDEST_TRANSACTION FROM MON$DATABASE").toInt(), 1);
+        EXPECT_LE(db.scalar("SELECT MON$OLDEST_ACTIVE - MON$OLDEST_TRANSACTION FROM MON$DATABASE").toInt(),
+                  1);
         EXPECT_EQ(TDbSweepInterval::current(db.db()), TDbSweepInterval::kInterval);
     }
     // The database works on: the same file stores whole.
