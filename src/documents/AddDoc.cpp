@@ -117,8 +117,11 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         loader.OpenFile(sJoinFile);
         TXmlDumper dumper;
         Header = dumper.DumpHeaderNodes(loader.HeaderDocument().documentElement());
-        const QString digest = TContentDigest::of(sJoinFile, Header);
-        checkDuplicate({digest, TContentDigest::ofBytes(sJoinFile, Header)});
+        // The content as the rows pass by; documents stored by earlier
+        // versions carry the digest of their bytes.
+        TContentDigest content(Header);
+        loader.setRowHook([&content](const xmlNode *row) { content.addRow(row); });
+        const QString bytesDigest = TContentDigest::ofBytes(sJoinFile, Header);
 
         // Another workstation storing the same company at the same moment
         // makes the company step wait and then fail; a new transaction sees
@@ -146,9 +149,13 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         }
         fault(Step::Document);
         const int idDoc = AddDocument(idFirma, *tr);
+        loader.LoadDocsToDB(idDoc, *tr);
+        // Asked before anything is committed; refused, the transaction
+        // takes the rows back.
+        const QString digest = content.result();
+        checkDuplicate({digest, bytesDigest});
         write(*tr, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
               QStringLiteral("baza danych odrzuciła skrót dokumentu"));
-        loader.LoadDocsToDB(idDoc, *tr);
         fault(Step::Commit);
         try {
             tr->commit();

@@ -69,8 +69,7 @@ private:
     int AddDocument(int idFirma, TFbTransaction &tr);
     void fault(Step step) const;
 
-    // digests: the content's (TContentDigest::of), then the one documents
-    // stored by earlier versions carry (ofBytes).
+    // Asks (or refuses) when a stored document carries one of digests.
     void checkDuplicate(const QStringList &digests);
 
     QSqlDatabase db_;

@@ -2,12 +2,9 @@
 
 #include "common/Money.h"
 #include "jpkxml/XmlDumper.h"
-#include "jpkxml/XmlStream.h"
+#include "jpkxml/XmlPtr.h"
 
-#include <QCryptographicHash>
 #include <QFile>
-
-#include <string_view>
 
 namespace {
 constexpr qint64 kChunk = 1 << 20;
@@ -31,6 +28,10 @@ void addHeader(QCryptographicHash &hash, const QStringList &header) {
     hash.addData(QByteArrayView("\0", 1));
 }
 
+std::string_view view(const xmlChar *p) {
+    return p ? std::string_view(reinterpret_cast<const char *>(p)) : std::string_view();
+}
+
 std::string_view trimmed(std::string_view v) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!v.empty() && blank(v.front()))
@@ -49,46 +50,43 @@ bool amountField(std::string_view name) {
             return false;
     return true;
 }
-
-bool rowElement(std::string_view name) {
-    return name.size() > 6 && name.substr(name.size() - 6) == "Wiersz";
-}
 } // namespace
 
-QString TContentDigest::of(const QString &file, const QStringList &header) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    addHeader(hash, header);
-    // Each row: its name, then its attributes and fields as name and value,
+TContentDigest::TContentDigest(const QStringList &header) {
+    addHeader(hash_, header);
+}
+
+void TContentDigest::add(std::string_view name, std::string_view value, char mark) {
+    hash_.addData(QByteArrayView(name.data(), qsizetype(name.size())));
+    hash_.addData(QByteArrayView(&mark, 1));
+    hash_.addData(QByteArrayView(value.data(), qsizetype(value.size())));
+    hash_.addData(QByteArrayView("\x1e", 1));
+}
+
+void TContentDigest::addRow(const xmlNode *row) {
+    // The row's name, then its attributes and fields as name and value,
     // amounts written exactly with six decimals.
-    bool inRow = false;
-    std::string amount;
-    auto add = [&hash](std::string_view name, std::string_view value, char mark) {
-        hash.addData(QByteArrayView(name.data(), qsizetype(name.size())));
-        hash.addData(QByteArrayView(&mark, 1));
-        hash.addData(QByteArrayView(value.data(), qsizetype(value.size())));
-        hash.addData(QByteArrayView("\x1e", 1));
-    };
-    const bool read = TXmlStream::walk(file, TXmlStream::Mode::Full, [&](const TXmlDumpItem &item) {
-        if (item.namespaceDecl || item.depth == 0)
-            return true;
-        if (item.depth == 1 && !item.attribute) {
-            inRow = rowElement(item.name);
-            if (inRow)
-                add(item.name, {}, '\x1d');
-            return true;
-        }
-        if (!inRow)
-            return true;
-        std::string_view value = trimmed(item.value);
-        if (!item.attribute && amountField(item.name))
+    add(view(row->name), {}, '\x1d');
+    for (const xmlAttr *a = row->properties; a; a = a->next) {
+        XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<const xmlNode *>(a)));
+        add(view(a->name), trimmed(view(value.get())), '@');
+    }
+    for (const xmlNode *c = row->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        XmlCharPtr content(xmlNodeGetContent(c));
+        std::string_view value = trimmed(view(content.get()));
+        if (amountField(view(c->name)))
             if (const auto m = TMoney::parse(value)) {
-                amount = m->format(TMoney::kScale);
-                value = amount;
+                amount_ = m->format(TMoney::kScale);
+                value = amount_;
             }
-        add(item.name, value, item.attribute ? '@' : '=');
-        return true;
-    });
-    return read ? QString::fromLatin1(hash.result().toHex()) : QString();
+        add(view(c->name), value, '=');
+    }
+}
+
+QString TContentDigest::result() const {
+    return QString::fromLatin1(hash_.result().toHex());
 }
 
 QString TContentDigest::ofBytes(const QString &file, const QStringList &header) {

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <libxml/tree.h>
+
+#include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
+
+#include <string>
+#include <string_view>
 
 // What recognises one document stored twice by accident (merged again after
 // a crash that came between the store and the removal of its group, or the
@@ -11,14 +17,26 @@
 // indentation and the writing of an amount ("1000" or "1000.00") do not
 // count. The creation time and the subject's name and town, which a second
 // merge may write otherwise, do not count either; nor do the control
-// totals, which the rows decide (a merge's working file has none). SHA-256
-// in hex.
-namespace TContentDigest {
-// header: the header dump of the file (name=value lines). Empty when the
-// file cannot be read or parsed.
-QString of(const QString &file, const QStringList &header);
-// The digest earlier versions stored: the same header fields and every byte
-// after the subject. Documents stored before keep it, so a file is looked
-// up by both.
-QString ofBytes(const QString &file, const QStringList &header);
-} // namespace TContentDigest
+// totals, which the rows decide (a merge's working file has none). Fed with
+// the rows as the store reads them, so the file is parsed once. SHA-256 in
+// hex.
+class TContentDigest {
+public:
+    // header: the header dump of the file (name=value lines).
+    explicit TContentDigest(const QStringList &header);
+
+    // One row element (SprzedazWiersz, ZakupWiersz) with its fields.
+    void addRow(const xmlNode *row);
+    QString result() const;
+
+    // The digest earlier versions stored: the same header fields and every
+    // byte after the subject. Documents stored before keep it, so a file is
+    // looked up by both. Empty when the file cannot be read.
+    static QString ofBytes(const QString &file, const QStringList &header);
+
+private:
+    void add(std::string_view name, std::string_view value, char mark);
+
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    std::string amount_;
+};

@@ -629,6 +629,8 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
                     failParse();
                 refuseLongText(node);
                 checkSchema(); // the row as the schema sees it, before its values are read
+                if (rowHook_)
+                    rowHook_(node);
                 table->addRow(node, idDoc);
                 if (++sinceProgress >= 1000) {
                     sinceProgress = 0;

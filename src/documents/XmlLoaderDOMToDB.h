@@ -45,6 +45,9 @@ public:
 
     void setProgress(Progress progress) { progress_ = std::move(progress); }
     void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
+    // Called with every row element before its values are stored.
+    using RowHook = std::function<void(const xmlNode *row)>;
+    void setRowHook(RowHook hook) { rowHook_ = std::move(hook); }
 
     // Opens the file and reads it up to the first row: the root's
     // namespaces, Naglowek and Podmiot1. Throws when the file cannot be read,
@@ -118,4 +121,5 @@ private:
     std::unique_ptr<RowTable> purchase_;
     Progress progress_;
     StepHook stepHook_;
+    RowHook rowHook_;
 };

@@ -127,7 +127,7 @@ TEST_F(DuplicateContent, DocumentsStoredBeforeAreRecognisedByTheirOldDigest) {
     const int id = add.AddDocsToDB(file);
     const QString old = TContentDigest::ofBytes(file, add.Header);
     ASSERT_FALSE(old.isEmpty());
-    ASSERT_NE(old, TContentDigest::of(file, add.Header));
+    ASSERT_NE(old, scalar("SELECT SKROT_TRESCI FROM JPKDOKUMENTY WHERE ID = ?", {id}).toString());
     exec("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?", {old, id});
 
     QList<int> asked;
