@@ -121,7 +121,8 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         // versions carry the digest of their bytes.
         TContentDigest content(Header);
         loader.setRowHook([&content](const xmlNode *row) { content.addRow(row); });
-        const QString bytesDigest = TContentDigest::ofBytes(sJoinFile, Header);
+        const QString bytesDigest =
+            storedByEarlierVersions() ? TContentDigest::ofBytes(sJoinFile, Header) : QString();
 
         // Another workstation storing the same company at the same moment
         // makes the company step wait and then fail; a new transaction sees
@@ -186,13 +187,21 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     }
 }
 
+bool TAddDoc::storedByEarlierVersions() {
+    QSqlQuery q =
+        run(connection(),
+            QStringLiteral("SELECT 1 FROM JPKDOKUMENTY WHERE CHAR_LENGTH(SKROT_TRESCI) = 64 ROWS 1"), {},
+            QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
+    return q.next();
+}
+
 void TAddDoc::checkDuplicate(const QStringList &digests) {
     if (digests.value(0).isEmpty())
         return;
     QSqlQuery q =
         run(connection(),
             QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE SKROT_TRESCI IN (?, ?) ORDER BY ID ROWS 1"),
-            {digests.value(0), digests.value(1, digests.value(0))},
+            {digests.value(0), digests.value(1).isEmpty() ? digests.value(0) : digests.value(1)},
             QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
     if (!q.next())
         return;

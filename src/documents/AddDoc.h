@@ -71,6 +71,8 @@ private:
 
     // Asks (or refuses) when a stored document carries one of digests.
     void checkDuplicate(const QStringList &digests);
+    // Documents stored by earlier versions carry the digest of their bytes.
+    bool storedByEarlierVersions();
 
     QSqlDatabase db_;
     QString sPathXSD;

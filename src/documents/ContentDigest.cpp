@@ -57,25 +57,34 @@ TContentDigest::TContentDigest(const QStringList &header) {
 }
 
 void TContentDigest::add(std::string_view name, std::string_view value, char mark) {
-    hash_.addData(QByteArrayView(name.data(), qsizetype(name.size())));
-    hash_.addData(QByteArrayView(&mark, 1));
-    hash_.addData(QByteArrayView(value.data(), qsizetype(value.size())));
-    hash_.addData(QByteArrayView("\x1e", 1));
+    row_.append(name);
+    row_ += mark;
+    row_.append(value);
+    row_ += '\x1e';
 }
 
 void TContentDigest::addRow(const xmlNode *row) {
     // The row's name, then its attributes and fields as name and value,
-    // amounts written exactly with six decimals.
+    // amounts written exactly with six decimals; hashed a row at a time.
+    row_.clear();
     add(view(row->name), {}, '\x1d');
     for (const xmlAttr *a = row->properties; a; a = a->next) {
         XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<const xmlNode *>(a)));
         add(view(a->name), trimmed(view(value.get())), '@');
     }
+    XmlCharPtr content;
     for (const xmlNode *c = row->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
             continue;
-        XmlCharPtr content(xmlNodeGetContent(c));
-        std::string_view value = trimmed(view(content.get()));
+        // A field of one text node is read in place.
+        std::string_view value;
+        if (c->children && !c->children->next && c->children->type == XML_TEXT_NODE) {
+            value = view(c->children->content);
+        } else if (c->children) {
+            content.reset(xmlNodeGetContent(c));
+            value = view(content.get());
+        }
+        value = trimmed(value);
         if (amountField(view(c->name)))
             if (const auto m = TMoney::parse(value)) {
                 amount_ = m->format(TMoney::kScale);
@@ -83,10 +92,11 @@ void TContentDigest::addRow(const xmlNode *row) {
             }
         add(view(c->name), value, '=');
     }
+    hash_.addData(QByteArrayView(row_.data(), qsizetype(row_.size())));
 }
 
 QString TContentDigest::result() const {
-    return QString::fromLatin1(hash_.result().toHex());
+    return QString::fromLatin1(hash_.result().toBase64());
 }
 
 QString TContentDigest::ofBytes(const QString &file, const QStringList &header) {

@@ -19,7 +19,8 @@
 // merge may write otherwise, do not count either; nor do the control
 // totals, which the rows decide (a merge's working file has none). Fed with
 // the rows as the store reads them, so the file is parsed once. SHA-256 in
-// hex.
+// Base64 (44 characters), told by its length from the 64 hexadecimal digits
+// of the digest earlier versions stored.
 class TContentDigest {
 public:
     // header: the header dump of the file (name=value lines).
@@ -30,8 +31,9 @@ public:
     QString result() const;
 
     // The digest earlier versions stored: the same header fields and every
-    // byte after the subject. Documents stored before keep it, so a file is
-    // looked up by both. Empty when the file cannot be read.
+    // byte after the subject, SHA-256 in hex. Documents stored before keep
+    // it, so a file is looked up by both while such documents are stored.
+    // Empty when the file cannot be read.
     static QString ofBytes(const QString &file, const QStringList &header);
 
 private:
@@ -39,4 +41,5 @@ private:
 
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     std::string amount_;
+    std::string row_; // the canonical text of the row being added
 };
