@@ -96,18 +96,19 @@ int cmdDbCheck(CliContext &ctx) {
     if (!check.reclaimable().isEmpty()) {
         // Space a transaction that died left behind: no row is affected.
         const qint64 bytes = check.reclaimablePages() * pageSize;
-        const QString size = QString::number(double(bytes) / 1048576.0, 'f', 1);
+        // The online check counts no pages: then no size is given.
+        const QString shrink = bytes > 0 ? QStringLiteral(": plik zmniejszy się co najmniej o %1 MB")
+                                               .arg(QString::number(double(bytes) / 1048576.0, 'f', 1))
+                                         : QString();
         ctx.out
             << "Uwaga: przerwane zapisy (np. zapis zakończony awarią lub zamknięciem programu) zostawiły "
                "w pliku bazy nieużywane miejsce. To nie jest uszkodzenie: żadne dane nie zostały naruszone."
             << Qt::endl;
         if (check.released())
-            ctx.out << "Silnik zwolnił to miejsce do ponownego użycia; kompaktowanie bazy (VivazizAZU) "
-                       "zmniejszy plik co najmniej o "
-                    << size << " MB." << Qt::endl;
+            ctx.out << "Silnik zwolnił to miejsce do ponownego użycia; po kompaktowaniu bazy (VivazizAZU)"
+                    << shrink << "." << Qt::endl;
         else
-            ctx.out << "Zwolni je kompaktowanie bazy (VivazizAZU): plik zmniejszy się co najmniej o " << size
-                    << " MB." << Qt::endl;
+            ctx.out << "Zwolni je kompaktowanie bazy (VivazizAZU)" << shrink << "." << Qt::endl;
         ctx.out << "Szczegóły: " << check.reclaimable().join(QStringLiteral("; ")) << Qt::endl;
     }
     ctx.out << "Baza danych jest gotowa: " << dm.databaseName() << Qt::endl;

@@ -232,8 +232,8 @@ bool TXmlParseGuard::prologAllowed(const QString &path) {
         TXmlErrorScope quiet; // the real reader reports whatever else is wrong
         // The file as the readers open it (the same decompression and
         // encoding detection), pushed a block at a time, so that the parse
-        // ends where the root element begins: a root tag is never parsed
-        // here, however many attributes it holds.
+        // ends where the root element begins: a root tag longer than a
+        // block is measured as it arrives, never parsed here.
         std::unique_ptr<xmlParserInputBuffer, TXmlRelease<xmlFreeParserInputBuffer>> in(
             xmlParserInputBufferCreateFilename(QFile::encodeName(path).constData(), XML_CHAR_ENCODING_NONE));
         if (!in)
