@@ -47,6 +47,10 @@ for t in "${targets[@]}"; do
   # The loader runs the embedded database engine, whose threads the leak
   # checker's tracer cannot walk (it dies with SIGSEGV, not a finding).
   if [ "$t" = fuzz_loader ]; then leaks=0; fi
+  # libxml2 2.9 leaks the matcher of a unique constraint (72 bytes) when a
+  # file ends inside the element that has it, which the schema check meets
+  # in every cut-short JPK file; its frames have no names to suppress it by.
+  if [ "$t" = fuzz_validator ] || [ "$t" = fuzz_merge_stream ]; then leaks=0; fi
   ASAN_OPTIONS="detect_leaks=$leaks" "build-fuzz/fuzz/$t" -detect_leaks=$leaks -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 -max_len=16777216 \
     -artifact_prefix="build-fuzz/fuzz/crash-$t-" "$corpus" "${seeds[@]}" > "$log" 2>&1 || rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
