@@ -324,6 +324,12 @@ void TXmlErrorScope::onError(void *self, xmlErrorPtr err) {
             return;
         pe.errorCode = err->code ? err->code : -1;
         pe.reason = messageOf(err);
+        // The push parser waits for the ";" of a reference and, after 10 MB
+        // without one, gives up naming no cause: it is the "&" it waits at.
+        if (const auto *ctxt = static_cast<const xmlParserCtxt *>(err->ctxt);
+            ctxt && err->code == XML_ERR_INTERNAL_ERROR && ctxt->instate == XML_PARSER_CONTENT &&
+            ctxt->input && ctxt->input->cur && *ctxt->input->cur == '&')
+            pe.errorCode = XML_ERR_ENTITYREF_SEMICOL_MISSING;
         pe.line = err->line;
         pe.linepos = err->int2;
         if (err->ctxt)

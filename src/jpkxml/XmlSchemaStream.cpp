@@ -364,14 +364,24 @@ TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPt
         cur += n;
         if (progress && (++blocks % pattern.progressEvery) == 0)
             progress(xmlByteConsumed(ctxt.get()));
-        // A CDATA section is handed on only as fast as a few hundred bytes a
-        // push: what waits of it counts as its text.
-        if (ret == 0 && ctxt->instate == XML_PARSER_CDATA_SECTION && ctxt->input &&
-            size_t(ctxt->input->end - ctxt->input->cur) +
-                    (state.run == State::Run::CData ? state.runLength : 0) >
-                TXmlLimits::kMaxTextBytes) {
-            state.run = State::Run::CData;
-            state.textTooLong();
+        // What the parser keeps waiting for its end: a CDATA section (handed
+        // on a few hundred bytes a push), a comment, a tag, a reference
+        // missing its ";". Past the longest text, a section, comment or tag
+        // is refused as one; a reference the parser is made to read as it
+        // stands, so that it says what is wrong with it where it is. Left
+        // waiting, libxml2 buffers up to 10 MB, scanning it again at every
+        // push, and then names no cause.
+        const size_t waiting = ret == 0 && ctxt->input ? size_t(ctxt->input->end - ctxt->input->cur) : 0;
+        if (waiting + (state.run == State::Run::CData ? state.runLength : 0) > TXmlLimits::kMaxTextBytes &&
+            !terminate) {
+            if (ctxt->instate == XML_PARSER_CONTENT) {
+                xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+                return false;
+            }
+            if (ctxt->instate == XML_PARSER_CDATA_SECTION)
+                state.run = State::Run::CData;
+            if (waiting > TXmlLimits::kMaxTextBytes || state.run == State::Run::CData)
+                state.textTooLong();
         }
         return ret == 0 && ctxt->wellFormed && !state.tooLong;
     };

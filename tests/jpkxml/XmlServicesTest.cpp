@@ -134,6 +134,17 @@ TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
     }
 }
 
+namespace {
+// The fixture with a bare "&" in the company name and 11 MB of its sale
+// rows after the subject, with no ";" after it.
+QByteArray ampersandBeforeRows(QByteArray jpk) {
+    jpk.replace("&amp;", "i").replace("Łącz i Syn", "Łącz & Syn");
+    const qsizetype from = jpk.indexOf("<SprzedazWiersz>"), to = jpk.indexOf("<SprzedazCtrl>");
+    const QByteArray rows = jpk.mid(from, to - from);
+    return jpk.insert(from, rows.repeated(11000000 / rows.size()));
+}
+} // namespace
+
 // A file that does not parse is reported by its first error, in a Polish
 // sentence with the line and column, libxml2's own text after it; the
 // streaming check and the DOM load say the same.
@@ -158,6 +169,9 @@ TEST(XmlServices, FirstParseErrorInPolishWithPosition) {
         {"ampersand", "<JPK>\n<A>Kowalski & Syn</A></JPK>", "Znak „&” w tekście", 2},
         {"mismatch", "<JPK>\n<A>x</B></JPK>", "Znacznik zamykający nie pasuje", 2},
         {"second root", "<JPK/>\n<JPK/>", "Za zamknięciem elementu głównego", 2},
+        // Megabytes of rows after it and no ";" anywhere: the parser used to
+        // wait for one to 10 MB and then name no cause.
+        {"ampersand before megabytes", ampersandBeforeRows(jpk), "Znak „&” w tekście", 14},
     };
     TXmlValidator validator(programSchemaDir());
     for (const Case &c : cases) {
