@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for a bounded
-# time on a corpus that grows from the test fixtures. Prints the executions
-# of each target; a find leaves its input as build-fuzz/fuzz/crash-TARGET-*.
+# time on a corpus that grows from the test fixtures, with inputs up to
+# 16 MiB (a text past the readers' limit needs megabytes; the validator's
+# targets also expand "!N ...@x" inputs to such a text). Prints the
+# executions and coverage of each target; a find leaves its input as
+# build-fuzz/fuzz/crash-TARGET-*.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 set -euo pipefail
@@ -44,7 +47,11 @@ for t in "${targets[@]}"; do
   # The loader runs the embedded database engine, whose threads the leak
   # checker's tracer cannot walk (it dies with SIGSEGV, not a finding).
   if [ "$t" = fuzz_loader ]; then leaks=0; fi
-  ASAN_OPTIONS="detect_leaks=$leaks" "build-fuzz/fuzz/$t" -detect_leaks=$leaks -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 \
+  # libxml2 2.9 leaks the matcher of a unique constraint (72 bytes) when a
+  # file ends inside the element that has it, which the schema check meets
+  # in every cut-short JPK file; its frames have no names to suppress it by.
+  if [ "$t" = fuzz_validator ] || [ "$t" = fuzz_merge_stream ]; then leaks=0; fi
+  ASAN_OPTIONS="detect_leaks=$leaks" "build-fuzz/fuzz/$t" -detect_leaks=$leaks -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 -max_len=16777216 \
     -artifact_prefix="build-fuzz/fuzz/crash-$t-" "$corpus" "${seeds[@]}" > "$log" 2>&1 || rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cover=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)

@@ -24,10 +24,13 @@ const CliCommand &cliCommand(const char *name) {
 
 namespace {
 void printHelp(QTextStream &s) {
-    s << "użycie: taliron-cli [--home FOLDER] [--version] POLECENIE [ARGUMENTY...]" << Qt::endl
+    s << "użycie: taliron-cli [--home FOLDER] [--version] [--] POLECENIE [ARGUMENTY...]" << Qt::endl
       << "polecenia:" << Qt::endl;
     for (int i = 0; i < cliCommandCount(); ++i)
         s << "  " << cliCommands()[i].name << ' ' << cliCommands()[i].usage << Qt::endl;
+    s << "„--” kończy opcje: plik, którego nazwa zaczyna się od „-”, podaj po nim (merge -o WYNIK -- "
+         "-plik.xml)."
+      << Qt::endl;
 }
 } // namespace
 
@@ -41,7 +44,9 @@ int cliRun(QCoreApplication &app, const std::atomic<int> *stop) {
     QString home;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--home") && !args.isEmpty()) {
+        if (opt == QLatin1String("--")) {
+            break;
+        } else if (opt == QLatin1String("--home") && !args.isEmpty()) {
             home = args.takeFirst();
         } else if (opt.startsWith(QLatin1String("--home="))) {
             home = opt.mid(7);

@@ -1,5 +1,6 @@
 // certs: the Ministry's encryption certificates of the two gateways, where
 // each is read from, and putting in a new one without a new release.
+#include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 
 #include "shell/PathInit.h"
@@ -112,22 +113,17 @@ int importCert(CliContext &ctx, const TPathInit &paths, const QString &file, boo
 
 // certs [--import FILE --test|--production]
 int cmdCerts(CliContext &ctx) {
-    QString file;
-    int gateways = 0;
-    bool test = false;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--import") && !args.isEmpty() && file.isEmpty()) {
-            file = args.takeFirst();
-        } else if (a == QLatin1String("--test") || a == QLatin1String("--production")) {
-            test = a == QLatin1String("--test");
-            ++gateways;
-        } else {
-            ctx.err << "Nieznana opcja lub nadmiarowy argument: " << a << Qt::endl;
-            return cliUsage(ctx, self());
-        }
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"--import", Option::Value}, {"--test"}, {"--production"}});
+    if (!args.ok() || !args.operands().isEmpty()) {
+        ctx.err << (args.ok() ? QStringLiteral("Nadmiarowy argument: ") + args.operands().first()
+                              : args.error())
+                << Qt::endl;
+        return cliUsage(ctx, self());
     }
+    const QString file = args.value("--import");
+    const bool test = args.has("--test");
+    const int gateways = int(test) + int(args.has("--production"));
     // An import names its gateway: the two certificates look alike.
     if (file.isEmpty() != (gateways == 0) || gateways > 1)
         return cliUsage(ctx, self());

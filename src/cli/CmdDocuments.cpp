@@ -1,3 +1,5 @@
+#include "cli/CliArgs.h"
+#include "cli/CliCommand.h"
 #include "cli/CliDatabase.h"
 
 #include "documents/AddDoc.h"
@@ -32,13 +34,15 @@ QString orDash(const QString &s) {
 // store FILE: stores a JPK_VAT file (validated first; the file itself is
 // left as it is); the last line is the new document key.
 int cmdStore(CliContext &ctx) {
-    QStringList args = ctx.args;
+    const TCliArgs args(ctx.args, {{"--allow-duplicate"}});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 1)
+        return cliUsage(ctx, cliCommand("store"));
     // A document already stored with the same content is stored again only
     // when asked for.
-    const bool again = args.removeAll(QStringLiteral("--allow-duplicate")) > 0;
-    if (args.size() != 1)
-        return cliUsage(ctx, cliCommand("store"));
-    const QString file = QFileInfo(args.first()).absoluteFilePath();
+    const bool again = args.has("--allow-duplicate");
+    const QString file = QFileInfo(args.operands().first()).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!cliReady(ctx, dm, CliReadyReport::WithNotes))
@@ -78,7 +82,10 @@ int cmdStore(CliContext &ctx) {
 // list: one line per stored document, fields separated by TAB: key, NIP,
 // company, period, created, sent, reference, UPO.
 int cmdList(CliContext &ctx) {
-    if (!ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || !args.operands().isEmpty())
         return cliUsage(ctx, cliCommand("list"));
     TPathInit paths(ctx.home);
     TdmJPK dm;
@@ -103,9 +110,12 @@ int cmdList(CliContext &ctx) {
 // export ID OUT: rebuilds a stored document as a JPK_VAT file.
 int cmdExport(CliContext &ctx) {
     int key = 0;
-    if (ctx.args.size() != 2 || !cliParseKey(ctx.args.at(0), key))
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 2 || !cliParseKey(args.operands().at(0), key))
         return cliUsage(ctx, cliCommand("export"));
-    const QString out = QFileInfo(ctx.args.at(1)).absoluteFilePath();
+    const QString out = QFileInfo(args.operands().at(1)).absoluteFilePath();
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!cliReady(ctx, dm, CliReadyReport::WithNotes))
@@ -135,9 +145,12 @@ int cmdExport(CliContext &ctx) {
 // view shows it.
 int cmdRender(CliContext &ctx) {
     int key = 0;
-    if (ctx.args.size() != 2 || !cliParseKey(ctx.args.at(0), key))
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 2 || !cliParseKey(args.operands().at(0), key))
         return cliUsage(ctx, cliCommand("render"));
-    const QString kind = ctx.args.at(1).toLower();
+    const QString kind = args.operands().at(1).toLower();
     using Fragment = TDocumentQueries::Fragment;
     std::optional<Fragment> which;
     if (kind == QLatin1String("head"))

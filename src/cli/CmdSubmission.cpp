@@ -1,6 +1,9 @@
 // send, status and upo: sending a document to the gateway and fetching its
 // receipt without windows.
+#include "cli/CliArgs.h"
+#include "cli/CliCommand.h"
 #include "cli/CliDatabase.h"
+#include "common/TargetFile.h"
 
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "jpkxml/XmlValidator.h"
@@ -109,27 +112,19 @@ bool confirmFiling(CliContext &ctx, const QString &what, bool yes) {
 
 // send ID|FILE [--test | --yes] [--cert P12 --pass-file F]
 int cmdSend(CliContext &ctx) {
-    QString target, cert, passFile;
-    bool test = false;
-    bool yes = false;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--test")) {
-            test = true;
-        } else if (a == QLatin1String("--yes")) {
-            yes = true;
-        } else if (a == QLatin1String("--cert") && !args.isEmpty()) {
-            cert = args.takeFirst();
-        } else if (a == QLatin1String("--pass-file") && !args.isEmpty()) {
-            passFile = args.takeFirst();
-        } else if (a.startsWith(QLatin1String("--")) || !target.isEmpty()) {
-            ctx.err << "Nieznana opcja lub nadmiarowy argument: " << a << Qt::endl;
-            return cliUsage(ctx, cliCommand("send"));
-        } else {
-            target = a;
-        }
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args,
+                        {{"--test"}, {"--yes"}, {"--cert", Option::Value}, {"--pass-file", Option::Value}});
+    if (!args.ok() || args.operands().size() > 1) {
+        ctx.err << (args.ok() ? QStringLiteral("Nadmiarowy argument: ") + args.operands().at(1)
+                              : args.error())
+                << Qt::endl;
+        return cliUsage(ctx, cliCommand("send"));
     }
+    const QString target = args.operands().value(0), cert = args.value("--cert"),
+                  passFile = args.value("--pass-file");
+    const bool test = args.has("--test");
+    const bool yes = args.has("--yes");
     if (target.isEmpty() || cert.isEmpty() != passFile.isEmpty() || (test && yes))
         return cliUsage(ctx, cliCommand("send"));
     if (!cert.isEmpty()) {
@@ -272,30 +267,18 @@ int cmdSend(CliContext &ctx) {
 // receipt; 1 for a refusal the gateway will not change; 3 while it is
 // pending, without an answer, or with a UPO that does not hold.
 int cmdStatus(CliContext &ctx) {
-    QString target;
-    bool test = false;
-    bool wait = false;
-    int waitSeconds = 600;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--test")) {
-            test = true;
-        } else if (a == QLatin1String("--wait")) {
-            wait = true;
-            bool ok = false;
-            const int seconds = args.isEmpty() ? 0 : args.first().toInt(&ok);
-            if (ok && seconds > 0) {
-                waitSeconds = seconds;
-                args.removeFirst();
-            }
-        } else if (a.startsWith(QLatin1String("--")) || !target.isEmpty()) {
-            ctx.err << "Nieznana opcja lub nadmiarowy argument: " << a << Qt::endl;
-            return cliUsage(ctx, cliCommand("status"));
-        } else {
-            target = a;
-        }
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"--test"}, {"--wait", Option::OptionalCount}});
+    if (!args.ok() || args.operands().size() > 1) {
+        ctx.err << (args.ok() ? QStringLiteral("Nadmiarowy argument: ") + args.operands().at(1)
+                              : args.error())
+                << Qt::endl;
+        return cliUsage(ctx, cliCommand("status"));
     }
+    const QString target = args.operands().value(0);
+    bool test = args.has("--test");
+    const bool wait = args.has("--wait");
+    const int waitSeconds = args.value("--wait").isEmpty() ? 600 : args.value("--wait").toInt();
     if (target.isEmpty())
         return cliUsage(ctx, cliCommand("status"));
 
@@ -384,7 +367,10 @@ int cmdStatus(CliContext &ctx) {
 // history ID: the document's send journal, one attempt a line.
 int cmdHistory(CliContext &ctx) {
     int key = 0;
-    if (ctx.args.size() != 1 || !cliParseKey(ctx.args.first(), key))
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 1 || !cliParseKey(args.operands().first(), key))
         return cliUsage(ctx, cliCommand("history"));
     TPathInit paths(ctx.home);
     TdmJPK dm;
@@ -449,16 +435,13 @@ TUpoReportFields upoFields(const TUpoDocument &upo, QSqlDatabase db, const QStri
 // or stdout; with --pdf also (or only) its printout as a PDF file.
 int cmdUpo(CliContext &ctx) {
     int key = 0;
-    QString out, pdf;
-    QStringList args = ctx.args;
-    if (args.isEmpty() || !cliParseKey(args.takeFirst(), key))
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"--xml", Option::Value}, {"--pdf", Option::Value}});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().size() != 1 || !cliParseKey(args.operands().first(), key))
         return cliUsage(ctx, cliCommand("upo"));
-    while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
-        if (args.isEmpty() || (opt != QLatin1String("--xml") && opt != QLatin1String("--pdf")))
-            return cliUsage(ctx, cliCommand("upo"));
-        (opt == QLatin1String("--xml") ? out : pdf) = args.takeFirst();
-    }
+    const QString out = args.value("--xml"), pdf = args.value("--pdf");
 
     TPathInit paths(ctx.home);
     TdmJPK dm;
@@ -509,6 +492,10 @@ int cmdUpo(CliContext &ctx) {
         return ExitOk;
     }
     const QString path = QFileInfo(out).absoluteFilePath();
+    if (const QString refused = TTargetFile::refusal(path); !refused.isEmpty()) {
+        ctx.err << Consts::MarkErr << ' ' << refused << Qt::endl;
+        return ExitRefused;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(upo) != upo.size() || !file.commit()) {
         ctx.err << Consts::MarkErr << " Nie można zapisać pliku \"" << path << "\": " << file.errorString()

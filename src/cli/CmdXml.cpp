@@ -1,5 +1,6 @@
 // validate, check and merge: the merge window's checks and merge (the same
 // cores, TGroupCheck and TMergeJob) without windows.
+#include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 
 #include "forms/FormRegistry.h"
@@ -50,18 +51,24 @@ bool validateFiles(CliContext &ctx, const QStringList &files) {
 } // namespace
 
 int cmdValidate(CliContext &ctx) {
-    if (ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().isEmpty())
         return cliUsage(ctx, cliCommand("validate"));
-    return validateFiles(ctx, absolutePaths(ctx.args)) ? ExitOk : ExitRefused;
+    return validateFiles(ctx, absolutePaths(args.operands())) ? ExitOk : ExitRefused;
 }
 
 int cmdCheck(CliContext &ctx) {
-    if (ctx.args.isEmpty())
+    const TCliArgs args(ctx.args, {});
+    if (!args.ok())
+        ctx.err << args.error() << Qt::endl;
+    if (!args.ok() || args.operands().isEmpty())
         return cliUsage(ctx, cliCommand("check"));
     TPathInit paths(ctx.home);
     TGroupCheck check(paths.sPathXSD);
     const TGroupCheck::GroupVerdict verdict =
-        check.checkGroup(absolutePaths(ctx.args),
+        check.checkGroup(absolutePaths(args.operands()),
                          [&](int, const TGroupCheck::FileVerdict &v) { printLines(ctx.out, v.lines); });
     printInLogOrder(ctx.out, verdict.lines);
     return verdict.filesOk && verdict.headersOk ? ExitOk : ExitRefused;
@@ -285,10 +292,10 @@ int cmdMerge(CliContext &ctx) {
 
 namespace {
 const CliCommand kXmlCommands[] = {
-    {"validate", "PLIK...", cmdValidate},
-    {"check", "PLIK...", cmdCheck},
+    {"validate", "[--] PLIK...", cmdValidate},
+    {"check", "[--] PLIK...", cmdCheck},
     {"merge",
-     "-o WYNIK [--city TEKST] [--name TEKST] PLIK...\n"
+     "-o WYNIK [--city TEKST] [--name TEKST] [--] PLIK...\n"
      "  JPK_V7: [--kod-urzedu KOD] [--cel 1|2] [--imie TEKST] [--nazwisko TEKST] [--data-urodzenia "
      "RRRR-MM-DD]\n"
      "          [--email TEKST] [--telefon TEKST] [--decl P_xx=WARTOŚĆ]... [--decl-from PLIK] [--no-decl]",

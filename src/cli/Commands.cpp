@@ -22,15 +22,15 @@ const std::vector<CliCommand> &table() {
         std::vector<CliCommand> t = {{"initdb", "", cmdInitDb}, {"db-check", "", cmdDbCheck}};
         t.insert(t.end(), xmlCliCommands(), xmlCliCommands() + xmlCliCommandCount());
         t.insert(t.end(), {
-                              {"store", "[--allow-duplicate] PLIK", cmdStore},
+                              {"store", "[--allow-duplicate] [--] PLIK", cmdStore},
                               {"list", "", cmdList},
-                              {"export", "ID WYNIK", cmdExport},
-                              {"render", "ID head|sum|vat7|decl", cmdRender},
-                              {"send", "ID|FILE [--test | --yes] [--cert P12 --pass-file F]", cmdSend},
-                              {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
-                              {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
-                              {"certs", "[--import PLIK --test|--production]", cmdCerts},
-                              {"history", "ID", cmdHistory},
+                              {"export", "[--] ID WYNIK", cmdExport},
+                              {"render", "[--] ID head|sum|vat7|decl", cmdRender},
+                              {"send", "[--test | --yes] [--cert P12 --pass-file F] [--] ID|FILE", cmdSend},
+                              {"status", "[--test] [--wait [SECONDS]] [--] ID|REF", cmdStatus},
+                              {"upo", "[--xml OUT] [--pdf OUT] [--] ID", cmdUpo},
+                              {"certs", "[--import PLIK --test|--production] [--]", cmdCerts},
+                              {"history", "[--] ID", cmdHistory},
                           });
         return t;
     }();

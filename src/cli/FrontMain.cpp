@@ -28,6 +28,10 @@ namespace {
 bool servedHere(int argc, char **argv) {
     int i = 1;
     while (i < argc && std::strncmp(argv[i], "--", 2) == 0) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        }
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
             i += 2;
         else if (std::strncmp(argv[i], "--home=", 7) == 0)

@@ -121,8 +121,14 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         const TFormDescription *form = loader.form();
         if (form && form->isV7())
             Header += v7HeaderLines(Header);
-        const QString digest = TContentDigest::of(sJoinFile, Header);
-        checkDuplicate(digest);
+        // The content as the rows pass by; documents stored by earlier
+        // versions carry the digest of their bytes.
+        TContentDigest content(Header);
+        if (const xmlNode *declaration = loader.declaration())
+            content.addDeclaration(declaration);
+        loader.setRowHook([&content](const xmlNode *row) { content.addRow(row); });
+        const QString bytesDigest =
+            storedByEarlierVersions() ? TContentDigest::ofBytes(sJoinFile, Header) : QString();
 
         // Another workstation storing the same company at the same moment
         // makes the company step wait and then fail; a new transaction sees
@@ -151,9 +157,13 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         fault(Step::Document);
         const int idDoc =
             AddDocument(idFirma, *tr, form && form->isV7() ? form->family : QStringLiteral("vat"));
+        loader.LoadDocsToDB(idDoc, *tr);
+        // Asked before anything is committed; refused, the transaction
+        // takes the rows back.
+        const QString digest = content.result();
+        checkDuplicate({digest, bytesDigest});
         write(*tr, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
               QStringLiteral("baza danych odrzuciła skrót dokumentu"));
-        loader.LoadDocsToDB(idDoc, *tr);
         fault(Step::Commit);
         try {
             tr->commit();
@@ -184,12 +194,22 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
     }
 }
 
-void TAddDoc::checkDuplicate(const QString &digest) {
-    if (digest.isEmpty())
+bool TAddDoc::storedByEarlierVersions() {
+    QSqlQuery q =
+        run(connection(),
+            QStringLiteral("SELECT 1 FROM JPKDOKUMENTY WHERE CHAR_LENGTH(SKROT_TRESCI) = 64 ROWS 1"), {},
+            QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
+    return q.next();
+}
+
+void TAddDoc::checkDuplicate(const QStringList &digests) {
+    if (digests.value(0).isEmpty())
         return;
-    QSqlQuery q = run(connection(),
-                      QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE SKROT_TRESCI = ? ORDER BY ID ROWS 1"),
-                      {digest}, QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
+    QSqlQuery q =
+        run(connection(),
+            QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE SKROT_TRESCI IN (?, ?) ORDER BY ID ROWS 1"),
+            {digests.value(0), digests.value(1).isEmpty() ? digests.value(0) : digests.value(1)},
+            QStringLiteral("nie można odszukać dokumentu o tej samej treści"));
     if (!q.next())
         return;
     const int existing = q.value(0).toInt();

@@ -70,7 +70,10 @@ private:
     static QStringList v7HeaderLines(const QStringList &header);
     void fault(Step step) const;
 
-    void checkDuplicate(const QString &digest);
+    // Asks (or refuses) when a stored document carries one of digests.
+    void checkDuplicate(const QStringList &digests);
+    // Documents stored by earlier versions carry the digest of their bytes.
+    bool storedByEarlierVersions();
 
     QSqlDatabase db_;
     QString sPathXSD;

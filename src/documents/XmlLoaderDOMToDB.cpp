@@ -10,6 +10,7 @@
 #include "forms/FormRegistry.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlChars.h"
+#include "jpkxml/XmlLimits.h"
 #include "jpkxml/XmlStream.h"
 #include "jpkxml/XmlValidator.h"
 #include "store/FbStatement.h"
@@ -41,6 +42,14 @@ using XmlChars::view;
 
 using XmlChars::toQString;
 
+// A text longer than any form allows, refused in the validator's words.
+void refuseLongText(const xmlNode *node) {
+    if (const xmlNode *text = TXmlLimits::firstTooLong(node))
+        throw TDocumentError(QStringLiteral("JPK niezgodny ze schematem XSD: ") +
+                                 TXmlLimits::message(TXmlLimits::errorAt(text)),
+                             true);
+}
+
 } // namespace
 
 TXmlLoaderDOMToDB::TXmlLoaderDOMToDB(const QSqlDatabase &db, const QString &pathXSD, const QString &pathXSL)
@@ -62,6 +71,9 @@ void TXmlLoaderDOMToDB::step(const char *name) const {
 
 void TXmlLoaderDOMToDB::failParse() const {
     TXmlParseError e = errors_ ? errors_->parseError() : TXmlParseError();
+    if (TXmlLimits::isLimit(e))
+        throw TDocumentError(QStringLiteral("JPK niezgodny ze schematem XSD: ") + TXmlLimits::message(e),
+                             true);
     QString why = e.failed() ? e.positionMessage() : QStringLiteral("nie można odczytać pliku");
     throw TDocumentError(QStringLiteral("plik nie jest poprawnym dokumentem XML: ") + why, true);
 }
@@ -186,6 +198,7 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
             xmlNodePtr node = xmlTextReaderExpand(r);
             if (!node)
                 failParse();
+            refuseLongText(node);
             if (!have) {
                 xmlAddChild(root, xmlDocCopyNode(node, headerDoc_.get(), 1));
                 have = true;
@@ -193,6 +206,7 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
             readState_ = xmlTextReaderNext(r);
             continue;
         }
+        refuseLongText(xmlTextReaderCurrentNode(r)); // text between the elements
         readState_ = xmlTextReaderRead(r);
     }
     if (readState_ < 0)
@@ -276,7 +290,10 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
                 xmlNodePtr node = xmlTextReaderExpand(r);
                 if (!node)
                     failParse();
+                refuseLongText(node);
                 checkSchema(); // the row as the schema sees it, before its values are read
+                if (rowHook_)
+                    rowHook_(node);
                 table->addRow(node, idDoc);
                 if (++sinceProgress >= 1000) {
                     sinceProgress = 0;
@@ -287,6 +304,7 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
             readState_ = xmlTextReaderNext(r);
             continue;
         }
+        refuseLongText(xmlTextReaderCurrentNode(r));
         readState_ = xmlTextReaderRead(r);
     }
     if (readState_ < 0)

@@ -47,6 +47,11 @@ public:
 
     void setProgress(Progress progress) { progress_ = std::move(progress); }
     void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
+    // Called with every row element before its values are stored.
+    using RowHook = std::function<void(const xmlNode *row)>;
+    void setRowHook(RowHook hook) { rowHook_ = std::move(hook); }
+    // After OpenFile: a JPK_V7 file's declaration, or null.
+    const xmlNode *declaration() const { return declarationElement(); }
 
     // Opens the file and reads it up to the first row: the root's
     // namespaces, Naglowek and Podmiot1. Throws when the file cannot be read,
@@ -133,4 +138,5 @@ private:
     std::unique_ptr<TLoaderRowTable> purchase_;
     Progress progress_;
     StepHook stepHook_;
+    RowHook rowHook_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Money.h"
+#include "common/TargetFile.h"
 #include "common/XmlEscape.h"
 #include "documents/DocumentQueries.h"
 #include "documents/FormWriter.h"
@@ -361,6 +362,10 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     if (!error_.isEmpty())
         return 0;
 
+    if (const QString refused = TTargetFile::refusal(Filename); !refused.isEmpty()) {
+        error_ = refused;
+        return 0;
+    }
     QSaveFile file(Filename);
     if (!file.open(QIODevice::WriteOnly))
         throw TError(QStringLiteral("Nie można utworzyć pliku \"%1\": %2")

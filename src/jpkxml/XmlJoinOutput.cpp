@@ -1,5 +1,6 @@
 #include "jpkxml/XmlJoinOutput.h"
 
+#include "common/TargetFile.h"
 #include "common/XmlEscape.h"
 
 #include <QDir>
@@ -27,10 +28,13 @@ TXmlJoinOutput::~TXmlJoinOutput() = default;
 bool TXmlJoinOutput::open() {
     if (auto *t = qobject_cast<QTemporaryFile *>(file_.get()))
         return t->open();
-    return file_->open(QIODevice::WriteOnly);
+    refusal_ = TTargetFile::refusal(file_->fileName());
+    return refusal_.isEmpty() && file_->open(QIODevice::WriteOnly);
 }
 
 QString TXmlJoinOutput::errorString() const {
+    if (!refusal_.isEmpty())
+        return refusal_;
     if (noSpace_)
         return QStringLiteral("Brak miejsca na dysku w folderze \"%1\".")
             .arg(QDir::toNativeSeparators(QFileInfo(file_->fileName()).absolutePath()));

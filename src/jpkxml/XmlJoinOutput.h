@@ -24,8 +24,11 @@ public:
     TXmlJoinOutput(const TXmlJoinOutput &) = delete;
     TXmlJoinOutput &operator=(const TXmlJoinOutput &) = delete;
 
+    // False also when the target is no regular file (TTargetFile).
     bool open();
-    // A full disk in the user's words; Qt's own text otherwise.
+    bool targetRefused() const { return !refusal_.isEmpty(); }
+    // A full disk or a target that is no file in the user's words; Qt's own
+    // text otherwise.
     QString errorString() const;
 
     std::string &buf() { return buf_; }
@@ -94,4 +97,5 @@ private:
     bool noSpace_ = false;
     bool moved_ = false;
     qint64 released_ = 0;
+    QString refusal_;
 };

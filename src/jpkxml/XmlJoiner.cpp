@@ -214,6 +214,7 @@ bool TXmlJoiner::WriteJoinFile() {
         return false;
     if (!out.open()) {
         error_ = out.errorString();
+        refused_ = out.targetRefused(); // the user's choice of target, not a write error
         return false;
     }
     if (joinedRows_ && joinedRows_->covers(xmlListFiles, form_)) {

@@ -1,5 +1,7 @@
 #include "jpkxml/XmlParseError.h"
 
+#include "jpkxml/XmlLimits.h"
+
 #include <QRegularExpression>
 
 #include <libxml/globals.h>
@@ -197,6 +199,9 @@ QString TXmlParseError::sentence() const {
         return QStringLiteral("Nie można odczytać pliku");
     case kEmptyFile:
         return QStringLiteral("Plik jest pusty");
+    case kTextTooLong:
+    case kTooManyAttributes:
+        return TXmlLimits::message(*this);
     case XML_ERR_DOCUMENT_EMPTY:
         return QStringLiteral("To nie jest dokument XML: plik nie zaczyna się od znacznika");
     case XML_ERR_DOCUMENT_END:
@@ -232,7 +237,7 @@ QString TXmlParseError::sentence() const {
 
 QString TXmlParseError::positionMessage() const {
     QString where;
-    if (line > 0)
+    if (line > 0 && !TXmlLimits::isLimit(*this)) // those sentences name the line themselves
         where = QStringLiteral(" (linia %1, znak %2)").arg(line).arg(linepos);
     return QStringLiteral(
                "%1%2. Szczegóły: %3, Linia : %4, Numer znaku w linii: %5, Numer znaku w pliku : %6")
@@ -315,8 +320,16 @@ void TXmlErrorScope::onError(void *self, xmlErrorPtr err) {
         if (scope->parseError_.failed())
             return;
         TXmlParseError &pe = scope->parseError_;
+        if (TXmlLimits::fromTreeBuilder(err, pe))
+            return;
         pe.errorCode = err->code ? err->code : -1;
         pe.reason = messageOf(err);
+        // The push parser waits for the ";" of a reference and, after 10 MB
+        // without one, gives up naming no cause: it is the "&" it waits at.
+        if (const auto *ctxt = static_cast<const xmlParserCtxt *>(err->ctxt);
+            ctxt && err->code == XML_ERR_INTERNAL_ERROR && ctxt->instate == XML_PARSER_CONTENT &&
+            ctxt->input && ctxt->input->cur && *ctxt->input->cur == '&')
+            pe.errorCode = XML_ERR_ENTITYREF_SEMICOL_MISSING;
         pe.line = err->line;
         pe.linepos = err->int2;
         if (err->ctxt)

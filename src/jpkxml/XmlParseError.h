@@ -13,6 +13,9 @@ struct TXmlParseError {
     static constexpr int kDoctypeRefused = 10001; // the document declares a document type
     static constexpr int kCannotRead = 10002;     // missing or unreadable file
     static constexpr int kEmptyFile = 10003;      // zero bytes
+    static constexpr int kTextTooLong = 10004;    // a text longer than any form allows (TXmlLimits)
+    static constexpr int kTooManyAttributes =
+        10005; // the root has more attributes than any form (TXmlLimits)
 
     int errorCode = 0;
     QString reason;
@@ -21,6 +24,8 @@ struct TXmlParseError {
     qint64 filepos = 0;
     // The document ended while elements were still open.
     bool truncated = false;
+    // kTextTooLong, kTooManyAttributes: the element concerned.
+    QString element;
 
     bool failed() const { return errorCode != 0; }
     // What went wrong in a Polish sentence, for the common kinds.

@@ -27,9 +27,11 @@ public:
     static xmlDocPtr readFile(const QString &path, int options);
     static xmlDocPtr readMemory(const QByteArray &xml, const char *url, int options);
 
-    // Reads the file only up to its root element; false when a document
-    // type declaration comes before it (the refusal is then raised). A file
-    // that cannot be read or is broken there passes: its reader reports it.
+    // Reads the file only up to its root element, in time linear in what it
+    // reads; false when a document type declaration comes before it or the
+    // root's start tag is past TXmlLimits (the refusal is then raised). A
+    // file that cannot be read or is broken there passes: its reader
+    // reports it. readFile checks this first.
     static bool prologAllowed(const QString &path);
 
     // The loader libxslt uses for imported style sheets and document().

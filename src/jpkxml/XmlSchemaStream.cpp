@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "jpkxml/XmlChars.h"
 #include "jpkxml/XmlEntityLoader.h"
+#include "jpkxml/XmlLimits.h"
 #include "jpkxml/XmlParseError.h"
 #include "jpkxml/XmlParseGuard.h"
 #include "jpkxml/XmlPtr.h"
@@ -25,8 +26,6 @@ namespace {
 // shows in a parse error's words and position, so a file that fails is read
 // again that way. Large blocks parse a good tenth faster.
 constexpr int kFirstBytes = 4;
-// The largest text node libxml2's tree builder accepts (XML_MAX_TEXT_LENGTH).
-constexpr size_t kMaxTextNode = 10000000;
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
 
 using XmlChars::allBlank;
@@ -55,6 +54,8 @@ struct State {
     const TXmlStream::Sink *sink = nullptr;
     bool sinkOn = false;
     int depth = -1;
+    std::vector<int> lines; // of the open elements' start tags
+    bool tooLong = false;   // a text past TXmlLimits: the pass ends after this push
 
     bool pending = false; // an element whose line waits for its first child's value
     std::string_view pendingName;
@@ -99,11 +100,14 @@ struct State {
         runText.clear();
     }
     void text(Run type, const xmlChar *ch, int len) {
+        if (tooLong)
+            return;
         if (run != type) {
             closeRun();
             run = type;
-        } else if (runLength + size_t(len) > kMaxTextNode && (ctxt->options & XML_PARSE_HUGE) == 0) {
-            hugeText();
+        }
+        if (runLength + size_t(len) > TXmlLimits::kMaxTextBytes) {
+            textTooLong();
             return;
         }
         runLength += size_t(len);
@@ -111,16 +115,18 @@ struct State {
         if (sinkOn && pending)
             runText.append(reinterpret_cast<const char *>(ch), size_t(len));
     }
-    // The refusal the tree builder raises for a text node past its limit.
-    void hugeText() {
-        TXmlParseError e =
-            TXmlParseError::make(XML_ERR_NO_MEMORY, QStringLiteral("xmlSAX2Characters: huge text node"),
-                                 ctxt->input ? ctxt->input->line : 0, ctxt->input ? ctxt->input->col : 0);
-        TXmlErrorScope::locate(ctxt, XML_FROM_PARSER, e);
+    // Only marked here: the parser is stopped once it has returned. Stopping
+    // it inside this callback frees the buffer that the schema check, called
+    // after this handler with the same characters, is about to read.
+    void textTooLong() {
+        tooLong = true;
+        sinkOn = false;
+        const TXmlParseError e = TXmlLimits::textTooLong(
+            QString::fromUtf8(view(ctxt->name)), lines.empty() ? 0 : lines.back(), xmlByteConsumed(ctxt));
         if (TXmlErrorScope *scope = TXmlErrorScope::current())
             scope->setParseError(e);
-        xmlStopParser(ctxt);
-        ctxt->errNo = XML_ERR_NO_MEMORY;
+        ctxt->wellFormed = 0;
+        ctxt->disableSAX = 1; // no more callbacks for the rest of this push
     }
 };
 
@@ -148,6 +154,7 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *, const 
     if (s->pending)
         s->flush({});
     ++s->depth;
+    s->lines.push_back(s->ctxt->input ? s->ctxt->input->line : 0);
     s->pending = true;
     s->pendingName = view(localname);
     s->pendingDepth = s->depth;
@@ -202,6 +209,8 @@ void onEndElement(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) 
     if (s->pending)
         s->flush({});
     --s->depth;
+    if (!s->lines.empty())
+        s->lines.pop_back();
 }
 
 void onCharacters(void *ctx, const xmlChar *ch, int len) {
@@ -262,8 +271,11 @@ TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr
     if (r != Result::Failed || (cancel && cancel->load()))
         return r;
     // The parse error as the reader words it: read again in its blocks, for
-    // the error alone.
+    // the error alone. A text too long is this pass's own refusal, the
+    // same whatever the blocks.
     TXmlErrorScope *outer = TXmlErrorScope::current();
+    if (outer && TXmlLimits::isLimit(outer->parseError()))
+        return r;
     TXmlParseError exact;
     {
         TXmlErrorScope again;
@@ -346,7 +358,26 @@ TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPt
         cur += n;
         if (progress && (++blocks % pattern.progressEvery) == 0)
             progress(xmlByteConsumed(ctxt.get()));
-        return ret == 0 && ctxt->wellFormed;
+        // What the parser keeps waiting for its end: a CDATA section (handed
+        // on a few hundred bytes a push), a comment, a tag, a reference
+        // missing its ";". Past the longest text, a section, comment or tag
+        // is refused as one; a reference the parser is made to read as it
+        // stands, so that it says what is wrong with it where it is. Left
+        // waiting, libxml2 buffers up to 10 MB, scanning it again at every
+        // push, and then names no cause.
+        const size_t waiting = ret == 0 && ctxt->input ? size_t(ctxt->input->end - ctxt->input->cur) : 0;
+        if (waiting + (state.run == State::Run::CData ? state.runLength : 0) > TXmlLimits::kMaxTextBytes &&
+            !terminate) {
+            if (ctxt->instate == XML_PARSER_CONTENT) {
+                xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+                return false;
+            }
+            if (ctxt->instate == XML_PARSER_CDATA_SECTION)
+                state.run = State::Run::CData;
+            if (waiting > TXmlLimits::kMaxTextBytes || state.run == State::Run::CData)
+                state.textTooLong();
+        }
+        return ret == 0 && ctxt->wellFormed && !state.tooLong;
     };
     bool ok = true;
     while (ok && !eof) {

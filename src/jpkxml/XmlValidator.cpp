@@ -6,6 +6,7 @@
 #include "jpkxml/RegisterScan.h"
 #include "jpkxml/XmlEntityLoader.h"
 #include "jpkxml/XmlJoinedRows.h"
+#include "jpkxml/XmlLimits.h"
 #include "jpkxml/XmlParseGuard.h"
 #include "jpkxml/XmlSchemaStream.h"
 #include "jpkxml/XmlStream.h"
@@ -218,6 +219,10 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
     QString ns, local;
     if (!TXmlStream::rootElement(file, &ns, &local, &r.parseError)) {
         r.outcome = Outcome::BadStructure;
+        if (TXmlLimits::isLimit(r.parseError)) {
+            r.outcome = Outcome::BadSchema;
+            r.lines.append(TXmlLimits::message(r.parseError));
+        }
         return r;
     }
     Schema *schema = nullptr;
@@ -256,6 +261,16 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
                 progress();
         },
         &valid, &stopping_);
+    if (TXmlLimits::isLimit(errors.parseError())) {
+        // Well-formed, perhaps, but no schema allows such a value: said as a
+        // schema error, in the words the store uses.
+        if (joined)
+            joined->finish(false);
+        r.outcome = Outcome::BadSchema;
+        r.lines = errors.schemaErrors(); // those raised before it
+        r.lines.append(TXmlLimits::message(errors.parseError()));
+        return r;
+    }
     if (read != TXmlSchemaStream::Result::Read || errors.parseError().failed()) {
         if (joined)
             joined->finish(false);

@@ -1,5 +1,7 @@
 #include "printing/PdfExport.h"
 
+#include "common/TargetFile.h"
+
 #include "printing/ReportPainter.h"
 
 #include <QBuffer>
@@ -85,6 +87,11 @@ bool TPdfExport::exportToFile(const TReport &report, const QString &fileName, QS
     if (pdf.isEmpty()) {
         if (error)
             *error = QStringLiteral("Raport nie ma stron do zapisania.");
+        return false;
+    }
+    if (const QString refused = TTargetFile::refusal(fileName); !refused.isEmpty()) {
+        if (error)
+            *error = refused;
         return false;
     }
     QSaveFile file(fileName);

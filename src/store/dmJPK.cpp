@@ -4,6 +4,7 @@
 #include "store/DatabaseSwap.h"
 #include "store/DbLock.h"
 #include "store/DbSettings.h"
+#include "store/DbSweepInterval.h"
 #include "store/DiskSpace.h"
 #include "store/FbEnvironment.h"
 #include "store/UpgradeJPK.h"
@@ -55,6 +56,12 @@ TdmJPK::TdmJPK(QObject *parent) : QObject(parent) {
     if (lock_)
         lock_->unlockGuard();
     dbOK = upgraded && openModels();
+    // A store killed half-way leaves garbage the engine then sweeps at the
+    // start after it (TDbSweepInterval); without the setting nothing is lost.
+    if (dbOK) {
+        const TDbSettings settings = TDbSettings::load(sPathINI, dataFolder_, systemFolder_);
+        TDbSweepInterval::ensure(Connection(), settings.host, settings.databaseFile, settings.password);
+    }
     // The program has started on the database: the original of a finished
     // compaction may go.
     if (dbOK && !localFile_.isEmpty())

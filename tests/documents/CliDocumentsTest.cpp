@@ -2,8 +2,18 @@
 
 #include "../store/StoreTestUtil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace doctest;
 
@@ -110,4 +120,138 @@ TEST(CliDocuments, TheUpgradeForJpkV7KeepsEveryDocument) {
     const QString v7 = dir.filePath("v7.xml");
     ASSERT_TRUE(QFile::copy(TestHome::sourceDir() + "tests/fixtures/documents/v7m3.xml", v7));
     EXPECT_EQ(home.runCli({"store", v7}, &out, &err), 0) << err.toStdString();
+}
+
+// "--" ends the options of every command, so that a file whose name starts
+// with "-" can be named; before it such a name is refused as an option. The
+// usage of every command that takes operands shows it.
+TEST(CliDocuments, DoubleDashEndsTheOptionsOfEveryCommand) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(fixture("v3-a.xml"), dir.filePath("-a.xml")));
+    QString out, err;
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(TestHome::binDir() + "taliron-cli", QStringList{"--home", home.path()} + args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    ASSERT_EQ(run({"--help"}), 0);
+    for (const char *command :
+         {"validate", "check", "merge", "store", "export", "render", "send", "status", "upo"})
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\n  %1 .*\\[--\\] ").arg(command)).match(out).hasMatch())
+            << command << "\n"
+            << out.toStdString();
+
+    struct Case {
+        QStringList args;
+        int exit;
+        bool key = false; // the third argument is the key the store gave
+    };
+    const Case cases[] = {
+        {{"validate", "-a.xml"}, 2},
+        {{"validate", "--", "-a.xml"}, 0},
+        {{"validate", "--"}, 2},
+        {{"check", "--", "-a.xml"}, 0},
+        {{"merge", "-o", "-wynik.xml", "-a.xml"}, 2},
+        {{"merge", "-o", "-wynik.xml", "--", "-a.xml"}, 0},
+        {{"store", "-a.xml"}, 2},
+        {{"store", "--", "-a.xml"}, 0},
+        {{"list", "--"}, 0},
+        {{"db-check", "--"}, 0},
+        {{"export", "--", "", "-eksport.xml"}, 0, true},
+        {{"render", "--", "", "head"}, 0, true},
+        {{"send", "--cert"}, 2},
+        {{"status", "--", "424242"}, 1},
+        {{"upo", "--", "-2"}, 2},
+        {{"upo", "--", ""}, 1, true}, // nothing sent: no receipt
+    };
+    QString key;
+    for (Case c : cases) {
+        if (c.key)
+            c.args.replace(2, key);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(run(c.args), c.exit) << out.toStdString() << err.toStdString();
+        if (c.exit == 2 && c.args.at(1) == "-a.xml") {
+            EXPECT_TRUE(err.startsWith("Nieznana opcja: -a.xml\n")) << err.toStdString();
+        }
+        if (c.args.first() == "store" && c.exit == 0)
+            key = out.trimmed().split('\n').last().trimmed();
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("-wynik.xml")));
+    EXPECT_TRUE(readText(dir.filePath("-eksport.xml")).contains("<K_15>987654321.99</K_15>"));
+}
+
+// A command that writes a file writes a regular file or nothing: a FIFO, a
+// folder, a socket, a device (a private /dev/full when run as root) or a
+// link to one is refused and left as it is. A regular file is replaced
+// whole, and kept as it was when the new one cannot be made.
+TEST(CliDocuments, WritesOnlyRegularFiles) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    const QString jpk = dir.filePath("jpk.xml");
+    ASSERT_TRUE(QFile::copy(fixture("v3-a.xml"), jpk));
+    QString out, err;
+    ASSERT_EQ(home.runCli({"store", jpk}, &out, &err), 0) << err.toStdString();
+    const QString key = out.trimmed().split('\n').last().trimmed();
+
+    struct Target {
+        const char *name;
+        QString path;
+    };
+    std::vector<Target> targets;
+    const QString fifo = dir.filePath("kolejka");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    targets.push_back({"FIFO", fifo});
+    targets.push_back({"link to a FIFO", dir.filePath("link")});
+    ASSERT_TRUE(QFile::link(fifo, targets.back().path));
+    targets.push_back({"folder", dir.filePath("folder")});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QString socketPath = dir.filePath("gniazdo");
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    targets.push_back({"socket", socketPath});
+    const QString device = dir.filePath("full");
+    if (geteuid() == 0 && mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+        targets.push_back({"device", device});
+
+    for (const Target &t : targets) {
+        SCOPED_TRACE(t.name);
+        struct stat before {};
+        ASSERT_EQ(lstat(QFile::encodeName(t.path).constData(), &before), 0);
+        EXPECT_EQ(home.runCli({"export", key, t.path}, &out, &err), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("a nie zwykły plik")) << err.toStdString();
+        EXPECT_EQ(home.runCli({"merge", "-o", t.path, jpk}, &out, &err), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains("a nie zwykły plik")) << out.toStdString();
+        struct stat after {};
+        ASSERT_EQ(lstat(QFile::encodeName(t.path).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    ::close(listening);
+    // No temporary file is left beside a target.
+    QStringList expected{"jpk.xml"};
+    for (const Target &t : targets)
+        expected << QFileInfo(t.path).fileName();
+    expected.sort();
+    EXPECT_EQ(
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
+
+    // A regular file: replaced when the new one is complete, kept otherwise.
+    const QString existing = dir.filePath("istniejacy.xml");
+    writeText(existing, "stary");
+    EXPECT_EQ(home.runCli({"export", "424242", existing}, &out, &err), 1);
+    EXPECT_EQ(readText(existing), "stary");
+    EXPECT_EQ(home.runCli({"export", key, existing}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(readText(existing).contains("<K_15>987654321.99</K_15>"));
 }

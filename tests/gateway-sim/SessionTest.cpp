@@ -10,6 +10,12 @@
 #include <QJsonArray>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
 #include <openssl/pem.h>
 
 #include <gtest/gtest.h>
@@ -238,4 +244,66 @@ TEST(GatewaySimSession, CommandLineServesPlainHttpAndKeepsExistingKeys) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 2);
     EXPECT_TRUE(p.readAllStandardError().contains("--keys"));
+}
+
+// A port another program listens on is refused, with its own exit code: a
+// second simulator must not start beside the first and take half of its
+// connections. The port is free again as soon as the holder has gone.
+TEST(GatewaySimSession, APortInUseIsRefused) {
+    Simulator first({QStringLiteral("--plain")});
+    ASSERT_TRUE(first.started()) << qPrintable(first.firstLine());
+    const QString port = first.url().section(QLatin1Char(':'), -1);
+    // Another program's listening socket, with the options a server sets.
+    const int other = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    const int yes = 1;
+    setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(other, 4), 0);
+    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const QString otherPort = QString::number(ntohs(address.sin_port));
+
+    for (const QString &taken : {port, otherPort}) {
+        SCOPED_TRACE(taken.toStdString());
+        QProcess second;
+        second.start(TestHome::binDir() + QStringLiteral("taliron-gateway-sim"),
+                     {QStringLiteral("--keys"), keysDir(), QStringLiteral("--plain"),
+                      QStringLiteral("--port"), taken});
+        ASSERT_TRUE(second.waitForFinished(30000)) << "a second simulator started on a port in use";
+        EXPECT_EQ(second.exitCode(), 3);
+        EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError())
+                        .contains(QStringLiteral("port %1 adresu 127.0.0.1 jest zajęty").arg(taken)));
+        EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    }
+    // The first one still answers.
+    EXPECT_EQ(request("GET", first.url() + QStringLiteral("/api/Storage/Status/x"))
+                  .json()
+                  .value(QStringLiteral("Code"))
+                  .toInt(),
+              300);
+
+    close(other);
+    Simulator after({QStringLiteral("--plain"), QStringLiteral("--port"), otherPort});
+    EXPECT_TRUE(after.url().endsWith(QLatin1Char(':') + otherPort)) << qPrintable(after.firstLine());
+}
+
+// A simulator asked to stop as soon as it has said where it listens stops,
+// with exit 0: a stop that came before the library's loop began used to be
+// lost, and the simulator served on until killed.
+TEST(GatewaySimSession, StopsWhenAskedRightAfterItStarts) {
+    for (int i = 0; i < 10; ++i) {
+        QProcess sim;
+        sim.start(TestHome::binDir() + QStringLiteral("taliron-gateway-sim"),
+                  {QStringLiteral("--keys"), keysDir(), QStringLiteral("--plain")});
+        ASSERT_TRUE(sim.waitForReadyRead(30000));
+        ASSERT_TRUE(sim.readLine().startsWith("listening on "));
+        sim.terminate();
+        ASSERT_TRUE(sim.waitForFinished(30000)) << "still serving after SIGTERM, round " << i;
+        EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sim.exitCode(), 0);
+    }
 }

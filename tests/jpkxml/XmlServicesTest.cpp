@@ -69,6 +69,9 @@ TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
         QString text;
     };
     const QString big(20000, QLatin1Char('x'));
+    QString manyAttributes;
+    for (int i = 0; i < 300000; ++i)
+        manyAttributes += QStringLiteral(" a%1=\"1\"").arg(i);
     const Kind kinds[] = {
         {"internal entity", hostileJpk(QStringLiteral("<!DOCTYPE JPK [<!ENTITY n \"Firma\">]>"),
                                        QStringLiteral("&n; Sp. z o.o."))},
@@ -80,6 +83,10 @@ TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
         {"external subset", hostileJpk(QStringLiteral("<!DOCTYPE JPK SYSTEM \"http://127.0.0.1:9/x.dtd\">"),
                                        QStringLiteral("Firma"))},
         {"bare doctype", hostileJpk(QStringLiteral("<!DOCTYPE JPK>"), QStringLiteral("Firma"))},
+        // The root is never parsed by the check that finds the declaration.
+        {"before a root of 300,000 attributes",
+         hostileJpk(QStringLiteral("<!DOCTYPE JPK>"), QStringLiteral("Firma"))
+             .replace(QStringLiteral("<JPK xmlns"), QStringLiteral("<JPK%1 xmlns").arg(manyAttributes))},
     };
     const QString sheetHead =
         QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">");
@@ -127,6 +134,17 @@ TEST(XmlServices, DocumentTypeDeclarationsAreRefusedEverywhere) {
     }
 }
 
+namespace {
+// The fixture with a bare "&" in the company name and 11 MB of its sale
+// rows after the subject, with no ";" after it.
+QByteArray ampersandBeforeRows(QByteArray jpk) {
+    jpk.replace("&amp;", "i").replace("Łącz i Syn", "Łącz & Syn");
+    const qsizetype from = jpk.indexOf("<SprzedazWiersz>"), to = jpk.indexOf("<SprzedazCtrl>");
+    const QByteArray rows = jpk.mid(from, to - from);
+    return jpk.insert(from, rows.repeated(11000000 / rows.size()));
+}
+} // namespace
+
 // A file that does not parse is reported by its first error, in a Polish
 // sentence with the line and column, libxml2's own text after it; the
 // streaming check and the DOM load say the same.
@@ -151,6 +169,9 @@ TEST(XmlServices, FirstParseErrorInPolishWithPosition) {
         {"ampersand", "<JPK>\n<A>Kowalski & Syn</A></JPK>", "Znak „&” w tekście", 2},
         {"mismatch", "<JPK>\n<A>x</B></JPK>", "Znacznik zamykający nie pasuje", 2},
         {"second root", "<JPK/>\n<JPK/>", "Za zamknięciem elementu głównego", 2},
+        // Megabytes of rows after it and no ";" anywhere: the parser used to
+        // wait for one to 10 MB and then name no cause.
+        {"ampersand before megabytes", ampersandBeforeRows(jpk), "Znak „&” w tekście", 14},
     };
     TXmlValidator validator(programSchemaDir());
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 #include "GatewayServer.h"
 
 #include "Json.h"
+#include "ListenPort.h"
 #include "SchemaSet.h"
 #include "SessionProcessor.h"
 #include "UpoWriter.h"
@@ -234,13 +235,19 @@ bool GatewayServer::start(QString *why) {
     server_->set_logger(
         [this](const httplib::Request &req, const httplib::Response &res) { logRequest(req, res); });
 
+    server_->set_socket_options([](socket_t sock) { ListenPort::options(sock); });
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {
         port_ = server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
     }
     if (port_ <= 0) {
-        *why = QStringLiteral("nie można nasłuchiwać na porcie %1 adresu 127.0.0.1").arg(options_.port);
+        portTaken_ = options_.port != 0 && ListenPort::taken(options_.port);
+        *why = portTaken_
+                   ? QStringLiteral("port %1 adresu 127.0.0.1 jest zajęty przez inny program (może "
+                                    "działającą już bramkę); zakończ go albo podaj inny port (--port)")
+                         .arg(options_.port)
+                   : QStringLiteral("nie można nasłuchiwać na porcie %1 adresu 127.0.0.1").arg(options_.port);
         return false;
     }
     url_ = QStringLiteral("%1://127.0.0.1:%2")
@@ -253,6 +260,10 @@ bool GatewayServer::start(QString *why) {
 void GatewayServer::run() {
     if (server_)
         server_->listen_after_bind();
+}
+
+bool GatewayServer::running() const {
+    return server_ && server_->is_running();
 }
 
 void GatewayServer::stop() {

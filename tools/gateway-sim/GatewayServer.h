@@ -49,9 +49,14 @@ public:
 
     // Loads keys and schemas and binds the port; false with the reason.
     bool start(QString *why);
+    // After a failed start: the port was held by another program.
+    bool portTaken() const { return portTaken_; }
     QString url() const { return url_; }
     // Serves until stop() is called from another thread.
     void run();
+    // Whether run() is serving: a stop() before then is lost on the HTTP
+    // library, which ends only a loop that has begun.
+    bool running() const;
     void stop();
 
 private:
@@ -101,6 +106,7 @@ private:
     Faults faults_;
     QString url_;
     int port_ = 0;
+    bool portTaken_ = false;
 
     mutable std::mutex mutex_; // sessions, accepted documents, logs
     QHash<QString, SessionPtr> sessions_;

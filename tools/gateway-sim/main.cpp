@@ -10,6 +10,8 @@
 
 #include <libxml/parser.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -44,7 +46,13 @@ const char *kUsage =
     "  --delay-status N    Status odpowiada 120 przez N zapytań po zakończeniu sesji\n"
     "  --fault USTERKA     init:500 init:html init:drop init:noblobname blob:500 blob:slow=S\n"
     "                      finish:500 finish:body=TEKST status:html status:nocode status:code=N\n"
-    "                      (także w czasie pracy: POST /admin/faults z adresu lokalnego)\n";
+    "                      (także w czasie pracy: POST /admin/faults z adresu lokalnego)\n"
+    "\n"
+    "Kod wyjścia: 0 po zakończeniu (Ctrl+C), 1 gdy bramka nie może wystartować, 2 błąd wywołania,\n"
+    "3 port zajęty przez inny program.\n";
+
+// A port another program holds (ListenPort).
+constexpr int kExitPortTaken = 3;
 
 int usage(const QString &error) {
     if (!error.isEmpty())
@@ -158,18 +166,28 @@ int main(int argc, char *argv[]) {
     QString why;
     if (!server.start(&why)) {
         std::fprintf(stderr, "taliron-gateway-sim: %s\n", why.toLocal8Bit().constData());
-        return 1;
+        return server.portTaken() ? kExitPortTaken : 1;
     }
-    std::printf("listening on %s\n", server.url().toLatin1().constData());
-    std::fflush(stdout);
-
-    std::thread serving([&server] {
+    std::atomic<bool> served{false};
+    std::thread serving([&server, &served] {
         server.run();
+        served = true;
         kill(getpid(), SIGTERM); // wakes the main thread if serving ended by itself
     });
+    // Said once the loop serves, so that whoever waits for the line can
+    // stop it at once.
+    while (!server.running() && !served)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::printf("listening on %s\n", server.url().toLatin1().constData());
+    std::fflush(stdout);
     int sig = 0;
     sigwait(&stopSignals, &sig);
-    server.stop();
+    // A stop that comes before the loop begins is lost: asked again until
+    // the loop has ended.
+    while (!served) {
+        server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     serving.join();
     return 0;
 }
