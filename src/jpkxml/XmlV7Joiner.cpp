@@ -202,6 +202,7 @@ bool TXmlV7Joiner::write(const QStringList &files, const Plan &plan, const QStri
     out.buf() += head(plan);
     if (!out.open()) {
         error_ = out.errorString();
+        refused_ = out.targetRefused(); // the user's choice of target, not a write error
         return false;
     }
     out.line(1, "<Ewidencja>");
