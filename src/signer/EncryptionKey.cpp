@@ -93,11 +93,13 @@ void TEncryptionKey::reportIfExpired(const QDateTime &now) const {
 
     UserNotice::warn(
         QStringLiteral("Certyfikat Ministerstwa Finansów wygasł"),
-        QStringLiteral("Certyfikat klucza publicznego Ministerstwa Finansów w pliku\n%1\nwygasł %2.\n\n"
-                       "Pobierz aktualny certyfikat ze strony podatki.gov.pl (Jednolity Plik Kontrolny, "
-                       "pliki do pobrania: certyfikat klucza publicznego do szyfrowania, osobny dla bramki "
-                       "produkcyjnej i testowej) i zastąp nim ten plik. Ministerstwo wydaje nowy certyfikat "
-                       "co dwa, trzy lata.\n\nPlik został zaszyfrowany wygasłym certyfikatem; bramka może "
-                       "go odrzucić.")
+        QStringLiteral(
+            "Certyfikat klucza publicznego Ministerstwa Finansów w pliku\n%1\nwygasł %2.\n\n"
+            "Pobierz aktualny certyfikat ze strony podatki.gov.pl (Jednolity Plik Kontrolny, "
+            "pliki do pobrania: certyfikat klucza publicznego do szyfrowania, osobny dla bramki "
+            "produkcyjnej i testowej) i zainstaluj go poleceniem „taliron-cli certs --import PLIK "
+            "--production” (albo --test) lub zastąp nim ten plik. Ministerstwo wydaje nowy certyfikat "
+            "co dwa, trzy lata.\n\nPlik został zaszyfrowany wygasłym certyfikatem; bramka może "
+            "go odrzucić.")
             .arg(file, notAfter_.toString(QStringLiteral("yyyy-MM-dd"))));
 }

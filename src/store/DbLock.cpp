@@ -165,7 +165,7 @@ bool TDbLock::attachShared(const QString &engineFolder, int waitMs, const Waitin
                                     "(pliki silnika bazy w \"%2\"). Jednej bazy nie mogą otwierać programy "
                                     "z różnych folderów: baza wspólna dla kilku stanowisk powinna leżeć na "
                                     "serwerze Firebird (ustawienie Serwer w grupie [Baza] pliku "
-                                    "ini/taliron.ini).")
+                                    "taliron.ini w folderze ustawień programu).")
                          .arg(databaseFile_, other);
             return false;
         }
