@@ -21,17 +21,23 @@ const std::vector<CliCommand> &table() {
     static const std::vector<CliCommand> all = [] {
         std::vector<CliCommand> t = {{"initdb", "", cmdInitDb}, {"db-check", "", cmdDbCheck}};
         t.insert(t.end(), xmlCliCommands(), xmlCliCommands() + xmlCliCommandCount());
-        t.insert(t.end(), {
-                              {"store", "[--allow-duplicate] PLIK", cmdStore},
-                              {"list", "", cmdList},
-                              {"export", "ID WYNIK", cmdExport},
-                              {"render", "ID head|sum|vat7", cmdRender},
-                              {"send", "ID|FILE [--test | --yes] [--cert P12 --pass-file F]", cmdSend},
-                              {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
-                              {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
-                              {"certs", "[--import PLIK --test|--production]", cmdCerts},
-                              {"history", "ID", cmdHistory},
-                          });
+        t.insert(t.end(),
+                 {
+                     {"store", "[--allow-duplicate] PLIK", cmdStore},
+                     {"list", "", cmdList},
+                     {"export", "ID WYNIK", cmdExport},
+                     {"render", "ID head|sum|vat7", cmdRender},
+                     {"send",
+                      "ID|FILE [--test | --yes] [--cert P12 --pass-file F | --token ETYKIETA "
+                      "--pin-file F [--module MODUL] | --auth PLIK]\n"
+                      "       send ID [--test] --export-unsigned PLIK | --import-signed PLIK [--yes] | "
+                      "--cancel-signing",
+                      cmdSend},
+                     {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
+                     {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
+                     {"certs", "[--import PLIK --test|--production]", cmdCerts},
+                     {"history", "ID", cmdHistory},
+                 });
         return t;
     }();
     return all;

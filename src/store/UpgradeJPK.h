@@ -41,6 +41,7 @@ private:
     bool stepSafety();
     void createSendJournal();
     bool stepSendJournal();
+    bool stepAuthIdentities();
     bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);

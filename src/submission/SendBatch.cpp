@@ -4,8 +4,10 @@
 #include "shell/Consts.h"
 #include "store/DocumentClaim.h"
 #include "store/ThreadConnection.h"
+#include "submission/AuthIdentity.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DocumentSubject.h"
+#include "submission/Secret.h"
 #include "submission/SendOne.h"
 
 #include <QSqlDatabase>
@@ -22,6 +24,11 @@ TSendBatch::TSendBatch(const QString &sourceConnection, const TGatewaySettings &
 
 TSendBatch::~TSendBatch() = default;
 
+void TSendBatch::setAuthData(QHash<int, std::shared_ptr<const TSecret>> byCompany) {
+    authorized_ = true;
+    authData_ = std::move(byCompany);
+}
+
 QStringList TSendBatch::Refusals(const QSqlDatabase &db, const QList<int> &ids, bool test) {
     QStringList out;
     for (int id : ids)
@@ -31,6 +38,15 @@ QStringList TSendBatch::Refusals(const QSqlDatabase &db, const QList<int> &ids, 
 }
 
 void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
+    // The amounts go as soon as the batch is over, however it ends.
+    struct Forget {
+        TCodeAndSendDoc &pipeline;
+        QHash<int, std::shared_ptr<const TSecret>> &data;
+        ~Forget() {
+            pipeline.setAuthData(nullptr);
+            data.clear();
+        }
+    } forget{*pipeline_, authData_};
     const TThreadConnection connection(source_);
     const QSqlDatabase db = connection.opened();
     // For the batch's length: the stages are told from the worker thread,
@@ -65,6 +81,18 @@ void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
         if (events.progress)
             task.post([f = events.progress, i, count, id = ids_[i]] { f(i + 1, count, id); });
         try {
+            if (authorized_) {
+                const auto data = authData_.value(TAuthIdentity::CompanyOf(db, ids_[i]));
+                if (!data) {
+                    ++failedCount_;
+                    lines(TSendOne::FailedLines(TDocumentSubject::Describe(db, ids_[i]), QString(),
+                                                QStringLiteral("Brak danych autoryzujących dla firmy tego "
+                                                               "dokumentu; niczego nie wysłano."),
+                                                0));
+                    continue;
+                }
+                pipeline_->setAuthData(data);
+            }
             const TSendOne::TResult r = one.Send(ids_[i], test_);
             r.sent ? ++sent_ : ++failedCount_;
             lines(r.lines);

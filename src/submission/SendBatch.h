@@ -3,6 +3,7 @@
 #include "submission/BatchEvents.h"
 #include "submission/GatewaySettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,6 +13,7 @@
 
 class TBackgroundTask;
 class TCodeAndSendDoc;
+class TSecret;
 
 // Sends the marked documents of the send view, in the order given, through
 // one pipeline for the whole batch, each by "send one document" (TSendOne:
@@ -35,6 +37,11 @@ public:
     // its own thread before the batch starts.
     TCodeAndSendDoc &Pipeline() { return *pipeline_; }
 
+    // Income authorization data in place of a signature, per company (a
+    // document of a company missing here is not sent); held until the batch
+    // ends and then let go.
+    void setAuthData(QHash<int, std::shared_ptr<const TSecret>> byCompany);
+
     // The work of the task (its worker thread), on a connection of its own.
     void run(TBackgroundTask &task, const TBatchEvents &events);
 
@@ -53,4 +60,6 @@ private:
     std::unique_ptr<TCodeAndSendDoc> pipeline_;
     int sent_ = 0;
     int failedCount_ = 0;
+    bool authorized_ = false;
+    QHash<int, std::shared_ptr<const TSecret>> authData_;
 };
