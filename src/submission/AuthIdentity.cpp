@@ -10,8 +10,9 @@ TAuthIdentity TAuthIdentity::Load(const QSqlDatabase &db, int company) {
     TAuthIdentity id;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT IDENTYFIKATOR, IMIE, NAZWISKO, DATA_URODZENIA FROM JPK_DANE_AUTORYZUJACE "
-                             "WHERE ID_FIRMA = ?"));
+    q.prepare(
+        QStringLiteral("SELECT IDENTYFIKATOR, IMIE, NAZWISKO, DATA_URODZENIA FROM JPK_DANE_AUTORYZUJACE "
+                       "WHERE ID_FIRMA = ?"));
     q.addBindValue(company);
     if (q.exec() && q.next()) {
         id.identifier = q.value(0).toString().trimmed();
@@ -24,16 +25,19 @@ TAuthIdentity TAuthIdentity::Load(const QSqlDatabase &db, int company) {
 
 void TAuthIdentity::Save(const QSqlDatabase &db, int company, const TAuthIdentity &identity) {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE OR INSERT INTO JPK_DANE_AUTORYZUJACE (ID_FIRMA, IDENTYFIKATOR, IMIE, "
-                             "NAZWISKO, DATA_URODZENIA, DATA_ZMIANY) VALUES (?, ?, ?, ?, ?, CURRENT_TIMESTAMP) "
-                             "MATCHING (ID_FIRMA)"));
+    q.prepare(
+        QStringLiteral("UPDATE OR INSERT INTO JPK_DANE_AUTORYZUJACE (ID_FIRMA, IDENTYFIKATOR, IMIE, "
+                       "NAZWISKO, DATA_URODZENIA, DATA_ZMIANY) VALUES (?, ?, ?, ?, ?, CURRENT_TIMESTAMP) "
+                       "MATCHING (ID_FIRMA)"));
     q.addBindValue(company);
     q.addBindValue(identity.identifier.left(20));
     q.addBindValue(identity.firstName.left(30));
     q.addBindValue(identity.surname.left(81));
-    q.addBindValue(identity.birthDate.isValid() ? QVariant(identity.birthDate) : QVariant(QMetaType(QMetaType::QDate)));
+    q.addBindValue(identity.birthDate.isValid() ? QVariant(identity.birthDate)
+                                                : QVariant(QMetaType(QMetaType::QDate)));
     if (!q.exec())
-        throw TError(QString(QStringLiteral("Nie zapamiętano danych osoby dla firmy: ") + q.lastError().text()));
+        throw TError(
+            QString(QStringLiteral("Nie zapamiętano danych osoby dla firmy: ") + q.lastError().text()));
 }
 
 int TAuthIdentity::CompanyOf(const QSqlDatabase &db, int document) {

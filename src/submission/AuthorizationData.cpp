@@ -45,17 +45,20 @@ QString TAuthorizationData::FieldError(Field field) {
     case Field::None:
         return QString();
     case Field::Identifier:
-        return QStringLiteral("To nie jest poprawny NIP (10 cyfr, zgodna cyfra kontrolna) ani PESEL (11 cyfr).");
+        return QStringLiteral(
+            "To nie jest poprawny NIP (10 cyfr, zgodna cyfra kontrolna) ani PESEL (11 cyfr).");
     case Field::FirstName:
         return QStringLiteral("Podaj pierwsze imię (najwyżej 30 znaków).");
     case Field::Surname:
         return QStringLiteral("Podaj nazwisko (najwyżej 81 znaków).");
     case Field::BirthDate:
-        return QStringLiteral("Podaj datę urodzenia w postaci RRRR-MM-DD (nie wcześniejszą niż 1900-01-01 i nie "
-                              "późniejszą niż dziś).");
+        return QStringLiteral(
+            "Podaj datę urodzenia w postaci RRRR-MM-DD (nie wcześniejszą niż 1900-01-01 i nie "
+            "późniejszą niż dziś).");
     case Field::Amount:
-        return QStringLiteral("Kwota to złote z najwyżej dwoma miejscami po przecinku (np. 123456,78 lub 0), bez "
-                              "znaku minus i spacji.");
+        return QStringLiteral(
+            "Kwota to złote z najwyżej dwoma miejscami po przecinku (np. 123456,78 lub 0), bez "
+            "znaku minus i spacji.");
     case Field::Document:
         return QStringLiteral("To nie jest dokument DaneAutoryzujace zgodny ze schematem SIG-2008.");
     case Field::Other:
@@ -70,10 +73,10 @@ TAuthorizationData::TBuilt TAuthorizationData::Build(const TAuthIdentity &person
     auto document = std::make_shared<TSecret>(qsizetype(1024));
     const QString birth =
         person.birthDate.isValid() ? person.birthDate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    const int status = TdllLib::BuildJpkAuthData(
-        TdllLib::PackUtf8(person.identifier.trimmed()), TdllLib::PackUtf8(person.firstName),
-        TdllLib::PackUtf8(person.surname), TdllLib::PackUtf8(birth), amount.data(), document->data(),
-        int(document->size()));
+    const int status = TdllLib::BuildJpkAuthData(TdllLib::PackUtf8(person.identifier.trimmed()),
+                                                 TdllLib::PackUtf8(person.firstName),
+                                                 TdllLib::PackUtf8(person.surname), TdllLib::PackUtf8(birth),
+                                                 amount.data(), document->data(), int(document->size()));
     built.field = fieldOf(status);
     if (built.field != Field::None) {
         built.error = FieldError(built.field);
@@ -89,7 +92,8 @@ std::shared_ptr<const TSecret> TAuthorizationData::Read(const QString &file, QSt
     TSecret bytes = TSecret::readFile(file, &why);
     if (bytes.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Nie można odczytać pliku danych autoryzujących \"%1\": %2").arg(file, why);
+            *error =
+                QStringLiteral("Nie można odczytać pliku danych autoryzujących \"%1\": %2").arg(file, why);
         return nullptr;
     }
     if (bytes.contains(QByteArray(1, '\0'))) {
@@ -106,15 +110,17 @@ QString TAuthorizationData::Refusal(const QString &jpkFile, QString *note) {
     case VANTEL_TAXPAYER_NATURAL_PERSON:
         return QString();
     case VANTEL_TAXPAYER_NOT_NATURAL_PERSON:
-        return QStringLiteral("Podatnik (Podmiot1) nie jest osobą fizyczną: danymi autoryzującymi może "
-                              "podpisać wyłącznie podatnik będący osobą fizyczną (bramka odrzuciłaby dokument "
-                              "kodem 422). Podpisz go certyfikatem kwalifikowanym albo profilem zaufanym "
-                              "osoby uprawnionej.");
+        return QStringLiteral(
+            "Podatnik (Podmiot1) nie jest osobą fizyczną: danymi autoryzującymi może "
+            "podpisać wyłącznie podatnik będący osobą fizyczną (bramka odrzuciłaby dokument "
+            "kodem 422). Podpisz go certyfikatem kwalifikowanym albo profilem zaufanym "
+            "osoby uprawnionej.");
     case VANTEL_TAXPAYER_UNKNOWN:
         if (note)
-            *note = QStringLiteral("Ten formularz nie mówi, czy podatnik jest osobą fizyczną; dane "
-                                   "autoryzujące przyjmowane są tylko od osoby fizycznej (kod 422) i tylko dla "
-                                   "formularzy, które na to pozwalają, jak JPK_V7M i JPK_V7K (kod 424).");
+            *note =
+                QStringLiteral("Ten formularz nie mówi, czy podatnik jest osobą fizyczną; dane "
+                               "autoryzujące przyjmowane są tylko od osoby fizycznej (kod 422) i tylko dla "
+                               "formularzy, które na to pozwalają, jak JPK_V7M i JPK_V7K (kod 424).");
         return QString();
     default:
         return QStringLiteral("Nie można odczytać dokumentu, by sprawdzić, kim jest podatnik (Podmiot1).");

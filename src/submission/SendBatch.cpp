@@ -71,6 +71,8 @@ void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
     pipeline_->setWaiting([&task] { return !task.isCancelled(); });
     TDocumentClaim claim(db);
     TSendOne one(db, *pipeline_, settings_, claim);
+    if (!signatureRoot_.isEmpty())
+        one.setSignatureFolder(signatureRoot_);
     const auto lines = [&task, &events](const QList<TLogLine> &l) {
         if (events.lines)
             task.post([f = events.lines, l] { f(l); });
@@ -93,8 +95,10 @@ void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
                 }
                 pipeline_->setAuthData(data);
             }
-            const TSendOne::TResult r = one.Send(ids_[i], test_);
-            r.sent ? ++sent_ : ++failedCount_;
+            const TSendOne::TResult r = road_ == Road::Export   ? one.ExportUnsigned(ids_[i], test_, file_)
+                                        : road_ == Road::Import ? one.ImportSigned(ids_[i], test_, file_)
+                                                                : one.Send(ids_[i], test_);
+            r.sent ? ++sent_ : r.waiting && !r.fileRefused ? ++waiting_ : ++failedCount_;
             lines(r.lines);
         } catch (const std::exception &e) {
             // One document's trouble with the database never ends the batch.
