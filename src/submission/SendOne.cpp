@@ -405,8 +405,9 @@ TSendOne::TResult TSendOne::ExportUnsigned(int id, bool test, const QString &tar
                                               subject}
             << plain(QStringLiteral("Plik do podpisu: ") + target)
             << plain(QStringLiteral("Podpisz go profilem zaufanym na stronie gov.pl „Podpisz dokument "
-                                    "elektronicznie – wykorzystaj podpis zaufany”, pobierz podpisany plik i "
-                                    "wskaż go w „Importuj podpisany”; wysyłka %1 czeka do tego czasu.")
+                                    "elektronicznie – wykorzystaj podpis zaufany”"))
+            << plain(QStringLiteral("i wskaż pobrany podpisany plik w „Importuj podpisany”; wysyłka %1 czeka "
+                                    "do tego czasu.")
                          .arg(gatewayBy(test)));
     return r;
 }

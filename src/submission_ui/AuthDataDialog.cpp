@@ -44,7 +44,9 @@ TAuthDataDialog::TAuthDataDialog(const QString &company, const TAuthIdentity &re
     setObjectName(QStringLiteral("AuthDataDialog"));
     setWindowTitle(QStringLiteral("Podpisz danymi autoryzującymi"));
     setModal(true);
-    setMinimumWidth(520);
+    // A fixed width lets the wrapped texts take their height before the
+    // first show, so the fields do not move under the pointer afterwards.
+    setFixedWidth(540);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -107,6 +109,7 @@ TAuthDataDialog::TAuthDataDialog(const QString &company, const TAuthIdentity &re
     error_->setPalette(ep);
     error_->hide();
     bl->addWidget(error_);
+    bl->addStretch(1);
     layout->addWidget(body, 1);
 
     buttonPanel_ = new QWidget(this);
@@ -153,9 +156,8 @@ TAuthDataDialog::~TAuthDataDialog() {
     amount_->setText(QString());
 }
 
-QHash<int, std::shared_ptr<const TSecret>> TAuthDataDialog::AskForBatch(const QSqlDatabase &db,
-                                                                         const QList<int> &documents,
-                                                                         QWidget *owner) {
+QHash<int, std::shared_ptr<const TSecret>>
+TAuthDataDialog::AskForBatch(const QSqlDatabase &db, const QList<int> &documents, QWidget *owner) {
     QHash<int, std::shared_ptr<const TSecret>> byCompany;
     for (int id : documents) {
         const int company = TAuthIdentity::CompanyOf(db, id);
@@ -167,7 +169,8 @@ QHash<int, std::shared_ptr<const TSecret>> TAuthDataDialog::AskForBatch(const QS
         q.prepare(QStringLiteral("SELECT NAZWA_SKR, NIP FROM JPKFIRMY WHERE ID = ?"));
         q.addBindValue(company);
         if (q.exec() && q.next())
-            name = q.value(0).toString().trimmed() + QStringLiteral(", NIP ") + q.value(1).toString().trimmed();
+            name =
+                q.value(0).toString().trimmed() + QStringLiteral(", NIP ") + q.value(1).toString().trimmed();
         TAuthIdentity remembered = TAuthIdentity::Load(db, company);
         if (remembered.isEmpty())
             remembered.identifier = q.isValid() ? q.value(1).toString().trimmed() : QString();

@@ -36,9 +36,8 @@ public:
     // Asks for the data of every company of the documents, in the order
     // they come, through TDialogs; the person is remembered for the
     // company. Empty when the user gave up on one (nothing to send then).
-    static QHash<int, std::shared_ptr<const TSecret>> AskForBatch(const QSqlDatabase &db,
-                                                                  const QList<int> &documents,
-                                                                  QWidget *owner);
+    static QHash<int, std::shared_ptr<const TSecret>>
+    AskForBatch(const QSqlDatabase &db, const QList<int> &documents, QWidget *owner);
 
     // After "Podpisz": the person as typed and the built document.
     TAuthIdentity Identity() const;

@@ -90,7 +90,8 @@ TEST(SigningRoads, AuthorizationDataSendsAndTheirRefusals) {
     const QString good = dir.filePath("dane.xml"), rounded = dir.filePath("zaokraglona.xml"),
                   anna = dir.filePath("anna.xml");
     ASSERT_TRUE(write(good, signtest::authDocument("5261040828", "Jan", "Kowalski", "1970-05-31", kAmount)));
-    ASSERT_TRUE(write(rounded, signtest::authDocument("5261040828", "Jan", "Kowalski", "1970-05-31", "98765")));
+    ASSERT_TRUE(
+        write(rounded, signtest::authDocument("5261040828", "Jan", "Kowalski", "1970-05-31", "98765")));
     ASSERT_TRUE(write(anna, signtest::authDocument("1132853869", "Anna", "Nowak", "1980-05-05", kAmount)));
 
     TPathInit paths(real.home.path());
@@ -121,7 +122,8 @@ TEST(SigningRoads, AuthorizationDataSendsAndTheirRefusals) {
         ASSERT_GT(id, 0);
         QString out, err;
         if (c.tamper == Tamper::None) {
-            ASSERT_EQ(real.home.runCli({"send", QString::number(id), "--test", "--auth", c.auth}, &out, &err), 0)
+            ASSERT_EQ(real.home.runCli({"send", QString::number(id), "--test", "--auth", c.auth}, &out, &err),
+                      0)
                 << out.toStdString() << err.toStdString();
             EXPECT_TRUE(err.contains("Etap 2/5: metadane z danymi autoryzującymi (bez podpisu)"))
                 << err.toStdString();
@@ -130,7 +132,8 @@ TEST(SigningRoads, AuthorizationDataSendsAndTheirRefusals) {
         } else {
             // The data are changed between encryption and sending, as no user can.
             TDocumentClaim claim(dm.Connection());
-            TCodeAndSendDoc pipeline(settings, TCodeAndSendDoc::DefaultWorkFolder(dm.Connection().databaseName()));
+            TCodeAndSendDoc pipeline(settings,
+                                     TCodeAndSendDoc::DefaultWorkFolder(dm.Connection().databaseName()));
             QString why;
             pipeline.setAuthData(TAuthorizationData::Read(c.auth, &why));
             pipeline.setFaultHook([&](const TSendState &s) {
@@ -158,7 +161,8 @@ TEST(SigningRoads, AuthorizationDataSendsAndTheirRefusals) {
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.meaning))) << out.toStdString();
         if (c.code == 419) {
             // Which year's return the amount comes from.
-            EXPECT_TRUE(out.contains(QString("za rok %1").arg(QDate::currentDate().year() - 2))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QString("za rok %1").arg(QDate::currentDate().year() - 2)))
+                << out.toStdString();
         }
         EXPECT_FALSE(out.contains(kAmount) || err.contains(kAmount));
     }
@@ -195,7 +199,8 @@ TEST(SigningRoads, AuthorizationDataSendsAndTheirRefusals) {
     EXPECT_EQ(finalCode(natural), "200");
     const QString code = finalCode(direct.GetReferenceNumber());
     EXPECT_EQ(code, "422");
-    EXPECT_TRUE(TUpoCheck::MeaningLine(code).text.contains("może złożyć wyłącznie podatnik, będący osobą fizyczną"));
+    EXPECT_TRUE(
+        TUpoCheck::MeaningLine(code).text.contains("może złożyć wyłącznie podatnik, będący osobą fizyczną"));
 
     // The amount is in no file of the program's: folders, database, work files.
     EXPECT_EQ(signtest::filesHolding(real.home.path(), kAmount), QStringList());
@@ -231,7 +236,8 @@ TEST(SigningRoads, TrustedProfileRoundTripFromTheCommandLine) {
     ASSERT_TRUE(dm.isDBOK());
     const TSendJournal::TAttempt waiting = TSendOne::Waiting(dm.Connection(), a);
     ASSERT_TRUE(waiting.found());
-    const TPendingSignature pending(TPendingSignature::DefaultRoot(paths.dataFolder(), dm.Connection().databaseName()));
+    const TPendingSignature pending(
+        TPendingSignature::DefaultRoot(paths.dataFolder(), dm.Connection().databaseName()));
     const QString kept = pending.Find(waiting.id);
     ASSERT_FALSE(kept.isEmpty());
     const QStringList files = QDir(kept).entryList(QDir::Files);
@@ -303,8 +309,8 @@ TEST(SigningRoads, TokenSendFromTheCommandLine) {
         PKCS12 *bag = d2i_PKCS12(nullptr, &p, long(p12.size()));
         EVP_PKEY *key = nullptr;
         X509 *cert = nullptr;
-        ASSERT_TRUE(bag && PKCS12_parse(bag, read(keysDir() + "signer.pass").trimmed().constData(), &key, &cert,
-                                        nullptr));
+        ASSERT_TRUE(bag && PKCS12_parse(bag, read(keysDir() + "signer.pass").trimmed().constData(), &key,
+                                        &cert, nullptr));
         PKCS12_free(bag);
         EXPECT_TRUE(tokens.put("Karta Taliron", "4321", "\x01", key, cert));
         EVP_PKEY_free(key);
@@ -316,20 +322,21 @@ TEST(SigningRoads, TokenSendFromTheCommandLine) {
     const QString key = QString::number(id);
     QString out, err;
 
-    EXPECT_EQ(real.home.runCli({"send", key, "--test", "--token", "Karta Taliron", "--pin-file", wrong, "--module",
-                                TSoftToken::modulePath()},
+    EXPECT_EQ(real.home.runCli({"send", key, "--test", "--token", "Karta Taliron", "--pin-file", wrong,
+                                "--module", TSoftToken::modulePath()},
                                &out, &err),
               3);
     EXPECT_TRUE(out.contains(TCodeAndSendDoc::MsgStage2())) << out.toStdString() << err.toStdString();
     EXPECT_TRUE(out.contains(TSendOne::StageAdvice(2))) << out.toStdString();
     EXPECT_FALSE(out.contains("1111") || err.contains("1111"));
 
-    ASSERT_EQ(real.home.runCli({"send", key, "--test", "--token", "Karta Taliron", "--pin-file", pin, "--module",
-                                TSoftToken::modulePath()},
+    ASSERT_EQ(real.home.runCli({"send", key, "--test", "--token", "Karta Taliron", "--pin-file", pin,
+                                "--module", TSoftToken::modulePath()},
                                &out, &err),
               0)
         << out.toStdString() << err.toStdString();
-    ASSERT_EQ(real.home.runCli({"status", key, "--test", "--wait", "60"}, &out, &err), 0) << out.toStdString();
+    ASSERT_EQ(real.home.runCli({"status", key, "--test", "--wait", "60"}, &out, &err), 0)
+        << out.toStdString();
     EXPECT_TRUE(out.contains("Kod: 200")) << out.toStdString();
 }
 
@@ -348,9 +355,7 @@ TEST(SigningRoads, SecretsKeepCoreDumpsOffAndWipeTheirSources) {
         const TSecret moved = std::move(first);
         EXPECT_TRUE(first.isEmpty());
         EXPECT_TRUE(moved.contains(kAmount));
-        {
-            const TSecret second(qsizetype(8));
-        }
+        { const TSecret second(qsizetype(8)); }
         // One gone, one still held.
         EXPECT_TRUE(TSecret::dumpsOff());
     }

@@ -103,8 +103,8 @@ bool signEnveloping(const QString &file, const QString &out, QString *error) {
         "Id=\"xades-id-pz\"><xades:SignedSignatureProperties><xades:SigningTime>2026-03-01T10:00:00Z"
         "</xades:SigningTime><xades:SigningCertificate><xades:Cert><xades:CertDigest><ds:DigestMethod "
         "Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue>" +
-        certDigest + "</ds:DigestValue></xades:CertDigest><xades:IssuerSerial><ds:X509IssuerName>" + s.issuer +
-        "</ds:X509IssuerName><ds:X509SerialNumber>" + s.serial +
+        certDigest + "</ds:DigestValue></xades:CertDigest><xades:IssuerSerial><ds:X509IssuerName>" +
+        s.issuer + "</ds:X509IssuerName><ds:X509SerialNumber>" + s.serial +
         "</ds:X509SerialNumber></xades:IssuerSerial></xades:Cert></xades:SigningCertificate>"
         "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties>"
         "</ds:Object><ds:Object Id=\"o-id-1\">" +
@@ -149,7 +149,8 @@ QByteArray aes256Cbc(const QByteArray &plain, const QByteArray &key, const QByte
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     QByteArray out(plain.size() + 32, '\0');
     int n = 0, last = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char *>(key.constData()),
                        reinterpret_cast<const unsigned char *>(iv.constData()));
     EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
                       reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()));

@@ -131,7 +131,8 @@ TEST(WysylkaSigning, AuthorizationDataForABatchOfTwoCompanies) {
     view.menuItem("WyslijDanymiAutoryzujacymi1")->trigger();
     EXPECT_FALSE(view.isBusy());
     EXPECT_EQ(offered, QStringList({"1132853869", "Jan", "1970-05-31", ""}));
-    EXPECT_TRUE(logText(view).contains("Wysyłkę anulowano: niczego nie wysłano.")) << logText(view).toStdString();
+    EXPECT_TRUE(logText(view).contains("Wysyłkę anulowano: niczego nie wysłano."))
+        << logText(view).toStdString();
 }
 
 TEST(WysylkaSigning, TrustedProfileRoundTrip) {
@@ -161,7 +162,8 @@ TEST(WysylkaSigning, TrustedProfileRoundTrip) {
     EXPECT_TRUE(logText(view).contains("Wyeksportowano do podpisu")) << logText(view).toStdString();
     EXPECT_TRUE(QFileInfo::exists(out));
     view.allClick();
-    EXPECT_TRUE(view.DetailHTML().contains("czeka na podpis (profil zaufany)")) << view.DetailHTML().toStdString();
+    EXPECT_TRUE(view.DetailHTML().contains("czeka na podpis (profil zaufany)"))
+        << view.DetailHTML().toStdString();
 
     QString why;
     ASSERT_TRUE(signtest::signEnveloping(out, signedFile, &why)) << why.toStdString();
