@@ -16,7 +16,8 @@ macro(taliron_package_install)
 endmacro()
 
 # (Each kind of file of install(TARGETS) takes its own component.)
-install(TARGETS Taliron taliron-cli taliron-cli-full VivazizAZU taliron-gateway-sim brevik VantelSignXML
+install(TARGETS Taliron TalironFrame TalironViews taliron-cli taliron-cli-full VivazizAZU taliron-gateway-sim brevik
+                VantelSignXML
         RUNTIME DESTINATION ${TALIRON_PKG_LIB} COMPONENT deb EXCLUDE_FROM_ALL
         LIBRARY DESTINATION ${TALIRON_PKG_LIB} COMPONENT deb EXCLUDE_FROM_ALL)
 taliron_package_install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/sql ${CMAKE_SOURCE_DIR}/data/xsd

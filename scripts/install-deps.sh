@@ -16,7 +16,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libzip-dev libdeflate-dev openssl zip
   libp11-kit-dev softhsm2
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  fonts-dejavu-core xvfb xauth poppler-utils
+  fonts-dejavu-core xvfb xauth poppler-utils libxcb-damage0-dev openbox
   qt6-translations-l10n
   dpkg-dev file lintian desktop-file-utils appstream
 )

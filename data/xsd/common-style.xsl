@@ -193,7 +193,7 @@
 	<xsl:template name="KomorkaKwoty">
 		<xsl:param name="v"/>
 		<xsl:param name="klasa" select="''"/>
-		<td align="right" class="{$klasa}">
+		<td align="right" nowrap="nowrap" class="{$klasa}">
 			<span>
 				<xsl:attribute name="class">
 					<xsl:choose>

@@ -46,7 +46,7 @@ TfrmMain *TfrmMain::instance() {
     return g_frmMain;
 }
 
-TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
+TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent, bool lookLater)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), views_(views), launcher_(SpawnDetached) {
     g_frmMain = this;
     TDialogs::setMainWindow(this);
@@ -76,16 +76,13 @@ TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent)
     buildStatusBar();
     buildHelpMenu();
 
-    if (!views_.JoinJPK)
-        views_.JoinJPK = [](QWidget *p) { return emptyHost(p, "JoinJpk"); };
-    if (!views_.Wysylka)
-        views_.Wysylka = [](QWidget *p) { return emptyHost(p, "frmWysylka"); };
-    if (!views_.FirmyBrow)
-        views_.FirmyBrow = [](QWidget *p) { return emptyHost(p, "frmFirmyBrow"); };
+    setViews(views_);
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     layoutFrame();
+    if (!lookLater)
+        makeLook();
 }
 
 TfrmMain::~TfrmMain() {
@@ -93,19 +90,18 @@ TfrmMain::~TfrmMain() {
         g_frmMain = nullptr;
 }
 
-TPictureLabel *TfrmMain::makePicture(const QString &name, const QPixmap &pm, int x, int y) {
+TPictureLabel *TfrmMain::makePicture(const QString &name, int x, int y, int w, int h) {
     auto *l = new TPictureLabel(this);
     l->setObjectName(name);
-    l->setPixmap(pm);
-    l->setGeometry(x, y, pm.width(), pm.height());
+    l->setGeometry(x, y, w, h);
     return l;
 }
 
 void TfrmMain::buildTitleBar() {
-    imgBelakPrzyciski_ = makePicture(QStringLiteral("imgBelakPrzyciski"),
-                                     Pictures::titleBar(1018, TitleHeight), BorderWidth, BorderWidth);
+    imgBelakPrzyciski_ =
+        makePicture(QStringLiteral("imgBelakPrzyciski"), BorderWidth, BorderWidth, 1018, TitleHeight);
     imgBelakPrzyciski_->setScaledContents(true);
-    imgBelkaGoraNapis_ = makePicture(QStringLiteral("imgBelkaGoraNapis"), Pictures::caption(), 8, 8);
+    imgBelkaGoraNapis_ = makePicture(QStringLiteral("imgBelkaGoraNapis"), 8, 8, 63, 25);
     for (TPictureLabel *bar : {imgBelakPrzyciski_, imgBelkaGoraNapis_}) {
         connect(bar, &TPictureLabel::mousePressed, this, [this](QMouseEvent *e) {
             if (e->button() == Qt::LeftButton)
@@ -113,41 +109,33 @@ void TfrmMain::buildTitleBar() {
         });
     }
 
-    using Pictures::TabLook;
-    auto makeTab = [this](const QString &name, const QString &text, int x, int w, bool withCurrent) {
+    auto makeTab = [this](const QString &name, int x, int w) {
         auto *tab = new TStatePicture(this);
         tab->setObjectName(name);
-        tab->setLookPixmap(TStatePicture::Idle, Pictures::tab(text, w, 34, TabLook::Idle));
-        tab->setLookPixmap(TStatePicture::Hovered, Pictures::tab(text, w, 34, TabLook::Hovered));
-        if (withCurrent)
-            tab->setLookPixmap(TStatePicture::Current, Pictures::tab(text, w, 34, TabLook::Current));
         tab->setGeometry(x, 3, w, 34);
         return tab;
     };
-    imgPomoc_ = makeTab(QStringLiteral("imgPomoc"), QStringLiteral("Pomoc"), 73, 116, false);
-    imgScal_ = makeTab(QStringLiteral("imgScal"), QStringLiteral("Scalanie"), 191, 151, true);
-    imgWysylka_ = makeTab(QStringLiteral("imgWysylka"), QStringLiteral("Wysyłka"), 344, 126, true);
-    imgFirmy_ = makeTab(QStringLiteral("imgFirmy"), QStringLiteral("Firmy"), 472, 125, true);
-    makePicture(QStringLiteral("imgSeparator1"), Pictures::separator(34), 190, 3);
-    makePicture(QStringLiteral("ImageSeparator2"), Pictures::separator(34), 343, 3);
-    makePicture(QStringLiteral("ImageSeparator3"), Pictures::separator(34), 471, 3);
+    imgPomoc_ = makeTab(QStringLiteral("imgPomoc"), 73, 116);
+    imgScal_ = makeTab(QStringLiteral("imgScal"), 191, 151);
+    imgWysylka_ = makeTab(QStringLiteral("imgWysylka"), 344, 126);
+    imgFirmy_ = makeTab(QStringLiteral("imgFirmy"), 472, 125);
+    separators_[0] = makePicture(QStringLiteral("imgSeparator1"), 190, 3, 1, 34);
+    separators_[1] = makePicture(QStringLiteral("ImageSeparator2"), 343, 3, 1, 34);
+    separators_[2] = makePicture(QStringLiteral("ImageSeparator3"), 471, 3, 1, 34);
     connect(imgPomoc_, &TPictureLabel::clicked, this, &TfrmMain::imgPomocInActiveClick);
     connect(imgScal_, &TPictureLabel::clicked, this, &TfrmMain::imgScalInActiveClick);
     connect(imgWysylka_, &TPictureLabel::clicked, this, &TfrmMain::imgWysylkaInActiveClick);
     connect(imgFirmy_, &TPictureLabel::clicked, this, &TfrmMain::imgFirmyInActiveClick);
 
-    using Pictures::WindowButton;
-    auto makeButton = [this](const QString &name, WindowButton kind) {
+    auto makeButton = [this](const QString &name) {
         auto *b = new TStatePicture(this);
         b->setObjectName(name);
-        b->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
-        b->setLookPixmap(TStatePicture::Hovered, Pictures::windowButton(kind, true));
         b->setGeometry(0, 5, 16, 13);
         return b;
     };
-    imgMinimize_ = makeButton(QStringLiteral("imgMinimize"), WindowButton::Minimize);
-    imgMaximize_ = makeButton(QStringLiteral("imgMaximize"), WindowButton::Maximize);
-    imgClose_ = makeButton(QStringLiteral("imgClose"), WindowButton::Close);
+    imgMinimize_ = makeButton(QStringLiteral("imgMinimize"));
+    imgMaximize_ = makeButton(QStringLiteral("imgMaximize"));
+    imgClose_ = makeButton(QStringLiteral("imgClose"));
     connect(imgMinimize_, &TPictureLabel::clicked, this, &QWidget::showMinimized);
     connect(imgMaximize_, &TPictureLabel::clicked, this, &TfrmMain::ustawWorkArea);
     connect(imgClose_, &TPictureLabel::clicked, this, [this] {
@@ -157,6 +145,36 @@ void TfrmMain::buildTitleBar() {
     titleNote_ = new TTitleNote(this);
     resetWindowButtons();
     UstawMenu(active_);
+}
+
+void TfrmMain::makeLook() {
+    if (lookMade_)
+        return;
+    lookMade_ = true;
+    imgBelakPrzyciski_->setPixmap(Pictures::titleBar(1018, TitleHeight));
+    imgBelkaGoraNapis_->setPixmap(Pictures::caption());
+    using Pictures::TabLook;
+    auto drawTab = [](TStatePicture *tab, const QString &text, bool withCurrent) {
+        const int w = tab->width(), h = tab->height();
+        tab->setLookPixmap(TStatePicture::Idle, Pictures::tab(text, w, h, TabLook::Idle));
+        tab->setLookPixmap(TStatePicture::Hovered, Pictures::tab(text, w, h, TabLook::Hovered));
+        if (withCurrent)
+            tab->setLookPixmap(TStatePicture::Current, Pictures::tab(text, w, h, TabLook::Current));
+    };
+    drawTab(imgPomoc_, QStringLiteral("Pomoc"), false);
+    drawTab(imgScal_, QStringLiteral("Scalanie"), true);
+    drawTab(imgWysylka_, QStringLiteral("Wysyłka"), true);
+    drawTab(imgFirmy_, QStringLiteral("Firmy"), true);
+    for (TPictureLabel *separator : separators_)
+        separator->setPixmap(Pictures::separator(34));
+    using Pictures::WindowButton;
+    for (auto [button, kind] :
+         {std::pair{imgMinimize_, WindowButton::Minimize}, {imgClose_, WindowButton::Close}}) {
+        button->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
+        button->setLookPixmap(TStatePicture::Hovered, Pictures::windowButton(kind, true));
+    }
+    // The maximise button's look and the status texts.
+    layoutFrame();
 }
 
 void TfrmMain::buildStatusBar() {
@@ -209,6 +227,31 @@ void TfrmMain::buildHelpMenu() {
     });
 }
 
+void TfrmMain::setViews(const TViewFactory &views) {
+    views_ = views;
+    if (!views_.JoinJPK)
+        views_.JoinJPK = [](QWidget *p) { return emptyHost(p, "JoinJpk"); };
+    if (!views_.Wysylka)
+        views_.Wysylka = [](QWidget *p) { return emptyHost(p, "frmWysylka"); };
+    if (!views_.FirmyBrow)
+        views_.FirmyBrow = [](QWidget *p) { return emptyHost(p, "frmFirmyBrow"); };
+}
+
+void TfrmMain::showStartState(const QString &text) {
+    starting_ = true;
+    if (!startState_) {
+        startState_ = new QLabel(content_);
+        startState_->setObjectName(QStringLiteral("lblStartState"));
+        startState_->setAlignment(Qt::AlignCenter);
+        QPalette p = startState_->palette();
+        p.setColor(QPalette::WindowText, Look::DarkGreen);
+        startState_->setPalette(p);
+        content_->layout()->addWidget(startState_);
+        startState_->show();
+    }
+    startState_->setText(text);
+}
+
 TPictureLabel *TfrmMain::picture(const QString &name) const {
     return findChild<TPictureLabel *>(name, Qt::FindDirectChildrenOnly);
 }
@@ -218,6 +261,11 @@ TPictureLabel *TfrmMain::picture(const QString &name) const {
 bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     g_frmMain = this;
     TDialogs::setMainWindow(this);
+    // Made after the window: the tab the user chose meanwhile comes first.
+    const bool afterStart = starting_;
+    const int wanted = active_;
+    starting_ = false;
+    delete startState_;
     if (!isConnect) {
         GetMessage(Consts::MsgNoConnection);
         return false;
@@ -230,8 +278,51 @@ bool TfrmMain::FormCreate(bool isConnect, bool isDBOK) {
     pal.setColor(QPalette::Window, Look::DarkGreen);
     setPalette(pal);
     resetWindowButtons();
-    imgScalInActiveClick();
+    if (!afterStart) {
+        imgScalInActiveClick();
+        return true;
+    }
+    // The view of the tab first; the others are made hidden once it has
+    // been painted, one per turn of the event loop, so the tab is usable at
+    // once and a later click only shows its view.
+    UstawMenu(wanted);
+    showOnly(view(wanted));
+    QTimer::singleShot(1, this, &TfrmMain::preloadViews);
     return true;
+}
+
+QWidget *TfrmMain::view(int type) {
+    switch (type) {
+    case bvtWysylka:
+        if (!frmWysylka_)
+            frmWysylka_ = CreateContentForm(views_.Wysylka);
+        return frmWysylka_;
+    case bvtFirmy:
+        if (!frmFirmyBrow_)
+            frmFirmyBrow_ = CreateContentForm(views_.FirmyBrow);
+        return frmFirmyBrow_;
+    default:
+        if (!joinJpk_) {
+            joinJpk_ = CreateContentForm(views_.JoinJPK);
+            // The merge view asks to go on to sending through its signal.
+            if (joinJpk_ && joinJpk_->metaObject()->indexOfSignal("sendViewRequested()") >= 0)
+                connect(joinJpk_, SIGNAL(sendViewRequested()), this, SLOT(requestSendView()));
+        }
+        return joinJpk_;
+    }
+}
+
+void TfrmMain::preloadViews() {
+    for (int type : {bvtScal, bvtWysylka, bvtFirmy}) {
+        const QWidget *made = type == bvtScal      ? joinJpk_.data()
+                              : type == bvtWysylka ? frmWysylka_.data()
+                                                   : frmFirmyBrow_.data();
+        if (!made) {
+            view(type);
+            QTimer::singleShot(1, this, &TfrmMain::preloadViews);
+            return;
+        }
+    }
 }
 
 QWidget *TfrmMain::CreateContentForm(const TFormClass &AFormClass) {
@@ -267,33 +358,28 @@ void TfrmMain::showOnly(QWidget *view) {
 
 void TfrmMain::imgScalInActiveClick() {
     UstawMenu(bvtScal);
+    if (starting_)
+        return; // the views come with the database
     // The first click (from the creation handler) makes all three views;
     // a view that exists is never made again.
-    if (!joinJpk_) {
-        joinJpk_ = CreateContentForm(views_.JoinJPK);
-        // The merge view asks to go on to sending through its signal.
-        if (joinJpk_ && joinJpk_->metaObject()->indexOfSignal("sendViewRequested()") >= 0)
-            connect(joinJpk_, SIGNAL(sendViewRequested()), this, SLOT(requestSendView()));
-    }
-    if (!frmWysylka_)
-        frmWysylka_ = CreateContentForm(views_.Wysylka);
-    if (!frmFirmyBrow_)
-        frmFirmyBrow_ = CreateContentForm(views_.FirmyBrow);
+    view(bvtScal);
+    view(bvtWysylka);
+    view(bvtFirmy);
     showOnly(joinJpk_);
 }
 
 void TfrmMain::imgWysylkaInActiveClick() {
     UstawMenu(bvtWysylka);
-    if (!frmWysylka_)
-        frmWysylka_ = CreateContentForm(views_.Wysylka);
-    showOnly(frmWysylka_);
+    if (starting_)
+        return;
+    showOnly(view(bvtWysylka));
 }
 
 void TfrmMain::imgFirmyInActiveClick() {
     UstawMenu(bvtFirmy);
-    if (!frmFirmyBrow_)
-        frmFirmyBrow_ = CreateContentForm(views_.FirmyBrow);
-    showOnly(frmFirmyBrow_);
+    if (starting_)
+        return;
+    showOnly(view(bvtFirmy));
 }
 
 void TfrmMain::imgPomocInActiveClick() {
@@ -328,6 +414,13 @@ void TfrmMain::setTitleNote(const QString &note) {
     setWindowTitle(note.isEmpty() ? QStringLiteral("Taliron") : QStringLiteral("Taliron – ") + note);
     titleNote_->setNote(note);
     layoutFrame();
+}
+
+void TfrmMain::openFiles(const QStringList &files) {
+    if (!views_.openFiles || !joinJpk_ || files.isEmpty())
+        return;
+    imgScalInActiveClick();
+    views_.openFiles(joinJpk_, files);
 }
 
 void TfrmMain::bringToFront() {
@@ -382,6 +475,8 @@ void TfrmMain::ustawWorkArea() {
 }
 
 void TfrmMain::resetWindowButtons() {
+    if (!lookMade_)
+        return;
     using Pictures::WindowButton;
     const WindowButton kind = isMaximizedState() ? WindowButton::Restore : WindowButton::Maximize;
     imgMaximize_->setLookPixmap(TStatePicture::Idle, Pictures::windowButton(kind, false));
@@ -395,10 +490,12 @@ void TfrmMain::layoutFrame() {
     imgBelakPrzyciski_->setGeometry(BorderWidth, BorderWidth, W - 2 * BorderWidth, TitleHeight);
     imgBelkaGoraNapis_->move(imgBelakPrzyciski_->x() + 5, imgBelkaGoraNapis_->y());
 
-    status_[2]->setText(QStringLiteral(" Aplikacja ") + TMisscellaneus::GetPlatform() + QLatin1Char(' ') +
-                        QString::number(TMisscellaneus::PlatformFromPointer()) + QStringLiteral("bit "));
-    status_[0]->setText(QStringLiteral("  ") + Consts::AppTitle + QStringLiteral(" v.") +
-                        BuildVersionText(QString(), QStringLiteral("%d.%d.%d.%d")));
+    if (lookMade_) {
+        status_[2]->setText(QStringLiteral(" Aplikacja ") + TMisscellaneus::GetPlatform() + QLatin1Char(' ') +
+                            QString::number(TMisscellaneus::PlatformFromPointer()) + QStringLiteral("bit "));
+        status_[0]->setText(QStringLiteral("  ") + Consts::AppTitle + QStringLiteral(" v.") +
+                            BuildVersionText(QString(), QStringLiteral("%d.%d.%d.%d")));
+    }
 
     const int closeLeft = W - imgClose_->width() - 10;
     imgClose_->move(closeLeft, 5);
@@ -416,7 +513,8 @@ void TfrmMain::layoutFrame() {
     status_[0]->setGeometry(0, 0, 150, StatusHeight);
     status_[1]->setGeometry(150, 0, qMax(0, W - 250), StatusHeight);
     // 100 pixels, or what the text needs in the font at hand.
-    const int w2 = qMax(100, status_[2]->fontMetrics().horizontalAdvance(status_[2]->text()) + 8);
+    const int w2 =
+        lookMade_ ? qMax(100, status_[2]->fontMetrics().horizontalAdvance(status_[2]->text()) + 8) : 100;
     status_[2]->setGeometry(bw - w2, 0, w2, StatusHeight);
 }
 

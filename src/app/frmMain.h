@@ -28,17 +28,32 @@ enum TButtonViewType { bvtScal = 0, bvtWysylka = 1, bvtFirmy = 2 };
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmMain(const TViewFactory &views = {}, QWidget *parent = nullptr);
+    // lookLater: the pictures and status texts wait for makeLook(), so the
+    // program can show the window first and draw them while the window
+    // manager maps it (they are there by the first paint all the same).
+    explicit TfrmMain(const TViewFactory &views = {}, QWidget *parent = nullptr, bool lookLater = false);
     ~TfrmMain() override;
 
     // The program-wide main window, or null.
     static TfrmMain *instance();
+
+    // Draws the title bar's pictures and the status texts (once).
+    void makeLook();
 
     // The creation handler: with no connection or an unfinished upgrade it
     // shows the matching message and returns false (the program must end,
     // no view is created); otherwise it creates the views and shows the
     // merge view.
     bool FormCreate(bool isConnect, bool isDBOK);
+
+    // The views the creation handler makes, when they come after the window
+    // (the program loads them once the window shows).
+    void setViews(const TViewFactory &views);
+    // While the program opens the database the window shows text in the
+    // content panel; a tab clicked meanwhile is lit and its view shown once
+    // the creation handler has made the views.
+    void showStartState(const QString &text);
+    bool isStarting() const { return starting_; }
 
     using TFormClass = std::function<QWidget *(QWidget *parent)>;
     QWidget *CreateContentForm(const TFormClass &AFormClass);
@@ -74,6 +89,9 @@ public slots:
     void requestSendView();
     // A later start of the program asks this copy to come to the front.
     void bringToFront();
+    // Puts files into the merge view and shows it (the desktop's "open with",
+    // a later start's files).
+    void openFiles(const QStringList &files);
     // Where sending goes when not to the Ministry's production gateway
     // (TGatewayNote of the send view); empty: nothing to say.
     void setTitleNote(const QString &note);
@@ -97,7 +115,7 @@ private slots:
     void sendViewRequested();
 
 private:
-    TPictureLabel *makePicture(const QString &name, const QPixmap &pm, int x, int y);
+    TPictureLabel *makePicture(const QString &name, int x, int y, int w, int h);
     void buildTitleBar();
     void buildStatusBar();
     void buildHelpMenu();
@@ -105,11 +123,16 @@ private:
     void resetWindowButtons();
     void syncHover();
     void showOnly(QWidget *view);
+    // The view of a tab, made when it is missing.
+    QWidget *view(int type);
+    void preloadViews();
     bool isMaximizedState() const;
     void setFrameCursor(Qt::CursorShape shape, bool on);
 
     TViewFactory views_;
     TLauncher launcher_;
+    bool starting_ = false;
+    QPointer<QLabel> startState_;
 
     QPointer<QWidget> tmpForm_;
     int active_ = bvtScal;
@@ -120,6 +143,7 @@ private:
 
     TPictureLabel *imgBelakPrzyciski_ = nullptr;
     TPictureLabel *imgBelkaGoraNapis_ = nullptr;
+    TPictureLabel *separators_[3] = {nullptr, nullptr, nullptr};
     // One picture per tab and per window button, its look by its state.
     TStatePicture *imgPomoc_ = nullptr, *imgScal_ = nullptr, *imgWysylka_ = nullptr, *imgFirmy_ = nullptr;
     TStatePicture *imgMinimize_ = nullptr, *imgMaximize_ = nullptr, *imgClose_ = nullptr;
@@ -129,6 +153,7 @@ private:
     QLabel *status_[3] = {nullptr, nullptr, nullptr};
     QMenu *mnuPomoc_ = nullptr;
     TVantelDrawMenu *drawMenu_ = nullptr;
+    bool lookMade_ = false;
     bool frameCursor_ = false;
     bool filterInstalled_ = false;
 };

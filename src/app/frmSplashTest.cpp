@@ -20,7 +20,10 @@ QLabel *addressLabel(QWidget *parent, const QString &html, int x, int y, int w) 
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: rgb(200,235,200); background: transparent;"));
+    // A palette, not a style sheet: the splash is up as fast as it can be.
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(200, 235, 200));
+    l->setPalette(p);
     l->setTextFormat(Qt::RichText);
     return l;
 }

@@ -131,7 +131,7 @@ int cmdExport(CliContext &ctx) {
     }
 }
 
-// render ID head|sum|vat7: the stored fragment as a whole page, as the send
+// render ID head|sum|vat7|decl: the stored fragment as a whole page, as the send
 // view shows it.
 int cmdRender(CliContext &ctx) {
     int key = 0;
@@ -144,8 +144,8 @@ int cmdRender(CliContext &ctx) {
         which = Fragment::Head;
     else if (kind == QLatin1String("sum"))
         which = Fragment::Sums;
-    else if (kind == QLatin1String("vat7"))
-        which = Fragment::Vat7;
+    else if (kind == QLatin1String("vat7") || kind == QLatin1String("decl"))
+        which = Fragment::Vat7; // a JPK_V7 document's declaration
     if (!which)
         return cliUsage(ctx, cliCommand("render"));
     TPathInit paths(ctx.home);

@@ -4,6 +4,7 @@
 #include "documents/DocumentError.h"
 #include "documents/TableColumns.h"
 #include "documents/XmlLoaderDOMToDB.h"
+#include "forms/FormDescription.h"
 #include "jpkxml/XmlDumper.h"
 #include "store/DbConflict.h"
 #include "store/FbStatement.h"
@@ -117,6 +118,9 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         loader.OpenFile(sJoinFile);
         TXmlDumper dumper;
         Header = dumper.DumpHeaderNodes(loader.HeaderDocument().documentElement());
+        const TFormDescription *form = loader.form();
+        if (form && form->isV7())
+            Header += v7HeaderLines(Header);
         const QString digest = TContentDigest::of(sJoinFile, Header);
         checkDuplicate(digest);
 
@@ -145,7 +149,8 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
             }
         }
         fault(Step::Document);
-        const int idDoc = AddDocument(idFirma, *tr);
+        const int idDoc =
+            AddDocument(idFirma, *tr, form && form->isV7() ? form->family : QStringLiteral("vat"));
         write(*tr, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
               QStringLiteral("baza danych odrzuciła skrót dokumentu"));
         loader.LoadDocsToDB(idDoc, *tr);
@@ -291,7 +296,30 @@ QVariant TAddDoc::ProvinceKey(const QSqlDatabase &db, const QString &name) {
     return key;
 }
 
-int TAddDoc::AddDocument(int idFirma, TFbTransaction &tr) {
+// A JPK_V7 header names its period by year and month, and a person by
+// name: the lines the company and the document are made from.
+QStringList TAddDoc::v7HeaderLines(const QStringList &header) {
+    auto h = [&](const char *name) {
+        return TXmlDumper::lookup(header, QString::fromLatin1(name)).trimmed();
+    };
+    QStringList lines;
+    bool okYear = false, okMonth = false;
+    const int year = h("Rok").toInt(&okYear);
+    const int month = h("Miesiac").toInt(&okMonth);
+    const QDate first(year, okMonth ? month : 0, 1);
+    if (okYear && first.isValid())
+        lines << QStringLiteral("DataOd=") + first.toString(QStringLiteral("yyyy-MM-dd"))
+              << QStringLiteral("DataDo=") +
+                     first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    if (h("PelnaNazwa").isEmpty()) {
+        const QString person = QString(h("ImiePierwsze") + QLatin1Char(' ') + h("Nazwisko")).trimmed();
+        if (!person.isEmpty())
+            lines << QStringLiteral("PelnaNazwa=") + person;
+    }
+    return lines;
+}
+
+int TAddDoc::AddDocument(int idFirma, TFbTransaction &tr, const QString &typ) {
     auto date = [this](const char *name) {
         const QString text = TXmlDumper::lookup(Header, QString::fromLatin1(name)).trimmed();
         const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -311,8 +339,8 @@ int TAddDoc::AddDocument(int idFirma, TFbTransaction &tr) {
     const int id = int(
         write(tr,
               QStringLiteral("INSERT INTO JPKDOKUMENTY (ID, CZY_ZAZNACZONO, ID_FIRMA, OKRES_OD, OKRES_DO, "
-                             "TYP, DATA_UTWORZENIA) VALUES (-1, 0, ?, ?, ?, 'vat', ?) RETURNING ID"),
-              {idFirma, od, to, now}, QStringLiteral("baza danych odrzuciła dokument")));
+                             "TYP, DATA_UTWORZENIA) VALUES (-1, 0, ?, ?, ?, ?, ?) RETURNING ID"),
+              {idFirma, od, to, typ, now}, QStringLiteral("baza danych odrzuciła dokument")));
     if (id == 0)
         throw TDocumentError(QStringLiteral("baza danych nie podała klucza dokumentu"), false);
     return id;

@@ -9,7 +9,7 @@
 
 class TFbTransaction;
 
-// Makes the database the store of record for a JPK_VAT file: finds or
+// Makes the database the store of record for a JPK_VAT or JPK_V7 file: finds or
 // creates the company by its NIP and refreshes it from the header (the
 // register shows the latest data), inserts the document, its header with the
 // subject data it keeps for good, every sale and purchase row and the three
@@ -66,7 +66,8 @@ public:
 private:
     QSqlDatabase connection() const;
     int AddFirm(TFbTransaction &tr);
-    int AddDocument(int idFirma, TFbTransaction &tr);
+    int AddDocument(int idFirma, TFbTransaction &tr, const QString &typ);
+    static QStringList v7HeaderLines(const QStringList &header);
     void fault(Step step) const;
 
     void checkDuplicate(const QString &digest);

@@ -131,7 +131,9 @@ std::optional<QSqlRecord> TDocumentQueries::exportHeader(int idDoc) {
         "DATE) "
         "AS DATADO, n.DOMYSLNYKODWALUTY, n.KODURZEDU, n.NAZWASYSTEMU, n.NIP, n.PELNANAZWA, n.REGON, "
         "n.KODKRAJU, n.WOJEWODZTWO, n.POWIAT, n.GMINA, n.ULICA, n.NRDOMU, n.NRLOKALU, n.MIEJSCOWOSC, "
-        "n.KODPOCZTOWY, n.POCZTA, n.EMAIL FROM JPK_NAGLOWKI n JOIN JPKDOKUMENTY d ON d.ID = n.ID_DOKUMENTU "
+        "n.KODPOCZTOWY, n.POCZTA, n.EMAIL, n.ROK, n.MIESIAC, n.IMIEPIERWSZE, n.NAZWISKO, n.DATAURODZENIA, "
+        "n.TELEFON, n.OSOBAFIZYCZNA, n.EWIDENCJA FROM JPK_NAGLOWKI n JOIN JPKDOKUMENTY d ON d.ID = "
+        "n.ID_DOKUMENTU "
         "WHERE n.ID_DOKUMENTU = ?"));
     h.addBindValue(idDoc);
     if (!h.exec())

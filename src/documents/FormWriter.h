@@ -3,6 +3,7 @@
 #include "documents/TableColumns.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 
@@ -32,9 +33,11 @@ public:
 
     virtual ~TFormWriter() = default;
 
-    // The writer of a stored header (TDocumentQueries::exportHeader); null
-    // when no writer knows its form.
-    static std::unique_ptr<TFormWriter> forHeader(const QSqlRecord &header);
+    // The writer of a stored header (TDocumentQueries::exportHeader) of
+    // document idDoc; null when no writer knows its form. A writer may read
+    // more of the document through db (throws TError when it cannot).
+    static std::unique_ptr<TFormWriter> forHeader(const QSqlRecord &header, const QSqlDatabase &db,
+                                                  int idDoc);
 
     // Why the document cannot be written (the user's words), or empty.
     virtual QString refusal(int idDoc) const = 0;
@@ -53,4 +56,14 @@ public:
     virtual void writeTotals(TXmlOut &out, const Register &reg, int rows, const TMoney &tax) const = 0;
     // After the last register: the end of the document.
     virtual void writeTail(TXmlOut &out) const = 0;
+
+    // The depth of a row element (1: under the root).
+    virtual int rowDepth() const { return 1; }
+    // A column whose value (the column's name, the text) leaves a row out
+    // of its register's control total; empty name: none.
+    virtual std::pair<QString, std::string> skipMark(const Register &) const { return {}; }
+    // The control totals are written for a register without rows too.
+    virtual bool totalsWithoutRows() const { return false; }
+    // A document without rows is still a document of this form.
+    virtual bool completeWithoutRows() const { return false; }
 };

@@ -138,6 +138,9 @@ TLoaderRowTable::TLoaderRowTable(const QSqlDatabase &db, TFbTransaction &tr, con
     has_.assign(size_t(columns_.size()), '\0');
     seen_.assign(size_t(columns_.size()), '\0');
     sums_.assign(size_t(columns_.size()), TMoney());
+    skipped_.assign(size_t(columns_.size()), TMoney());
+    skippedSeen_.assign(size_t(columns_.size()), '\0');
+    filled_.assign(size_t(columns_.size()), 0);
     if (lpColumn_ >= 0)
         lpKey_ = columns_.at(lpColumn_).name.toStdString();
 }
@@ -152,6 +155,22 @@ std::optional<TMoney> TLoaderRowTable::sum(int col) const {
 
 std::optional<TMoney> TLoaderRowTable::sum(const char *column) const {
     return sum(columns_.indexOf(QString::fromLatin1(column)));
+}
+
+void TLoaderRowTable::setSkipMark(const QString &column, const QString &value) {
+    skipColumn_ = columns_.indexOf(column);
+    skipValue_ = value.toStdString();
+}
+
+std::optional<TMoney> TLoaderRowTable::skippedSum(int col) const {
+    if (col < 0 || !skippedSeen_[size_t(col)])
+        return std::nullopt;
+    return skipped_[size_t(col)];
+}
+
+int TLoaderRowTable::rowsWith(const QString &column) const {
+    const int c = columns_.indexOf(column);
+    return c < 0 ? 0 : filled_[size_t(c)];
 }
 
 // Reads one row element and inserts it; throws naming the row and the
@@ -199,9 +218,22 @@ void TLoaderRowTable::addRow(xmlNodePtr row, int idDoc) {
         has_[size_t(col)] = '\1';
         seen_[size_t(col)] = '\1';
     }
-    for (int i = 0; i < columns_.size(); ++i)
+    for (int i = 0; i < columns_.size(); ++i) {
         if (i != idColumn_ && columns_.at(i).required && !has_[size_t(i)])
             fail(lpText, std::string_view(), QStringLiteral("brak pola %1").arg(elementFor(i)));
+        filled_[size_t(i)] += has_[size_t(i)] ? 1 : 0;
+    }
+    // A row the control totals leave out: its amounts move to their own sums.
+    if (skipColumn_ >= 0 && has_[size_t(skipColumn_)] && row_[size_t(skipColumn_)].text == skipValue_) {
+        ++skippedRows_;
+        for (int c : amountColumns_)
+            if (has_[size_t(c)]) {
+                const TMoney m = TMoney::fromUnits(row_[size_t(c)].number, columns_.at(c).scale);
+                sums_[size_t(c)] -= m;
+                skipped_[size_t(c)] += m;
+                skippedSeen_[size_t(c)] = '\1';
+            }
+    }
     if ((count_ - 1) % kRowsPerStep == 0)
         onStep_();
     insert(idDoc);

@@ -42,6 +42,15 @@ public:
     std::optional<TMoney> sum(int col) const;
     std::optional<TMoney> sum(const char *column) const;
 
+    // Rows whose column holds value (TypDokumentu FP) keep their amounts
+    // out of sum(); skippedSum() adds them up apart.
+    void setSkipMark(const QString &column, const QString &value);
+    std::optional<TMoney> skippedSum(int col) const;
+    int skippedRows() const { return skippedRows_; }
+    // Rows with a value in the column (a marker such as DI); 0 when the
+    // table has no such column.
+    int rowsWith(const QString &column) const;
+
     // Reads one row element and inserts it; throws naming the row and the
     // field when a value does not fit its column.
     void addRow(xmlNodePtr row, int idDoc);
@@ -81,6 +90,12 @@ private:
     std::vector<char> has_;    // columns the row has a value in
     std::vector<char> seen_;   // columns with a value in some row so far
     std::vector<TMoney> sums_; // per amount column, over every row
+    std::vector<TMoney> skipped_;
+    std::vector<char> skippedSeen_;
+    std::vector<int> filled_; // per column, rows with a value in it
+    int skipColumn_ = -1;
+    std::string skipValue_;
+    int skippedRows_ = 0;
     std::unordered_map<std::string, Insert> inserts_;
     std::string lpKey_;
 };

@@ -5,6 +5,8 @@
 #include "documents/LoaderRowTable.h"
 #include "documents/TableColumns.h"
 #include "documents/XmlTransormer.h"
+#include "forms/DeclarationRebuild.h"
+#include "forms/FormAdvice.h"
 #include "forms/FormRegistry.h"
 #include "jpkxml/JpkVariant.h"
 #include "jpkxml/XmlChars.h"
@@ -109,9 +111,11 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
     } catch (const std::exception &e) {
         throw TDocumentError(QString::fromUtf8(e.what()), false);
     }
-    // The store keeps JPK_VAT documents; a file of another form is checked
-    // all the same, so the user hears first what is wrong with it.
-    if (const TFormDescription *form = TFormRegistry::byNamespace(rootNs); form && !form->storable) {
+    // A file of a form the store does not keep is checked all the same, so
+    // the user hears first what is wrong with it.
+    form_ = TFormRegistry::byNamespace(rootNs);
+    v7_ = form_ && form_->isV7();
+    if (const TFormDescription *form = form_; form && !form->storable) {
         QString message;
         if (!validator_->parseXML(xmlFile, message))
             throw TDocumentError(message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(": ")),
@@ -153,9 +157,12 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
     const bool empty = xmlTextReaderIsEmptyElement(r) == 1;
     readState_ = empty ? 0 : xmlTextReaderRead(r);
 
-    // Naglowek and Podmiot1 come before the rows; keep the first of each.
+    // Naglowek and Podmiot1 come before the rows (and a JPK_V7 file's
+    // Deklaracja); keep the first of each.
     bool haveNaglowek = false;
     bool havePodmiot = false;
+    if (v7_)
+        declDoc_ = CreateJPKDocument();
     while (readState_ == 1) {
         const int type = xmlTextReaderNodeType(r);
         const int depth = xmlTextReaderDepth(r);
@@ -164,8 +171,17 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
         if (depth == 1 && type == XML_READER_TYPE_ELEMENT) {
             const std::string_view name = view(xmlTextReaderConstLocalName(r));
             const bool naglowek = name == "Naglowek";
+            if (v7_ && name == "Deklaracja") {
+                xmlNodePtr node = xmlTextReaderExpand(r);
+                if (!node)
+                    failParse();
+                if (!declarationElement())
+                    xmlAddChild(declDoc_.documentElement(), xmlDocCopyNode(node, declDoc_.get(), 1));
+                readState_ = xmlTextReaderNext(r);
+                continue;
+            }
             if (!naglowek && name != "Podmiot1")
-                break; // the first row: LoadDocsToDB goes on from here
+                break; // the first row (Ewidencja): LoadDocsToDB goes on from here
             bool &have = naglowek ? haveNaglowek : havePodmiot;
             xmlNodePtr node = xmlTextReaderExpand(r);
             if (!node)
@@ -190,7 +206,13 @@ void TXmlLoaderDOMToDB::OpenFile(const QString &xmlFile) {
     const QString wariantText = TXmlDocument::text(wariant).trimmed();
     bool ok = false;
     variant_ = wariantText.toInt(&ok);
-    if (!ok || TJpkVariant::find(variant_).isNull())
+    if (v7_) {
+        // The namespace names the form; its schema has just checked the variant.
+        if (!ok || QString::number(variant_) != form_->wariant)
+            throw TDocumentError(QStringLiteral("nieznany wariant formularza \"%1\" formularza %2")
+                                     .arg(wariantText, form_->caption),
+                                 true);
+    } else if (!ok || TJpkVariant::find(variant_).isNull())
         throw TDocumentError(
             wariantText.isEmpty()
                 ? QStringLiteral("brak elementu WariantFormularza w nagłówku")
@@ -205,10 +227,15 @@ int TXmlLoaderDOMToDB::LoadDocsToDB(int idDoc, TFbTransaction &tr) {
     tr_ = &tr;
     loadRows(idDoc);
     checkTotals();
-    if (saleCount_ + purchaseCount_ > 0)
+    // A JPK_V7 document is whole without rows (a declaration, or registers
+    // of a month without sales).
+    const bool content = v7_ || saleCount_ + purchaseCount_ > 0;
+    if (content)
         LoadHeaderToDB(idDoc);
+    if (v7_)
+        loadDeclaration(idDoc);
     SaveHeaderHTML(idDoc);
-    if (saleCount_ + purchaseCount_ > 0) {
+    if (content) {
         SaveSumControlHTML(idDoc);
         SaveVat7HTML(idDoc);
     }
@@ -219,13 +246,28 @@ int TXmlLoaderDOMToDB::LoadDocsToDB(int idDoc, TFbTransaction &tr) {
 void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     xmlTextReaderPtr r = reader_.get();
     const auto onRows = [this] { step("rows"); };
-    sale_ = std::make_unique<TLoaderRowTable>(db_, *tr_, "JPK_SPRZEDAZWIERSZE", "SprzedazWiersz",
-                                              "LpSprzedazy", variant_, onRows);
-    purchase_ = std::make_unique<TLoaderRowTable>(db_, *tr_, "JPK_ZAKUPWIERSZE", "ZakupWiersz", "LpZakupu",
-                                                  variant_, onRows);
+    const QByteArray saleName = form_ ? saleTable(*form_).toLatin1() : QByteArray("JPK_SPRZEDAZWIERSZE");
+    const QByteArray purchaseName = form_ ? purchaseTable(*form_).toLatin1() : QByteArray("JPK_ZAKUPWIERSZE");
+    // Only JPK_VAT(1) rows name their fields apart.
+    const int aliases = v7_ ? 0 : variant_;
+    sale_ = std::make_unique<TLoaderRowTable>(db_, *tr_, saleName.constData(), "SprzedazWiersz",
+                                              "LpSprzedazy", aliases, onRows);
+    purchase_ = std::make_unique<TLoaderRowTable>(db_, *tr_, purchaseName.constData(), "ZakupWiersz",
+                                                  "LpZakupu", aliases, onRows);
+    if (v7_ && form_->skipMark.contains(QLatin1Char('=')))
+        sale_->setSkipMark(form_->skipMark.section(QLatin1Char('='), 0, 0).toUpper(),
+                           form_->skipMark.section(QLatin1Char('='), 1));
+    // JPK_VAT rows lie under the root, JPK_V7 rows in Ewidencja.
+    const int rowDepth = v7_ ? 2 : 1;
     int sinceProgress = 0;
     while (readState_ == 1) {
-        if (xmlTextReaderDepth(r) == 1 && xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
+        if (v7_ && xmlTextReaderDepth(r) == 1 && xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT &&
+            view(xmlTextReaderConstLocalName(r)) == "Ewidencja") {
+            ewidencja_ = true;
+            readState_ = xmlTextReaderRead(r);
+            continue;
+        }
+        if (xmlTextReaderDepth(r) == rowDepth && xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
             const std::string_view name = view(xmlTextReaderConstLocalName(r));
             TLoaderRowTable *table = name == "SprzedazWiersz" ? sale_.get()
                                      : name == "ZakupWiersz"  ? purchase_.get()
@@ -256,7 +298,34 @@ void TXmlLoaderDOMToDB::loadRows(int idDoc) {
     purchaseCount_ = purchase_->count();
 }
 
+namespace {
+// The control total of a JPK_V7 register by its form's formula over the
+// register's exact sums (the skipped rows are already apart).
+TMoney formulaTotal(const TFormDescription &form, const TLoaderRowTable &t, bool sale) {
+    TRegisterTotals totals;
+    for (int col : t.amountColumns())
+        if (const auto v = t.sum(col)) {
+            const QString &name = t.columns().at(col).name;
+            if (name.startsWith(QLatin1String("K_")))
+                (sale ? totals.sale : totals.purchase)[name.mid(2).toInt()] = *v;
+        }
+    return TFormAdvice::controlTotal(form, totals, sale);
+}
+} // namespace
+
+QString TXmlLoaderDOMToDB::saleTable(const TFormDescription &form) {
+    return form.isV7() ? QStringLiteral("JPK_V7_SPRZEDAZWIERSZE") : QStringLiteral("JPK_SPRZEDAZWIERSZE");
+}
+
+QString TXmlLoaderDOMToDB::purchaseTable(const TFormDescription &form) {
+    return form.isV7() ? QStringLiteral("JPK_V7_ZAKUPWIERSZE") : QStringLiteral("JPK_ZAKUPWIERSZE");
+}
+
+const char *const TXmlLoaderDOMToDB::DeclarationTable = "JPK_V7_DEKLARACJE";
+
 TMoney TXmlLoaderDOMToDB::podatekNalezny() const {
+    if (v7_)
+        return formulaTotal(*form_, *sale_, true);
     TMoney tax;
     for (const char *k :
          {"K_16", "K_18", "K_20", "K_24", "K_26", "K_28", "K_30", "K_33", "K_35", "K_36", "K_37"})
@@ -267,6 +336,8 @@ TMoney TXmlLoaderDOMToDB::podatekNalezny() const {
 }
 
 TMoney TXmlLoaderDOMToDB::podatekNaliczony() const {
+    if (v7_)
+        return formulaTotal(*form_, *purchase_, false);
     TMoney tax;
     for (const char *k : {"K_44", "K_46", "K_47", "K_48", "K_49", "K_50"})
         tax += purchase_->sum(k).value_or(TMoney());
@@ -287,6 +358,46 @@ void TXmlLoaderDOMToDB::checkTotals() const {
                                      .arg(total.totalDigits())
                                      .arg(kAmountDigits),
                                  true);
+}
+
+xmlNodePtr TXmlLoaderDOMToDB::declarationElement() const {
+    if (!declDoc_.get())
+        return nullptr;
+    for (xmlNodePtr n = declDoc_.documentElement()->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            return n;
+    return nullptr;
+}
+
+// The declaration's positions go to one row: Kwartal, every position and
+// Pouczenia, each into the column named like it. What the schema fixes
+// (the form's code, variant and attributes) comes from the form again.
+void TXmlLoaderDOMToDB::loadDeclaration(int idDoc) {
+    const xmlNodePtr decl = declarationElement();
+    if (!decl)
+        return;
+    step("header");
+    TXmlDocument flat;
+    xmlNodePtr row = flat.createRoot(QStringLiteral("Deklaracja"));
+    auto copyLeaves = [&](xmlNodePtr parent, auto &&self) -> void {
+        for (xmlNodePtr c = parent->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE)
+                continue;
+            const std::string_view name = view(c->name);
+            if (name == "KodFormularzaDekl" || name == "WariantFormularzaDekl")
+                continue;
+            bool leaf = true;
+            for (xmlNodePtr g = c->children; g; g = g->next)
+                leaf = leaf && g->type != XML_ELEMENT_NODE;
+            if (leaf)
+                xmlAddChild(row, xmlDocCopyNode(c, flat.get(), 1));
+            else
+                self(c, self);
+        }
+    };
+    copyLeaves(decl, copyLeaves);
+    TLoaderRowTable table(db_, *tr_, DeclarationTable, "Deklaracja", "", 0, [] {});
+    table.addRow(row, idDoc);
 }
 
 void TXmlLoaderDOMToDB::LoadHeaderToDB(int idDoc) {
@@ -332,11 +443,31 @@ void TXmlLoaderDOMToDB::LoadHeaderToDB(int idDoc) {
                             {"POCZTA", "Poczta", value("Poczta")},
                             {"EMAIL", "Email", value("Email")},
                             {"KODURZEDU", "KodUrzedu", value("KodUrzedu")}};
+    // A JPK_V7 header: the period as a year and month, the taxpayer a person
+    // or not, and whether the registers were there.
+    const Field v7Fields[] = {{"IMIEPIERWSZE", "ImiePierwsze", value("ImiePierwsze")},
+                              {"NAZWISKO", "Nazwisko", value("Nazwisko")},
+                              {"DATAURODZENIA", "DataUrodzenia", value("DataUrodzenia")},
+                              {"TELEFON", "Telefon", value("Telefon")}};
     QStringList names;
     for (const Field &f : fields) {
         cols.checkLength(QString::fromLatin1(f.column), f.value, QString::fromLatin1(f.element));
         names << QString::fromLatin1(f.column);
     }
+    if (v7_)
+        for (const Field &f : v7Fields) {
+            cols.checkLength(QString::fromLatin1(f.column), f.value, QString::fromLatin1(f.element));
+            names << QString::fromLatin1(f.column);
+        }
+    const bool person = headerDoc_.selectSingleNode(QStringLiteral("//*[local-name()='OsobaFizyczna']"));
+    const QList<std::pair<const char *, int>> numbers =
+        v7_ ? QList<std::pair<const char *, int>>{{"ROK", value("Rok").toInt()},
+                                                  {"MIESIAC", value("Miesiac").toInt()},
+                                                  {"OSOBAFIZYCZNA", person ? 1 : 0},
+                                                  {"EWIDENCJA", ewidencja_ ? 1 : 0}}
+            : QList<std::pair<const char *, int>>{};
+    for (const auto &[column, number] : numbers)
+        names << QString::fromLatin1(column);
     try {
         TFbStatement q(
             *tr_,
@@ -347,6 +478,11 @@ void TXmlLoaderDOMToDB::LoadHeaderToDB(int idDoc) {
         q.setValue(p++, variant_);
         for (const Field &f : fields)
             q.setValue(p++, f.value);
+        if (v7_)
+            for (const Field &f : v7Fields)
+                q.setValue(p++, f.value);
+        for (const auto &[column, number] : numbers)
+            q.setValue(p++, number);
         q.execute();
     } catch (const TFbError &e) {
         throw TDocumentError(QStringLiteral("baza danych odrzuciła nagłówek dokumentu: ") + e.text(), false);
@@ -417,11 +553,69 @@ void TXmlLoaderDOMToDB::insertHtml(const char *table, int idDoc, const QString &
 
 void TXmlLoaderDOMToDB::SaveHeaderHTML(int idDoc) {
     step("html-head");
-    insertHtml("JPK_NAGLOWKI_HTML", idDoc, transform(GetHeaderDocument(), QStringLiteral("jpk-Head.xsl")));
+    insertHtml("JPK_NAGLOWKI_HTML", idDoc,
+               transform(GetHeaderDocument(),
+                         v7_ ? QStringLiteral("jpk-v7-head.xsl") : QStringLiteral("jpk-Head.xsl")));
+}
+
+// What the views of a JPK_V7 document show of its registers: per register
+// the rows, the control total, every K_ sum with its caption, the rows the
+// totals leave out and the rows marked for attention (DI, OFF).
+void TXmlLoaderDOMToDB::appendV7Sums(xmlNodePtr root) const {
+    xmlNodePtr ew = TXmlDocument::appendElement(root, QStringLiteral("Rejestry"));
+    TXmlDocument::setAttribute(ew, QStringLiteral("ewidencja"),
+                               ewidencja_ ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const bool sale : {true, false}) {
+        const TLoaderRowTable &t = sale ? *sale_ : *purchase_;
+        const TFormDescription::Control &c = sale ? form_->sale : form_->purchase;
+        xmlNodePtr reg = TXmlDocument::appendElement(ew, QStringLiteral("Rejestr"));
+        TXmlDocument::setAttribute(reg, QStringLiteral("rodzaj"),
+                                   sale ? QStringLiteral("sprzedaz") : QStringLiteral("zakup"));
+        TXmlDocument::appendElement(reg, QStringLiteral("Wiersze"), QString::number(t.count()));
+        TXmlDocument::appendElement(
+            reg, QStringLiteral("Podatek"),
+            QString::fromStdString((sale ? podatekNalezny() : podatekNaliczony()).format(2)));
+        TXmlDocument::appendElement(reg, QStringLiteral("Wzor"), c.formula);
+        if (sale && t.skippedRows() > 0) {
+            xmlNodePtr skipped = TXmlDocument::appendElement(reg, QStringLiteral("Pominiete"),
+                                                             QString::number(t.skippedRows()));
+            TXmlDocument::setAttribute(skipped, QStringLiteral("znacznik"),
+                                       form_->skipMark.section(QLatin1Char('='), 1));
+        }
+        const TFormDescription::Part *part = form_->part(c.row);
+        for (int col : t.amountColumns()) {
+            const auto total = t.sum(col);
+            if (!total)
+                continue;
+            const QString &name = t.columns().at(col).name;
+            QString caption;
+            if (part)
+                for (const TFormDescription::Field &f : part->fields)
+                    if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                        caption = f.caption;
+            xmlNodePtr sum = TXmlDocument::appendElement(reg, QStringLiteral("Suma"),
+                                                         QString::fromStdString(total->format(2)));
+            TXmlDocument::setAttribute(sum, QStringLiteral("pole"),
+                                       name.startsWith(QLatin1String("K_")) ? name : caption);
+            TXmlDocument::setAttribute(sum, QStringLiteral("opis"), caption);
+        }
+        for (const QString &mark : form_->attentionMarks) {
+            xmlNodePtr m = TXmlDocument::appendElement(reg, QStringLiteral("Znacznik"),
+                                                       QString::number(t.rowsWith(mark.toUpper())));
+            TXmlDocument::setAttribute(m, QStringLiteral("nazwa"), mark);
+        }
+    }
 }
 
 void TXmlLoaderDOMToDB::SaveSumControlHTML(int idDoc) {
     step("html-sum");
+    if (v7_) {
+        TXmlDocument doc = GetHeaderDocument();
+        appendV7Sums(doc.documentElement());
+        insertHtml("JPK_SUMY_HTML", idDoc, transform(doc, QStringLiteral("jpk-v7-sum.xsl")));
+        controlDoc_ = std::move(doc);
+        return;
+    }
     TXmlDocument doc = CreateJPKDocument();
     xmlNodePtr root = doc.documentElement();
     if (saleCount_ > 0) {
@@ -446,6 +640,42 @@ void TXmlLoaderDOMToDB::SaveVat7HTML(int idDoc) {
     step("html-vat7");
     TXmlDocument doc = GetHeaderDocument();
     xmlNodePtr root = doc.documentElement();
+    if (v7_) {
+        // The declaration as the form lays it out: every position of the
+        // form with its caption and what the file gave (empty when nothing).
+        const TFormDescription::Declaration &d = form_->declaration;
+        xmlNodePtr out = TXmlDocument::appendElement(root, QStringLiteral("Formularz"));
+        TXmlDocument::setAttribute(out, QStringLiteral("kod"), d.kodFormularza);
+        TXmlDocument::setAttribute(out, QStringLiteral("kodSystemowy"), d.kodSystemowy);
+        TXmlDocument::setAttribute(out, QStringLiteral("wariant"), d.wariant);
+        const xmlNodePtr decl = declarationElement();
+        TXmlDocument::setAttribute(out, QStringLiteral("obecna"),
+                                   decl ? QStringLiteral("1") : QStringLiteral("0"));
+        auto stated = [&](const QString &name) {
+            return decl ? TXmlDocument::text(
+                              declDoc_.selectSingleNode(QStringLiteral("//*[local-name()='%1']").arg(name)))
+                        : QString();
+        };
+        if (d.quarterly)
+            TXmlDocument::setAttribute(out, QStringLiteral("kwartal"), stated(QStringLiteral("Kwartal")));
+        for (const TFormDescription::Position &pos : d.positions) {
+            const QString v = stated(pos.name).trimmed();
+            xmlNodePtr e = TXmlDocument::appendElement(out, QStringLiteral("Pozycja"), v);
+            TXmlDocument::setAttribute(e, QStringLiteral("nazwa"), pos.name);
+            TXmlDocument::setAttribute(e, QStringLiteral("nr"),
+                                       pos.name.startsWith(QLatin1String("P_")) ? pos.name.mid(2)
+                                                                                : QString());
+            TXmlDocument::setAttribute(e, QStringLiteral("opis"), pos.caption);
+            const QString kind = TDeclarationRebuild::isAmount(pos.type)    ? QStringLiteral("kwota")
+                                 : pos.type == TFormDescription::Type::Flag ? QStringLiteral("znacznik")
+                                                                            : QStringLiteral("tekst");
+            TXmlDocument::setAttribute(e, QStringLiteral("typ"), kind);
+        }
+        appendV7Sums(root);
+        insertHtml("JPK_VAT7_HTML", idDoc, transform(doc, QStringLiteral("jpk-v7-decl.xsl")));
+        vat7Doc_ = std::move(doc);
+        return;
+    }
     for (TLoaderRowTable *t : {sale_.get(), purchase_.get()}) {
         if (t->count() == 0)
             continue;

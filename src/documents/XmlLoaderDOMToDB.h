@@ -14,6 +14,7 @@
 
 class TFbTransaction;
 class TLoaderRowTable;
+struct TFormDescription;
 class TXmlValidator;
 
 // Loads one merged JPK_VAT file into the database under a document key: the
@@ -59,6 +60,13 @@ public:
     QString GetNS() const { return NS; }
     QString GetETDNS() const { return ETDNS; }
     int jpkVariant() const { return variant_; }
+    // The file's form (after OpenFile).
+    const TFormDescription *form() const { return form_; }
+
+    // The tables a form's rows and declaration are kept in.
+    static QString saleTable(const TFormDescription &form);
+    static QString purchaseTable(const TFormDescription &form);
+    static const char *const DeclarationTable;
 
     // Reads the rest of the file into the database under idDoc, in tr:
     // rows, the header row (only when there are rows), then the fragments.
@@ -84,6 +92,9 @@ private:
     TMoney podatekNalezny() const;
     TMoney podatekNaliczony() const;
     void LoadHeaderToDB(int idDoc);
+    void loadDeclaration(int idDoc);
+    xmlNodePtr declarationElement() const;
+    void appendV7Sums(xmlNodePtr root) const;
     void SaveHeaderHTML(int idDoc);
     void SaveSumControlHTML(int idDoc);
     void SaveVat7HTML(int idDoc);
@@ -103,6 +114,10 @@ private:
     QString NS;
     QString ETDNS;
     int variant_ = 0;
+    const TFormDescription *form_ = nullptr;
+    bool v7_ = false;
+    bool ewidencja_ = false; // a JPK_V7 file's registers are present
+    TXmlDocument declDoc_;   // a JPK_V7 file's Deklaracja, when it has one
     int saleCount_ = 0;
     int purchaseCount_ = 0;
     qint64 fileSize_ = 0;

@@ -245,11 +245,20 @@ int writeRegister(TXmlOut &w, TFbTransaction &tr, const QSqlDatabase &db, const 
     int count = 0;
     TMoney tax;
     const std::string open = "<" + reg.element + form.rowAttributes() + ">";
+    const int depth = form.rowDepth();
+    // Rows the control total leaves out (TypDokumentu FP).
+    const auto [skipName, skipValue] = form.skipMark(reg);
+    int skipField = -1;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!skipName.isEmpty() && out[i].name == skipName)
+            skipField = out[i].column;
     std::string text;
     while (q.fetch()) {
         ++count;
-        w.indent(1);
+        w.indent(depth);
         w.raw(open);
+        const bool skipped = skipField >= 0 && !q.isNull(skipField) && q.text(skipField) == skipValue;
+        TMoney rowTax;
         for (const OutField &f : out) {
             if (q.isNull(f.column))
                 continue;
@@ -260,9 +269,9 @@ int writeRegister(TXmlOut &w, TFbTransaction &tr, const QSqlDatabase &db, const 
                     const qint64 units = q.units(f.column);
                     const int scale = q.columnScale(f.column);
                     if (f.sign > 0)
-                        tax += TMoney::fromUnits(units, scale);
+                        rowTax += TMoney::fromUnits(units, scale);
                     else if (f.sign < 0)
-                        tax -= TMoney::fromUnits(units, scale);
+                        rowTax -= TMoney::fromUnits(units, scale);
                     TXmlOut::appendAmount(text, units, scale);
                     break;
                 }
@@ -272,9 +281,9 @@ int writeRegister(TXmlOut &w, TFbTransaction &tr, const QSqlDatabase &db, const 
                                      .arg(f.name, QString::fromUtf8(q.text(f.column)))
                                      .toStdString());
                 if (f.sign > 0)
-                    tax += *amount;
+                    rowTax += *amount;
                 else if (f.sign < 0)
-                    tax -= *amount;
+                    rowTax -= *amount;
                 text = amount->format(2);
                 break;
             }
@@ -303,11 +312,13 @@ int writeRegister(TXmlOut &w, TFbTransaction &tr, const QSqlDatabase &db, const 
             }
             if (text.empty())
                 continue;
-            w.element(2, f.element, text);
+            w.element(depth + 1, f.element, text);
         }
-        w.close(1, reg.element);
+        if (!skipped)
+            tax += rowTax;
+        w.close(depth, reg.element);
     }
-    if (count > 0)
+    if (count > 0 || form.totalsWithoutRows())
         form.writeTotals(w, reg, count, tax);
     return count;
 }
@@ -339,7 +350,7 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
                      : QStringLiteral("Nie ma dokumentu nr %1 w bazie danych.").arg(idDoc);
         return 0;
     }
-    const std::unique_ptr<TFormWriter> form = TFormWriter::forHeader(*header);
+    const std::unique_ptr<TFormWriter> form = TFormWriter::forHeader(*header, db_, idDoc);
     if (!form) {
         error_ = QStringLiteral("Dokument nr %1 ma nieznany wariant formularza \"%2\".")
                      .arg(idDoc)
@@ -371,13 +382,16 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
                              .toStdString());
         }
     }
-    if (rows == 0) {
+    if (rows == 0 && !form->completeWithoutRows()) {
         file.cancelWriting();
         error_ = QStringLiteral("Dokument nr %1 nie ma wierszy sprzedaży ani zakupu.").arg(idDoc);
         return 0;
     }
     form->writeTail(w);
     w.flush();
+    // A JPK_V7 document of a declaration alone (or of empty registers) is
+    // saved all the same and counts as one.
+    rows = qMax(rows, 1);
     if (!file.commit())
         throw TError(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
                          .arg(Filename, file.errorString())

@@ -8,7 +8,7 @@ struct TListKind {
     struct Column {
         QString field;
         QString title;
-        int width;
+        int width; // below 0: an amount, right aligned
         bool centred;
     };
     bool purchase = false;

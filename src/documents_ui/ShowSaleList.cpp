@@ -2,7 +2,7 @@
 
 #include "common/Error.h"
 #include "documents/DocumentQueries.h"
-#include "documents/MemTable.h"
+#include "documents/RegisterModel.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "documents_ui/HTMLViewerIECh.h"
@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QPainter>
 #include <QSplitter>
 #include <QSqlError>
@@ -59,6 +60,8 @@ public:
             const TListKind::Column *c = column(index.column());
             if (c && c->centred)
                 return int(Qt::AlignCenter);
+            if (c && c->width < 0) // amounts
+                return int(Qt::AlignRight | Qt::AlignVCenter);
         }
         const QVariant v = QIdentityProxyModel::data(index, role);
         if (role == Qt::DisplayRole && v.typeId() == QMetaType::QDate)
@@ -131,9 +134,16 @@ const TListKind &TShowSaleList::SaleKind() {
         QStringLiteral("LPSPRZEDAZY"),
         QStringLiteral("NAZWAKONTRAHENTA"),
         {{QStringLiteral("LPSPRZEDAZY"), QStringLiteral("LP"), 40, false},
-         {QStringLiteral("NRKONTRAHENTA"), QStringLiteral("NR. KONTRAH."), 100, false},
+         {QStringLiteral("NRKONTRAHENTA"), QStringLiteral("NIP KONTRAH."), 90, false},
          {QStringLiteral("NAZWAKONTRAHENTA"), QStringLiteral("NAZWA KONTRAHENTA"), 200, false},
-         {QStringLiteral("DATAWYSTAWIENIA"), QStringLiteral("DATA WYST."), 80, true}},
+         {QStringLiteral("DOWODSPRZEDAZY"), QStringLiteral("NR DOKUMENTU"), 110, false},
+         {QStringLiteral("DATAWYSTAWIENIA"), QStringLiteral("DATA WYST."), 80, true},
+         {QStringLiteral("DATASPRZEDAZY"), QStringLiteral("DATA SPRZED."), 80, true},
+         {QStringLiteral("NETTO"), QStringLiteral("NETTO"), -90, false},
+         {QStringLiteral("VAT"), QStringLiteral("VAT"), -80, false},
+         {QStringLiteral("BRUTTO"), QStringLiteral("BRUTTO"), -90, false},
+         {QStringLiteral("KSEF"), QStringLiteral("KSeF"), 120, false},
+         {QStringLiteral("ZNACZNIKI"), QStringLiteral("ZNACZNIKI"), 90, false}},
         QStringLiteral("jpk-list-doc-sale.xsl"),
         QStringLiteral("Taliron - Dokumenty Sprzedaży"),
         QStringLiteral("JPK nr.: "),
@@ -250,7 +260,7 @@ void TShowSaleList::FormCreate() {
     htmlLayout->addWidget(new TPlaceholder(htmlPanel_), 0, 0);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({525, width() - 525});
+    splitter_->setSizes({600, width() - 600});
     connect(splitter_, &QSplitter::splitterMoved, this, [this] {
         if (width() > 0)
             s2Procent_ = double(gridPanel_->width()) / width();
@@ -277,7 +287,11 @@ void TShowSaleList::FormCreate() {
         fNav[b] = button;
         nav->addWidget(button);
     }
-    nav->addStretch(1);
+    nav->addSpacing(12);
+    totals_ = new QLabel(buttonPanel);
+    totals_->setObjectName(QStringLiteral("TotalsLabel"));
+    totals_->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; }"));
+    nav->addWidget(totals_, 1);
     layout->addWidget(buttonPanel);
 
     // The grid.
@@ -301,13 +315,13 @@ void TShowSaleList::FormCreate() {
     columns->setSourceModel(rows_);
     grid_->setModel(columns);
     for (int c = 0; c < rows_->columnCount(); ++c) {
-        const QString name = rows_->record().fieldName(c);
+        const QString name = rows_->columns().at(c);
         grid_->setColumnFieldName(c, name);
         bool shown = false;
         for (const TListKind::Column &k : kind_.columns)
             if (k.field.compare(name, Qt::CaseInsensitive) == 0) {
                 shown = true;
-                grid_->setColumnWidth(c, k.width);
+                grid_->setColumnWidth(c, qAbs(k.width));
             }
         grid_->setColumnHidden(c, !shown);
     }
@@ -317,6 +331,7 @@ void TShowSaleList::FormCreate() {
         UpdateButtons();
     });
 
+    grid_->Proxy()->setSortRole(Qt::EditRole); // amounts and dates by value
     XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(id_, dm_.Connection());
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + kind_.styleSheet);
@@ -331,25 +346,38 @@ void TShowSaleList::FormCreate() {
         ShowCurrentRow();
         GridResize();
         UpdateButtons();
+        UpdateTotals();
     });
+    UpdateTotals();
 }
 
 void TShowSaleList::LoadRows() {
-    QStringList gridColumns;
-    for (const TListKind::Column &c : kind_.columns)
-        gridColumns << c.field;
-    rows_ = new TMemTable(gridColumns, this);
-    TDocumentQueries queries(dm_.Connection());
-    QSqlQuery q;
-    if (!queries.rows(kind_.table, kind_.lpColumn, id_, q)) {
-        error_ = kMsgNoData + QStringLiteral("\r\n") + queries.lastError();
-        return;
-    }
+    rows_ = new TRegisterModel(dm_.Connection(), id_, !kind_.purchase, this);
     try {
-        rows_->load(q);
+        rows_->load();
     } catch (const TError &e) {
         error_ = kMsgNoData + QStringLiteral("\r\n") + QString::fromUtf8(e.what());
     }
+}
+
+// The line under the grid: the rows shown (of all), and their net, tax and
+// gross, which follow the filter.
+void TShowSaleList::UpdateTotals() {
+    const QAbstractItemModel *m = grid_->model();
+    const int shown = m ? m->rowCount() : 0;
+    __int128 net = 0, tax = 0;
+    for (int r = 0; r < shown; ++r) {
+        const int source = grid_->SourceIndex(m->index(r, 0)).row();
+        net += rows_->net(source);
+        tax += rows_->tax(source);
+    }
+    auto money = [](__int128 grosze) {
+        return TRegisterModel::amountText(TMoney::fromScaled(TMoney::Scaled(grosze) * (TMoney::kUnit / 100)));
+    };
+    totals_->setText(QStringLiteral("Wierszy: %1 z %2   Netto: %3   VAT: %4   Brutto: %5")
+                         .arg(shown)
+                         .arg(rows_->rowCount())
+                         .arg(money(net), money(tax), money(net + tax)));
 }
 
 void TShowSaleList::PokazListeDokumentow() {
@@ -464,13 +492,19 @@ void TShowSaleList::GridResize() {
     const QAbstractItemModel *m = grid_->model();
     if (!m)
         return;
-    // Room for the scroll bar once there are two rows.
+    // Room for the scroll bar once there are two rows; the columns share the
+    // rest by their widths (the grid keeps numbers whole, elides texts).
     const int w = gridPanel_->width() - (m->rowCount() >= 2 ? 35 : 0);
-    static const double shares[] = {0.10, 0.20, 0.55, 0.15};
-    for (int i = 0; i < kind_.columns.size() && i < 4; ++i) {
-        const int c = grid_->IndexOfColumn(kind_.columns[i].field);
+    int total = 0;
+    for (const TListKind::Column &k : kind_.columns)
+        if (grid_->IndexOfColumn(k.field) >= 0)
+            total += qAbs(k.width);
+    if (total <= 0)
+        return;
+    for (const TListKind::Column &k : kind_.columns) {
+        const int c = grid_->IndexOfColumn(k.field);
         if (c >= 0)
-            grid_->setColumnWidth(c, int(w * shares[i]));
+            grid_->setColumnWidth(c, int(double(w) * qAbs(k.width) / total));
     }
 }
 

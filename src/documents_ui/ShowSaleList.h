@@ -12,7 +12,8 @@ class QSplitter;
 class QSqlQuery;
 class TfiltrListDoc;
 class THTMLViewerIECh;
-class TMemTable;
+class QLabel;
+class TRegisterModel;
 class TPathInit;
 class TTitleStrip;
 class TdmJPK;
@@ -53,7 +54,9 @@ public:
     TVantelDBGrid *DocsDBGrid() const { return grid_; }
     TfiltrListDoc *filtrListDoc() const { return filtr_; }
     THTMLViewerIECh *HTMLViewerIECh() const { return viewer_; }
-    TMemTable *FDMemTable1() const { return rows_; }
+    TRegisterModel *FDMemTable1() const { return rows_; }
+    // The rows shown and their totals.
+    QLabel *TotalsLabel() const { return totals_; }
     TTitleStrip *NamePanel() const { return namePanel_; }
     QWidget *GridPanel() const { return gridPanel_; }
     QWidget *HTMLPanel() const { return htmlPanel_; }
@@ -93,6 +96,7 @@ private:
     void ShowCurrentRow();
     void UpdateButtons();
     void GoToRow(int row);
+    void UpdateTotals();
 
     const TListKind kind_;
     const int id_;
@@ -107,7 +111,8 @@ private:
     std::unique_ptr<TXmlTransormer> XmlTransormer;
     std::unique_ptr<TXslStylesheet> XSLDoc;
 
-    TMemTable *rows_ = nullptr;
+    TRegisterModel *rows_ = nullptr;
+    QLabel *totals_ = nullptr;
     TTitleStrip *namePanel_ = nullptr;
     QWidget *filtrPanel_ = nullptr;
     QSplitter *splitter_ = nullptr;

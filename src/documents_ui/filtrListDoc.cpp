@@ -1,7 +1,9 @@
 #include "documents_ui/filtrListDoc.h"
 
+#include "documents/RegisterModel.h"
 #include "widgets/VantelDBGrid.h"
 
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,8 +31,9 @@ TfiltrListDoc::TfiltrListDoc(QWidget *Owner, TVantelDBGrid *DBgrid)
     lpLayout->addWidget(nrDok_);
     fieldsRow()->addWidget(lpGroup);
 
-    nazwaGroup_ =
-        new QGroupBox(sale ? QStringLiteral("Nazwa Kontrahenta") : QStringLiteral("Nazwa Dostawcy"), child);
+    nazwaGroup_ = new QGroupBox(sale ? QStringLiteral("Nazwa Kontrahenta, NIP lub nr dokumentu")
+                                     : QStringLiteral("Nazwa Dostawcy, NIP lub nr dokumentu"),
+                                child);
     nazwaGroup_->setObjectName(QStringLiteral("GroupNazwa"));
     auto *nameLayout = new QHBoxLayout(nazwaGroup_);
     nameLayout->setContentsMargins(4, 0, 4, 2);
@@ -64,11 +67,21 @@ TVantelSortProxy::RowFilter TfiltrListDoc::rowFilter() const {
         if (!m)
             return false;
         if (!name.isEmpty()) {
-            if (nameColumn < 0)
+            // A register: a part of the name, the tax number or the document's number.
+            const QAbstractItemModel *inner = m;
+            while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(inner))
+                inner = proxy->sourceModel();
+            if (const auto *reg = dynamic_cast<const TRegisterModel *>(inner)) {
+                if (!reg->contains(sourceRow, name))
+                    return false;
+            } else if (nameColumn < 0) {
                 return false;
-            const QString value = m->index(sourceRow, nameColumn, parent).data(Qt::EditRole).toString();
-            if (!value.contains(name, Qt::CaseInsensitive))
+            } else if (!m->index(sourceRow, nameColumn, parent)
+                            .data(Qt::EditRole)
+                            .toString()
+                            .contains(name, Qt::CaseInsensitive)) {
                 return false;
+            }
         }
         if (!lpText.isEmpty()) {
             if (lpColumn < 0 || !lpOk)

@@ -379,6 +379,7 @@ D describe(const Edition &e) {
         {QStringLiteral("Telefon"), s("Wybierz numer telefonu podatnika"), QStringLiteral("--telefon")},
     };
     d.advice = true;
+    d.storable = true;
     return d;
 }
 } // namespace

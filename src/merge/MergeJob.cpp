@@ -232,6 +232,27 @@ bool TMergeJob::joinV7To(const QString &target, const QMap<QString, QString> &ch
     return ok;
 }
 
+bool TMergeJob::joinV7(const QMap<QString, QString> &choices, bool writeDeclaration, QStringList &messages) {
+    const QString target = TTempFileName::Create(sPathTMP_, QStringLiteral("temp"), QStringLiteral(".xml"));
+    if (target.isEmpty()) {
+        joinFile_.clear();
+        joinRefused_ = false;
+        messages = QStringList{Consts::MarkErr +
+                                   QStringLiteral(" Nie powiodło się utworzenie połączonego pliku JPK: "),
+                               sPathTMP_};
+        return false;
+    }
+    try {
+        if (joinV7To(target, choices, writeDeclaration, messages))
+            return true;
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
+    QFile::remove(target);
+    return false;
+}
+
 QStringList TMergeJob::declarationLines(bool writeDeclaration) {
     if (!rebuildsDeclaration())
         return {};

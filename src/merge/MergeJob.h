@@ -91,6 +91,9 @@ public:
     // succeeds), the header fields in choices (field -> value) chosen.
     bool joinV7To(const QString &target, const QMap<QString, QString> &choices, bool writeDeclaration,
                   QStringList &messages);
+    // Joins a JPK_V7 group into a new work file under sPathTMP (as join());
+    // the store takes it from there.
+    bool joinV7(const QMap<QString, QString> &choices, bool writeDeclaration, QStringList &messages);
     // The declaration as written: one line per position, "P_20  1236  suma K_20".
     QStringList declarationLines(bool writeDeclaration);
 

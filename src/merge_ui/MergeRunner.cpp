@@ -262,7 +262,8 @@ void TMergeRunner::stored(const Joined &j) {
     pause_.start();
 }
 
-// A JPK_V7 group: the header's choices, the declaration pane, where to save.
+// A JPK_V7 group: the header's choices and the declaration pane, then the
+// join into a work file and the store, as for JPK_VAT.
 void TMergeRunner::settleV7(const Checked &c) {
     progress_->setCancellable(false);
     QMap<QString, QString> choices;
@@ -274,68 +275,39 @@ void TMergeRunner::settleV7(const Checked &c) {
             owner_, job->declaration(), write, [job, choices](bool w) { return job->checkHead(choices, w); },
             [job](bool w) { return job->declarationNotes(w); }, &write))
         return finish();
-    const QFileInfo first(c.files.first());
-    const QString suggested =
-        first.absoluteDir().filePath(first.completeBaseName() + QStringLiteral("-scalony.xml"));
-    const QString target = TDialogs::current().saveFile(
-        owner_, QStringLiteral("Zapisz scalony plik %1").arg(job->form()->caption), suggested,
-        QStringLiteral("Pliki JPK (*.xml)"));
-    if (target.isEmpty())
+    if (stopping_)
         return finish();
-    if (c.files.contains(QFileInfo(target).absoluteFilePath())) {
-        GetMessage(QStringLiteral("Plik wynikowy nie może być jednym z plików scalanych"), owner_);
-        return finish();
-    }
-    joinV7(QFileInfo(target).absoluteFilePath(), choices, write);
+    joinV7(choices, write);
 }
 
-void TMergeRunner::joinV7(const QString &target, const QMap<QString, QString> &choices,
-                          bool writeDeclaration) {
+void TMergeRunner::joinV7(const QMap<QString, QString> &choices, bool writeDeclaration) {
     log_->ClsWriteOK(TWorkProgress::WorkingText);
     progress_->begin(QStringLiteral("Scalanie"), true);
     auto j = std::make_shared<Joined>();
-    auto positions = std::make_shared<int>(0);
     std::shared_ptr<TMergeJob> job = job_;
+    TBackgroundTask *task = task_;
+    TWorkProgress *progress = progress_;
+    StoreDoc store = storeDoc_ ? storeDoc_ : defaultStore(&j->warning);
     task_->start(
-        [job, j, positions, target, choices, writeDeclaration] {
-            j->joined = job->joinV7To(target, choices, writeDeclaration, j->messages);
-            j->joinFile = target;
-            for (const TDeclarationRebuild::Entry &e : job->declaration().entries())
-                *positions += e.written ? 1 : 0;
-        },
-        [this, j, positions, writeDeclaration] {
-            sJoinFile = j->joinFile;
-            if (task_->wasCancelled())
-                return finish();
-            if (!task_->error().isEmpty() || !j->joined) {
-                QStringList lines = j->messages;
-                if (!task_->error().isEmpty())
-                    lines.prepend(task_->error());
-                log_->WriteMessageBox(lines, true);
-                log_->WriteMessageBoldError(blanks(53) + Consts::MarkErr +
-                                                QStringLiteral(" Scalenie nie może być wykonane.") +
-                                                Consts::CRLF + QStringLiteral("Błąd przy zapisywaniu pliku"),
-                                            true);
-                return finish();
+        [job, j, task, progress, store, choices, writeDeclaration] {
+            j->joined = job->joinV7(choices, writeDeclaration, j->messages);
+            j->joinFile = job->joinFile();
+            if (!j->joined)
+                return;
+            if (task->isCancelled()) {
+                QFile::remove(j->joinFile);
+                throw TTaskCancelled{};
             }
-            log_->RemoveLine(WorkingLine);
-            log_->WriteMessageBoldOK(
-                blanks(53) + Consts::MarkOK + QStringLiteral(" Scalony plik zapisano na dysku"), false);
-            log_->WriteMessageBox(blanks(63) + QLatin1Char(' ') + j->joinFile, false);
-            log_->WriteMessageBox(
-                blanks(63) +
-                    (writeDeclaration
-                         ? QStringLiteral(" Deklaracja odbudowana z ewidencji (pozycji: %1).").arg(*positions)
-                         : QStringLiteral(" Bez deklaracji (na życzenie).")),
-                false);
-            // Nothing went to the database: say so, and keep the group.
-            for (const QString &line : {QStringLiteral(" Dokumentów JPK_V7 program nie zapisuje"),
-                                        QStringLiteral(" jeszcze w bazie danych: plik nie trafił"),
-                                        QStringLiteral(" do Wysyłki, grupa zostaje.")})
-                log_->WriteMessageBox(blanks(63) + line, false);
-            progress_->report(QStringLiteral("Scalanie wykonano pomyślnie"), 1, 1);
-            finish();
-        });
+            task->post([progress] { progress->setCancellable(false); });
+            job->setProgress([task](const QString &what, qint64 d, qint64 t) { task->progress(what, d, t); });
+            try {
+                j->id = job->store(store);
+                j->stored = true;
+            } catch (const std::exception &e) {
+                j->storeError = QString::fromUtf8(e.what());
+            }
+        },
+        [this, j] { stored(*j); });
 }
 
 void TMergeRunner::tick() {

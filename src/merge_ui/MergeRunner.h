@@ -70,7 +70,7 @@ private:
 
     void checked(const Checked &c);
     void settleV7(const Checked &c);
-    void joinV7(const QString &target, const QMap<QString, QString> &choices, bool writeDeclaration);
+    void joinV7(const QMap<QString, QString> &choices, bool writeDeclaration);
     void joinAndStore(const QString &city, const QString &fullName, bool skipOptional);
     void stored(const Joined &j);
     void tick();

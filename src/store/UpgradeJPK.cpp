@@ -137,7 +137,7 @@ void TUpgradeJPK::due() const {
 // Every step in order, stopping at the first that fails.
 bool TUpgradeJPK::steps() {
     return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety() &&
-           stepSendJournal() && stepAuthIdentities();
+           stepSendJournal() && stepV7() && stepAuthIdentities();
 }
 
 bool TUpgradeJPK::runSteps() {
@@ -717,6 +717,74 @@ bool TUpgradeJPK::stepSendJournal() {
         if (!columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_TEST_STR")))
             return RunSqlScript(QStringLiteral("view.sql"));
         return true;
+    } catch (const StepError &) {
+        return false;
+    }
+}
+
+// ---- JPK_V7 documents ---------------------------------------------------------
+
+namespace {
+// What a JPK_V7 header keeps beyond a JPK_VAT one.
+const std::pair<const char *, const char *> kV7HeaderColumns[] = {
+    {"ROK", "SMALLINT"},
+    {"MIESIAC", "SMALLINT"},
+    {"IMIEPIERWSZE", "VARCHAR(30) CHARACTER SET UTF8"},
+    {"NAZWISKO", "VARCHAR(81) CHARACTER SET UTF8"},
+    {"DATAURODZENIA", "VARCHAR(10) CHARACTER SET UTF8"},
+    {"TELEFON", "VARCHAR(16) CHARACTER SET UTF8"},
+    {"OSOBAFIZYCZNA", "SMALLINT"},
+    {"EWIDENCJA", "SMALLINT"},
+};
+// A JPK_V7 e-mail address takes 255 characters.
+constexpr int kEmailWidth = 255;
+} // namespace
+
+// The registers and declarations of JPK_V7 documents (v7.sql), the header
+// columns they need, and the keys that let a register window read a row of
+// any register by its number.
+bool TUpgradeJPK::stepV7() {
+    try {
+        bool ok = true;
+        if (!allExist({"JPK_V7_SPRZEDAZWIERSZE", "JPK_V7_ZAKUPWIERSZE", "JPK_V7_DEKLARACJE"}) ||
+            !indexExists(QStringLiteral("IX_JPK_V7_SPRZEDAZ_LP")) ||
+            !indexExists(QStringLiteral("IX_JPK_V7_ZAKUP_LP")))
+            ok = RunSqlScript(QStringLiteral("v7.sql")) &&
+                 allExist({"JPK_V7_SPRZEDAZWIERSZE", "JPK_V7_ZAKUPWIERSZE", "JPK_V7_DEKLARACJE"}) &&
+                 indexExists(QStringLiteral("IX_JPK_V7_SPRZEDAZ_LP")) &&
+                 indexExists(QStringLiteral("IX_JPK_V7_ZAKUP_LP"));
+        if (!ok)
+            return false;
+
+        const QHash<QString, ColumnType> header = columnTypes(db_, QStringLiteral("JPK_NAGLOWKI"));
+        QStringList changes;
+        for (const auto &[column, type] : kV7HeaderColumns)
+            if (!header.contains(QLatin1String(column)))
+                changes << QStringLiteral("ADD %1 %2").arg(QLatin1String(column), QLatin1String(type));
+        if (header.value(QStringLiteral("EMAIL")).length < kEmailWidth)
+            changes
+                << QStringLiteral("ALTER COLUMN EMAIL TYPE VARCHAR(%1) CHARACTER SET UTF8").arg(kEmailWidth);
+        if (!changes.isEmpty())
+            exec(QStringLiteral("ALTER TABLE JPK_NAGLOWKI ") + changes.join(QStringLiteral(", ")));
+        bool viewsDue = false;
+        if (columnTypes(db_, QStringLiteral("JPKFIRMY")).value(QStringLiteral("EMAIL")).length <
+            kEmailWidth) {
+            exec(QStringLiteral("ALTER TABLE JPKFIRMY ALTER COLUMN EMAIL TYPE VARCHAR(%1) CHARACTER SET UTF8")
+                     .arg(kEmailWidth));
+            viewsDue = true;
+        }
+        // The JPK_VAT registers are read by number as well.
+        if (!indexExists(QStringLiteral("IX_JPK_SPRZEDAZ_LP")))
+            exec(QStringLiteral(
+                "CREATE INDEX IX_JPK_SPRZEDAZ_LP ON JPK_SPRZEDAZWIERSZE (ID_DOKUMENTU, LPSPRZEDAZY)"));
+        if (!indexExists(QStringLiteral("IX_JPK_ZAKUP_LP")))
+            exec(QStringLiteral("CREATE INDEX IX_JPK_ZAKUP_LP ON JPK_ZAKUPWIERSZE (ID_DOKUMENTU, LPZAKUPU)"));
+        // The views show the wider columns.
+        if (!changes.isEmpty())
+            ok = RunSqlScript(QStringLiteral("sumy.sql"));
+        if (ok && viewsDue)
+            ok = RunSqlScript(QStringLiteral("view.sql"));
+        return ok;
     } catch (const StepError &) {
         return false;
     }

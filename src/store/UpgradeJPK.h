@@ -41,6 +41,8 @@ private:
     bool stepSafety();
     void createSendJournal();
     bool stepSendJournal();
+    // JPK_V7 documents.
+    bool stepV7();
     bool stepAuthIdentities();
     bool steps();
     bool runSteps();

@@ -40,6 +40,22 @@ void TAuthIdentity::Save(const QSqlDatabase &db, int company, const TAuthIdentit
             QString(QStringLiteral("Nie zapamiętano danych osoby dla firmy: ") + q.lastError().text()));
 }
 
+TAuthIdentity TAuthIdentity::FromDocument(const QSqlDatabase &db, int document) {
+    TAuthIdentity id;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT NIP, IMIEPIERWSZE, NAZWISKO, DATAURODZENIA FROM JPK_NAGLOWKI WHERE "
+                             "ID_DOKUMENTU = ? AND OSOBAFIZYCZNA = 1"));
+    q.addBindValue(document);
+    if (q.exec() && q.next()) {
+        id.identifier = q.value(0).toString().trimmed();
+        id.firstName = q.value(1).toString().trimmed();
+        id.surname = q.value(2).toString().trimmed();
+        id.birthDate = QDate::fromString(q.value(3).toString().trimmed(), Qt::ISODate);
+    }
+    return id;
+}
+
 int TAuthIdentity::CompanyOf(const QSqlDatabase &db, int document) {
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -22,6 +22,9 @@ public:
     static TAuthIdentity Load(const QSqlDatabase &db, int company);
     // Remembers the person for the company (throws TError on a database failure).
     static void Save(const QSqlDatabase &db, int company, const TAuthIdentity &identity);
+    // The person a stored JPK_V7 document names as its taxpayer (Podmiot1
+    // OsobaFizyczna); empty for a company or a form that names none.
+    static TAuthIdentity FromDocument(const QSqlDatabase &db, int document);
     // The company of a stored document; 0 when there is none.
     static int CompanyOf(const QSqlDatabase &db, int document);
 };

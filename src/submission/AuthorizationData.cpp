@@ -2,6 +2,10 @@
 
 #include "signer/VantelSignXML.h"
 #include "submission/DllLib.h"
+#include "submission/DocumentSubject.h"
+
+#include <QSqlQuery>
+#include <QVariant>
 
 namespace {
 
@@ -125,4 +129,18 @@ QString TAuthorizationData::Refusal(const QString &jpkFile, QString *note) {
     default:
         return QStringLiteral("Nie można odczytać dokumentu, by sprawdzić, kim jest podatnik (Podmiot1).");
     }
+}
+
+QStringList TAuthorizationData::NotNaturalPersons(const QSqlDatabase &db, const QList<int> &documents) {
+    QStringList out;
+    for (int id : documents) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM JPK_NAGLOWKI WHERE ID_DOKUMENTU = ? AND OSOBAFIZYCZNA = 0"));
+        q.addBindValue(id);
+        if (q.exec() && q.next() && q.value(0).toInt() > 0)
+            out << QStringLiteral("nr ") + TDocumentSubject::Describe(db, id);
+    }
+    return out;
 }

@@ -4,7 +4,10 @@
 #include "submission/Secret.h"
 
 #include <QDate>
+#include <QList>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -41,4 +44,8 @@ public:
     // (Podmiot1 not a natural person, or the file unreadable); empty when it
     // may. *note: a word when the form does not say who the taxpayer is.
     static QString Refusal(const QString &jpkFile, QString *note);
+    // The stored documents whose header names a taxpayer who is not a
+    // natural person (a JPK_V7 Podmiot1 OsobaNiefizyczna), one line each
+    // ("nr 3 (...)"), for a refusal before anything is asked.
+    static QStringList NotNaturalPersons(const QSqlDatabase &db, const QList<int> &documents);
 };

@@ -171,7 +171,11 @@ TAuthDataDialog::AskForBatch(const QSqlDatabase &db, const QList<int> &documents
         if (q.exec() && q.next())
             name =
                 q.value(0).toString().trimmed() + QStringLiteral(", NIP ") + q.value(1).toString().trimmed();
+        // Remembered for the company, else as the document names its
+        // taxpayer, else the company's NIP.
         TAuthIdentity remembered = TAuthIdentity::Load(db, company);
+        if (remembered.isEmpty())
+            remembered = TAuthIdentity::FromDocument(db, id);
         if (remembered.isEmpty())
             remembered.identifier = q.isValid() ? q.value(1).toString().trimmed() : QString();
         TAuthDataDialog dialog(name, remembered, TDialogs::defaultOwner(owner));

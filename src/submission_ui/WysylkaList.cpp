@@ -54,6 +54,7 @@ TWysylkaList::TWysylkaList(TVantelDBGrid *grid, QWidget *panel, TQueryModel *doc
     }
     panel_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
+    viewport_ = grid_->viewport();
     setupColumns();
 }
 
@@ -169,9 +170,11 @@ void TWysylkaList::gridResize() {
 }
 
 bool TWysylkaList::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == panel_ || watched == grid_->viewport()) && event->type() == QEvent::Resize) {
+    // By address: the last events come while the list is being destroyed,
+    // when it is a list no more.
+    if ((watched == panel_ || watched == viewport_) && event->type() == QEvent::Resize) {
         gridResize();
-    } else if (watched == grid_->viewport() && event->type() == QEvent::DragEnter) {
+    } else if (watched == viewport_ && event->type() == QEvent::DragEnter) {
         // The list takes every drag (and does nothing with it).
         static_cast<QDragEnterEvent *>(event)->acceptProposedAction();
         return true;

@@ -48,4 +48,5 @@ protected:
 private:
     TVantelDBGrid *grid_;
     QWidget *panel_;
+    const QObject *viewport_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "store/DocumentClaim.h"
 #include "store/QueryModel.h"
 #include "store/dmJPK.h"
+#include "submission/AuthorizationData.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DocumentSubject.h"
 #include "submission/ExportJob.h"
@@ -750,6 +751,18 @@ void TfrmWysylka::WyslijDanymiAutoryzujacymi() {
     QStringList whose;
     if (!MayGo(ids, test, &whose))
         return;
+    if (const QStringList companies = TAuthorizationData::NotNaturalPersons(dm_.Connection(), ids);
+        !companies.isEmpty()) {
+        GetMessage(
+            QStringLiteral("Tych zaznaczonych dokumentów nie można podpisać danymi autoryzującymi: "
+                           "podatnik nie jest osobą fizyczną (bramka odrzuciłaby je kodem 422):") +
+                Consts::CRLF + companies.join(Consts::CRLF) + Consts::CRLF +
+                QStringLiteral("Odznacz je albo podpisz je certyfikatem lub profilem zaufanym; niczego "
+                               "nie wysłano."),
+            this);
+        focusGrid();
+        return;
+    }
     // The amount is asked for each batch; the person comes back per company.
     QHash<int, std::shared_ptr<const TSecret>> data;
     {

@@ -86,6 +86,7 @@ TRitchEditMessages::TRitchEditMessages(QWidget *Owner) : QWidget(Owner) {
     richEdit_->setPalette(pal);
     richEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
     richEdit_->viewport()->installEventFilter(this);
+    viewport_ = richEdit_->viewport();
     richEdit_->hide();
 
     auto *drawMenu = new TVantelDrawMenu(this);
@@ -427,7 +428,9 @@ void TRitchEditMessages::resizeEvent(QResizeEvent *) {
 }
 
 bool TRitchEditMessages::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != richEdit_->viewport())
+    // By address: the last events come while the text box is being
+    // destroyed, when it is a text box no more.
+    if (watched != viewport_)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

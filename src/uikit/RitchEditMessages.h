@@ -81,6 +81,7 @@ private:
 
     QLabel *image_;
     QTextEdit *richEdit_;
+    const QObject *viewport_ = nullptr;
     QMenu *popup_;
     int lineCount_ = 0; // an empty box holds no line at all
     QPoint pressPos_;

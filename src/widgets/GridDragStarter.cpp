@@ -7,12 +7,13 @@
 #include <QMouseEvent>
 
 TGridDragStarter::TGridDragStarter(QAbstractItemView *view, QString mimeType, std::function<int()> key)
-    : QObject(view), view_(view), mimeType_(std::move(mimeType)), key_(std::move(key)) {
+    : QObject(view), view_(view), viewport_(view->viewport()), mimeType_(std::move(mimeType)),
+      key_(std::move(key)) {
     view_->viewport()->installEventFilter(this);
 }
 
 bool TGridDragStarter::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != view_->viewport())
+    if (watched != viewport_)
         return false;
     if (event->type() == QEvent::MouseButtonPress) {
         auto *e = static_cast<QMouseEvent *>(event);

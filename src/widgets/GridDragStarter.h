@@ -21,6 +21,9 @@ protected:
 
 private:
     QAbstractItemView *view_;
+    // Compared by address only: events reach it while the list is being
+    // destroyed, when it is a list no more.
+    const QObject *viewport_;
     QString mimeType_;
     std::function<int()> key_;
     QPoint start_;

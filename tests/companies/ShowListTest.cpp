@@ -1,6 +1,6 @@
 #include "CompaniesTestUtil.h"
 
-#include "documents/MemTable.h"
+#include "documents/RegisterModel.h"
 #include "documents_ui/HTMLViewerIECh.h"
 #include "documents_ui/ShowPurchaseList.h"
 #include "documents_ui/ShowSaleList.h"
@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
@@ -56,17 +57,19 @@ TEST_F(ShowList, CopiesTheRowsInLpOrderWithExactAmounts) {
     EXPECT_TRUE(w.errorText().isEmpty()) << w.errorText().toStdString();
     EXPECT_EQ(shownLps(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     const auto *rows = w.FDMemTable1();
-    EXPECT_EQ(rows->record().fieldName(0), "ID_DOKUMENTU");
-    EXPECT_EQ(rows->value(11, "K_19").toString(), "0.10");
-    EXPECT_TRUE(rows->value(11, "K_10").isNull());
+    const QSqlRecord twelve = rows->record(11);
+    EXPECT_EQ(twelve.fieldName(0), "ID_DOKUMENTU");
+    EXPECT_EQ(twelve.value("K_19").toString(), "0.10");
+    EXPECT_TRUE(twelve.value("K_10").isNull());
 
-    // Four titled columns, the rest hidden.
+    // The register's columns: number, party, document, dates, amounts.
     const TVantelDBGrid *g = w.DocsDBGrid();
     QStringList titles;
     for (int c = 0; c < g->model()->columnCount(); ++c)
         if (!g->isColumnHidden(c))
             titles << g->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"LP", "NR. KONTRAH.", "NAZWA KONTRAHENTA", "DATA WYST."}));
+    EXPECT_EQ(titles, (QStringList{"LP", "NIP KONTRAH.", "NAZWA KONTRAHENTA", "NR DOKUMENTU", "DATA WYST.",
+                                   "DATA SPRZED.", "NETTO", "VAT", "BRUTTO"}));
     EXPECT_EQ(g->model()->index(0, g->IndexOfColumn("DATAWYSTAWIENIA")).data().toString(), "2018-03-02");
 }
 
@@ -76,7 +79,7 @@ TEST_F(ShowList, FiltersByNameAndLp) {
     settle();
     TfiltrListDoc *bar = w.filtrListDoc();
     EXPECT_TRUE(bar->SaleMode());
-    EXPECT_EQ(bar->NazwaGroup()->title(), "Nazwa Kontrahenta");
+    EXPECT_EQ(bar->NazwaGroup()->title(), "Nazwa Kontrahenta, NIP lub nr dokumentu");
 
     // Typing with the box unticked changes nothing.
     typeAndLeave(bar->Nazwa(), "kow");
@@ -99,6 +102,8 @@ TEST_F(ShowList, FiltersByNameAndLp) {
         {"%", "", {9}}, // and so is a percent sign
         {"\"Dąb\"", "", {13}},
         {"_", "", {}},
+        {"pl1007", "", {7}},  // a part of the tax number
+        {"fv/12/", "", {12}}, // of the document's number
         {"", "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     };
     bar->cbFiltr()->setChecked(true);
@@ -116,13 +121,18 @@ TEST_F(ShowList, FiltersByNameAndLp) {
     }
     EXPECT_EQ(bar->BelkaGornaChild()->geometry(), QRect(1, 2, bar->width() - 2, bar->height() - 4));
 
-    // Unticking shows every row again and keeps what was typed.
+    // Unticking shows every row again and keeps what was typed. The
+    // totals line follows the rows shown.
     typeAndLeave(bar->Nazwa(), "kow");
     EXPECT_EQ(shownLps(w).size(), 5);
+    EXPECT_EQ(w.TotalsLabel()->text(),
+              QString::fromUtf8("Wierszy: 5 z 14   Netto: 6 172,50   VAT: 115,00   Brutto: 6 287,50"));
     bar->cbFiltr()->setChecked(false);
     EXPECT_EQ(shownLps(w).size(), 14);
     EXPECT_EQ(bar->Nazwa()->text(), "kow");
     EXPECT_FALSE(bar->Framed());
+    EXPECT_TRUE(w.TotalsLabel()->text().startsWith("Wierszy: 14 z 14   Netto: 16 048,60"))
+        << w.TotalsLabel()->text().toStdString();
     EXPECT_EQ(bar->BelkaGornaChild()->geometry(), QRect(0, 0, bar->width(), bar->height()));
 }
 
@@ -133,43 +143,37 @@ TEST_F(ShowList, LpTakesDigitsOnly) {
     EXPECT_EQ(lp->text(), "12");
 }
 
+// The columns share the grid panel by their widths, with room for the
+// scroll bar once there are two rows; numbers, dates and amounts stay
+// whole, the texts give way; the grid keeps its share of a resized window.
 TEST_F(ShowList, ColumnsShareTheGridPanelWithRoomForTheScrollBar) {
     TShowSaleList w(paths, dm, nullptr, doc);
     w.show();
     settle();
     TVantelDBGrid *g = w.DocsDBGrid();
-    auto widths = [&] {
-        QList<int> list;
-        for (const char *f : {"LPSPRZEDAZY", "NRKONTRAHENTA", "NAZWAKONTRAHENTA", "DATAWYSTAWIENIA"})
-            list << g->columnWidth(g->IndexOfColumn(f));
-        return list;
+    auto check = [&](int allowance) {
+        int sum = 0;
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            if (g->isColumnHidden(c))
+                continue;
+            sum += g->columnWidth(c);
+            EXPECT_GE(g->columnWidth(c), g->ColumnMinimumWidth(c)) << g->FieldName(c).toStdString();
+        }
+        EXPECT_LE(sum, g->viewport()->width());
+        EXPECT_GE(sum, w.GridPanel()->width() - allowance - 40);
+        const int lp = g->columnWidth(g->IndexOfColumn("LPSPRZEDAZY"));
+        EXPECT_GT(g->columnWidth(g->IndexOfColumn("NAZWAKONTRAHENTA")), 2 * lp);
     };
-    auto expected = [&](int allowance) {
-        const int W = w.GridPanel()->width() - allowance;
-        return QList<int>{int(W * 0.10), int(W * 0.20), int(W * 0.55), int(W * 0.15)};
-    };
-    // One row: the full width, less what the record pointer and the frame
-    // take, which the name gives up so that the date stays whole.
-    auto fullWidth = [&] {
-        const QList<int> got = widths(), want = expected(0);
-        EXPECT_EQ(got[0], want[0]);
-        EXPECT_EQ(got[1], want[1]);
-        EXPECT_EQ(got[3], want[3]);
-        EXPECT_LE(got[2], want[2]);
-        EXPECT_GE(got[2], want[2] - 20);
-        EXPECT_LE(got[0] + got[1] + got[2] + got[3], g->viewport()->width());
-    };
-    EXPECT_EQ(widths(), expected(35));
+    check(35);
     w.filtrListDoc()->cbFiltr()->setChecked(true);
     typeAndLeave(w.filtrListDoc()->NrDok(), "12");
-    fullWidth();
-    // The grid keeps its share of a resized window.
+    check(0);
     const double share = w.s2Procent();
-    EXPECT_NEAR(share, 525.0 / 898, 0.02);
+    EXPECT_NEAR(share, 600.0 / 898, 0.02);
     w.resize(1200, 700);
     settle();
     EXPECT_EQ(w.GridPanel()->width(), int(1200 * share));
-    fullWidth();
+    check(0);
 }
 
 TEST_F(ShowList, NavigatorMovesThroughTheRowsAndShowsEach) {
@@ -242,7 +246,7 @@ TEST_F(ShowList, PurchaseWindowFiltersBySupplier) {
     settle();
     TfiltrListDoc *bar = w.filtrListDoc();
     EXPECT_FALSE(bar->SaleMode());
-    EXPECT_EQ(bar->NazwaGroup()->title(), "Nazwa Dostawcy");
+    EXPECT_EQ(bar->NazwaGroup()->title(), "Nazwa Dostawcy, NIP lub nr dokumentu");
     EXPECT_EQ(bar->vName, "NAZWADOSTAWCY");
     bar->cbFiltr()->setChecked(true);
     typeAndLeave(bar->Nazwa(), "KOWAL");

@@ -1,5 +1,7 @@
 #include "DocumentsTestSupport.h"
 
+#include "../store/StoreTestUtil.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -67,4 +69,45 @@ TEST(CliDocuments, StoreListExportRender) {
     EXPECT_TRUE(err.contains("DOCTYPE")) << err.left(500).toStdString();
     EXPECT_EQ(home.runCli({"store"}, &out, &err), 2);
     EXPECT_TRUE(err.startsWith(QString::fromUtf8("użycie: taliron-cli"))) << err.toStdString();
+}
+
+// A database as it stood before JPK_V7 documents were kept comes forward
+// with every document: the same documents, rebuilt to the same files, and
+// it then takes a JPK_V7 file.
+TEST(CliDocuments, TheUpgradeForJpkV7KeepsEveryDocument) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    QString out, err;
+    for (const char *f : {"v1-a.xml", "v2-a.xml", "v3-a.xml"})
+        ASSERT_EQ(home.runCli({"store", fixture(QString::fromLatin1(f))}, &out, &err), 0)
+            << err.toStdString();
+    auto exportAll = [&](const QString &suffix) {
+        QStringList files;
+        for (int id = 1; id <= 3; ++id) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.xml").arg(id).arg(suffix));
+            EXPECT_EQ(home.runCli({"export", QString::number(id), path}, &out, &err), 0) << err.toStdString();
+            files << readText(path);
+        }
+        return files;
+    };
+    const QStringList before = exportAll(QStringLiteral("before"));
+    {
+        TestDb db(home);
+        for (const char *sql :
+             {"DROP TABLE JPK_V7_SPRZEDAZWIERSZE", "DROP TABLE JPK_V7_ZAKUPWIERSZE",
+              "DROP TABLE JPK_V7_DEKLARACJE", "DROP INDEX IX_JPK_SPRZEDAZ_LP", "DROP INDEX IX_JPK_ZAKUP_LP",
+              "ALTER TABLE JPK_NAGLOWKI DROP ROK, DROP MIESIAC, DROP IMIEPIERWSZE, DROP NAZWISKO, "
+              "DROP DATAURODZENIA, DROP TELEFON, DROP OSOBAFIZYCZNA, DROP EWIDENCJA"})
+            db.exec(QString::fromLatin1(sql));
+    }
+    ASSERT_EQ(home.runCli({"list"}, &out, &err), 0) << err.toStdString(); // the upgrade runs here
+    EXPECT_EQ(out.trimmed().split('\n').size(), 3) << out.toStdString();
+    EXPECT_EQ(exportAll(QStringLiteral("after")), before);
+    {
+        TestDb db(home);
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_V7_DEKLARACJE").toInt(), 0);
+    }
+    const QString v7 = dir.filePath("v7.xml");
+    ASSERT_TRUE(QFile::copy(TestHome::sourceDir() + "tests/fixtures/documents/v7m3.xml", v7));
+    EXPECT_EQ(home.runCli({"store", v7}, &out, &err), 0) << err.toStdString();
 }

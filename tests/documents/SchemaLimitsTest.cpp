@@ -3,10 +3,17 @@
 #include "documents/AddDoc.h"
 #include "documents/DocumentError.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "forms/FormRegistry.h"
 #include "jpkxml/JpkVariant.h"
+#include "jpkxml/XmlValidator.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+
+#include <functional>
+#include <tuple>
 
 #include <libxml/tree.h>
 
@@ -51,6 +58,7 @@ struct Decl {
     QString ns;
     bool optional = false;
     bool simple = true;
+    bool choice = false; // children are the alternatives
     Limits limits;
     QString fixed;
     QList<QPair<QString, QString>> fixedAttributes;
@@ -158,7 +166,24 @@ private:
         for (const xmlNode *c = complexType->children; c; c = c->next) {
             if (isXs(c, "sequence"))
                 sequence(d, c, false);
-            else if (isXs(c, "attribute") && !attr(c, "fixed").isEmpty())
+            else if (isXs(c, "choice"))
+                choice(d, c, false);
+            else if (isXs(c, "complexContent")) {
+                for (const xmlNode *e = c->children; e; e = e->next) {
+                    if (!isXs(e, "extension"))
+                        continue;
+                    const auto [ns, name] = qname(e, attr(e, "base"));
+                    if (const xmlNode *base = global(ns, name))
+                        content(d, base);
+                    d.simple = false;
+                    for (const xmlNode *x = e->children; x; x = x->next) {
+                        if (isXs(x, "sequence"))
+                            sequence(d, x, false);
+                        else if (isXs(x, "attribute") && !attr(x, "fixed").isEmpty())
+                            d.fixedAttributes.append({attr(x, "name"), attr(x, "fixed")});
+                    }
+                }
+            } else if (isXs(c, "attribute") && !attr(c, "fixed").isEmpty())
                 d.fixedAttributes.append({attr(c, "name"), attr(c, "fixed")});
             else if (isXs(c, "simpleContent"))
                 for (const xmlNode *e = c->children; e; e = e->next)
@@ -178,7 +203,19 @@ private:
                 d.children.push_back(element(c, optional || attr(c, "minOccurs") == QLatin1String("0")));
             else if (isXs(c, "sequence"))
                 sequence(d, c, optional);
+            else if (isXs(c, "choice"))
+                choice(d, c, optional);
         }
+    }
+    void choice(Decl &d, const xmlNode *ch, bool optional) const {
+        Decl c;
+        c.choice = true;
+        c.simple = false;
+        c.optional = optional || attr(ch, "minOccurs") == QLatin1String("0");
+        for (const xmlNode *e = ch->children; e; e = e->next)
+            if (isXs(e, "element"))
+                c.children.push_back(element(e, false));
+        d.children.push_back(c);
     }
     Decl element(const xmlNode *e, bool optional) const {
         Decl d;
@@ -232,8 +269,23 @@ QString value(const Decl &d, Edge edge) {
         return max ? "99999999999999" : "000000000";
     if (l.names.contains("TAdresEmail") && l.maxLength)
         return max ? QString(*l.maxLength - 5, QLatin1Char('a')) + "@b.pl" : QStringLiteral("a@b.pl");
+    if (d.name == "Pouczenia") // a decimal above 0 and below 2
+        return "1";
+    if (l.names.contains("TNumerKSeF"))
+        return max ? "5261040828-20260215-0A1B2C3D4E5F-9A" : "M123456789-20260215-0A1B2C-3D4E5F-01";
+    if (l.names.contains("TKodKrajuJPK"))
+        return max ? "DE" : "PL";
     if (!l.enumeration.isEmpty())
         return max ? l.enumeration.last() : l.enumeration.first();
+    if (l.base == "integer" || l.base == "byte" || l.base == "short" || l.base == "int" ||
+        l.base == "gYear") {
+        if (max && !l.maxInclusive.isEmpty())
+            return l.maxInclusive;
+        if (!max && !l.minInclusive.isEmpty())
+            return l.minInclusive;
+        const QString nines(l.totalDigits.value_or(4), QLatin1Char('9'));
+        return max ? nines : "-" + nines;
+    }
     if (l.base == "decimal") {
         const int whole = *l.totalDigits - *l.fractionDigits;
         const QString nines =
@@ -289,12 +341,21 @@ public:
         line(depth);
         out += "<" + element + ">" + escaped(value) + "</" + element + ">";
     }
-    void leaf(int depth, const Decl &d, Edge edge) { leaf(depth, name(d), value(d, edge)); }
+    void leaf(int depth, const Decl &d, Edge edge) {
+        if (d.fixedAttributes.isEmpty())
+            return leaf(depth, name(d), value(d, edge));
+        open(depth, d);
+        out += escaped(value(d, edge)) + "</" + name(d) + ">";
+    }
     // Every child (all) or the required ones only, recursively.
+    // pick: the alternative of every choice (past the last: the last).
+    int pick = 0;
     void children(int depth, const Decl &d, Edge edge, bool all) {
-        for (const Decl &c : d.children) {
-            if (c.optional && !all)
+        for (const Decl &c0 : d.children) {
+            if (c0.optional && !all)
                 continue;
+            const Decl &c =
+                c0.choice ? c0.children[std::min<size_t>(size_t(pick), c0.children.size() - 1)] : c0;
             if (c.simple) {
                 leaf(depth, c, edge);
             } else {
@@ -365,6 +426,100 @@ QString document(const TJpkVariant &variant, const Decl &jpk, Edge edge, bool al
     return w.out;
 }
 
+// A JPK_V7 document: the header and the taxpayer at one edge (the largest
+// a company, the smallest a person), the declaration, and in Ewidencja for
+// "all" a pair of rows (smallest, largest: their amounts cancel in the
+// control totals) per alternative of the row's choices, the marks taken in
+// turn; else one row of the required fields. Rows are numbered up.
+QString documentV7(const TFormDescription &form, const Decl &jpk, Edge edge, bool all) {
+    Writer w(form.etdNs);
+    w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<JPK xmlns=\"" + form.ns + "\" xmlns:etd=\"" +
+            form.etdNs + "\">";
+    w.pick = edge == Edge::Max ? 99 : 0;
+    for (const char *part : {"Naglowek", "Podmiot1", "Deklaracja"}) {
+        const Decl &d = *jpk.child(part);
+        w.open(1, d);
+        w.children(2, d, edge, all);
+        w.close(1, d);
+    }
+    const Decl &ew = *jpk.child("Ewidencja");
+    w.open(1, ew);
+    for (const auto &[rowName, ctrlName] :
+         {std::pair{"SprzedazWiersz", "SprzedazCtrl"}, std::pair{"ZakupWiersz", "ZakupCtrl"}}) {
+        const Decl &row = *ew.child(rowName);
+        int alternatives = 1;
+        for (const Decl &c : row.children)
+            if (c.choice)
+                alternatives = std::max(alternatives, int(c.children.size()));
+        QStringList rows;
+        const int count = all ? 2 * alternatives : 1;
+        for (int i = 0; i < count; ++i) {
+            Writer r(form.etdNs);
+            r.pick = i / 2;
+            const Edge rowEdge = all && i % 2 ? Edge::Max : Edge::Min;
+            r.children(2, row, rowEdge, all);
+            // The marks (TypDokumentu, DokumentZakupu) the same in both rows of a pair.
+            QString text = r.out;
+            for (const Decl &c : row.children)
+                if (!c.choice && !c.limits.enumeration.isEmpty() && c.limits.enumeration.size() > 1) {
+                    const QString mark = c.limits.enumeration[(i / 2) % c.limits.enumeration.size()];
+                    text.replace(QRegularExpression("<" + c.name + ">[^<]*</" + c.name + ">"),
+                                 "<" + c.name + ">" + mark + "</" + c.name + ">");
+                }
+            const QString lpName = row.children.front().name;
+            const QString lp =
+                all && i == count - 1 ? value(row.children.front(), Edge::Max) : QString::number(i + 1);
+            text.replace(QRegularExpression("<" + lpName + ">[^<]*</" + lpName + ">"),
+                         "<" + lpName + ">" + lp + "</" + lpName + ">");
+            rows << text;
+        }
+        for (const QString &text : rows) {
+            w.open(2, row);
+            w.out += text;
+            w.close(2, row);
+        }
+        const Decl &ctrl = *ew.child(ctrlName);
+        w.open(2, ctrl);
+        w.leaf(3, ctrl.children[0].name, QString::number(count));
+        w.leaf(3, ctrl.children[1].name, "0.00");
+        w.close(2, ctrl);
+    }
+    w.close(1, ew);
+    w.out += "\r\n</JPK>\r\n";
+    return w.out;
+}
+
+// What a file says, element by element: the path, the attributes, the text
+// of a leaf (amounts by their value).
+QStringList contentOf(const QString &path) {
+    TXmlDocument doc;
+    EXPECT_TRUE(doc.load(path)) << path.toStdString();
+    QStringList out;
+    std::function<void(const xmlNode *, const QString &)> walk = [&](const xmlNode *n, const QString &at) {
+        const QString here = at + "/" + QString::fromUtf8(reinterpret_cast<const char *>(n->name));
+        QStringList attrs;
+        for (const xmlAttr *a = n->properties; a; a = a->next)
+            attrs << QString::fromUtf8(reinterpret_cast<const char *>(a->name)) + "=" +
+                         TXmlDocument::text(reinterpret_cast<const xmlNode *>(a));
+        attrs.sort();
+        bool leaf = true;
+        for (const xmlNode *c = n->children; c; c = c->next)
+            leaf = leaf && c->type != XML_ELEMENT_NODE;
+        QString line = here + (attrs.isEmpty() ? QString() : "[" + attrs.join(",") + "]");
+        if (leaf) {
+            QString t = TXmlDocument::text(n);
+            if (const auto m = TMoney::parse(t.toStdString()); m && t.contains('.'))
+                t = QString::fromStdString(m->format(2));
+            line += "=" + t;
+        }
+        out << line;
+        for (const xmlNode *c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                walk(c, here);
+    };
+    walk(doc.documentElement(), QString());
+    return out;
+}
 } // namespace
 
 class SchemaLimits : public StoreTest {};
@@ -403,6 +558,53 @@ TEST_F(SchemaLimits, EveryValueTheSchemasAllowComesBackByteForByte) {
             EXPECT_EQ(actual.size(), expected.size());
             for (int i = 0; i < std::min(expected.size(), actual.size()); ++i)
                 EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
+        }
+    }
+}
+
+// Every JPK_V7 form, its largest and its smallest document made from its
+// schema, stored and rebuilt: the same content (every field, mark,
+// attribute and amount), which the form's schema and, where the reference
+// has it, the Ministry's accept.
+TEST_F(SchemaLimits, EveryJpkV7FormComesBackWithEveryValue) {
+    const QString ours = TestHome::sourceDir() + "data/xsd/";
+    const Schemas schemas(ours);
+    const QString reference = TestHome::referenceDir();
+    const QString ministry = reference.isEmpty() ? QString() : reference + "v7/xsd/";
+    TXmlValidator validator(ours);
+    for (const TFormDescription &form : TFormRegistry::forms()) {
+        if (!form.isV7())
+            continue;
+        const Decl jpk = schemas.root(form.ns);
+        ASSERT_TRUE(jpk.child("Ewidencja")) << form.key.toStdString();
+        for (const auto &[name, edge, all] :
+             {std::tuple{"largest", Edge::Max, true}, std::tuple{"smallest", Edge::Min, false}}) {
+            SCOPED_TRACE(QString(form.key + ", " + name).toStdString());
+            const QString in = temp(form.key + name + ".xml");
+            writeText(in, documentV7(form, jpk, edge, all));
+            int id = 0;
+            try {
+                id = addDoc().AddDocsToDB(in);
+            } catch (const TDocumentError &e) {
+                ADD_FAILURE() << e.what();
+                continue;
+            }
+            const QString out = temp("rebuilt.xml");
+            TXmlUnLoaderDBToDOM unloader = unloaderOf(id);
+            ASSERT_GT(unloader.SaveDocToXML(id, out), 0) << unloader.errorText().toStdString();
+            const QStringList expected = contentOf(in), actual = contentOf(out);
+            // Every field of two rows at least in the largest.
+            EXPECT_GT(expected.size(), all ? 250 : 40);
+            EXPECT_EQ(actual.size(), expected.size());
+            for (int i = 0; i < std::min(expected.size(), actual.size()); ++i)
+                EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "element " << i + 1;
+            QString message;
+            EXPECT_TRUE(validator.parseXML(out, message)) << message.toStdString();
+            const QString theirs = ministry + form.schemaFile;
+            if (!ministry.isEmpty() && QFileInfo::exists(theirs) && !form.schemaFile.contains("(2)")) {
+                TXmlValidator official(ministry);
+                EXPECT_TRUE(official.parseXML(out, message)) << message.toStdString();
+            }
         }
     }
 }

@@ -332,23 +332,36 @@ TEST(JpkExtract, Variant1PurchaseTaxFromItsOwnFields) {
     EXPECT_TRUE(doc.toXml().contains("PodatekNaliczony>5.50<")) << doc.toXml().toStdString();
 }
 
-// The store takes no JPK_V7 document yet: its door checks the file all the
-// same (the schema's words first), then says so; nothing is stored.
-TEST(V7Store, TheDoorChecksAJpkV7FileThenRefusesIt) {
+// The store keeps JPK_V7 documents: its door checks the file in the pass
+// that stores it (the schema's words for a refused one, which stores
+// nothing), and the stored document exports as it came.
+TEST(V7Store, TheDoorStoresAJpkV7FileAndRefusesABrokenOne) {
     TestHome home(TestHome::Db::Upgraded);
     QTemporaryDir tmp;
-    const QString good = write(salesFile(), tmp.filePath(QStringLiteral("v7.xml")));
+    File file = salesFile();
+    file.declaration = true;
+    file.positions = {{QStringLiteral("P_19"), QStringLiteral("1000")},
+                      {QStringLiteral("P_20"), QStringLiteral("230")},
+                      {QStringLiteral("P_38"), QStringLiteral("230")},
+                      {QStringLiteral("P_51"), QStringLiteral("230")}};
+    const QString good = write(file, tmp.filePath(QStringLiteral("v7.xml")));
     File broken = salesFile();
     broken.office = QStringLiteral("9999");
     const QString bad = write(broken, tmp.filePath(QStringLiteral("zly.xml")));
     QString out, err;
-    EXPECT_EQ(home.runCli({QStringLiteral("store"), good}, &out, &err), 1);
-    EXPECT_TRUE(
-        err.contains(QStringLiteral("dokumenty JPK_V7M (3) nie są jeszcze zapisywane w bazie danych")))
-        << err.toStdString();
     EXPECT_EQ(home.runCli({QStringLiteral("store"), bad}, &out, &err), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("JPK niezgodny ze schematem XSD: "))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("KodUrzedu"))) << err.toStdString();
     EXPECT_EQ(home.runCli({QStringLiteral("list")}, &out, &err), 0);
     EXPECT_EQ(out.trimmed().split(QLatin1Char('\n')).size(), 1) << out.toStdString(); // the heading only
+
+    EXPECT_EQ(home.runCli({QStringLiteral("store"), good}, &out, &err), 0) << err.toStdString();
+    const QString rebuilt = tmp.filePath(QStringLiteral("rebuilt.xml"));
+    EXPECT_EQ(home.runCli({QStringLiteral("export"), QStringLiteral("1"), rebuilt}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_EQ(validity(TestHome::sourceDir() + QStringLiteral("data/xsd/"), rebuilt),
+              QStringLiteral("valid"));
+    const Merged m = read(rebuilt);
+    EXPECT_EQ(m.declaration.value(QStringLiteral("P_20")), QStringLiteral("230"));
+    EXPECT_EQ(m.saleNumbers.size(), file.sales.size());
 }

@@ -278,6 +278,18 @@ QByteArray metadata(const Package &p) {
     return x;
 }
 
+QByteArray withAuthData(const Package &p) {
+    const QByteArray auth =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DaneAutoryzujace "
+        "xmlns=\"http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/Podpis/\"><NIP>5261040828</NIP>"
+        "<ImiePierwsze>JAN</ImiePierwsze><Nazwisko>TESTOWY</Nazwisko>"
+        "<DataUrodzenia>1970-01-01</DataUrodzenia><Kwota>0.00</Kwota></DaneAutoryzujace>";
+    QByteArray m = metadata(p);
+    m.replace("</InitUpload>", QByteArray("<AuthData>" + aesEncrypt(p.aesKey, p.iv, auth).toBase64() +
+                                          "</AuthData></InitUpload>"));
+    return m;
+}
+
 QByteArray sign(const QByteArray &initUpload, const SignOptions &o) {
     initXmlSec();
     // The signer's key and certificate from the PKCS#12 file.
@@ -429,6 +441,52 @@ QJsonObject pollStatus(const Simulator &sim, const QString &ref) {
         QThread::msleep(20);
     }
     return last;
+}
+
+Upo readUpo(const QByteArray &text) {
+    Upo u;
+    initXmlSec();
+    xmlDocPtr doc = xmlReadMemory(text.constData(), int(text.size()), "upo.xml", nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return u;
+    const xmlChar *ids[] = {BAD_CAST "Id", nullptr};
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlSecAddIDs(doc, root, ids);
+    xmlNodePtr certNode = xmlSecFindNode(root, BAD_CAST "X509Certificate", xmlSecDSigNs);
+    xmlChar *certText = certNode ? xmlNodeGetContent(certNode) : nullptr;
+    u.signerCert = QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(certText)));
+    xmlFree(certText);
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(u.signerCert.constData());
+    X509 *cert = d2i_X509(nullptr, &p, long(u.signerCert.size()));
+    if (cert) {
+        EVP_PKEY *pub = X509_get_pubkey(cert);
+        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+        ctx->signKey = xmlSecKeyCreate();
+        xmlSecKeySetValue(ctx->signKey, xmlSecOpenSSLEvpKeyAdopt(pub));
+        u.signatureValid = xmlSecDSigCtxVerify(ctx, root) == 0 && ctx->status == xmlSecDSigStatusSucceeded &&
+                           xmlSecPtrListGetSize(&ctx->signedInfoReferences) == 2;
+        xmlSecDSigCtxDestroy(ctx);
+        X509_free(cert);
+    }
+    xmlNodePtr upo = xmlSecFindNode(root, BAD_CAST "Potwierdzenie", nullptr);
+    for (xmlNodePtr c = upo ? upo->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(c->name));
+        xmlChar *v = xmlNodeGetContent(c);
+        u.order.append(name);
+        u.fields.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(v)));
+        xmlFree(v);
+        if (name == QLatin1String("KodFormularza"))
+            for (xmlAttrPtr a = c->properties; a; a = a->next) {
+                xmlChar *av = xmlNodeListGetString(doc, a->children, 1);
+                u.formCodeAttrs.insert(QString::fromUtf8(reinterpret_cast<const char *>(a->name)),
+                                       QString::fromUtf8(reinterpret_cast<const char *>(av)));
+                xmlFree(av);
+            }
+    }
+    xmlFreeDoc(doc);
+    return u;
 }
 
 } // namespace gwsim

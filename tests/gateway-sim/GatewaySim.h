@@ -5,6 +5,7 @@
 // libzip, OpenSSL and xmlsec directly.
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -73,6 +74,10 @@ QByteArray zipOf(const QString &name, const QByteArray &content);
 QByteArray aesEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plain);
 QByteArray metadata(const Package &p);
 
+// AuthData as the authorizing-data technique carries it: a SIG-2008
+// document, AES encrypted with the session key, in unsigned metadata.
+QByteArray withAuthData(const Package &p);
+
 struct SignOptions {
     bool enveloping = false;
     bool xades = true;     // the qualifying properties of XAdES-BES
@@ -99,5 +104,16 @@ Session completeSession(const Simulator &sim, const Package &p, const Answer &in
                         const PutHook &beforePut = {});
 // Polls Status until the code leaves 100/101/120 (or 20 s pass).
 QJsonObject pollStatus(const Simulator &sim, const QString &ref);
+
+// A receipt as read by a client: its enveloping signature checked with
+// xmlsec, the Potwierdzenie read by local name.
+struct Upo {
+    bool signatureValid = false;
+    QByteArray signerCert; // DER from KeyInfo
+    QStringList order;     // Potwierdzenie's children
+    QHash<QString, QString> fields;
+    QHash<QString, QString> formCodeAttrs;
+};
+Upo readUpo(const QByteArray &text);
 
 } // namespace gwsim

@@ -27,20 +27,6 @@ QByteArray sameHashTwice(const Package &p) {
     return m;
 }
 
-// AuthData as the authorizing-data technique carries it: a SIG-2008
-// document, AES encrypted with the session key.
-QByteArray withAuthData(const Package &p) {
-    const QByteArray auth =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DaneAutoryzujace "
-        "xmlns=\"http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/Podpis/\"><NIP>5261040828</NIP>"
-        "<ImiePierwsze>JAN</ImiePierwsze><Nazwisko>TESTOWY</Nazwisko>"
-        "<DataUrodzenia>1970-01-01</DataUrodzenia><Kwota>0.00</Kwota></DaneAutoryzujace>";
-    QByteArray m = metadata(p);
-    m.replace("</InitUpload>", QByteArray("<AuthData>" + aesEncrypt(p.aesKey, p.iv, auth).toBase64() +
-                                          "</AuthData></InitUpload>"));
-    return m;
-}
-
 QByteArray flipFirstCharOf(QByteArray signedXml, const QByteArray &element) {
     const qsizetype at = signedXml.indexOf(element) + element.size();
     signedXml[at] = signedXml[at] == 'A' ? 'B' : 'A';

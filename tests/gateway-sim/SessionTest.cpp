@@ -10,12 +10,7 @@
 #include <QJsonArray>
 #include <QThread>
 
-#include <libxml/parser.h>
 #include <openssl/pem.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/openssl/evp.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmltree.h>
 
 #include <gtest/gtest.h>
 
@@ -33,62 +28,6 @@ QStringList memberOrder(const QByteArray &json, const QStringList &names) {
         if (pos >= 0)
             out.append(n);
     return out;
-}
-
-struct Upo {
-    bool signatureValid = false;
-    QByteArray signerCert; // DER from KeyInfo
-    QStringList order;     // Potwierdzenie's children
-    QHash<QString, QString> fields;
-    QHash<QString, QString> formCodeAttrs;
-};
-
-// Checks the receipt's enveloping signature with xmlsec and reads the
-// Potwierdzenie by local name.
-Upo readUpo(const QByteArray &text) {
-    Upo u;
-    initXmlSec();
-    xmlDocPtr doc = xmlReadMemory(text.constData(), int(text.size()), "upo.xml", nullptr, XML_PARSE_NONET);
-    if (!doc)
-        return u;
-    const xmlChar *ids[] = {BAD_CAST "Id", nullptr};
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    xmlSecAddIDs(doc, root, ids);
-    xmlNodePtr certNode = xmlSecFindNode(root, BAD_CAST "X509Certificate", xmlSecDSigNs);
-    xmlChar *certText = certNode ? xmlNodeGetContent(certNode) : nullptr;
-    u.signerCert = QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(certText)));
-    xmlFree(certText);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(u.signerCert.constData());
-    X509 *cert = d2i_X509(nullptr, &p, long(u.signerCert.size()));
-    if (cert) {
-        EVP_PKEY *pub = X509_get_pubkey(cert);
-        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
-        ctx->signKey = xmlSecKeyCreate();
-        xmlSecKeySetValue(ctx->signKey, xmlSecOpenSSLEvpKeyAdopt(pub));
-        u.signatureValid = xmlSecDSigCtxVerify(ctx, root) == 0 && ctx->status == xmlSecDSigStatusSucceeded &&
-                           xmlSecPtrListGetSize(&ctx->signedInfoReferences) == 2;
-        xmlSecDSigCtxDestroy(ctx);
-        X509_free(cert);
-    }
-    xmlNodePtr upo = xmlSecFindNode(root, BAD_CAST "Potwierdzenie", nullptr);
-    for (xmlNodePtr c = upo ? upo->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE)
-            continue;
-        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(c->name));
-        xmlChar *v = xmlNodeGetContent(c);
-        u.order.append(name);
-        u.fields.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(v)));
-        xmlFree(v);
-        if (name == QLatin1String("KodFormularza"))
-            for (xmlAttrPtr a = c->properties; a; a = a->next) {
-                xmlChar *av = xmlNodeListGetString(doc, a->children, 1);
-                u.formCodeAttrs.insert(QString::fromUtf8(reinterpret_cast<const char *>(a->name)),
-                                       QString::fromUtf8(reinterpret_cast<const char *>(av)));
-                xmlFree(av);
-            }
-    }
-    xmlFreeDoc(doc);
-    return u;
 }
 
 QByteArray pemToDer(const QString &pemFile) {

@@ -83,14 +83,19 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TJoinJPK> view;
     int stores = 0;
+    QString storedText; // the work file the store was given
 
     void SetUp() override {
         view = std::make_unique<TJoinJPK>(paths, dm);
         view->resize(1000, 640);
         view->show();
         view->setRemovalPause(0);
-        view->setStoreDoc([this](const QString &, std::function<void(qint64, qint64)>) {
+        view->setStoreDoc([this](const QString &file, std::function<void(qint64, qint64)>) {
             ++stores;
+            storedText = v7test::text(file);
+            const QString copy = dir.filePath(QStringLiteral("stored.xml"));
+            QFile::remove(copy);
+            QFile::copy(file, copy);
             return 7;
         });
     }
@@ -108,9 +113,9 @@ protected:
 };
 
 // The tax office differs: chosen. P_39 differs: "Scal" is refused until it
-// is settled in the pane. The file is saved where the user says; the
-// group stays and the log says nothing was stored.
-TEST_F(V7View, SettlesTheChoicesAndTheDeclarationThenSavesTheFile) {
+// is settled in the pane. The merged file is stored like a JPK_VAT one; the
+// group goes and the view offers the send view.
+TEST_F(V7View, SettlesTheChoicesAndTheDeclarationThenStoresTheFile) {
     const QString a = v7test::write(salesFile(), dir.filePath(QStringLiteral("sprzedaz.xml")));
     const QString b = v7test::write(purchasesFile(), dir.filePath(QStringLiteral("zakup.xml")));
     add({a, b});
@@ -118,8 +123,7 @@ TEST_F(V7View, SettlesTheChoicesAndTheDeclarationThenSavesTheFile) {
     EXPECT_EQ(TGroupTreeModel::state(model()->item(0)), TGroupTreeModel::nsCorrect);
     EXPECT_TRUE(logHas(*view, QStringLiteral("Uwaga: wiersze oznaczone DI: sprzedaż 1, zakup 0")));
 
-    const QString target = dir.filePath(QStringLiteral("scalony.xml"));
-    dialogs.saveNames = {target};
+    const QString target = dir.filePath(QStringLiteral("stored.xml"));
     QStringList titles, offices, sources;
     int attempts = 0;
     dialogs.onExec = [&](QDialog *d) {
@@ -164,22 +168,21 @@ TEST_F(V7View, SettlesTheChoicesAndTheDeclarationThenSavesTheFile) {
     EXPECT_EQ(sources, (QStringList{QStringLiteral("suma K_19 (bez FP)"), QStringLiteral("z pliku zakup.xml"),
                                     QStringLiteral("103")}));
 
-    const QString merged = v7test::text(target);
+    const QString merged = storedText;
     EXPECT_TRUE(merged.contains(QStringLiteral("<KodUrzedu>1435</KodUrzedu>")));
     EXPECT_TRUE(merged.contains(QStringLiteral("<P_39>80</P_39>")));
     EXPECT_TRUE(merged.contains(QStringLiteral("<P_51>127</P_51>"))); // 230 - (80 + 23)
     TXmlValidator validator(v7test::ownSchemas());
     QString why;
     EXPECT_TRUE(validator.parseXML(target, why)) << why.toStdString();
-    EXPECT_EQ(stores, 0);
-    EXPECT_TRUE(logHas(*view, QStringLiteral("Scalony plik zapisano na dysku")));
-    EXPECT_TRUE(logHas(*view, QStringLiteral("Dokumentów JPK_V7 program nie zapisuje")));
-    EXPECT_TRUE(logHas(*view, QStringLiteral("jeszcze w bazie danych: plik nie trafił")));
-    EXPECT_EQ(model()->rowCount(), 1);        // the group stays
-    EXPECT_TRUE(dialogs.questions.isEmpty()); // no question about sending
+    EXPECT_EQ(stores, 1);
+    EXPECT_TRUE(logHas(*view, QStringLiteral("Plik został przekazany do wysłania")));
+    EXPECT_EQ(model()->rowCount(), 0); // the group goes
+    ASSERT_FALSE(dialogs.questions.isEmpty());
+    EXPECT_TRUE(dialogs.questions.last().contains(QStringLiteral("Czy chcesz przejść do Wysyłki?")));
 }
 
-// "Rezygnuj" in the pane, or no place to save, leaves everything as it was.
+// "Rezygnuj" in the pane leaves everything as it was.
 TEST_F(V7View, GivingUpLeavesEverything) {
     const QString a = v7test::write(salesFile(), dir.filePath(QStringLiteral("a.xml")));
     v7test::File second = salesFile();
@@ -193,17 +196,6 @@ TEST_F(V7View, GivingUpLeavesEverything) {
     };
     join();
     EXPECT_EQ(panes, 1);
-    EXPECT_TRUE(dialogs.captions.isEmpty()); // no save dialog
-    dialogs.onExec = [&](QDialog *d) {
-        auto *pane = qobject_cast<TDeclarationDialog *>(d);
-        if (!pane)
-            return int(QDialog::Rejected);
-        pane->ok()->Click();
-        return pane->result();
-    };
-    join(); // the save dialog answers nothing: cancelled
-    EXPECT_EQ(dialogs.captions, QStringList{QStringLiteral("Zapisz scalony plik JPK_V7M (3)")});
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a-scalony.xml"))));
     EXPECT_EQ(model()->rowCount(), 1);
     EXPECT_EQ(stores, 0);
 }

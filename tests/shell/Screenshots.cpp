@@ -2,6 +2,7 @@
 // scripts/screenshots.sh under Xvfb; not a test).
 
 #include "common/Screenshots.h"
+#include "app/ProgramStart.h"
 #include "app/ShowHelp.h"
 #include "app/StartUp.h"
 #include "app/frmMain.h"
@@ -49,6 +50,14 @@ int main(int argc, char **argv) {
         w.MnuPomoc()->popup(w.mapToGlobal(QPoint(73, 37)));
         shots.save(w.MnuPomoc(), QStringLiteral("MnuPomoc"));
         w.MnuPomoc()->hide();
+    }
+    {
+        // The window while the program opens the database, a tab clicked.
+        TfrmMain w(TViewFactory{}, nullptr, true);
+        w.makeLook();
+        w.showStartState(TProgramStart::OpeningText);
+        w.imgWysylkaInActiveClick();
+        shots.save(&w, QStringLiteral("frmMain-starting"));
     }
     {
         TKomunikat k;

@@ -90,6 +90,28 @@ TEST(SingleInstance, StrangeRequestsAreIgnored) {
     EXPECT_FALSE(activated.wait(300));
 }
 
+// A copy that died leaves its socket file behind: the next copy takes the
+// name over and is reached there.
+TEST(SingleInstance, SocketLeftByACopyThatDiedIsTakenOver) {
+    QTemporaryDir dir;
+    const QString exe = makeFile(dir, QStringLiteral("Taliron"));
+    const QString path = TSingleInstance::socketPath(TSingleInstance::serverName(exe));
+    {
+        QFile left(path);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    TSingleInstance first(exe);
+    ASSERT_TRUE(first.acquire());
+    QSignalSpy activated(&first, &TSingleInstance::activateRequested);
+    TSingleInstance second(exe);
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(activated.wait(3000));
+    // Only its owner may talk to it.
+    EXPECT_EQ(QFileInfo(path).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+}
+
 QString programPath() {
     return TestHome::binDir() + QStringLiteral("Taliron");
 }

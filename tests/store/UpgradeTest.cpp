@@ -11,9 +11,10 @@
 #include <QThread>
 
 namespace {
-const QStringList kAllScripts = {
-    "slo_woj.sql", "slo_woj_insert.sql", "us.sql",  "us_insert.sql", "us_old_drop.sql",
-    "view.sql",    "html.sql",           "jpk.sql", "sumy.sql",      "vat7.sql"};
+const QStringList kAllScripts = {"slo_woj.sql", "slo_woj_insert.sql", "us.sql", "us_insert.sql",
+                                 "us_old_drop.sql", "view.sql", "html.sql", "jpk.sql", "sumy.sql", "vat7.sql",
+                                 // JPK_V7: its tables, then the views over the wider e-mail columns.
+                                 "v7.sql", "sumy.sql", "view.sql"};
 
 struct Upgraded {
     bool ok;
@@ -177,10 +178,10 @@ TEST(Upgrade, OldDatabaseGetsItsColumnsAndKeyMended) {
     }
     Upgraded up = upgrade(home);
     EXPECT_TRUE(up.ok) << up.failures.join("\n").toStdString();
-    EXPECT_EQ(up.scripts, (QStringList{"sumy.sql", "view.sql"}));
+    EXPECT_EQ(up.scripts, (QStringList{"sumy.sql", "view.sql", "view.sql"}));
     TestDb db(home);
     auto firmy = columnsOf(db, "JPKFIRMY");
-    EXPECT_EQ(firmy.value("EMAIL"), "VARCHAR(250)");
+    EXPECT_EQ(firmy.value("EMAIL"), "VARCHAR(255)");
     EXPECT_FALSE(firmy.contains("DEL"));
     EXPECT_FALSE(columnsOf(db, "JPKDOKUMENTY").contains("MIESIAC"));
     EXPECT_EQ(columnsOf(db, "JPK_NAGLOWKI").value("NAZWASYSTEMU"), "VARCHAR(250)");
@@ -225,7 +226,7 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                  {"KOD_POCZTOWY", "VARCHAR(8)"},
                                  {"POCZTA", "VARCHAR(56)"},
                                  {"ID_US", "INTEGER"},
-                                 {"EMAIL", "VARCHAR(250)"}});
+                                 {"EMAIL", "VARCHAR(255)"}});
     auto us = spec({{"ID", "INTEGER"},
                     {"NAZWA", "VARCHAR(35)"},
                     {"MIASTO", "VARCHAR(20)"},
@@ -262,8 +263,16 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                      {"MIEJSCOWOSC", "VARCHAR(56)"},
                                      {"KODPOCZTOWY", "VARCHAR(8)"},
                                      {"POCZTA", "VARCHAR(56)"},
-                                     {"EMAIL", "VARCHAR(250)"},
-                                     {"KODURZEDU", "VARCHAR(5)"}});
+                                     {"EMAIL", "VARCHAR(255)"},
+                                     {"KODURZEDU", "VARCHAR(5)"},
+                                     {"ROK", "SMALLINT"},
+                                     {"MIESIAC", "SMALLINT"},
+                                     {"IMIEPIERWSZE", "VARCHAR(30)"},
+                                     {"NAZWISKO", "VARCHAR(81)"},
+                                     {"DATAURODZENIA", "VARCHAR(10)"},
+                                     {"TELEFON", "VARCHAR(16)"},
+                                     {"OSOBAFIZYCZNA", "SMALLINT"},
+                                     {"EWIDENCJA", "SMALLINT"}});
     auto sale = spec({{"ID_DOKUMENTU", "INTEGER"},
                       {"LPSPRZEDAZY", "BIGINT"},
                       {"NRKONTRAHENTA", "VARCHAR(50)"},
@@ -330,7 +339,7 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                  {"F_NAZWA_PEL", "VARCHAR(240)"},
                                  {"F_NIP", "VARCHAR(13)"},
                                  {"F_MIEJSCOWOSC", "VARCHAR(56)"},
-                                 {"F_EMAIL", "VARCHAR(250)"},
+                                 {"F_EMAIL", "VARCHAR(255)"},
                                  {"U_ID", "INTEGER"},
                                  {"U_NUMER_EDEK", "VARCHAR(5)"},
                                  {"U_NAZWA", "VARCHAR(35)"}});
@@ -389,7 +398,7 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                        {"KODKRAJU", "VARCHAR(2)"},
                                        {"MIEJSCOWOSC", "VARCHAR(56)"},
                                        {"NAZWASYSTEMU", "VARCHAR(250)"},
-                                       {"EMAIL", "VARCHAR(250)"}});
+                                       {"EMAIL", "VARCHAR(255)"}});
     expected["JPK_V_SPRZEDAZCTRL"] =
         spec({{"ID", "INTEGER"}, {"LICZBAWIERSZYSPRZEDAZY", "INTEGER"}, {"PODATEKNALEZNY", "NUMERIC(18,2)"}});
     expected["JPK_V_ZAKUPCTRL"] =

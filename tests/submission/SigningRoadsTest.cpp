@@ -174,6 +174,14 @@ TEST(SigningRoads, AuthorizationDataSendsAndTheirRefusals) {
         << out.toStdString() << err.toStdString();
     EXPECT_TRUE(out.contains("Podatnik (Podmiot1) nie jest osobą fizyczną")) << out.toStdString();
     EXPECT_FALSE(err.contains("Etap 1/5")) << err.toStdString();
+    // So is a stored one: no attempt is opened for it.
+    ASSERT_EQ(real.home.runCli({"store", company}, &out, &err), 0) << out.toStdString() << err.toStdString();
+    const int stored = lastLine(out).toInt();
+    EXPECT_EQ(real.home.runCli({"send", QString::number(stored), "--test", "--auth", good}, &out, &err), 1)
+        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("nie wysłano z danymi autoryzującymi")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Podatnik (Podmiot1) nie jest osobą fizyczną")) << out.toStdString();
+    EXPECT_TRUE(TSendJournal(dm.Connection()).history(stored).isEmpty());
     // A natural person's JPK_V7M goes.
     ASSERT_EQ(real.home.runCli({"send", v7File(dir.path(), true), "--test", "--auth", anna}, &out, &err), 0)
         << out.toStdString() << err.toStdString();

@@ -7,9 +7,11 @@
 #include "SoftToken.h"
 #include "WysylkaTestSupport.h"
 
+#include "forms/V7Fixture.h"
 #include "submission/AuthIdentity.h"
 #include "submission/AuthorizationData.h"
 #include "submission/CodeAndSendDoc.h"
+#include "submission/DocumentSubject.h"
 #include "submission/SendJournal.h"
 #include "submission/SendOne.h"
 #include "submission_ui/AuthDataDialog.h"
@@ -133,6 +135,55 @@ TEST(WysylkaSigning, AuthorizationDataForABatchOfTwoCompanies) {
     EXPECT_EQ(offered, QStringList({"1132853869", "Jan", "1970-05-31", ""}));
     EXPECT_TRUE(logText(view).contains("Wysyłkę anulowano: niczego nie wysłano."))
         << logText(view).toStdString();
+}
+
+// JPK_V7 documents say who the taxpayer is: a company is refused before
+// anything is asked, a person's data are offered from the document.
+TEST(WysylkaSigning, AuthorizationDataOfJpkV7Documents) {
+    SimGateway sim;
+    ASSERT_FALSE(sim.url().isEmpty()) << "the local gateway did not start";
+    RealHome real(sim.url());
+    QTemporaryDir dir;
+    QString out, err;
+    QList<int> ids;
+    for (const bool natural : {true, false}) {
+        v7test::File f;
+        f.natural = natural;
+        f.nip = natural ? "1132853869" : "5261040828";
+        f.sales = {v7test::sale(f, "FV/1/2026", {{"K_19", "100.00"}, {"K_20", "23.00"}})};
+        const QString file = v7test::write(f, dir.filePath(natural ? "osoba.xml" : "spolka.xml"));
+        ASSERT_EQ(real.home.runCli({"store", file}, &out, &err), 0) << out.toStdString() << err.toStdString();
+        ids << out.trimmed().split('\n').last().trimmed().toInt();
+    }
+    ViewOn on(real.home);
+    TfrmWysylka &view = *on.view;
+    TScriptedDialogs dialogs;
+    TDialogsScope scope(&dialogs);
+    QStringList offered;
+    dialogs.onExec = [&](QDialog *d) {
+        auto *a = qobject_cast<TAuthDataDialog *>(d);
+        offered << a->identifier()->text() << a->firstName()->text() << a->surname()->text()
+                << a->birthDate()->text();
+        a->cancel()->Click();
+        return a->result();
+    };
+    view.menuItem("ZaznaczAll1")->trigger();
+    view.menuItem("WyslijDanymiAutoryzujacymi1")->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.last().contains("podatnik nie jest osobą fizyczną"));
+    EXPECT_TRUE(
+        dialogs.messages.last().contains("nr " + TDocumentSubject::Describe(on.dm.Connection(), ids[1])));
+    EXPECT_FALSE(
+        dialogs.messages.last().contains("nr " + TDocumentSubject::Describe(on.dm.Connection(), ids[0])));
+    EXPECT_TRUE(offered.isEmpty());
+
+    QSqlQuery unmark(on.dm.Connection());
+    unmark.prepare("UPDATE JPKDOKUMENTY SET CZY_ZAZNACZONO = 0 WHERE ID = ?");
+    unmark.addBindValue(ids[1]);
+    ASSERT_TRUE(unmark.exec());
+    view.refreshList();
+    view.menuItem("WyslijDanymiAutoryzujacymi1")->trigger();
+    EXPECT_EQ(offered, QStringList({"1132853869", "Jan", "Kowalski", "1980-05-05"}));
 }
 
 TEST(WysylkaSigning, TrustedProfileRoundTrip) {

@@ -608,13 +608,15 @@ void GatewayServer::process(const SessionPtr &s) {
         f.referenceNumber = s->ref;
         f.documentSha256 = s->meta.sha256;
         f.receivedSha256 = s->receivedSha256;
-        f.structureName = schemas_->form(s->meta.systemCode)->fileName;
+        // The form's KodFormularza: the document met the schema that fixes it.
+        const SchemaSet::Form *form = schemas_->form(s->meta.systemCode);
+        f.structureName = form->fileName;
         f.received = s->finishedAt;
         f.nip1 = r.nip1;
         f.kodUrzedu = r.kodUrzedu;
-        f.systemCode = s->meta.systemCode;
-        f.schemaVersion = s->meta.schemaVersion;
-        f.formCode = s->meta.formCode;
+        f.systemCode = form->systemCode;
+        f.schemaVersion = form->schemaVersion;
+        f.formCode = form->formCode.isEmpty() ? s->meta.formCode : form->formCode;
         QString why;
         upo = upoWriter_->write(f, &why);
         if (upo.isEmpty()) {

@@ -190,14 +190,18 @@ InitUploadCheck::run(const QByteArray &body, bool verifyQualified,
     }
     UploadMetadata meta = readMetadata(xmlDocGetRootElement(metadataDoc.get()));
 
+    // A form code is the whole KodFormularza: its kodSystemowy, its
+    // wersjaSchemy and its text, each as the form's schema fixes them.
     const SchemaSet::Form *form = schemas_.form(meta.systemCode);
-    if (!form || form->schemaVersion != meta.schemaVersion)
+    if (!form)
+        return refuse(150, QString(), meta.systemCode);
+    if (form->schemaVersion != meta.schemaVersion)
         return refuse(
-            150,
-            form
-                ? QStringLiteral("wersja schematu %1 zamiast %2").arg(meta.schemaVersion, form->schemaVersion)
-                : QString(),
+            150, QStringLiteral("wersja schematu %1 zamiast %2").arg(meta.schemaVersion, form->schemaVersion),
             meta.systemCode);
+    if (!form->formCode.isEmpty() && form->formCode != meta.formCode)
+        return refuse(150, QStringLiteral("kod formularza %1 zamiast %2").arg(meta.formCode, form->formCode),
+                      meta.formCode);
     for (int i = 0; i < meta.parts.size(); ++i)
         for (int j = i + 1; j < meta.parts.size(); ++j)
             if (meta.parts[i].md5 == meta.parts[j].md5)

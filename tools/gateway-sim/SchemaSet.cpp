@@ -26,6 +26,18 @@ xmlParserInputPtr schemaOnlyLoader(const char *url, const char *, xmlParserCtxtP
         return nullptr;
     return xmlNewInputFromFile(ctxt, QFile::encodeName(path).constData());
 }
+// The value of a global simple type with a single enumeration (the form
+// code's text, TKodFormularza); empty for any other type.
+QString onlyEnumeration(xmlNode *schema, const QString &typeName) {
+    const char *xs = "http://www.w3.org/2001/XMLSchema";
+    for (xmlNode *t : xml::children(schema, xs, "simpleType")) {
+        if (xml::attr(t, "name") != typeName)
+            continue;
+        const QList<xmlNode *> values = xml::descendants(t, xs, "enumeration");
+        return values.size() == 1 ? xml::attr(values.first(), "value") : QString();
+    }
+    return QString();
+}
 } // namespace
 
 SchemaSet::SchemaSet(const QString &folder) {
@@ -77,6 +89,9 @@ SchemaSet::SchemaSet(const QString &folder) {
                 else if (xml::attr(a, "name") == QLatin1String("wersjaSchemy"))
                     form.schemaVersion = xml::attr(a, "fixed");
             }
+            if (const QList<xmlNode *> ext = xml::descendants(el, xs, "extension"); !ext.isEmpty())
+                form.formCode = onlyEnumeration(xmlDocGetRootElement(doc.get()),
+                                                xml::attr(ext.first(), "base").section(QLatin1Char(':'), -1));
             if (!form.systemCode.isEmpty()) {
                 form.file = fi.absoluteFilePath();
                 form.fileName = fi.fileName();

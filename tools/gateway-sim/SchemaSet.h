@@ -11,13 +11,15 @@
 #include <mutex>
 
 // The schemas folder: InitUpload.xsd for the metadata and the JPK schemas,
-// each known by the kodSystemowy its KodFormularza fixes. Imports by URL
+// each known by what its KodFormularza fixes: the kodSystemowy, the
+// wersjaSchemy and the one code its text may hold. Imports by URL
 // resolve to the file of the same name in the folder, never to the network.
 class SchemaSet {
 public:
     struct Form {
         QString systemCode;    // "JPK_VAT (3)"
         QString schemaVersion; // "1-1"
+        QString formCode;      // "JPK_VAT": KodFormularza's text; empty when the schema leaves it open
         QString file;          // full path
         QString fileName;      // "Schemat_JPK_VAT(3)_v1-1.xsd"
     };
