@@ -12,12 +12,15 @@
 #include "shell/PathInit.h"
 #include "store/DocumentClaim.h"
 #include "store/dmJPK.h"
+#include "submission/AuthorizationData.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DllLib.h"
 #include "submission/DocumentSubject.h"
 #include "submission/GatewaySettings.h"
 #include "submission/GetUPO.h"
 #include "submission/MinistryCert.h"
+#include "submission/PendingSignature.h"
+#include "submission/Secret.h"
 #include "submission/SendJournal.h"
 #include "submission/SendOne.h"
 #include "submission/SubmissionStore.h"
@@ -50,16 +53,30 @@ void printLogLines(QTextStream &out, const QList<TLogLine> &lines) {
     out.flush();
 }
 
-QString stageText(int stage) {
+// How the metadata of a send is authenticated, for its stage lines.
+enum class Road { Signed, AuthData, Export, Import };
+
+QString stageText(int stage, Road road) {
     switch (stage) {
     case 0:
         return TCodeAndSendDoc::MsgWaiting();
     case 1:
         return QStringLiteral("Etap 1/5: kompresja i szyfrowanie pliku, metadane");
     case 2:
+        switch (road) {
+        case Road::AuthData:
+            return QStringLiteral("Etap 2/5: metadane z danymi autoryzującymi (bez podpisu)");
+        case Road::Export:
+            return QStringLiteral("Etap 2/5: eksport metadanych do podpisu");
+        case Road::Import:
+            return QStringLiteral("Etap 2/5: sprawdzanie podpisanych metadanych");
+        case Road::Signed:
+            break;
+        }
         return QStringLiteral("Etap 2/5: podpisywanie metadanych");
     case 3:
-        return QStringLiteral("Etap 3/5: wysyłanie podpisanych metadanych");
+        return road == Road::AuthData ? QStringLiteral("Etap 3/5: wysyłanie metadanych")
+                                      : QStringLiteral("Etap 3/5: wysyłanie podpisanych metadanych");
     case 4:
         return QStringLiteral("Etap 4/5: wysyłanie danych");
     default:
@@ -108,13 +125,59 @@ bool confirmFiling(CliContext &ctx, const QString &what, bool yes) {
     return answer == "t" || answer == "T" || answer == "tak" || answer == "Tak" || answer == "TAK";
 }
 
+QString subjectOf(const QFileInfo &file) {
+    return QStringLiteral("Plik: ") + file.fileName();
+}
+
+// The second step of the trusted profile (the signed file), or giving it up.
+int sendWaiting(CliContext &ctx, TSendOne &one, const QSqlDatabase &db, int key, const QString &subject,
+                const QString &signedFile, bool test, bool yes) {
+    const TSendJournal::TAttempt waiting = TSendOne::Waiting(db, key);
+    if (!waiting.found() || (test && !waiting.test)) {
+        ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << subject
+                << (waiting.found()
+                        ? " czeka na podpis na bramce produkcyjnej, nie testowej."
+                        : " nie czeka na podpis: najpierw wyeksportuj go (--export-unsigned PLIK).")
+                << Qt::endl;
+        return ExitRefused;
+    }
+    if (signedFile.isEmpty()) {
+        const TSendOne::TResult r = one.GiveUpSignature(key, waiting.test);
+        printLogLines(ctx.out, r.lines);
+        return ExitOk;
+    }
+    if (!waiting.test && !confirmFiling(ctx, QStringLiteral("dokument nr ") + subject, yes))
+        return ExitRefused;
+    ctx.out << kBlanks14 << "Operacja w toku......Proszę czekać" << Qt::endl;
+    const TSendOne::TResult r = one.ImportSigned(key, waiting.test, QFileInfo(signedFile).absoluteFilePath());
+    printLogLines(ctx.out, r.lines);
+    ctx.out << Qt::endl << kBlanks14 << "Operacja zakończona" << Qt::endl;
+    if (r.sent) {
+        ctx.out << TSendJournal(db).load(r.attempt).reference << Qt::endl;
+        return ExitOk;
+    }
+    // A file not taken is the input's; a stage that failed the system's.
+    return r.fileRefused || r.attempt == 0 || r.duplicate ? ExitRefused : ExitFailure;
+}
+
 } // namespace
 
-// send ID|FILE [--test | --yes] [--cert P12 --pass-file F]
+// send ID|FILE [--test | --yes] [--cert P12 --pass-file F | --token L --pin-file F [--module M] |
+//      --auth FILE]; send ID [--test] --export-unsigned FILE | --import-signed FILE [--yes] |
+//      --cancel-signing
 int cmdSend(CliContext &ctx) {
     using Option = TCliArgs::Option;
-    const TCliArgs args(ctx.args,
-                        {{"--test"}, {"--yes"}, {"--cert", Option::Value}, {"--pass-file", Option::Value}});
+    const TCliArgs args(ctx.args, {{"--test"},
+                                   {"--yes"},
+                                   {"--cancel-signing"},
+                                   {"--cert", Option::Value},
+                                   {"--pass-file", Option::Value},
+                                   {"--token", Option::Value},
+                                   {"--pin-file", Option::Value},
+                                   {"--module", Option::Value},
+                                   {"--auth", Option::Value},
+                                   {"--export-unsigned", Option::Value},
+                                   {"--import-signed", Option::Value}});
     if (!args.ok() || args.operands().size() > 1) {
         ctx.err << (args.ok() ? QStringLiteral("Nadmiarowy argument: ") + args.operands().at(1)
                               : args.error())
@@ -122,21 +185,52 @@ int cmdSend(CliContext &ctx) {
         return cliUsage(ctx, cliCommand("send"));
     }
     const QString target = args.operands().value(0), cert = args.value("--cert"),
-                  passFile = args.value("--pass-file");
+                  passFile = args.value("--pass-file"), token = args.value("--token"),
+                  pinFile = args.value("--pin-file"), module = args.value("--module"),
+                  authFile = args.value("--auth"), exportFile = args.value("--export-unsigned"),
+                  importFile = args.value("--import-signed");
     const bool test = args.has("--test");
     const bool yes = args.has("--yes");
-    if (target.isEmpty() || cert.isEmpty() != passFile.isEmpty() || (test && yes))
+    const bool cancelSigning = args.has("--cancel-signing");
+    const int ways = int(!cert.isEmpty()) + int(!token.isEmpty()) + int(!authFile.isEmpty()) +
+                     int(!exportFile.isEmpty()) + int(!importFile.isEmpty()) + int(cancelSigning);
+    if (target.isEmpty() || cert.isEmpty() != passFile.isEmpty() || token.isEmpty() != pinFile.isEmpty() ||
+        (!module.isEmpty() && token.isEmpty()) || (test && yes) || ways > 1)
         return cliUsage(ctx, cliCommand("send"));
+    for (const QString &f : {cert, passFile, pinFile, authFile, importFile})
+        if (!f.isEmpty() && !QFileInfo(f).isFile()) {
+            ctx.err << Consts::MarkErr << " Nie ma pliku: \"" << f << "\"" << Qt::endl;
+            return ExitRefused;
+        }
     if (!cert.isEmpty()) {
-        for (const QString &f : {cert, passFile})
-            if (!QFileInfo(f).isFile()) {
-                ctx.err << Consts::MarkErr << " Nie ma pliku: \"" << f << "\"" << Qt::endl;
-                return ExitRefused;
-            }
         // The signing library takes the certificate from these, with no dialog.
         qputenv("TALIRON_CERT_FILE", QFile::encodeName(QFileInfo(cert).absoluteFilePath()));
         qputenv("TALIRON_CERT_PASSWORD_FILE", QFile::encodeName(QFileInfo(passFile).absoluteFilePath()));
     }
+    if (!token.isEmpty()) {
+        // The token's only (or first valid) certificate, its PIN from the file.
+        qputenv("TALIRON_PKCS11_TOKEN", token.toUtf8());
+        qputenv("TALIRON_PKCS11_PIN_FILE", QFile::encodeName(QFileInfo(pinFile).absoluteFilePath()));
+        if (!module.isEmpty())
+            qputenv("TALIRON_PKCS11_MODULE", QFileInfo(module).exists()
+                                                 ? QFile::encodeName(QFileInfo(module).absoluteFilePath())
+                                                 : module.toUtf8());
+    }
+    // The authorization data hold an amount: read into memory of their own, never echoed.
+    std::shared_ptr<const TSecret> authData;
+    if (!authFile.isEmpty()) {
+        QString why;
+        authData = TAuthorizationData::Read(authFile, &why);
+        if (!authData) {
+            ctx.err << Consts::MarkErr << ' ' << why << Qt::endl;
+            return ExitRefused;
+        }
+    }
+    const bool trustedProfile = !exportFile.isEmpty() || !importFile.isEmpty() || cancelSigning;
+    const Road road = authData                ? Road::AuthData
+                      : !exportFile.isEmpty() ? Road::Export
+                      : !importFile.isEmpty() ? Road::Import
+                                              : Road::Signed;
 
     TPathInit paths(ctx.home);
     const TGatewaySettings settings = TGatewaySettings::load(paths);
@@ -146,6 +240,13 @@ int cmdSend(CliContext &ctx) {
         ctx.err << "Uwaga: " << expiry << Qt::endl;
     int key = 0;
     const bool byKey = cliParseKey(target, key) && !QFileInfo(target).isFile();
+    if (trustedProfile && !byKey) {
+        ctx.err << Consts::MarkErr
+                << " Podpis profilem zaufanym dotyczy dokumentu z bazy danych: podaj jego numer (taliron-cli "
+                   "list)."
+                << Qt::endl;
+        return ExitUsage;
+    }
     std::unique_ptr<TdmJPK> dm;
     if (byKey) {
         dm = std::make_unique<TdmJPK>();
@@ -162,7 +263,8 @@ int cmdSend(CliContext &ctx) {
         return ExitFailure;
     }
     QObject::connect(&pipeline, &TCodeAndSendDoc::stageStarted,
-                     [&](int stage) { ctx.err << stageText(stage) << Qt::endl; });
+                     [&](int stage) { ctx.err << stageText(stage, road) << Qt::endl; });
+    pipeline.setAuthData(authData);
     // A stop signal ends a wait for another send.
     pipeline.setWaiting([&ctx] { return ctx.stopSignal() == 0; });
 
@@ -173,6 +275,12 @@ int cmdSend(CliContext &ctx) {
             return ExitRefused;
         }
         const QString subject = TDocumentSubject::Describe(dm->Connection(), key);
+        TDocumentClaim claim(dm->Connection());
+        TSendOne one(dm->Connection(), pipeline, settings, claim);
+        one.setSignatureFolder(
+            TPendingSignature::DefaultRoot(paths.dataFolder(), dm->Connection().databaseName()));
+        if (trustedProfile && exportFile.isEmpty())
+            return sendWaiting(ctx, one, dm->Connection(), key, subject, importFile, test, yes);
         if (const QString why = TSendOne::Refusal(dm->Connection(), key, test); !why.isEmpty()) {
             ctx.out << kBlanks14 << Consts::MarkErr << " Dokument nr: " << subject
                     << " posiada już numer referencyjny: " << why << "." << Qt::endl;
@@ -180,11 +288,21 @@ int cmdSend(CliContext &ctx) {
         }
         if (const QString note = TSendOne::UnfinishedNote(dm->Connection(), key, test); !note.isEmpty())
             ctx.out << note << Qt::endl;
+        if (!exportFile.isEmpty()) {
+            // Nothing is sent yet: the filing's question comes with the signed file.
+            const QString out = QFileInfo(exportFile).absoluteFilePath();
+            ctx.out << kBlanks14 << "Operacja w toku......Proszę czekać" << Qt::endl;
+            const TSendOne::TResult r = one.ExportUnsigned(key, test, out);
+            printLogLines(ctx.out, r.lines);
+            ctx.out << Qt::endl << kBlanks14 << "Operacja zakończona" << Qt::endl;
+            if (!r.waiting)
+                return r.attempt == 0 ? ExitRefused : ExitFailure;
+            ctx.out << out << Qt::endl;
+            return ExitOk;
+        }
         if (!test && !confirmFiling(ctx, QStringLiteral("dokument nr ") + subject, yes))
             return ExitRefused;
         ctx.out << kBlanks14 << "Operacja w toku......Proszę czekać" << Qt::endl;
-        TDocumentClaim claim(dm->Connection());
-        TSendOne one(dm->Connection(), pipeline, settings, claim);
         const TSendOne::TResult r = one.Send(key, test);
         printLogLines(ctx.out, r.lines);
         ctx.out << Qt::endl << kBlanks14 << "Operacja zakończona" << Qt::endl;
@@ -217,6 +335,18 @@ int cmdSend(CliContext &ctx) {
             ctx.out << validator.GetValidationResultText().trimmed() << Qt::endl;
         return ExitRefused;
     }
+    if (authData) {
+        // A refusal the gateway would give (422) comes before anything is sent.
+        QString note;
+        if (const QString why = TAuthorizationData::Refusal(info.absoluteFilePath(), &note); !why.isEmpty()) {
+            ctx.out << kBlanks14 << Consts::MarkErr
+                    << " Nie wysłano z danymi autoryzującymi: " << subjectOf(info) << Qt::endl
+                    << kBlanks24 << why << Qt::endl;
+            return ExitRefused;
+        }
+        if (!note.isEmpty())
+            ctx.out << kBlanks24 << note << Qt::endl;
+    }
     if (!test && !confirmFiling(ctx, QStringLiteral("plik ") + info.fileName(), yes))
         return ExitRefused;
     QString fileToSend = info.absoluteFilePath();
@@ -234,7 +364,7 @@ int cmdSend(CliContext &ctx) {
         }
         fileToSend = work.fileName();
     }
-    const QString subject = QStringLiteral("Plik: ") + info.fileName();
+    const QString subject = subjectOf(info);
 
     ctx.out << kBlanks14 << "Operacja w toku......Proszę czekać" << Qt::endl;
     pipeline.startTransaction();

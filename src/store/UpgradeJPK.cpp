@@ -137,7 +137,7 @@ void TUpgradeJPK::due() const {
 // Every step in order, stopping at the first that fails.
 bool TUpgradeJPK::steps() {
     return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety() &&
-           stepSendJournal() && stepV7();
+           stepSendJournal() && stepV7() && stepAuthIdentities();
 }
 
 bool TUpgradeJPK::runSteps() {
@@ -785,6 +785,31 @@ bool TUpgradeJPK::stepV7() {
         if (ok && viewsDue)
             ok = RunSqlScript(QStringLiteral("view.sql"));
         return ok;
+    } catch (const StepError &) {
+        return false;
+    }
+}
+
+// ---- income authorization data ------------------------------------------------
+
+// The person who signs a company's documents with income authorization
+// data, remembered per company (never the amount); the company's deletion
+// takes it along.
+bool TUpgradeJPK::stepAuthIdentities() {
+    try {
+        if (!relationExists(QStringLiteral("JPK_DANE_AUTORYZUJACE")))
+            exec(QStringLiteral("CREATE TABLE JPK_DANE_AUTORYZUJACE (\n"
+                                "    ID_FIRMA        INTEGER NOT NULL,\n"
+                                "    IDENTYFIKATOR   VARCHAR(20) CHARACTER SET UTF8,\n"
+                                "    IMIE            VARCHAR(30) CHARACTER SET UTF8,\n"
+                                "    NAZWISKO        VARCHAR(81) CHARACTER SET UTF8,\n"
+                                "    DATA_URODZENIA  DATE,\n"
+                                "    DATA_ZMIANY     TIMESTAMP,\n"
+                                "    CONSTRAINT PK_JPK_DANE_AUTORYZUJACE PRIMARY KEY (ID_FIRMA),\n"
+                                "    CONSTRAINT FK_JPK_DANE_AUTORYZUJACE FOREIGN KEY (ID_FIRMA) REFERENCES "
+                                "JPKFIRMY (ID) ON UPDATE CASCADE ON DELETE CASCADE\n"
+                                ")"));
+        return true;
     } catch (const StepError &) {
         return false;
     }

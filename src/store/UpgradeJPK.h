@@ -43,6 +43,7 @@ private:
     bool stepSendJournal();
     // JPK_V7 documents.
     bool stepV7();
+    bool stepAuthIdentities();
     bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);

@@ -1,7 +1,10 @@
 #include "submission/CodeAndSendDoc.h"
 
+#include "signer/VantelSignXML.h"
 #include "submission/DllLib.h"
 #include "submission/FormPost.h"
+#include "submission/PendingSignature.h"
+#include "submission/Secret.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +16,8 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +101,58 @@ QString TCodeAndSendDoc::MsgStage2NoFile() {
     return QStringLiteral(
         "Błąd na etapie 2/5 (podpisywanie metadanych) - nie wygenerował się podpisany plik \"*.xades\"");
 }
+QString TCodeAndSendDoc::MsgStage1AuthData() {
+    return kBlanks19 + QStringLiteral("Błąd na etapie 1/5 (dane autoryzujące) - dane autoryzujące nie są "
+                                      "dokumentem DaneAutoryzujace zgodnym ze schematem SIG-2008 (NIP lub "
+                                      "PESEL, pierwsze imię, nazwisko, data urodzenia, kwota)");
+}
+QString TCodeAndSendDoc::MsgExportWrite(const QString &file) {
+    return QStringLiteral("Błąd na etapie 2/5 (eksport metadanych do podpisu) - nie można zapisać pliku \"") +
+           file + QStringLiteral("\"; niczego nie wysłano.");
+}
+QString TCodeAndSendDoc::MsgExportKeep() {
+    return QStringLiteral("Błąd na etapie 2/5 (eksport metadanych do podpisu) - nie można przechować "
+                          "zaszyfrowanych danych w prywatnym folderze programu; niczego nie wysłano.");
+}
+QString TCodeAndSendDoc::MsgImport(int status, const QString &file) {
+    const QString head = QStringLiteral("Błąd na etapie 2/5 (import podpisanych metadanych) - ");
+    const QString tail = QStringLiteral(" Niczego nie wysłano; wysyłka nadal czeka na podpis.");
+    switch (status) {
+    case VANTEL_IMPORT_E_INPUT:
+        return head + QStringLiteral("nie można odczytać pliku \"%1\" jako XML.").arg(file) + tail;
+    case VANTEL_IMPORT_E_NOT_SIGNED:
+        return head +
+               QStringLiteral("plik \"%1\" nie jest podpisany: podpisz go profilem zaufanym i pobierz "
+                              "podpisany plik.")
+                   .arg(file) +
+               tail;
+    case VANTEL_IMPORT_E_SIGNATURE:
+        return head +
+               QStringLiteral("podpis w pliku \"%1\" nie jest poprawny (więcej niż jeden podpis, podpis "
+                              "zewnętrzny, nie obejmuje całych metadanych albo nie zgadza się z "
+                              "treścią - plik zmieniono po podpisaniu).")
+                   .arg(file) +
+               tail;
+    case VANTEL_IMPORT_E_OTHER_METADATA:
+        return head +
+               QStringLiteral("plik \"%1\" podpisuje inne metadane niż wyeksportowane do podpisu dla tego "
+                              "dokumentu (inny dokument albo wcześniejszy eksport). Podpisz plik "
+                              "wyeksportowany ostatnio.")
+                   .arg(file) +
+               tail;
+    case VANTEL_IMPORT_E_EXPORTED:
+        return head +
+               QStringLiteral("brak wyeksportowanych metadanych tej wysyłki w prywatnym folderze programu "
+                              "(usunięto je albo eksport zrobiono na innym stanowisku); wyeksportuj "
+                              "dokument do podpisu ponownie.");
+    case VANTEL_IMPORT_E_WRITE:
+        return head +
+               QStringLiteral("nie można zapisać podpisanych metadanych w prywatnym folderze programu.") +
+               tail;
+    default:
+        return head + QStringLiteral("biblioteka podpisu nie sprawdziła pliku \"%1\".").arg(file) + tail;
+    }
+}
 QString TCodeAndSendDoc::MsgStage3Data() {
     return QStringLiteral("Błąd na etapie 3/5 (wysyłanie podpisanych metadanych) - (niepoprawne dane)");
 }
@@ -169,6 +226,38 @@ bool TCodeAndSendDoc::Completed(TSendState &s, int stage) {
     return true;
 }
 
+bool TCodeAndSendDoc::TakeTurn(QLockFile &lock, TSendState &s) {
+    // Sends of one database take turns in its work folder; a lock left by
+    // a process that died is taken over.
+    lock.setStaleLockTime(0);
+    bool told = false;
+    while (!lock.tryLock(500)) {
+        if (lock.error() != QLockFile::LockFailedError || (waiting_ && !waiting_())) {
+            s.message = MsgCancelledWait();
+            return false;
+        }
+        if (!told)
+            emit stageStarted(0);
+        told = true;
+    }
+    return true;
+}
+
+bool TCodeAndSendDoc::PlaceSource(const QString &sJPKFile, TSendState &s, QString &copied) {
+    const QFileInfo source(sJPKFile);
+    s.name = source.completeBaseName();
+    s.folder = workFolder_;
+    if (QDir(source.absolutePath()) == QDir(workFolder_) &&
+        source.fileName() == s.name + QStringLiteral(".xml"))
+        return true;
+    copied = s.work(QStringLiteral(".xml"));
+    QFile::remove(copied);
+    if (QFile::copy(source.absoluteFilePath(), copied))
+        return true;
+    copied.clear();
+    return false;
+}
+
 bool TCodeAndSendDoc::sendJPK(const QString &sJPKFile, QString &outMessage, bool test) {
     // Every send starts afresh: a message belongs to the send that failed.
     state_ = TSendState();
@@ -180,41 +269,19 @@ bool TCodeAndSendDoc::sendJPK(const QString &sJPKFile, QString &outMessage, bool
         outMessage = s.message;
         return false;
     }
-    // Sends of one database take turns in its work folder; a lock left by
-    // a process that died is taken over.
     QLockFile lock(workFolder_ + QStringLiteral(".send.lock"));
-    lock.setStaleLockTime(0);
-    bool told = false;
-    while (!lock.tryLock(500)) {
-        if (lock.error() != QLockFile::LockFailedError || (waiting_ && !waiting_())) {
-            s.message = MsgCancelledWait();
-            outMessage = s.message;
-            return false;
-        }
-        if (!told)
-            emit stageStarted(0);
-        told = true;
+    if (!TakeTurn(lock, s)) {
+        outMessage = s.message;
+        return false;
     }
 
-    const QFileInfo source(sJPKFile);
-    s.name = source.completeBaseName();
-    s.folder = workFolder_;
     QString copied;
-    bool ready = true;
-    if (QDir(source.absolutePath()) != QDir(workFolder_) ||
-        source.fileName() != s.name + QStringLiteral(".xml")) {
-        copied = s.work(QStringLiteral(".xml"));
-        QFile::remove(copied);
-        ready = QFile::copy(source.absoluteFilePath(), copied);
-        if (!ready)
-            copied.clear();
-    }
-
+    const bool ready = PlaceSource(sJPKFile, s, copied);
     DeleteStaleFiles(s);
     bool ok = ready && PrepareUploadFiles(s);
     if (!ready)
         s.message = MsgStage1Generate();
-    ok = ok && Completed(s, 1) && SignUploadMetadata(s) && Completed(s, 2);
+    ok = ok && Completed(s, 1) && AuthenticateMetadata(s) && Completed(s, 2);
     if (ok && s.test && isTestTransaction) {
         isTestTransaction = false;
         ok = ConfirmTestSend();
@@ -225,6 +292,118 @@ bool TCodeAndSendDoc::sendJPK(const QString &sJPKFile, QString &outMessage, bool
     DeleteWorkFiles(s);
     if (!copied.isEmpty())
         QFile::remove(copied);
+    outMessage = s.message;
+    return ok;
+}
+
+bool TCodeAndSendDoc::exportUnsigned(const QString &sJPKFile, const QString &keepFolder,
+                                     const QString &outFile, QString &outMessage, bool test) {
+    state_ = TSendState();
+    TSendState &s = state_;
+    s.test = test;
+    if (workFolder_.isEmpty() || keepFolder.isEmpty()) {
+        s.message = workFolder_.isEmpty() ? MsgStage1Generate() : MsgExportKeep();
+        outMessage = s.message;
+        return false;
+    }
+    QLockFile lock(workFolder_ + QStringLiteral(".send.lock"));
+    if (!TakeTurn(lock, s)) {
+        outMessage = s.message;
+        return false;
+    }
+    // The metadata carries no authorization data: the signature stands for them.
+    const std::shared_ptr<const TSecret> auth = std::exchange(authData_, nullptr);
+    QString copied;
+    const bool ready = PlaceSource(sJPKFile, s, copied);
+    DeleteStaleFiles(s);
+    bool ok = ready && PrepareUploadFiles(s);
+    authData_ = auth;
+    if (!ready)
+        s.message = MsgStage1Generate();
+    ok = ok && Completed(s, 1);
+    if (ok) {
+        emit stageStarted(2);
+        // Kept first, then given to the user: a file out for signing always
+        // has its parts to come back to.
+        for (const char *suffix : {".upload.xml", ".zip.aes"}) {
+            const QString from = s.work(QLatin1String(suffix));
+            const QString to = keepFolder + s.name + QLatin1String(suffix);
+            QFile::remove(to);
+            if (!QFile::copy(from, to) ||
+                !QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                ok = false;
+                s.message = MsgExportKeep();
+                break;
+            }
+        }
+        int result = -1;
+        if (ok) {
+            try {
+                result = TdllLib::DoExportUnsignedMetadata(
+                    pack(keepFolder + s.name + QStringLiteral(".upload.xml")), pack(outFile));
+            } catch (...) {
+                result = -1;
+            }
+            if (result != VANTEL_EXPORT_OK) {
+                ok = false;
+                s.message = MsgExportWrite(outFile);
+            }
+        }
+        if (!ok)
+            for (const char *suffix : {".upload.xml", ".zip.aes"})
+                QFile::remove(keepFolder + s.name + QLatin1String(suffix));
+    }
+    DeleteWorkFiles(s);
+    if (!copied.isEmpty())
+        QFile::remove(copied);
+    outMessage = s.message;
+    return ok;
+}
+
+bool TCodeAndSendDoc::sendSigned(const QString &keepFolder, const QString &signedFile, QString &outMessage,
+                                 bool test) {
+    state_ = TSendState();
+    TSendState &s = state_;
+    s.test = test;
+    s.folder = keepFolder.endsWith(QLatin1Char('/')) ? keepFolder : keepFolder + QLatin1Char('/');
+    s.name = TPendingSignature::KeptName(s.folder);
+    // Stage 1 was done at the export.
+    s.stage = 1;
+    if (workFolder_.isEmpty() || s.name.isEmpty()) {
+        s.message = MsgImport(VANTEL_IMPORT_E_EXPORTED, signedFile);
+        outMessage = s.message;
+        return false;
+    }
+    QLockFile lock(workFolder_ + QStringLiteral(".send.lock"));
+    if (!TakeTurn(lock, s)) {
+        outMessage = s.message;
+        return false;
+    }
+    emit stageStarted(2);
+    const QString taken = s.work(QStringLiteral(".upload.signed.xml"));
+    QFile::remove(taken);
+    int result = -1;
+    try {
+        result = TdllLib::DoImportSignedMetadata(pack(s.work(QStringLiteral(".upload.xml"))),
+                                                 pack(signedFile), pack(taken));
+    } catch (...) {
+        result = -1;
+    }
+    if (result != VANTEL_IMPORT_OK || !QFileInfo::exists(taken)) {
+        QFile::remove(taken);
+        s.message = MsgImport(result, signedFile);
+        outMessage = s.message;
+        return false;
+    }
+    s.metadata = taken;
+    bool ok = Completed(s, 2);
+    if (ok && s.test && isTestTransaction) {
+        isTestTransaction = false;
+        ok = ConfirmTestSend();
+    }
+    ok = ok && SendSignedMetadata(s) && Completed(s, 3);
+    ok = ok && SendEncryptedFile(s) && Completed(s, 4);
+    ok = ok && FinishTransfer(s) && Completed(s, 5);
     outMessage = s.message;
     return ok;
 }
@@ -257,12 +436,22 @@ bool TCodeAndSendDoc::PrepareUploadFiles(TSendState &s) {
     try {
         TdllLib::GetEDeklDLLFunction(QStringLiteral("ZipContent_ext"), s.folder,
                                      s.work(QStringLiteral(".xml")), s.work(QStringLiteral(".zip")));
-        result = TdllLib::DoJpkInitUploadFile(pack(s.folder), pack(s.name + QStringLiteral(".xml")),
-                                              pack(s.name + QStringLiteral(".upload.xml")),
-                                              pack(s.name + QStringLiteral(".zip")),
-                                              pack(s.name + QStringLiteral(".zip.aes")), pack(key));
+        if (authData_)
+            result = TdllLib::DoJpkInitUploadFileWithAuthData(
+                pack(s.folder), pack(s.name + QStringLiteral(".xml")),
+                pack(s.name + QStringLiteral(".upload.xml")), pack(s.name + QStringLiteral(".zip")),
+                pack(s.name + QStringLiteral(".zip.aes")), pack(key), authData_->data());
+        else
+            result = TdllLib::DoJpkInitUploadFile(pack(s.folder), pack(s.name + QStringLiteral(".xml")),
+                                                  pack(s.name + QStringLiteral(".upload.xml")),
+                                                  pack(s.name + QStringLiteral(".zip")),
+                                                  pack(s.name + QStringLiteral(".zip.aes")), pack(key));
     } catch (...) {
         result = -1;
+    }
+    if (result == VANTEL_INIT_E_AUTHDATA) {
+        s.message = MsgStage1AuthData();
+        return false;
     }
     if (result != 0) {
         s.message = MsgStage1Generate();
@@ -284,6 +473,15 @@ void TCodeAndSendDoc::ChooseCertificate() {
     } catch (...) {
         certificate = QStringList();
     }
+}
+
+bool TCodeAndSendDoc::AuthenticateMetadata(TSendState &s) {
+    if (!authData_)
+        return SignUploadMetadata(s);
+    // The authorization data stand in for the signature: the metadata goes as it is.
+    emit stageStarted(2);
+    s.metadata = s.work(QStringLiteral(".upload.xml"));
+    return true;
 }
 
 bool TCodeAndSendDoc::SignUploadMetadata(TSendState &s) {
@@ -322,6 +520,7 @@ bool TCodeAndSendDoc::SignUploadMetadata(TSendState &s) {
         s.message = MsgStage2NoFile();
         return false;
     }
+    s.metadata = s.work(QStringLiteral(".upload.xades.xml"));
     return true;
 }
 
@@ -337,8 +536,7 @@ bool TCodeAndSendDoc::SendSignedMetadata(TSendState &s) {
         url += QStringLiteral("?enableValidateQualifiedSignature=false");
     bool read = false;
     try {
-        const QString answer =
-            TdllLib::SendStreamHttpsUni(pack(url), pack(s.work(QStringLiteral(".upload.xades.xml"))));
+        const QString answer = TdllLib::SendStreamHttpsUni(pack(url), pack(s.metadata));
         read = ReadUploadAnswer(answer, s);
     } catch (...) {
         s.message = MsgStage3Data();

@@ -3,16 +3,22 @@
 #include "submission/GatewaySettings.h"
 #include "submission/SendState.h"
 
+class TSecret;
+
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Sends one JPK file to the Ministry's document gateway in five stages:
 //   1/5 zip (brevik) and encrypt with the InitUpload metadata (signing library)
-//   2/5 choose a certificate once per object and sign the metadata
+//   2/5 choose a certificate once per object and sign the metadata; with
+//       income authorization data (setAuthData) the metadata carries them
+//       encrypted and goes unsigned
 //   3/5 send the signed metadata to InitUploadSigned, read Url,
 //       ReferenceNumber and BlobName from the answer
 //   4/5 upload the encrypted file to the returned address
@@ -53,6 +59,23 @@ public:
     // the failing stage's message (empty on success and on a declined test
     // send).
     bool sendJPK(const QString &sJPKFile, QString &outMessage, bool test);
+
+    // Income authorization data (a DaneAutoryzujace document) in place of a
+    // signature for the sends that follow; null: a certificate signs.
+    void setAuthData(std::shared_ptr<const TSecret> document) { authData_ = std::move(document); }
+    bool HasAuthData() const { return authData_ != nullptr; }
+
+    // Trusted profile, first step: stage 1, then the unsigned metadata is
+    // written to outFile for the user to sign elsewhere, and the encrypted
+    // part and the metadata are moved to keepFolder (the document in clear
+    // and the zip go). True when both are in place.
+    bool exportUnsigned(const QString &sJPKFile, const QString &keepFolder, const QString &outFile,
+                        QString &outMessage, bool test);
+    // Second step: the signed file is checked against the metadata kept in
+    // keepFolder (the signing library: one signature, enveloped or
+    // enveloping, over exactly that metadata), taken byte for byte as stage
+    // 2 and sent from stage 3. keepFolder stays for the caller to remove.
+    bool sendSigned(const QString &keepFolder, const QString &signedFile, QString &outMessage, bool test);
     // The reference number of the last InitUploadSigned answer read.
     QString GetReferenceNumber() const { return state_.referenceNumber; }
     // Everything the last send found out.
@@ -90,6 +113,11 @@ public:
     static QString MsgStage2NoCertificate();
     static QString MsgStage2();
     static QString MsgStage2NoFile();
+    static QString MsgStage1AuthData();
+    static QString MsgExportWrite(const QString &file);
+    static QString MsgExportKeep();
+    // Why a signed file was not taken (VantelImportStatus).
+    static QString MsgImport(int status, const QString &file);
     static QString MsgStage3Data();
     static QString MsgStage3Server();
     static QString MsgStage3Reference(const QString &given);
@@ -120,6 +148,13 @@ private:
     QStringList ListStaleFiles(const TSendState &s) const;
     bool PrepareUploadFiles(TSendState &s);
     bool SignUploadMetadata(TSendState &s);
+    // Stage 2 as the send is authenticated: signed, or AuthData.
+    bool AuthenticateMetadata(TSendState &s);
+    // Waits for this work folder's turn; false (with the message) when the
+    // wait was given up.
+    bool TakeTurn(QLockFile &lock, TSendState &s);
+    // The file to send as N.xml in the work folder; the copy made, if any.
+    bool PlaceSource(const QString &sJPKFile, TSendState &s, QString &copied);
     bool ConfirmTestSend();
     bool SendSignedMetadata(TSendState &s);
     bool SendEncryptedFile(TSendState &s);
@@ -137,5 +172,6 @@ private:
 
     TSendState state_;
     std::optional<QStringList> certificate;
+    std::shared_ptr<const TSecret> authData_;
     bool isTestTransaction = false;
 };

@@ -32,6 +32,11 @@ using SignFunction = decltype(&::DoSignXMLFile);
 using SignWithSerialFunction = decltype(&::DoSignXMLFile_WithSerial);
 using SelectCertificateFunction = decltype(&::SelectX509Certificate);
 using BlobFunction = decltype(&::SendJpkBlobToAzure);
+using InitUploadAuthFunction = decltype(&::DoJpkInitUploadFileWithAuthData);
+using BuildAuthFunction = decltype(&::BuildJpkAuthData);
+using TaxpayerKindFunction = decltype(&::JpkTaxpayerKind);
+using ExportUnsignedFunction = decltype(&::DoExportUnsignedMetadata);
+using ImportSignedFunction = decltype(&::DoImportSignedMetadata);
 
 // A packed text as the signing library reads it: its UTF-8 bytes.
 const char *bytes(const QString &packed) {
@@ -149,6 +154,41 @@ int TdllLib::DoSignXMLFile2(const QString &P1, const QString &P2, const QString 
 int TdllLib::SendJpkBlobToAzure(const QString &P1, const QString &P2) {
     return callExport<BlobFunction>(VantelSignFileName(), QStringLiteral("SendJpkBlobToAzure"), kLoad,
                                     [&](BlobFunction fn) { return fn(bytes(P1), bytes(P2)); });
+}
+
+int TdllLib::DoJpkInitUploadFileWithAuthData(const QString &P1, const QString &P2, const QString &P3,
+                                             const QString &P4, const QString &P5, const QString &P6,
+                                             const char *authData) {
+    return callExport<InitUploadAuthFunction>(
+        VantelSignFileName(), QStringLiteral("DoJpkInitUploadFileWithAuthData"), kLoad,
+        [&](InitUploadAuthFunction fn) {
+            return fn(bytes(P1), bytes(P2), bytes(P3), bytes(P4), bytes(P5), bytes(P6), authData);
+        });
+}
+
+int TdllLib::BuildJpkAuthData(const QString &P1, const QString &P2, const QString &P3, const QString &P4,
+                              const char *amount, char *out, int outSize) {
+    return callExport<BuildAuthFunction>(
+        VantelSignFileName(), QStringLiteral("BuildJpkAuthData"), kLoad, [&](BuildAuthFunction fn) {
+            return fn(bytes(P1), bytes(P2), bytes(P3), bytes(P4), amount, out, outSize);
+        });
+}
+
+int TdllLib::JpkTaxpayerKind(const QString &P1) {
+    return callExport<TaxpayerKindFunction>(VantelSignFileName(), QStringLiteral("JpkTaxpayerKind"), kLoad,
+                                            [&](TaxpayerKindFunction fn) { return fn(bytes(P1)); });
+}
+
+int TdllLib::DoExportUnsignedMetadata(const QString &P1, const QString &P2) {
+    return callExport<ExportUnsignedFunction>(
+        VantelSignFileName(), QStringLiteral("DoExportUnsignedMetadata"), kLoad,
+        [&](ExportUnsignedFunction fn) { return fn(bytes(P1), bytes(P2)); });
+}
+
+int TdllLib::DoImportSignedMetadata(const QString &P1, const QString &P2, const QString &P3) {
+    return callExport<ImportSignedFunction>(
+        VantelSignFileName(), QStringLiteral("DoImportSignedMetadata"), kLoad,
+        [&](ImportSignedFunction fn) { return fn(bytes(P1), bytes(P2), bytes(P3)); });
 }
 
 QStringList TdllLib::GetCert() {

@@ -64,6 +64,18 @@ public:
     // failure.
     static int DoSignXMLFile2(const QString &P1, const QString &P2, const QString &P3);
     static int SendJpkBlobToAzure(const QString &P1, const QString &P2);
+    // DoJpkInitUploadFileWithAuthData; authData: the DaneAutoryzujace
+    // document's bytes, zero-terminated, passed as they are.
+    static int DoJpkInitUploadFileWithAuthData(const QString &P1, const QString &P2, const QString &P3,
+                                               const QString &P4, const QString &P5, const QString &P6,
+                                               const char *authData);
+    // BuildJpkAuthData: the identity fields packed, the amount as UTF-8
+    // bytes; the document goes into out (a buffer of outSize bytes).
+    static int BuildJpkAuthData(const QString &P1, const QString &P2, const QString &P3, const QString &P4,
+                                const char *amount, char *out, int outSize);
+    static int JpkTaxpayerKind(const QString &P1);
+    static int DoExportUnsignedMetadata(const QString &P1, const QString &P2);
+    static int DoImportSignedMetadata(const QString &P1, const QString &P2, const QString &P3);
     // SelectX509Certificate's answer "id#f1#f2" as one line
     // "f1 - f2$id"; any other shape gives an empty list.
     static QStringList GetCert();

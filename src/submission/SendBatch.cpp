@@ -4,8 +4,10 @@
 #include "shell/Consts.h"
 #include "store/DocumentClaim.h"
 #include "store/ThreadConnection.h"
+#include "submission/AuthIdentity.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DocumentSubject.h"
+#include "submission/Secret.h"
 #include "submission/SendOne.h"
 
 #include <QSqlDatabase>
@@ -22,6 +24,11 @@ TSendBatch::TSendBatch(const QString &sourceConnection, const TGatewaySettings &
 
 TSendBatch::~TSendBatch() = default;
 
+void TSendBatch::setAuthData(QHash<int, std::shared_ptr<const TSecret>> byCompany) {
+    authorized_ = true;
+    authData_ = std::move(byCompany);
+}
+
 QStringList TSendBatch::Refusals(const QSqlDatabase &db, const QList<int> &ids, bool test) {
     QStringList out;
     for (int id : ids)
@@ -31,6 +38,15 @@ QStringList TSendBatch::Refusals(const QSqlDatabase &db, const QList<int> &ids, 
 }
 
 void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
+    // The amounts go as soon as the batch is over, however it ends.
+    struct Forget {
+        TCodeAndSendDoc &pipeline;
+        QHash<int, std::shared_ptr<const TSecret>> &data;
+        ~Forget() {
+            pipeline.setAuthData(nullptr);
+            data.clear();
+        }
+    } forget{*pipeline_, authData_};
     const TThreadConnection connection(source_);
     const QSqlDatabase db = connection.opened();
     // For the batch's length: the stages are told from the worker thread,
@@ -55,6 +71,8 @@ void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
     pipeline_->setWaiting([&task] { return !task.isCancelled(); });
     TDocumentClaim claim(db);
     TSendOne one(db, *pipeline_, settings_, claim);
+    if (!signatureRoot_.isEmpty())
+        one.setSignatureFolder(signatureRoot_);
     const auto lines = [&task, &events](const QList<TLogLine> &l) {
         if (events.lines)
             task.post([f = events.lines, l] { f(l); });
@@ -65,8 +83,22 @@ void TSendBatch::run(TBackgroundTask &task, const TBatchEvents &events) {
         if (events.progress)
             task.post([f = events.progress, i, count, id = ids_[i]] { f(i + 1, count, id); });
         try {
-            const TSendOne::TResult r = one.Send(ids_[i], test_);
-            r.sent ? ++sent_ : ++failedCount_;
+            if (authorized_) {
+                const auto data = authData_.value(TAuthIdentity::CompanyOf(db, ids_[i]));
+                if (!data) {
+                    ++failedCount_;
+                    lines(TSendOne::FailedLines(TDocumentSubject::Describe(db, ids_[i]), QString(),
+                                                QStringLiteral("Brak danych autoryzujących dla firmy tego "
+                                                               "dokumentu; niczego nie wysłano."),
+                                                0));
+                    continue;
+                }
+                pipeline_->setAuthData(data);
+            }
+            const TSendOne::TResult r = road_ == Road::Export   ? one.ExportUnsigned(ids_[i], test_, file_)
+                                        : road_ == Road::Import ? one.ImportSigned(ids_[i], test_, file_)
+                                                                : one.Send(ids_[i], test_);
+            r.sent ? ++sent_ : r.waiting && !r.fileRefused ? ++waiting_ : ++failedCount_;
             lines(r.lines);
         } catch (const std::exception &e) {
             // One document's trouble with the database never ends the batch.

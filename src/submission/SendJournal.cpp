@@ -33,6 +33,7 @@ const struct {
     {TSendJournal::State::Filed, "PRZYJETA", "przyjęta, UPO zapisane"},
     {TSendJournal::State::Refused, "ODRZUCONA", "odrzucona przez bramkę"},
     {TSendJournal::State::Duplicate, "DUPLIKAT", "duplikat wcześniejszej wysyłki"},
+    {TSendJournal::State::AwaitingSignature, "PODPIS", "czeka na podpis (profil zaufany)"},
 };
 
 TSendJournal::State stateOf(const QString &name) {
@@ -144,6 +145,10 @@ void TSendJournal::setFailed(int attempt, const QString &message) {
     touch(attempt, "STAN = 'BLAD', BLAD = ?", {text(message.trimmed())});
 }
 
+void TSendJournal::setAwaitingSignature(int attempt, const QString &note) {
+    touch(attempt, "STAN = 'PODPIS', BLAD = ?", {text(note.trimmed())});
+}
+
 void TSendJournal::setDuplicate(int attempt, const QString &original, const QString &description) {
     touch(attempt, "STAN = 'DUPLIKAT', NR_REF_ORYGINALU = ?, OPIS = ?", {original, text(description)});
 }
@@ -240,6 +245,11 @@ TSendJournal::TAttempt TSendJournal::latest(int document, bool test) const {
     return select(QStringLiteral("WHERE ID_DOKUMENTU = ? AND CZY_TESTOWA = ? ORDER BY ID DESC ROWS 1"),
                   {document, test ? 1 : 0})
         .value(0);
+}
+
+TSendJournal::TAttempt TSendJournal::awaitingSignature(int document, bool test) const {
+    const TAttempt a = latest(document, test);
+    return a.state == State::AwaitingSignature ? a : TAttempt();
 }
 
 TSendJournal::TAttempt TSendJournal::latestWithReference(int document, bool test) const {

@@ -21,12 +21,14 @@ class TSendJournal {
 public:
     // What an attempt has come to.
     enum class State {
-        Running,   // W_TOKU: under way, or its process died (see owner)
-        Failed,    // BLAD: a stage failed; the message is in error
-        Sent,      // WYSLANA: all five stages done, the receipt pending
-        Filed,     // PRZYJETA: the checked receipt is kept
-        Refused,   // ODRZUCONA: the gateway refused it for good (4xx, 300, 110)
-        Duplicate, // DUPLIKAT: the gateway names another filing as the original
+        Running,           // W_TOKU: under way, or its process died (see owner)
+        Failed,            // BLAD: a stage failed; the message is in error
+        Sent,              // WYSLANA: all five stages done, the receipt pending
+        Filed,             // PRZYJETA: the checked receipt is kept
+        Refused,           // ODRZUCONA: the gateway refused it for good (4xx, 300, 110)
+        Duplicate,         // DUPLIKAT: the gateway names another filing as the original
+        AwaitingSignature, // PODPIS: stage 1 done, the unsigned metadata out for a
+                           // trusted-profile signature (nothing sent yet)
     };
 
     struct TAttempt {
@@ -65,6 +67,9 @@ public:
     // A later stage is done (4, 5: all done).
     void setStage(int attempt, int stage);
     void setFailed(int attempt, const QString &message);
+    // The unsigned metadata went out to be signed elsewhere; note: why the
+    // last signed file was not taken (empty: none came back yet).
+    void setAwaitingSignature(int attempt, const QString &note = QString());
     // The gateway names the original filing (170 at InitUploadSigned).
     void setDuplicate(int attempt, const QString &original, const QString &description);
     // An answer of Status: the code and its description; state follows.
@@ -78,6 +83,9 @@ public:
     TAttempt load(int attempt) const;
     // The document's latest attempt to this gateway kind, if any.
     TAttempt latest(int document, bool test) const;
+    // The document's latest attempt to this gateway kind when it waits for
+    // a signature; else none.
+    TAttempt awaitingSignature(int document, bool test) const;
     // The latest attempt with a reference number.
     TAttempt latestWithReference(int document, bool test) const;
     // The attempt of a reference number (the latest, when several).

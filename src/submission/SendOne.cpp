@@ -3,9 +3,12 @@
 #include "common/Error.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "shell/Consts.h"
+#include "signer/VantelSignXML.h"
 #include "store/DocumentClaim.h"
+#include "submission/AuthorizationData.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DocumentSubject.h"
+#include "submission/PendingSignature.h"
 #include "submission/SendJournal.h"
 
 #include <QCryptographicHash>
@@ -49,6 +52,31 @@ QString fileDigest(const QString &file) {
     if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
         return QString();
     return QString::fromLatin1(hash.result().toBase64());
+}
+
+struct Release {
+    TDocumentClaim &claim;
+    int id;
+    ~Release() { claim.release(id); }
+};
+
+struct Remove {
+    QString file;
+    ~Remove() {
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
+};
+
+// Each stage is written to the journal as it completes; the reference
+// number before stage 4 starts.
+TCodeAndSendDoc::TStageHook journalHook(TSendJournal &journal, int attempt) {
+    return [&journal, attempt](const TSendState &s) {
+        if (s.stage == 3)
+            journal.setReference(attempt, s.referenceNumber, s.sessionTimeout);
+        else
+            journal.setStage(attempt, s.stage);
+    };
 }
 
 void unmark(const QSqlDatabase &db, int id) {
@@ -202,26 +230,18 @@ bool TSendOne::MayStart(int id, bool test, const QString &subject, QList<TLogLin
     return true;
 }
 
-TSendOne::TResult TSendOne::Send(int id, bool test) {
-    TResult r;
-    const QString subject = TDocumentSubject::Describe(db_, id);
+bool TSendOne::Exists(int id, QList<TLogLine> &lines) {
     QSqlQuery exists(db_);
     exists.prepare(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID = ?"));
     exists.addBindValue(id);
     if (!exists.exec() || !exists.next() || exists.value(0).toInt() == 0) {
-        r.lines << error(QStringLiteral("Nie ma dokumentu nr %1 w bazie danych.").arg(id));
-        return r;
+        lines << error(QStringLiteral("Nie ma dokumentu nr %1 w bazie danych.").arg(id));
+        return false;
     }
-    if (!Claim(id, subject, r.lines))
-        return r;
-    struct Release {
-        TDocumentClaim &claim;
-        int id;
-        ~Release() { claim.release(id); }
-    } release{claim_, id};
-    if (!MayStart(id, test, subject, r.lines))
-        return r;
+    return true;
+}
 
+QString TSendOne::Rebuild(int id, const QString &subject, QList<TLogLine> &lines) {
     QString file;
     if (!pipeline_.WorkFolder().isEmpty()) {
         QTemporaryFile temp(pipeline_.WorkFolder() + QStringLiteral("tempXXXXXX.xml"));
@@ -242,32 +262,44 @@ TSendOne::TResult TSendOne::Send(int id, bool test) {
             reason = QString::fromUtf8(e.what());
         }
     }
-    struct Remove {
-        QString file;
-        ~Remove() {
-            if (!file.isEmpty())
-                QFile::remove(file);
-        }
-    } remove{file};
-    if (rows <= 0) {
-        r.lines << error(QStringLiteral("Dokument nr: ") + subject +
-                         QStringLiteral(" błąd exportu danych/tworzenia pliku JPK !!! "));
-        if (!reason.isEmpty())
-            r.lines << plain(reason);
-        return r;
-    }
+    if (rows > 0)
+        return file;
+    if (!file.isEmpty())
+        QFile::remove(file);
+    lines << error(QStringLiteral("Dokument nr: ") + subject +
+                   QStringLiteral(" błąd exportu danych/tworzenia pliku JPK !!! "));
+    if (!reason.isEmpty())
+        lines << plain(reason);
+    return QString();
+}
 
+QString TSendOne::SignatureRoot() const {
+    if (!signatureRoot_.isEmpty())
+        return signatureRoot_;
+    return pipeline_.WorkFolder().isEmpty() ? QString()
+                                            : pipeline_.WorkFolder() + QStringLiteral("do-podpisu/");
+}
+
+TSendJournal::TAttempt TSendOne::Waiting(const QSqlDatabase &db, int id) {
+    const TSendJournal journal(db);
+    const TSendJournal::TAttempt production = journal.awaitingSignature(id, false);
+    const TSendJournal::TAttempt test = journal.awaitingSignature(id, true);
+    return production.id > test.id ? production : test;
+}
+
+void TSendOne::GiveUpWaiting(int id, bool test, const QString &why, QList<TLogLine> &lines) {
     TSendJournal journal(db_);
-    r.attempt = journal.open(id, test, settings_.baseUrl(test), fileDigest(file));
-    pipeline_.setStageDone([&journal, attempt = r.attempt](const TSendState &s) {
-        if (s.stage == 3)
-            journal.setReference(attempt, s.referenceNumber, s.sessionTimeout);
-        else
-            journal.setStage(attempt, s.stage);
-    });
-    QString message;
-    r.sent = pipeline_.sendJPK(file, message, test);
-    pipeline_.setStageDone(nullptr);
+    const TSendJournal::TAttempt waiting = journal.awaitingSignature(id, test);
+    if (!waiting.found())
+        return;
+    journal.setFailed(waiting.id, QStringLiteral("Wysyłka do podpisu porzucona: ") + why);
+    TPendingSignature(SignatureRoot()).Remove(waiting.id);
+    lines << plain(QStringLiteral("Wysyłkę czekającą na podpis (wyeksportowaną %1) porzucono: %2")
+                       .arg(waiting.started.toString(QStringLiteral("yyyy-MM-dd hh:mm")), why));
+}
+
+void TSendOne::Conclude(int id, bool test, const QString &subject, const QString &message, TResult &r) {
+    TSendJournal journal(db_);
     const TSendState &state = pipeline_.LastState();
     const QString reference = state.stage >= 3 ? state.referenceNumber : QString();
     if (r.sent) {
@@ -275,7 +307,7 @@ TSendOne::TResult TSendOne::Send(int id, bool test) {
         if (test)
             r.lines << plain(QStringLiteral("Wysyłka testowa: dokument nie został złożony w Ministerstwie."));
         unmark(db_, id);
-        return r;
+        return;
     }
     if (state.refusalCode == 170 && TCodeAndSendDoc::IsReferenceNumber(state.original)) {
         r.duplicate = true;
@@ -291,10 +323,158 @@ TSendOne::TResult TSendOne::Send(int id, bool test) {
             r.lines << plain(QString::fromUtf8(e.what()));
         }
         unmark(db_, id);
-        return r;
+        return;
     }
     const QString failure = message.isEmpty() ? QStringLiteral("Wysyłka nie została potwierdzona.") : message;
     journal.setFailed(r.attempt, failure);
     r.lines << FailedLines(subject, reference, failure, message.isEmpty() ? 0 : state.stage + 1);
+}
+
+TSendOne::TResult TSendOne::Send(int id, bool test) {
+    TResult r;
+    const QString subject = TDocumentSubject::Describe(db_, id);
+    if (!Exists(id, r.lines) || !Claim(id, subject, r.lines))
+        return r;
+    const Release release{claim_, id};
+    if (!MayStart(id, test, subject, r.lines))
+        return r;
+
+    const QString file = Rebuild(id, subject, r.lines);
+    if (file.isEmpty())
+        return r;
+    const Remove remove{file};
+    if (pipeline_.HasAuthData()) {
+        // A refusal the gateway would give (422) comes before anything is sent.
+        QString note;
+        if (const QString why = TAuthorizationData::Refusal(file, &note); !why.isEmpty()) {
+            r.lines << error(QStringLiteral("Dokument nr: ") + subject +
+                             QStringLiteral(" - nie wysłano z danymi autoryzującymi:"))
+                    << plain(why);
+            return r;
+        }
+        if (!note.isEmpty())
+            r.lines << plain(note);
+    }
+    GiveUpWaiting(id, test, QStringLiteral("dokument wysłano z innym podpisem."), r.lines);
+
+    TSendJournal journal(db_);
+    r.attempt = journal.open(id, test, settings_.baseUrl(test), fileDigest(file));
+    pipeline_.setStageDone(journalHook(journal, r.attempt));
+    QString message;
+    r.sent = pipeline_.sendJPK(file, message, test);
+    pipeline_.setStageDone(nullptr);
+    Conclude(id, test, subject, message, r);
+    return r;
+}
+
+TSendOne::TResult TSendOne::ExportUnsigned(int id, bool test, const QString &target) {
+    TResult r;
+    const QString subject = TDocumentSubject::Describe(db_, id);
+    if (!Exists(id, r.lines) || !Claim(id, subject, r.lines))
+        return r;
+    const Release release{claim_, id};
+    if (!MayStart(id, test, subject, r.lines))
+        return r;
+    const QString file = Rebuild(id, subject, r.lines);
+    if (file.isEmpty())
+        return r;
+    const Remove remove{file};
+    GiveUpWaiting(id, test, QStringLiteral("dokument wyeksportowano do podpisu ponownie."), r.lines);
+
+    TSendJournal journal(db_);
+    const TPendingSignature pending(SignatureRoot());
+    pending.Sweep(db_);
+    r.attempt = journal.open(id, test, settings_.baseUrl(test), fileDigest(file));
+    const QString keep = pending.Make(r.attempt);
+    pipeline_.setStageDone(journalHook(journal, r.attempt));
+    QString message;
+    const bool exported = pipeline_.exportUnsigned(file, keep, target, message, test);
+    pipeline_.setStageDone(nullptr);
+    if (!exported) {
+        pending.Remove(r.attempt);
+        journal.setFailed(r.attempt, message);
+        r.lines << error(QStringLiteral("Błąd eksportu do podpisu: ") + QStringLiteral("Dokument: ") +
+                         subject)
+                << plain(message.trimmed());
+        return r;
+    }
+    journal.setAwaitingSignature(r.attempt);
+    r.waiting = true;
+    r.lines << TLogLine{TLogLine::BoldOK, kBlanks14 + Consts::MarkOK +
+                                              QStringLiteral(" Wyeksportowano do podpisu - Dokument: ") +
+                                              subject}
+            << plain(QStringLiteral("Plik do podpisu: ") + target)
+            << plain(QStringLiteral("Podpisz go profilem zaufanym na stronie gov.pl „Podpisz dokument "
+                                    "elektronicznie – wykorzystaj podpis zaufany”"))
+            << plain(QStringLiteral("i wskaż pobrany podpisany plik w „Importuj podpisany”; wysyłka %1 czeka "
+                                    "do tego czasu.")
+                         .arg(gatewayBy(test)));
+    return r;
+}
+
+TSendOne::TResult TSendOne::ImportSigned(int id, bool test, const QString &signedFile) {
+    TResult r;
+    const QString subject = TDocumentSubject::Describe(db_, id);
+    if (!Exists(id, r.lines) || !Claim(id, subject, r.lines))
+        return r;
+    const Release release{claim_, id};
+    TSendJournal journal(db_);
+    const TSendJournal::TAttempt waiting = journal.awaitingSignature(id, test);
+    if (!waiting.found()) {
+        r.lines << error(QStringLiteral("Dokument nr: ") + subject +
+                         QStringLiteral(" nie czeka na podpis %1: najpierw wyeksportuj go do podpisu.")
+                             .arg(gatewayAt(test)));
+        return r;
+    }
+    r.attempt = waiting.id;
+    // Filed meanwhile from elsewhere: the signed file would be a duplicate.
+    if (!MayStart(id, test, subject, r.lines)) {
+        r.attempt = 0;
+        return r;
+    }
+    const TPendingSignature pending(SignatureRoot());
+    const QString keep = pending.Find(waiting.id);
+    pipeline_.setStageDone(journalHook(journal, r.attempt));
+    QString message;
+    r.sent = !keep.isEmpty() && pipeline_.sendSigned(keep, signedFile, message, test);
+    pipeline_.setStageDone(nullptr);
+    if (keep.isEmpty()) {
+        message = TCodeAndSendDoc::MsgImport(VANTEL_IMPORT_E_EXPORTED, signedFile);
+    } else if (const TSendState &state = pipeline_.LastState();
+               !r.sent && (state.stage < 2 ||
+                           (state.stage == 2 && state.referenceNumber.isEmpty() && state.refusalCode == 0))) {
+        // The file was not taken, or the gateway did not answer it: the
+        // attempt still waits, for the right file or for the same one again.
+        journal.setAwaitingSignature(r.attempt, message);
+        r.waiting = true;
+        r.fileRefused = state.stage < 2;
+        if (state.stage < 2)
+            r.lines << error(QStringLiteral("Nie przyjęto podpisanego pliku - Dokument: ") + subject)
+                    << plain(message.trimmed());
+        else
+            r.lines << error(QStringLiteral("Błąd przesłania dokumentu: - Dokument: ") + subject)
+                    << plain(message.trimmed())
+                    << plain(
+                           QStringLiteral("Co zrobić: bramka nie przyjęła metadanych albo nie odpowiedziała; "
+                                          "wysyłka nadal czeka - zaimportuj ten sam podpisany plik ponownie "
+                                          "później."));
+        return r;
+    }
+    pending.Remove(r.attempt);
+    Conclude(id, test, subject, message, r);
+    return r;
+}
+
+TSendOne::TResult TSendOne::GiveUpSignature(int id, bool test) {
+    TResult r;
+    const QString subject = TDocumentSubject::Describe(db_, id);
+    if (!Exists(id, r.lines))
+        return r;
+    if (!TSendJournal(db_).awaitingSignature(id, test).found()) {
+        r.lines << error(QStringLiteral("Dokument nr: ") + subject +
+                         QStringLiteral(" nie czeka na podpis %1.").arg(gatewayAt(test)));
+        return r;
+    }
+    GiveUpWaiting(id, test, QStringLiteral("na życzenie użytkownika."), r.lines);
     return r;
 }

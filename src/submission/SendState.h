@@ -10,6 +10,8 @@ struct TSendState {
     QString folder;
     QString name;
     bool test = false;
+    // The metadata stage 3 sends: signed, carrying AuthData, or signed elsewhere.
+    QString metadata;
 
     // From the InitUploadSigned answer.
     QString azureLink;

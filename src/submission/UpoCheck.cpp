@@ -7,6 +7,7 @@
 #include "submission/SendJournal.h"
 #include "submission/UpoDocument.h"
 
+#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -238,31 +239,42 @@ const QHash<int, TCodeText> &codeTexts() {
          {"Przesłany rodzaj dokumentu nie jest obsługiwany w systemie",
           "Sprawdź rodzaj i wersję formularza dokumentu."}},
         {417,
-         {"Błąd odszyfrowania danych autoryzujących",
-          "Sprawdź klucz Ministerstwa i wyślij dokument ponownie."}},
+         {"Błąd odszyfrowania danych autoryzujących: bramka nie odczytała ich kluczem tej wysyłki",
+          "Dane zaszyfrowano kluczem Ministerstwa innego środowiska (testowym zamiast produkcyjnego albo "
+          "odwrotnie) lub nieaktualnym: sprawdź klucze (taliron-cli certs, rsa.pem, rsa_test.pem) i wyślij "
+          "dokument ponownie."}},
         {418,
-         {"Dane autoryzujące niezgodne ze schematem XSD",
-          "Sprawdź dane autoryzujące i wyślij dokument ponownie."}},
+         {"Dane autoryzujące niezgodne ze schematem XSD (SIG-2008)",
+          "Sprawdź plik danych autoryzujących: NIP albo PESEL, pierwsze imię (do 30 znaków), nazwisko (do "
+          "81), "
+          "data urodzenia RRRR-MM-DD i kwota z kropką i najwyżej dwoma miejscami po niej; potem wyślij "
+          "ponownie."}},
         {419,
-         {"Błąd w danych autoryzujących",
-          "Sprawdź kwotę przychodu sprzed dwóch lat i dane osoby, potem wyślij ponownie."}},
+         {"Błąd w danych autoryzujących: nie zgadzają się z danymi podatnika w urzędzie",
+          "Kwota to przychód z zeznania za rok sprzed dwóch lat (dla wysyłki w tym roku: za rok %1), co do "
+          "grosza, bez zaokrąglania, nie łączny przychód małżonków; 0 tylko wtedy, gdy zeznania nie "
+          "złożono. Sprawdź też NIP lub PESEL, pierwsze imię, nazwisko i datę urodzenia, potem wyślij "
+          "ponownie."}},
         {420,
          {"Brak aktualnego pełnomocnictwa/upoważnienia do podpisywania dokumentu",
-          "Złóż pełnomocnictwo (UPL-1) albo podpisz dokument certyfikatem podatnika."}},
+          "Złóż pełnomocnictwo (UPL-1) w urzędzie skarbowym albo podpisz dokument certyfikatem podatnika."}},
         {422,
          {"Dokument złożony z użyciem danych autoryzujących może złożyć wyłącznie podatnik, będący osobą "
           "fizyczną",
-          "Podpisz dokument certyfikatem kwalifikowanym i wyślij ponownie."}},
+          "Ten podatnik nie jest osobą fizyczną: podpisz dokument certyfikatem kwalifikowanym albo profilem "
+          "zaufanym osoby uprawnionej (z pełnomocnictwem UPL-1) i wyślij ponownie."}},
         {423,
          {"Dokument z certyfikatem bez wymaganych atrybutów",
           "Podpisz dokument certyfikatem z numerem PESEL lub NIP właściciela."}},
         {424,
          {"Dokument nie może być podpisany z użyciem danych autoryzujących",
-          "Podpisz dokument certyfikatem kwalifikowanym i wyślij ponownie."}},
+          "Ten formularz nie przyjmuje danych autoryzujących: podpisz go certyfikatem kwalifikowanym albo "
+          "profilem zaufanym i wyślij ponownie."}},
         {425, {"Weryfikacja negatywna - niespójne dane", "Sprawdź dane dokumentu i wyślij go ponownie."}},
         {426,
          {"Nieprawidłowe kodowanie znaków w danych autoryzujących",
-          "Sprawdź dane autoryzujące i wyślij dokument ponownie."}},
+          "Zapisz plik danych autoryzujących w kodowaniu UTF-8 (tak, jak deklaruje jego nagłówek XML) albo "
+          "wpisz dane w oknie wysyłki, potem wyślij ponownie."}},
     };
     return texts;
 }
@@ -285,6 +297,8 @@ QString TUpoCheck::Advice(const QString &code) {
     int value = 0;
     if (!wholeNumber(code, &value))
         return QStringLiteral("Sprawdź połączenie i zapytaj o UPO ponownie później.");
+    if (value == 419)
+        return QString::fromUtf8(codeTexts().value(419).advice).arg(QDate::currentDate().year() - 2);
     if (const auto it = codeTexts().constFind(value); it != codeTexts().cend())
         return QString::fromUtf8(it->advice);
     if (value >= 400 && value < 500)

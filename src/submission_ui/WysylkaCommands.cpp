@@ -41,6 +41,8 @@ void TWysylkaCommands::buildButtons() {
     };
     TVantelButton *wyslij = add(QStringLiteral("btnWyslij"), QStringLiteral("Wyślij zaznaczone"), 128);
     wyslij->setHint(QStringLiteral("Wysyła zaznaczone dokumenty do bramki Ministerstwa Finansów"));
+    add(QStringLiteral("btnPodpis"), QStringLiteral("Podpis"), 66)
+        ->setHint(QStringLiteral("Inne sposoby podpisu: dane autoryzujące, profil zaufany"));
     testowa_ = new QCheckBox(QStringLiteral("Wysyłka Testowa"), przyciski_);
     testowa_->setObjectName(QStringLiteral("checkWysylkaTestowa"));
     testowa_->setChecked(false);
@@ -106,6 +108,20 @@ void TWysylkaCommands::buildMenus() {
                         {"PobierzUPOSelected", "Sprawdź UPO zaznaczonych dokumentów",
                          "Sprawdza stan UPO zaznaczonych dokumentów", &TfrmWysylka::PobierzUPOSelected,
                          true}};
+    const Item podpis[] = {
+        {"WyslijDanymiAutoryzujacymi", "Podpisz danymi autoryzującymi",
+         "Wysyła zaznaczone dokumenty z danymi autoryzującymi zamiast podpisu (podatnik będący osobą "
+         "fizyczną)",
+         &TfrmWysylka::WyslijDanymiAutoryzujacymi, true},
+        {"EksportujDoPodpisu", "Eksportuj do podpisu",
+         "Zapisuje niepodpisane metadane wybranego dokumentu do podpisania profilem zaufanym",
+         &TfrmWysylka::EksportujDoPodpisu, true},
+        {"ImportujPodpisany", "Importuj podpisany",
+         "Wczytuje plik podpisany profilem zaufanym i wysyła wybrany dokument",
+         &TfrmWysylka::ImportujPodpisany, true},
+        {"PorzucPodpis", "Porzuć wysyłkę do podpisu",
+         "Porzuca wysyłkę wybranego dokumentu, która czeka na podpis profilem zaufanym",
+         &TfrmWysylka::PorzucPodpis, true}};
     const Item pokaz[] = {{"PokazSprzedaz", "Pokaż listę dokumentów sprzedaży (dostawy)",
                            "Pokazuje wiersze sprzedaży wybranego dokumentu",
                            &TfrmWysylka::PokazJakoListeDokumentowSprzedazy, false},
@@ -143,6 +159,8 @@ void TWysylkaCommands::buildMenus() {
                 progress_->guard(a);
         }
     };
+    fillMenu(dropDown(QStringLiteral("btnPodpis"), QStringLiteral("PodpisMenu")), podpis,
+             QStringLiteral("1"));
     fillMenu(dropDown(QStringLiteral("btnUPO"), QStringLiteral("UPOMenu")), upo, QStringLiteral("1"));
     fillMenu(dropDown(QStringLiteral("btnPokaz"), QStringLiteral("PokazMenu")), pokaz, QStringLiteral("1"));
     fillMenu(dropDown(QStringLiteral("btnZaznacz"), QStringLiteral("ZaznaczMenu")), zaznacz,
@@ -161,6 +179,7 @@ void TWysylkaCommands::buildMenus() {
                              QStringLiteral("Wyślij zaznaczone dokumenty"),
                              QStringLiteral("Wysyła zaznaczone dokumenty do bramki Ministerstwa Finansów"),
                              &TfrmWysylka::WyslijDoUrzeduSelected));
+    fillMenu(popup_, podpis, QStringLiteral("2"));
     popup_->addSeparator();
     fillMenu(popup_, upo, QStringLiteral("2"));
     popup_->addSeparator();

@@ -15,7 +15,8 @@ class TWorkProgress;
 
 // The send view's commands as the user meets them: the button bar (the
 // buttons, all but "Wyślij zaznaczone" and "Eksportuj" opening a drop-down
-// menu, the test check box and the progress line) and the list's pop-up
+// menu, "Podpis" with the other ways to sign, the test check box and the
+// progress line) and the list's pop-up
 // menu repeating the commands. Every item runs the view's handler; the
 // commands that would change documents or start other work are refused
 // while work runs (the progress line's busy state).

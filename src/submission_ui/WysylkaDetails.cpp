@@ -140,7 +140,8 @@ QString TWysylkaDetails::JournalHtml(int id) {
                        "wysyłek</b>");
     for (auto it = attempts.crbegin(); it != attempts.crend(); ++it) {
         const TSendJournal::TAttempt &a = *it;
-        const bool open = a.unfinished() || a.state == TSendJournal::State::Running;
+        const bool open = a.unfinished() || a.state == TSendJournal::State::Running ||
+                          a.state == TSendJournal::State::AwaitingSignature;
         const QString state = TSendJournal::describe(a).toHtmlEscaped();
         html +=
             QStringLiteral("<p style=\"margin:4px 0\">%1 &middot; %2 &middot; etap %3/5 &middot; %4%5<br>"

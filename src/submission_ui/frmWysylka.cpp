@@ -1,21 +1,28 @@
 #include "submission_ui/frmWysylka.h"
 
+#include "common/Error.h"
 #include "documents_ui/HTMLViewerIECh.h"
 #include "documents_ui/ShowPurchaseList.h"
 #include "documents_ui/ShowSaleList.h"
 #include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
+#include "store/DocumentClaim.h"
 #include "store/QueryModel.h"
 #include "store/dmJPK.h"
+#include "submission/AuthorizationData.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission/DocumentSubject.h"
 #include "submission/ExportJob.h"
 #include "submission/GatewaySettings.h"
+#include "submission/PendingSignature.h"
+#include "submission/Secret.h"
 #include "submission/SendBatch.h"
 #include "submission/SendJournal.h"
+#include "submission/SendOne.h"
 #include "submission/UpoBatch.h"
 #include "submission/WysylkaDB.h"
+#include "submission_ui/AuthDataDialog.h"
 #include "submission_ui/FiltrSend.h"
 #include "submission_ui/GatewayNote.h"
 #include "submission_ui/WysylkaCommands.h"
@@ -665,6 +672,41 @@ QString TfrmWysylka::ProductionQuestion(const QStringList &documents) {
         .arg(documents.join(QStringLiteral("; ")));
 }
 
+bool TfrmWysylka::MayGo(const QList<int> &ids, bool test, QStringList *whose) {
+    // A filing the gateway has taken is not sent again: the batch is
+    // refused whole, naming the documents and why.
+    const QStringList refused = TSendBatch::Refusals(dm_.Connection(), ids, test);
+    if (!refused.isEmpty()) {
+        GetMessage(QStringLiteral("Tych zaznaczonych dokumentów nie można wysłać ponownie:") + Consts::CRLF +
+                       refused.join(Consts::CRLF) + Consts::CRLF +
+                       QStringLiteral("Odznacz je i spróbuj ponownie; niczego nie wysłano."),
+                   this);
+        focusGrid();
+        return false;
+    }
+    for (int id : ids)
+        *whose << QStringLiteral("nr ") + TDocumentSubject::Describe(dm_.Connection(), id);
+    return true;
+}
+
+void TfrmWysylka::startBatch(const std::shared_ptr<TSendBatch> &batch, const QList<int> &ids) {
+    RM->ClearAndShowMessageWindow();
+    RM->WriteMessageBox(kBlanks14 + TWorkProgress::WorkingText, false);
+    const int remembered = currentDocument();
+    const auto title = [](int number, int count, int id) {
+        return QStringLiteral("Wysyłka %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
+    };
+    TBackgroundTask *task = task_;
+    startWork(
+        title(1, int(ids.size()), ids.first()), int(ids.size()),
+        [batch, task, events = batchEvents(title)] { batch->run(*task, events); },
+        [this, remembered] { endBatch(remembered); }, true);
+}
+
+QString TfrmWysylka::SignatureRoot() const {
+    return TPendingSignature::DefaultRoot(paths_.dataFolder(), dm_.Connection().databaseName());
+}
+
 void TfrmWysylka::WyslijDoUrzeduSelected() {
     if (progress_->refuseWhileBusy() || !listHasRows())
         return;
@@ -675,46 +717,168 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         return;
     }
     const bool test = testowa_->isChecked();
-    // A filing the gateway has taken is not sent again: the batch is
-    // refused whole, naming the documents and why.
-    const QStringList refused = TSendBatch::Refusals(dm_.Connection(), ids, test);
-    if (!refused.isEmpty()) {
-        GetMessage(QStringLiteral("Tych zaznaczonych dokumentów nie można wysłać ponownie:") + Consts::CRLF +
-                       refused.join(Consts::CRLF) + Consts::CRLF +
-                       QStringLiteral("Odznacz je i spróbuj ponownie; niczego nie wysłano."),
-                   this);
-        focusGrid();
+    QStringList whose;
+    if (!MayGo(ids, test, &whose))
         return;
-    }
     // Both questions come before anything is sent; "Nie" stops the whole
     // batch.
-    QStringList whose;
-    for (int id : ids)
-        whose << QStringLiteral("nr ") + TDocumentSubject::Describe(dm_.Connection(), id);
     if (!GetDecision(test ? TCodeAndSendDoc::ConfirmTestText() : ProductionQuestion(whose), this)) {
         RM->ClsWriteErr(QStringLiteral("Wysyłkę anulowano: niczego nie wysłano."));
         focusGrid();
         return;
     }
-    RM->ClearAndShowMessageWindow();
-    RM->WriteMessageBox(kBlanks14 + TWorkProgress::WorkingText, false);
-    const int remembered = currentDocument();
-
     auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(),
                                               TGatewaySettings::load(paths_), ids, test);
+    batch->setSignatureFolder(SignatureRoot());
     // The certificate is chosen here, on this thread, before the batch starts.
     {
         const TNormalCursor normal;
         batch->Pipeline().ChooseCertificate();
     }
-    const auto title = [](int number, int count, int id) {
-        return QStringLiteral("Wysyłka %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
-    };
-    TBackgroundTask *task = task_;
-    startWork(
-        title(1, int(ids.size()), ids.first()), int(ids.size()),
-        [batch, task, events = batchEvents(title)] { batch->run(*task, events); },
-        [this, remembered] { endBatch(remembered); }, true);
+    startBatch(batch, ids);
+}
+
+void TfrmWysylka::WyslijDanymiAutoryzujacymi() {
+    if (progress_->refuseWhileBusy() || !listHasRows())
+        return;
+    const QList<int> ids = list_->markedDocuments();
+    if (ids.isEmpty()) {
+        RM->ClsWriteErr(kMsgNoMarked);
+        focusGrid();
+        return;
+    }
+    const bool test = testowa_->isChecked();
+    QStringList whose;
+    if (!MayGo(ids, test, &whose))
+        return;
+    if (const QStringList companies = TAuthorizationData::NotNaturalPersons(dm_.Connection(), ids);
+        !companies.isEmpty()) {
+        GetMessage(
+            QStringLiteral("Tych zaznaczonych dokumentów nie można podpisać danymi autoryzującymi: "
+                           "podatnik nie jest osobą fizyczną (bramka odrzuciłaby je kodem 422):") +
+                Consts::CRLF + companies.join(Consts::CRLF) + Consts::CRLF +
+                QStringLiteral("Odznacz je albo podpisz je certyfikatem lub profilem zaufanym; niczego "
+                               "nie wysłano."),
+            this);
+        focusGrid();
+        return;
+    }
+    // The amount is asked for each batch; the person comes back per company.
+    QHash<int, std::shared_ptr<const TSecret>> data;
+    {
+        const TNormalCursor normal;
+        data = TAuthDataDialog::AskForBatch(dm_.Connection(), ids, this);
+    }
+    if (data.isEmpty() ||
+        !GetDecision(test ? TCodeAndSendDoc::ConfirmTestText() : ProductionQuestion(whose), this)) {
+        RM->ClsWriteErr(QStringLiteral("Wysyłkę anulowano: niczego nie wysłano."));
+        focusGrid();
+        return;
+    }
+    auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(),
+                                              TGatewaySettings::load(paths_), ids, test);
+    batch->setSignatureFolder(SignatureRoot());
+    batch->setAuthData(std::move(data));
+    startBatch(batch, ids);
+}
+
+void TfrmWysylka::EksportujDoPodpisu() {
+    if (progress_->refuseWhileBusy() || !listHasRows())
+        return;
+    const int id = currentDocument();
+    const bool test = testowa_->isChecked();
+    QStringList whose;
+    if (!MayGo({id}, test, &whose))
+        return;
+    if (const TSendJournal::TAttempt waiting = TSendJournal(dm_.Connection()).awaitingSignature(id, test);
+        waiting.found() &&
+        !GetDecision(QStringLiteral("Dokument %1 czeka już na podpis (wyeksportowany %2). Wyeksportować go "
+                                    "ponownie? Plik wyeksportowany wcześniej nie będzie już przyjęty.")
+                         .arg(whose.first(), waiting.started.toString(QStringLiteral("yyyy-MM-dd hh:mm"))),
+                     this)) {
+        focusGrid();
+        return;
+    }
+    const QString suggested = exportFolder_ + QStringLiteral("/JPK_%1_do_podpisu.xml").arg(id);
+    const QString chosen = TDialogs::current().saveFile(this, QStringLiteral("Eksportuj do podpisu"),
+                                                        suggested, QStringLiteral("Plik XML (*.xml)"));
+    if (chosen.trimmed().isEmpty())
+        return;
+    const QString target = TExportJob::TargetFileName(chosen);
+    exportFolder_ = QFileInfo(target).absolutePath();
+    auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(),
+                                              TGatewaySettings::load(paths_), QList<int>{id}, test);
+    batch->setSignatureFolder(SignatureRoot());
+    batch->setExport(target);
+    startBatch(batch, {id});
+}
+
+void TfrmWysylka::ImportujPodpisany() {
+    if (progress_->refuseWhileBusy() || !listHasRows())
+        return;
+    const int id = currentDocument();
+    const TSendJournal::TAttempt waiting = TSendOne::Waiting(dm_.Connection(), id);
+    if (!waiting.found()) {
+        GetMessage(QStringLiteral("Dokument nr %1 nie czeka na podpis: najpierw wybierz „Eksportuj do "
+                                  "podpisu”, podpisz plik profilem zaufanym, a potem go zaimportuj.")
+                       .arg(TDocumentSubject::Describe(dm_.Connection(), id)),
+                   this);
+        focusGrid();
+        return;
+    }
+    const QString file =
+        TDialogs::current().openFile(this, QStringLiteral("Importuj podpisany"), exportFolder_,
+                                     QStringLiteral("Plik XML (*.xml);;Wszystkie pliki (*)"));
+    if (file.trimmed().isEmpty())
+        return;
+    exportFolder_ = QFileInfo(file).absolutePath();
+    // The gateway is the export's: the key of its environment encrypted the parts.
+    QStringList whose;
+    if (!MayGo({id}, waiting.test, &whose))
+        return;
+    if (!GetDecision(waiting.test ? TCodeAndSendDoc::ConfirmTestText() : ProductionQuestion(whose), this)) {
+        RM->ClsWriteErr(QStringLiteral("Wysyłkę anulowano: niczego nie wysłano; dokument nadal czeka na "
+                                       "podpis."));
+        focusGrid();
+        return;
+    }
+    auto batch = std::make_shared<TSendBatch>(dm_.Connection().connectionName(),
+                                              TGatewaySettings::load(paths_), QList<int>{id}, waiting.test);
+    batch->setSignatureFolder(SignatureRoot());
+    batch->setImport(file);
+    startBatch(batch, {id});
+}
+
+void TfrmWysylka::PorzucPodpis() {
+    if (progress_->refuseWhileBusy() || !listHasRows())
+        return;
+    const int id = currentDocument();
+    const TSendJournal::TAttempt waiting = TSendOne::Waiting(dm_.Connection(), id);
+    const QString subject = TDocumentSubject::Describe(dm_.Connection(), id);
+    if (!waiting.found()) {
+        GetMessage(QStringLiteral("Dokument nr %1 nie czeka na podpis.").arg(subject), this);
+        return;
+    }
+    if (!GetDecision(QStringLiteral("Porzucić wysyłkę dokumentu nr %1, która czeka na podpis? Wyeksportowany "
+                                    "plik nie będzie już przyjęty.")
+                         .arg(subject),
+                     this))
+        return;
+    TDocumentClaim claim(dm_.Connection());
+    TCodeAndSendDoc pipeline(TGatewaySettings::load(paths_),
+                             TCodeAndSendDoc::DefaultWorkFolder(dm_.Connection().databaseName()));
+    TSendOne one(dm_.Connection(), pipeline, TGatewaySettings::load(paths_), claim);
+    one.setSignatureFolder(SignatureRoot());
+    try {
+        const TSendOne::TResult r = one.GiveUpSignature(id, waiting.test);
+        RM->ClearAndShowMessageWindow();
+        writeLines(r.lines);
+    } catch (const TError &e) {
+        RM->ClsWriteErr(QString::fromUtf8(e.what()));
+    }
+    keptId_ = id;
+    refreshList();
+    focusGrid();
 }
 
 void TfrmWysylka::setTestSend(bool test) {

@@ -19,6 +19,7 @@ class TFiltrSend;
 class THTMLViewerIECh;
 class TPathInit;
 class TRitchEditMessages;
+class TSendBatch;
 class TVantelButton;
 class TVantelDBGrid;
 class TVantelPanel;
@@ -84,7 +85,7 @@ public:
     QRadioButton *rbNaglowek() const;
     QRadioButton *rbSumy() const;
     QRadioButton *rbVat7() const;
-    // A button by its name (btnWyslij, btnUPO, btnPokaz, btnZaznacz,
+    // A button by its name (btnWyslij, btnPodpis, btnUPO, btnPokaz, btnZaznacz,
     // btnOdznacz, btnUsun, btnDrukuj, btnEksportuj).
     TVantelButton *button(const QString &name) const;
     // A menu item of the buttons' menus or of the list's menu, by name.
@@ -99,6 +100,14 @@ public:
 
 public slots:
     void WyslijDoUrzeduSelected();
+    // The other ways to sign (the "Podpis" menu): the marked documents with
+    // income authorization data; the current document's trusted-profile
+    // round trip, its unsigned metadata out, the signed file in, or the
+    // waiting send given up.
+    void WyslijDanymiAutoryzujacymi();
+    void EksportujDoPodpisu();
+    void ImportujPodpisany();
+    void PorzucPodpis();
     void PobierzUPO();
     void PobierzUPOSelected();
     void PokazJakoListeDokumentowSprzedazy();
@@ -146,6 +155,12 @@ private:
     void endBatch(int remembered);
     void focusGrid();
     void setTestSend(bool test);
+    // The marked documents may go to this gateway now (else the message
+    // says why); their descriptions for the question.
+    bool MayGo(const QList<int> &ids, bool test, QStringList *whose);
+    // Runs a batch on the view's task.
+    void startBatch(const std::shared_ptr<TSendBatch> &batch, const QList<int> &ids);
+    QString SignatureRoot() const;
     void showOrHideList();
 
     // Checks of the commands; each writes its refusal.

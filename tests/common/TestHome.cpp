@@ -8,6 +8,8 @@
 #include <QLockFile>
 #include <QProcess>
 
+#include <algorithm>
+
 #include "store/FbEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +80,12 @@ void TestHome::createDatabase(Db db) {
         lock.setStaleLockTime(0);
         lock.lock();
         QFileInfo info(tpl);
+        // taliron-cli hands initdb and db-check to taliron-cli-full: a new
+        // upgrade there makes the templates stale too.
         const QDateTime sources =
-            std::max(newestIn(sourceDir() + QStringLiteral("data")),
-                     QFileInfo(binDir() + QStringLiteral("taliron-cli")).lastModified());
+            std::max({newestIn(sourceDir() + QStringLiteral("data")),
+                      QFileInfo(binDir() + QStringLiteral("taliron-cli")).lastModified(),
+                      QFileInfo(binDir() + QStringLiteral("taliron-cli-full")).lastModified()});
         if (!info.exists() || info.lastModified() < sources) {
             QDir(tplDir + QStringLiteral("home")).removeRecursively();
             const QString home = tplDir + QStringLiteral("home/");

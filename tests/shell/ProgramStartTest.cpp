@@ -38,7 +38,7 @@ struct Views {
             connectionOnOtherThread |= dm.thread() != QThread::currentThread() || !dm.Connection().isOpen();
             return new QWidget(parent);
         };
-        return {view, view, view, {}};
+        return {view, view, view, {}, {}};
     }
     TProgramStart::TModuleLoader loader() {
         return [this] {

@@ -325,6 +325,12 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                     {"PROCES", "VARCHAR(100)"},
                                     {"UPO", "type 261"},
                                     {"UPO_UWAGA", "VARCHAR(500)"}});
+    expected["JPK_DANE_AUTORYZUJACE"] = spec({{"ID_FIRMA", "INTEGER"},
+                                              {"IDENTYFIKATOR", "VARCHAR(20)"},
+                                              {"IMIE", "VARCHAR(30)"},
+                                              {"NAZWISKO", "VARCHAR(81)"},
+                                              {"DATA_URODZENIA", "DATE"},
+                                              {"DATA_ZMIANY", "TIMESTAMP"}});
     expected["JPK_STYLE_HTML"] = spec({{"ID", "INTEGER"}, {"HTML", "VARCHAR(32000)"}});
     for (const char *t : {"JPK_NAGLOWKI_HTML", "JPK_SUMY_HTML", "JPK_VAT7_HTML"})
         expected[t] = spec({{"ID_DOKUMENTU", "INTEGER"}, {"HTML", "VARCHAR(32000)"}});
