@@ -331,8 +331,6 @@ int cmdSend(CliContext &ctx) {
                        "Zapisz go w bazie danych (taliron-cli store PLIK) i wyślij według numeru dokumentu "
                        "(taliron-cli send NR)."
                     << Qt::endl;
-        else if (validator.HasValidationResult())
-            ctx.out << validator.GetValidationResultText().trimmed() << Qt::endl;
         return ExitRefused;
     }
     if (authData) {

@@ -21,23 +21,22 @@ const std::vector<CliCommand> &table() {
     static const std::vector<CliCommand> all = [] {
         std::vector<CliCommand> t = {{"initdb", "", cmdInitDb}, {"db-check", "", cmdDbCheck}};
         t.insert(t.end(), xmlCliCommands(), xmlCliCommands() + xmlCliCommandCount());
-        t.insert(t.end(),
-                 {
-                     {"store", "[--allow-duplicate] [--] PLIK", cmdStore},
-                     {"list", "", cmdList},
-                     {"export", "[--] ID WYNIK", cmdExport},
-                     {"render", "[--] ID head|sum|vat7|decl", cmdRender},
-                     {"send",
-                      "[--test | --yes] [--cert P12 --pass-file F | --token ETYKIETA --pin-file F "
-                      "[--module MODUL] | --auth PLIK] [--] ID|FILE\n"
-                      "       send [--test] --export-unsigned PLIK | --import-signed PLIK [--yes] | "
-                      "--cancel-signing [--] ID",
-                      cmdSend},
-                     {"status", "[--test] [--wait [SECONDS]] [--] ID|REF", cmdStatus},
-                     {"upo", "[--xml OUT] [--pdf OUT] [--] ID", cmdUpo},
-                     {"certs", "[--import PLIK --test|--production] [--]", cmdCerts},
-                     {"history", "[--] ID", cmdHistory},
-                 });
+        t.insert(t.end(), {
+                              {"store", "[--allow-duplicate] [--] PLIK", cmdStore},
+                              {"list", "", cmdList},
+                              {"export", "[--] ID WYNIK", cmdExport},
+                              {"render", "[--] ID head|sum|vat7|decl", cmdRender},
+                              {"send",
+                               "[--test | --yes] [--cert P12 --pass-file F | --token ETYKIETA --pin-file F "
+                               "[--module MODUL] | --auth PLIK] [--] ID|FILE\n"
+                               "       send [--test] --export-unsigned PLIK | --import-signed PLIK [--yes] | "
+                               "--cancel-signing [--] ID",
+                               cmdSend},
+                              {"status", "[--test] [--wait [SECONDS]] [--] ID|REF", cmdStatus},
+                              {"upo", "[--xml OUT] [--pdf OUT] [--] ID", cmdUpo},
+                              {"certs", "[--import PLIK --test|--production] [--]", cmdCerts},
+                              {"history", "[--] ID", cmdHistory},
+                          });
         return t;
     }();
     return all;
