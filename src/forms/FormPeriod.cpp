@@ -55,7 +55,8 @@ QString TFormPeriod::warning(const TFormDescription &form, int year, int month) 
     if (year <= 0 || month < 1 || month > 12 || fits(form, year, month))
         return QString();
     const QString right = fittingText(year, month);
-    return QStringLiteral("Uwaga: za okres %1 składa się %2; plik jest w formularzu %3, który obowiązuje za okresy %4.")
+    return QStringLiteral(
+               "Uwaga: za okres %1 składa się %2; plik jest w formularzu %3, który obowiązuje za okresy %4.")
         .arg(periodText(year, month), right.isEmpty() ? QStringLiteral("inny formularz") : right,
              form.kodSystemowy, spanText(form));
 }

@@ -43,6 +43,8 @@ private:
     bool stepSendJournal();
     // JPK_V7 documents.
     bool stepV7();
+    // Corrections linked to the document they correct; the list names the form.
+    bool stepCorrections();
     bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);

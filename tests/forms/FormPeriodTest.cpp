@@ -11,12 +11,18 @@ TEST(FormPeriod, EachPeriodHasItsForm) {
         int year, month;
         const char *form; // empty: none of the family fits
     } rows[] = {
-        {"JPK_V7M", 2026, 2, "JPK_V7M(3)"},  {"JPK_V7K", 2026, 12, "JPK_V7K(3)"},
-        {"JPK_V7M", 2026, 1, "JPK_V7M(2)"},  {"JPK_V7K", 2022, 1, "JPK_V7K(2)"},
-        {"JPK_V7M", 2021, 12, "JPK_V7M(1)"}, {"JPK_V7K", 2020, 10, "JPK_V7K(1)"},
-        {"JPK_V7M", 2020, 9, ""},            {"JPK_VAT", 2020, 9, "JPK_VAT(3)"},
-        {"JPK_VAT", 2018, 1, "JPK_VAT(3)"},  {"JPK_VAT", 2017, 12, "JPK_VAT(2)"},
-        {"JPK_VAT", 2016, 7, "JPK_VAT(1)"},  {"JPK_VAT", 2020, 10, ""},
+        {"JPK_V7M", 2026, 2, "JPK_V7M(3)"},
+        {"JPK_V7K", 2026, 12, "JPK_V7K(3)"},
+        {"JPK_V7M", 2026, 1, "JPK_V7M(2)"},
+        {"JPK_V7K", 2022, 1, "JPK_V7K(2)"},
+        {"JPK_V7M", 2021, 12, "JPK_V7M(1)"},
+        {"JPK_V7K", 2020, 10, "JPK_V7K(1)"},
+        {"JPK_V7M", 2020, 9, ""},
+        {"JPK_VAT", 2020, 9, "JPK_VAT(3)"},
+        {"JPK_VAT", 2018, 1, "JPK_VAT(3)"},
+        {"JPK_VAT", 2017, 12, "JPK_VAT(2)"},
+        {"JPK_VAT", 2016, 7, "JPK_VAT(1)"},
+        {"JPK_VAT", 2020, 10, ""},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.family) + " " + std::to_string(r.year) + "-" + std::to_string(r.month));
