@@ -14,6 +14,8 @@ int cmdStatus(CliContext &ctx);
 int cmdUpo(CliContext &ctx);
 int cmdCerts(CliContext &ctx);
 int cmdHistory(CliContext &ctx);
+int cmdCorrect(CliContext &ctx);
+int cmdKsefPending(CliContext &ctx);
 
 namespace {
 // In the order --help lists them.
@@ -21,17 +23,23 @@ const std::vector<CliCommand> &table() {
     static const std::vector<CliCommand> all = [] {
         std::vector<CliCommand> t = {{"initdb", "", cmdInitDb}, {"db-check", "", cmdDbCheck}};
         t.insert(t.end(), xmlCliCommands(), xmlCliCommands() + xmlCliCommandCount());
-        t.insert(t.end(), {
-                              {"store", "[--allow-duplicate] PLIK", cmdStore},
-                              {"list", "", cmdList},
-                              {"export", "ID WYNIK", cmdExport},
-                              {"render", "ID head|sum|vat7|decl", cmdRender},
-                              {"send", "ID|FILE [--test | --yes] [--cert P12 --pass-file F]", cmdSend},
-                              {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
-                              {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
-                              {"certs", "[--import PLIK --test|--production]", cmdCerts},
-                              {"history", "ID", cmdHistory},
-                          });
+        t.insert(t.end(),
+                 {
+                     {"store", "[--allow-duplicate] PLIK", cmdStore},
+                     {"list", "", cmdList},
+                     {"export", "ID WYNIK", cmdExport},
+                     {"render", "ID head|sum|vat7|decl", cmdRender},
+                     {"send", "ID|FILE [--test | --yes] [--cert P12 --pass-file F]", cmdSend},
+                     {"status", "ID|REF [--test] [--wait [SECONDS]]", cmdStatus},
+                     {"upo", "ID [--xml OUT] [--pdf OUT]", cmdUpo},
+                     {"certs", "[--import PLIK --test|--production]", cmdCerts},
+                     {"history", "ID", cmdHistory},
+                     {"correct",
+                      "ID [--parts both|registers|declaration] [--reason TEKST | --reason-file PLIK] "
+                      "[--rows PLIK... | --merge PLIK...] [--decl P_NN=WARTOŚĆ]... [--allow-duplicate]",
+                      cmdCorrect},
+                     {"ksef-pending", "[NIP] [RRRR-MM] [--test]", cmdKsefPending},
+                 });
         return t;
     }();
     return all;
