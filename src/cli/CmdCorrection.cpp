@@ -40,8 +40,8 @@ int cmdCorrect(CliContext &ctx) {
         if (opt == QLatin1String("--rows") || opt == QLatin1String("--merge")) {
             if (request.rows != TCorrection::Rows::Same)
                 return cliUsage(ctx, cliCommand("correct"));
-            request.rows = opt == QLatin1String("--rows") ? TCorrection::Rows::Replaced
-                                                          : TCorrection::Rows::MergedIn;
+            request.rows =
+                opt == QLatin1String("--rows") ? TCorrection::Rows::Replaced : TCorrection::Rows::MergedIn;
             while (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
                 request.files << QFileInfo(args.takeFirst()).absoluteFilePath();
             if (request.files.isEmpty())
@@ -66,14 +66,15 @@ int cmdCorrect(CliContext &ctx) {
         } else if (opt == QLatin1String("--reason-file") && !reasonGiven) {
             QFile f(value);
             if (!f.open(QIODevice::ReadOnly)) {
-                ctx.err << Consts::MarkErr << " Nie można odczytać pliku \"" << value << "\": " << f.errorString()
-                        << Qt::endl;
+                ctx.err << Consts::MarkErr << " Nie można odczytać pliku \"" << value
+                        << "\": " << f.errorString() << Qt::endl;
                 return ExitRefused;
             }
             request.reason = QString::fromUtf8(f.readAll());
             reasonGiven = true;
         } else if (opt == QLatin1String("--decl") && value.contains(QLatin1Char('='))) {
-            request.typed.insert(value.section(QLatin1Char('='), 0, 0).trimmed(), value.section(QLatin1Char('='), 1));
+            request.typed.insert(value.section(QLatin1Char('='), 0, 0).trimmed(),
+                                 value.section(QLatin1Char('='), 1));
         } else {
             return cliUsage(ctx, cliCommand("correct"));
         }
@@ -85,8 +86,8 @@ int cmdCorrect(CliContext &ctx) {
         return ExitFailure;
     try {
         TCorrection correction(dm.Connection(), paths.sPathXSD, paths.sPathXSL, paths.sPathTMP);
-        ctx.out << "Korygowany dokument nr " << key << ": złożony " << TCorrection::Filing(dm.Connection(), key)
-                << Qt::endl;
+        ctx.out << "Korygowany dokument nr " << key << ": złożony "
+                << TCorrection::Filing(dm.Connection(), key) << Qt::endl;
         const TCorrection::Result r =
             correction.make(request, [&ctx](const QString &what) { ctx.err << what << Qt::endl; });
         for (int i = 0; i < r.lines.size(); ++i)
@@ -145,16 +146,17 @@ int cmdKsefPending(CliContext &ctx) {
         const QString g = r.nip + periodText(r.year, r.month);
         if (g != group) {
             group = g;
-            ctx.out << "Firma " << (r.company.isEmpty() ? QStringLiteral("-") : r.company) << " (NIP " << r.nip
-                    << "), okres " << periodText(r.year, r.month) << Qt::endl;
+            ctx.out << "Firma " << (r.company.isEmpty() ? QStringLiteral("-") : r.company) << " (NIP "
+                    << r.nip << "), okres " << periodText(r.year, r.month) << Qt::endl;
             ctx.out << "dokument\trejestr\tlp\tdowód\tkontrahent\tnazwa\tdata\toznaczenie\tstan" << Qt::endl;
         }
         if (!r.settled())
             ++waiting;
-        ctx.out << r.document << '\t' << (r.sale ? "sprzedaż" : "zakup") << '\t' << r.lp << '\t' << r.number << '\t'
-                << r.party << '\t' << r.name << '\t' << r.date << '\t' << r.mark << '\t'
+        ctx.out << r.document << '\t' << (r.sale ? "sprzedaż" : "zakup") << '\t' << r.lp << '\t' << r.number
+                << '\t' << r.party << '\t' << r.name << '\t' << r.date << '\t' << r.mark << '\t'
                 << TKsefPending::stateText(r) << Qt::endl;
     }
-    ctx.out << "Wierszy bez numeru KSeF: " << rows.size() << ", czeka na korektę: " << waiting << '.' << Qt::endl;
+    ctx.out << "Wierszy bez numeru KSeF: " << rows.size() << ", czeka na korektę: " << waiting << '.'
+            << Qt::endl;
     return waiting > 0 ? ExitRefused : ExitOk;
 }

@@ -31,9 +31,10 @@ struct Original {
 Original originalOf(const QSqlDatabase &db, int id) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT h.KODSYSTEMOWY, h.WARIANTFORMULARZA, h.ROK, h.MIESIAC, h.NIP, "
-                             "EXTRACT(YEAR FROM d.OKRES_OD), EXTRACT(MONTH FROM d.OKRES_OD) FROM JPKDOKUMENTY d "
-                             "LEFT JOIN JPK_NAGLOWKI h ON h.ID_DOKUMENTU = d.ID WHERE d.ID = ?"));
+    q.prepare(
+        QStringLiteral("SELECT h.KODSYSTEMOWY, h.WARIANTFORMULARZA, h.ROK, h.MIESIAC, h.NIP, "
+                       "EXTRACT(YEAR FROM d.OKRES_OD), EXTRACT(MONTH FROM d.OKRES_OD) FROM JPKDOKUMENTY d "
+                       "LEFT JOIN JPK_NAGLOWKI h ON h.ID_DOKUMENTU = d.ID WHERE d.ID = ?"));
     q.addBindValue(id);
     Original o;
     if (!q.exec() || !q.next())
@@ -141,9 +142,10 @@ TCorrection::Result TCorrection::make(const Request &r, const Progress &progress
         throw refused(QStringLiteral("Uzasadnienie (P_ORDZU) podaje się tylko wtedy, gdy korekta obejmuje "
                                      "deklarację."));
     if (reason.size() > kReasonLimit)
-        throw refused(QStringLiteral("Uzasadnienie przyczyn korekty ma %1 znaków; P_ORDZU mieści najwyżej %2.")
-                          .arg(reason.size())
-                          .arg(kReasonLimit));
+        throw refused(
+            QStringLiteral("Uzasadnienie przyczyn korekty ma %1 znaków; P_ORDZU mieści najwyżej %2.")
+                .arg(reason.size())
+                .arg(kReasonLimit));
     if (r.rows != Rows::Same && r.files.isEmpty())
         throw refused(QStringLiteral("Nie podano plików z wierszami korekty."));
     for (const QString &f : r.files)
@@ -169,13 +171,13 @@ TCorrection::Result TCorrection::make(const Request &r, const Progress &progress
         files << filed;
         break;
     case Rows::MergedIn: {
-        const int replaced =
-            TCorrectionRows::withoutRows(filed, work.add(sPathTMP_, QStringLiteral("wiersze")),
-                                         TCorrectionRows::numbers(r.files));
+        const int replaced = TCorrectionRows::withoutRows(
+            filed, work.add(sPathTMP_, QStringLiteral("wiersze")), TCorrectionRows::numbers(r.files));
         files << work.files.last() << r.files;
         if (replaced > 0)
-            result.lines << QStringLiteral("Wiersze złożonego dokumentu zastąpione wierszami o tym samym numerze "
-                                           "dowodu: %1.")
+            result.lines << QStringLiteral(
+                                "Wiersze złożonego dokumentu zastąpione wierszami o tym samym numerze "
+                                "dowodu: %1.")
                                 .arg(replaced);
         break;
     }
@@ -202,13 +204,14 @@ TCorrection::Result TCorrection::make(const Request &r, const Progress &progress
         if (head.value(QStringLiteral("NIP")) != filedHead.value(QStringLiteral("NIP")) ||
             head.value(QStringLiteral("Rok")).toInt() != o.year ||
             head.value(QStringLiteral("Miesiac")).toInt() != o.month)
-            throw refused(QStringLiteral("Wiersze korekty dotyczą NIP %1 za okres %2, a dokument nr %3 NIP %4 za "
-                                         "okres %5.")
-                              .arg(head.value(QStringLiteral("NIP")),
-                                   period(head.value(QStringLiteral("Rok")).toInt(),
-                                          head.value(QStringLiteral("Miesiac")).toInt()))
-                              .arg(r.original)
-                              .arg(filedHead.value(QStringLiteral("NIP")), period(o.year, o.month)));
+            throw refused(
+                QStringLiteral("Wiersze korekty dotyczą NIP %1 za okres %2, a dokument nr %3 NIP %4 za "
+                               "okres %5.")
+                    .arg(head.value(QStringLiteral("NIP")),
+                         period(head.value(QStringLiteral("Rok")).toInt(),
+                                head.value(QStringLiteral("Miesiac")).toInt()))
+                    .arg(r.original)
+                    .arg(filedHead.value(QStringLiteral("NIP")), period(o.year, o.month)));
     }
 
     // The header: a correction, the filed document's data where the files differ.
@@ -231,7 +234,8 @@ TCorrection::Result TCorrection::make(const Request &r, const Progress &progress
     }
     for (auto it = r.typed.begin(); it != r.typed.end(); ++it) {
         if (!o.form->position(it.key()))
-            throw refused(QStringLiteral("Formularz %1 nie ma pozycji %2.").arg(o.form->kodSystemowy, it.key()));
+            throw refused(
+                QStringLiteral("Formularz %1 nie ma pozycji %2.").arg(o.form->kodSystemowy, it.key()));
         d.setTyped(it.key(), it.value());
     }
     if (declaration)
@@ -253,7 +257,8 @@ TCorrection::Result TCorrection::make(const Request &r, const Progress &progress
     const bool written = r.parts == Parts::Declaration ? job.writeHeadTo(target, choices, messages)
                                                        : job.joinV7To(target, choices, declaration, messages);
     if (!written)
-        throw TError(QString(QStringLiteral("Nie można zapisać pliku korekty:\n") + messages.join(QLatin1Char('\n'))));
+        throw TError(
+            QString(QStringLiteral("Nie można zapisać pliku korekty:\n") + messages.join(QLatin1Char('\n'))));
 
     step(QStringLiteral("Korekta: zapisywanie w bazie danych"));
     TAddDoc add(db_, sPathXSD_, sPathXSL_);

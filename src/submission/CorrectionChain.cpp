@@ -26,7 +26,8 @@ QList<TCorrectionChain::Link> TCorrectionChain::of(const QSqlDatabase &db, int i
     int root = id;
     QSet<int> seen{id};
     for (;;) {
-        const QList<int> up = ids(db, QStringLiteral("SELECT ID_KORYGOWANEGO FROM JPKDOKUMENTY WHERE ID = ?"), root);
+        const QList<int> up =
+            ids(db, QStringLiteral("SELECT ID_KORYGOWANEGO FROM JPKDOKUMENTY WHERE ID = ?"), root);
         if (up.isEmpty() || seen.contains(up.first()))
             break;
         root = up.first();
@@ -36,7 +37,8 @@ QList<TCorrectionChain::Link> TCorrectionChain::of(const QSqlDatabase &db, int i
     seen = {root};
     for (int i = 0; i < chain.size(); ++i)
         for (const int next :
-             ids(db, QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE ID_KORYGOWANEGO = ? ORDER BY ID"), chain[i]))
+             ids(db, QStringLiteral("SELECT ID FROM JPKDOKUMENTY WHERE ID_KORYGOWANEGO = ? ORDER BY ID"),
+                 chain[i]))
             if (!seen.contains(next)) {
                 seen.insert(next);
                 chain << next;

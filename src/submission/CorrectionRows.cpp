@@ -30,8 +30,9 @@ QString childText(xmlNode *row, const QString &name) {
 } // namespace
 
 const QMap<QString, QString> &TCorrectionRows::numberElements() {
-    static const QMap<QString, QString> m{{QStringLiteral("SprzedazWiersz"), QStringLiteral("DowodSprzedazy")},
-                                          {QStringLiteral("ZakupWiersz"), QStringLiteral("DowodZakupu")}};
+    static const QMap<QString, QString> m{
+        {QStringLiteral("SprzedazWiersz"), QStringLiteral("DowodSprzedazy")},
+        {QStringLiteral("ZakupWiersz"), QStringLiteral("DowodZakupu")}};
     return m;
 }
 
@@ -53,15 +54,17 @@ QMap<QString, QSet<QString>> TCorrectionRows::numbers(const QStringList &files) 
                 } else if (rowDepth >= 0 && item.depth <= rowDepth) {
                     row.clear();
                     rowDepth = -1;
-                } else if (!row.isEmpty() && item.depth == rowDepth + 1 && name == numberElements().value(row)) {
+                } else if (!row.isEmpty() && item.depth == rowDepth + 1 &&
+                           name == numberElements().value(row)) {
                     out[row].insert(text(item.value));
                 }
                 return true;
             },
             &error);
         if (!ok)
-            throw TError(QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(file, error.positionMessage()),
-                         TError::Kind::Refusal);
+            throw TError(
+                QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(file, error.positionMessage()),
+                TError::Kind::Refusal);
     }
     return out;
 }

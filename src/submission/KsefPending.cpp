@@ -28,11 +28,13 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw TError(QStringLiteral("Nie można odczytać wierszy bez numeru KSeF: %1").arg(q.lastError().text()));
+        throw TError(
+            QStringLiteral("Nie można odczytać wierszy bez numeru KSeF: %1").arg(q.lastError().text()));
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw TError(QStringLiteral("Nie można odczytać wierszy bez numeru KSeF: %1").arg(q.lastError().text()));
+        throw TError(
+            QStringLiteral("Nie można odczytać wierszy bez numeru KSeF: %1").arg(q.lastError().text()));
     return q;
 }
 } // namespace
@@ -51,12 +53,13 @@ QList<TKsefPending::Row> TKsefPending::list(const QSqlDatabase &db, const QStrin
         return rows;
 
     for (const Register &reg : kRegisters) {
-        QString where = QStringLiteral("TRIM(h.KODSYSTEMOWY) IN (%1) AND (r.DI = 1 OR r.OFF = 1) AND "
-                                       "(r.NRKSEF IS NULL OR TRIM(r.NRKSEF) = '') AND EXISTS (SELECT 1 FROM "
-                                       "JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID AND (w.STAN IN ('PRZYJETA', "
-                                       "'WYSLANA') OR w.KOD IN (120, 200))%2)")
-                            .arg(codes.join(QStringLiteral(", ")),
-                                 test ? QString() : QStringLiteral(" AND w.CZY_TESTOWA = 0"));
+        QString where =
+            QStringLiteral("TRIM(h.KODSYSTEMOWY) IN (%1) AND (r.DI = 1 OR r.OFF = 1) AND "
+                           "(r.NRKSEF IS NULL OR TRIM(r.NRKSEF) = '') AND EXISTS (SELECT 1 FROM "
+                           "JPK_WYSYLKI w WHERE w.ID_DOKUMENTU = d.ID AND (w.STAN IN ('PRZYJETA', "
+                           "'WYSLANA') OR w.KOD IN (120, 200))%2)")
+                .arg(codes.join(QStringLiteral(", ")),
+                     test ? QString() : QStringLiteral(" AND w.CZY_TESTOWA = 0"));
         QVariantList values = codeValues;
         if (!nip.isEmpty()) {
             where += QStringLiteral(" AND TRIM(h.NIP) = ?");
@@ -66,15 +69,16 @@ QList<TKsefPending::Row> TKsefPending::list(const QSqlDatabase &db, const QStrin
             where += QStringLiteral(" AND h.ROK = ? AND h.MIESIAC = ?");
             values << year << month;
         }
-        QSqlQuery q = run(db,
-                          QStringLiteral("SELECT d.ID, TRIM(h.NIP), f.NAZWA_SKR, h.ROK, h.MIESIAC, r.%1, r.%2, r.%3, "
-                                         "r.%4, r.%5, r.DI, r.OFF FROM JPKDOKUMENTY d JOIN JPK_NAGLOWKI h ON "
-                                         "h.ID_DOKUMENTU = d.ID LEFT JOIN JPKFIRMY f ON f.ID = d.ID_FIRMA JOIN %6 r "
-                                         "ON r.ID_DOKUMENTU = d.ID WHERE ")
-                                  .arg(QLatin1String(reg.lp), QLatin1String(reg.number), QLatin1String(reg.party),
-                                       QLatin1String(reg.name), QLatin1String(reg.date), QLatin1String(reg.table)) +
-                              where,
-                          values);
+        QSqlQuery q =
+            run(db,
+                QStringLiteral("SELECT d.ID, TRIM(h.NIP), f.NAZWA_SKR, h.ROK, h.MIESIAC, r.%1, r.%2, r.%3, "
+                               "r.%4, r.%5, r.DI, r.OFF FROM JPKDOKUMENTY d JOIN JPK_NAGLOWKI h ON "
+                               "h.ID_DOKUMENTU = d.ID LEFT JOIN JPKFIRMY f ON f.ID = d.ID_FIRMA JOIN %6 r "
+                               "ON r.ID_DOKUMENTU = d.ID WHERE ")
+                        .arg(QLatin1String(reg.lp), QLatin1String(reg.number), QLatin1String(reg.party),
+                             QLatin1String(reg.name), QLatin1String(reg.date), QLatin1String(reg.table)) +
+                    where,
+                values);
         while (q.next()) {
             Row row;
             row.document = q.value(0).toInt();
@@ -107,13 +111,14 @@ QList<TKsefPending::Row> TKsefPending::list(const QSqlDatabase &db, const QStrin
                                   .arg(row.document);
         if (!numbered.contains(group)) {
             QHash<QString, QPair<int, QString>> &found = numbered[group];
-            QSqlQuery q = run(db,
-                              QStringLiteral("SELECT e.ID_DOKUMENTU, e.%1, e.NRKSEF FROM %2 e JOIN JPK_NAGLOWKI g ON "
-                                             "g.ID_DOKUMENTU = e.ID_DOKUMENTU WHERE e.ID_DOKUMENTU > ? AND "
-                                             "TRIM(g.NIP) = ? AND g.ROK = ? AND g.MIESIAC = ? AND e.NRKSEF IS NOT "
-                                             "NULL AND TRIM(e.NRKSEF) <> '' ORDER BY e.ID_DOKUMENTU")
-                                  .arg(QLatin1String(reg.number), QLatin1String(reg.table)),
-                              {row.document, row.nip, row.year, row.month});
+            QSqlQuery q =
+                run(db,
+                    QStringLiteral("SELECT e.ID_DOKUMENTU, e.%1, e.NRKSEF FROM %2 e JOIN JPK_NAGLOWKI g ON "
+                                   "g.ID_DOKUMENTU = e.ID_DOKUMENTU WHERE e.ID_DOKUMENTU > ? AND "
+                                   "TRIM(g.NIP) = ? AND g.ROK = ? AND g.MIESIAC = ? AND e.NRKSEF IS NOT "
+                                   "NULL AND TRIM(e.NRKSEF) <> '' ORDER BY e.ID_DOKUMENTU")
+                        .arg(QLatin1String(reg.number), QLatin1String(reg.table)),
+                    {row.document, row.nip, row.year, row.month});
             while (q.next()) {
                 const QString number = q.value(1).toString().trimmed();
                 if (!found.contains(number))

@@ -233,12 +233,14 @@ TEST_F(InitUploadTest, V7FormsAreDescribedByTheirOwnFormCode) {
                       ministry.attrs.value(kDoc + QStringLiteral("FormCode")));
             EXPECT_EQ(m.text.value(kDoc + QStringLiteral("FormCode")),
                       ministry.text.value(kDoc + QStringLiteral("FormCode")));
-            EXPECT_EQ(m.text.value(QStringLiteral("Version")), ministry.text.value(QStringLiteral("Version")));
+            EXPECT_EQ(m.text.value(QStringLiteral("Version")),
+                      ministry.text.value(QStringLiteral("Version")));
         }
     }
     if (ref.isEmpty())
-        GTEST_SKIP() << "no reference data beside the repository: the Ministry's initupload.xsd and its V7M(3) "
-                        "example are not checked";
+        GTEST_SKIP()
+            << "no reference data beside the repository: the Ministry's initupload.xsd and its V7M(3) "
+               "example are not checked";
 }
 
 TEST_F(InitUploadTest, RefusesWhatTheGatewayCannotUseAndLeavesNothingBehind) {

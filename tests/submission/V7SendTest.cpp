@@ -151,8 +151,8 @@ TEST(V7Send, ACorrectionOfTheRegistersIsFiled) {
 
     ASSERT_EQ(desk.cli({"history", correction}), 0) << desk.said();
     EXPECT_TRUE(desk.out.contains(original + "\tJPK_V7M (3) 02/2026\tzłożony\ttestowa")) << desk.said();
-    EXPECT_TRUE(desk.out.contains(correction + "*\tJPK_V7M (3) 02/2026 korekta\tkorekta dokumentu nr " + original +
-                                  "\ttestowa"))
+    EXPECT_TRUE(desk.out.contains(correction + "*\tJPK_V7M (3) 02/2026 korekta\tkorekta dokumentu nr " +
+                                  original + "\ttestowa"))
         << desk.said();
 }
 
@@ -170,9 +170,11 @@ TEST(V7Send, CorrectionsRefuseWhatCannotBeFiled) {
     } rows[] = {
         {{"correct", vat, "--parts", "registers"}, "korekty tworzy się do dokumentów JPK_V7M i JPK_V7K"},
         {{"correct", v7}, "wymaga uzasadnienia przyczyn korekty (P_ORDZU)"},
-        {{"correct", v7, "--parts", "registers", "--reason", "x"}, "tylko wtedy, gdy korekta obejmuje deklarację"},
+        {{"correct", v7, "--parts", "registers", "--reason", "x"},
+         "tylko wtedy, gdy korekta obejmuje deklarację"},
         {{"correct", v7, "--reason", QString(3501, 'a')}, "P_ORDZU mieści najwyżej 3500"},
-        {{"correct", v7, "--parts", "registers", "--rows", TestHome::fixturesDir() + "schema-corpus/v7k3/good-full.xml"},
+        {{"correct", v7, "--parts", "registers", "--rows",
+          TestHome::fixturesDir() + "schema-corpus/v7k3/good-full.xml"},
          "wymaga JPK_V7M (3)"},
         {{"correct", "999"}, "Nie ma dokumentu nr 999"},
     };
@@ -199,8 +201,9 @@ TEST(V7Send, RowsWaitingForAKsefNumberAreSettledByANewerDocument) {
     desk.file(original);
 
     ASSERT_EQ(desk.cli({"ksef-pending", "5261040828", "2026-02", "--test"}), 1) << desk.said();
-    EXPECT_TRUE(desk.out.contains(original + "\tsprzedaż\t2\tRK/2/02/2026\tbrak\tJan Nowak\t2026-02-10\tDI\tczeka na "
-                                             "numer KSeF"))
+    EXPECT_TRUE(desk.out.contains(original +
+                                  "\tsprzedaż\t2\tRK/2/02/2026\tbrak\tJan Nowak\t2026-02-10\tDI\tczeka na "
+                                  "numer KSeF"))
         << desk.said();
     EXPECT_TRUE(desk.out.contains(original + "\tzakup\t2\tPAR/7/2026")) << desk.said();
     EXPECT_TRUE(desk.out.contains("Wierszy bez numeru KSeF: 2, czeka na korektę: 2.")) << desk.said();
@@ -212,7 +215,8 @@ TEST(V7Send, RowsWaitingForAKsefNumberAreSettledByANewerDocument) {
     const QByteArray ksef = "5261040828-20260210-1A2B3C4D5E6F-07";
     numbered.replace("<DI>1</DI>", QByteArray("<NrKSeF>" + ksef + "</NrKSeF>"));
     const QString changes = writeFile(desk.dir, "zmiany.xml", numbered);
-    ASSERT_EQ(desk.cli({"correct", original, "--merge", changes, "--reason", "Numer KSeF faktury RK/2/02/2026"}), 0)
+    ASSERT_EQ(
+        desk.cli({"correct", original, "--merge", changes, "--reason", "Numer KSeF faktury RK/2/02/2026"}), 0)
         << desk.said();
     const QString correction = lastLine(desk.out);
     const QByteArray xml = readAll(desk.exported(correction));
