@@ -101,8 +101,9 @@ TCorrectionDialog::TCorrectionDialog(int original, const QString &about, QWidget
 void TCorrectionDialog::follow() {
     const bool declaration = parts_->checkedId() != int(TCorrection::Parts::Registers);
     reason_->setEnabled(declaration);
-    count_->setText(QStringLiteral("%1 / %2").arg(reason_->toPlainText().trimmed().size()).arg(
-        TCorrection::kReasonLimit));
+    count_->setText(QStringLiteral("%1 / %2")
+                        .arg(reason_->toPlainText().trimmed().size())
+                        .arg(TCorrection::kReasonLimit));
     const bool withFiles = rows_->checkedId() != int(TCorrection::Rows::Same);
     files_->setEnabled(withFiles);
     add_->setEnabled(withFiles);
@@ -111,8 +112,8 @@ void TCorrectionDialog::follow() {
 }
 
 void TCorrectionDialog::addFiles() {
-    const QStringList chosen = TDialogs::current().openFiles(this, QStringLiteral("Pliki z wierszami korekty"),
-                                                             QString(), QStringLiteral("Plik XML (*.xml)"));
+    const QStringList chosen = TDialogs::current().openFiles(
+        this, QStringLiteral("Pliki z wierszami korekty"), QString(), QStringLiteral("Plik XML (*.xml)"));
     for (const QString &f : chosen) {
         auto *item = new QListWidgetItem(QFileInfo(f).fileName(), files_);
         item->setData(Qt::UserRole, QFileInfo(f).absoluteFilePath());

@@ -19,16 +19,18 @@ TKsefPendingDialog::TKsefPendingDialog(const QString &title, const QList<TKsefPe
     bold.setBold(true);
     head->setFont(bold);
     layout->addWidget(head);
-    auto *note = new QLabel(QStringLiteral("Wiersze złożone z oznaczeniem DI lub OFF bez numeru KSeF. Wiersz jest "
-                                           "rozliczony, gdy nowszy dokument tego okresu ma numer KSeF dla tego "
-                                           "samego numeru dowodu; pozostałe musi jeszcze objąć korekta."),
-                            this);
+    auto *note =
+        new QLabel(QStringLiteral("Wiersze złożone z oznaczeniem DI lub OFF bez numeru KSeF. Wiersz jest "
+                                  "rozliczony, gdy nowszy dokument tego okresu ma numer KSeF dla tego "
+                                  "samego numeru dowodu; pozostałe musi jeszcze objąć korekta."),
+                   this);
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    const QStringList headers{QStringLiteral("Dokument"), QStringLiteral("Rejestr"),   QStringLiteral("Lp"),
-                              QStringLiteral("Dowód"),    QStringLiteral("Kontrahent"), QStringLiteral("Nazwa"),
-                              QStringLiteral("Data"),     QStringLiteral("Oznaczenie"), QStringLiteral("Stan")};
+    const QStringList headers{
+        QStringLiteral("Dokument"), QStringLiteral("Rejestr"),    QStringLiteral("Lp"),
+        QStringLiteral("Dowód"),    QStringLiteral("Kontrahent"), QStringLiteral("Nazwa"),
+        QStringLiteral("Data"),     QStringLiteral("Oznaczenie"), QStringLiteral("Stan")};
     table_ = new QTableWidget(int(rows.size()), int(headers.size()), this);
     table_->setObjectName(QStringLiteral("tblKsef"));
     table_->setHorizontalHeaderLabels(headers);
@@ -59,11 +61,12 @@ TKsefPendingDialog::TKsefPendingDialog(const QString &title, const QList<TKsefPe
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
-    summary_ = new QLabel(rows.isEmpty() ? QStringLiteral("Brak złożonych wierszy DI lub OFF bez numeru KSeF.")
-                                         : QStringLiteral("Wierszy bez numeru KSeF: %1, czeka na korektę: %2.")
-                                               .arg(rows.size())
-                                               .arg(waiting),
-                          this);
+    summary_ =
+        new QLabel(rows.isEmpty() ? QStringLiteral("Brak złożonych wierszy DI lub OFF bez numeru KSeF.")
+                                  : QStringLiteral("Wierszy bez numeru KSeF: %1, czeka na korektę: %2.")
+                                        .arg(rows.size())
+                                        .arg(waiting),
+                   this);
     summary_->setObjectName(QStringLiteral("lblPodsumowanie"));
     layout->addWidget(summary_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
