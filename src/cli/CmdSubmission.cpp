@@ -14,6 +14,7 @@
 #include "store/dmJPK.h"
 #include "submission/AuthorizationData.h"
 #include "submission/CodeAndSendDoc.h"
+#include "submission/CorrectionChain.h"
 #include "submission/DllLib.h"
 #include "submission/DocumentSubject.h"
 #include "submission/GatewaySettings.h"
@@ -492,7 +493,11 @@ int cmdStatus(CliContext &ctx) {
     return ExitFailure;
 }
 
-// history ID: the document's send journal, one attempt a line.
+static void printAttempts(CliContext &ctx, const QList<TSendJournal::TAttempt> &attempts);
+static void printChain(CliContext &ctx, const QSqlDatabase &db, int key);
+
+// history ID: the document's send journal, one attempt a line, and the
+// chain of corrections it belongs to.
 int cmdHistory(CliContext &ctx) {
     int key = 0;
     const TCliArgs args(ctx.args, {});
@@ -510,10 +515,16 @@ int cmdHistory(CliContext &ctx) {
     }
     ctx.out << "Dokument nr " << TDocumentSubject::Describe(dm.Connection(), key) << Qt::endl;
     const QList<TSendJournal::TAttempt> attempts = TSendJournal(dm.Connection()).history(key);
-    if (attempts.isEmpty()) {
+    if (attempts.isEmpty())
         ctx.out << "Dokumentu nie wysyłano." << Qt::endl;
-        return ExitOk;
-    }
+    else
+        printAttempts(ctx, attempts);
+    printChain(ctx, dm.Connection(), key);
+    return ExitOk;
+}
+
+// The attempts of one document, one a line.
+static void printAttempts(CliContext &ctx, const QList<TSendJournal::TAttempt> &attempts) {
     ctx.out << "nr\tpoczątek\tbramka\tnumer referencyjny\tetap\tstan\tkod\topis" << Qt::endl;
     for (const TSendJournal::TAttempt &a : attempts) {
         const QString state = TSendJournal::describe(a);
@@ -530,7 +541,30 @@ int cmdHistory(CliContext &ctx) {
                 << '\t' << state << '\t' << (a.code ? QString::number(*a.code) : QStringLiteral("-")) << '\t'
                 << note.trimmed() << Qt::endl;
     }
-    return ExitOk;
+}
+
+// The original and its corrections, each with its latest filing and receipt.
+static void printChain(CliContext &ctx, const QSqlDatabase &db, int key) {
+    const QList<TCorrectionChain::Link> chain = TCorrectionChain::of(db, key);
+    if (chain.size() < 2)
+        return;
+    ctx.out << "Korekty: dokument złożony i jego korekty" << Qt::endl;
+    ctx.out << "nr	dokument	rola	bramka	numer referencyjny	stan	kod" << Qt::endl;
+    const TSendJournal journal(db);
+    for (const TCorrectionChain::Link &l : chain) {
+        TSendJournal::TAttempt a = journal.latestWithReference(l.id, false);
+        if (!a.found())
+            a = journal.latestWithReference(l.id, true);
+        const QString role = l.corrects == 0 ? QStringLiteral("złożony")
+                                             : QStringLiteral("korekta dokumentu nr %1").arg(l.corrects);
+        ctx.out << l.id << (l.id == key ? "*" : "") << '\t' << l.name << '\t' << role << '\t'
+                << (!a.found() ? "-"
+                    : a.test   ? "testowa"
+                               : "produkcyjna")
+                << '\t' << (a.found() ? a.reference : QStringLiteral("-")) << '\t'
+                << (a.found() ? TSendJournal::describe(a) : QStringLiteral("niewysłany")) << '\t'
+                << (a.code ? QString::number(*a.code) : QStringLiteral("-")) << Qt::endl;
+    }
 }
 
 // The receipt's printed fields, as the receipt window shows them.

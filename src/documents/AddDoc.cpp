@@ -164,6 +164,10 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
         checkDuplicate({digest, bytesDigest});
         write(*tr, QStringLiteral("UPDATE JPKDOKUMENTY SET SKROT_TRESCI = ? WHERE ID = ?"), {digest, idDoc},
               QStringLiteral("baza danych odrzuciła skrót dokumentu"));
+        if (corrects_ > 0)
+            write(*tr, QStringLiteral("UPDATE JPKDOKUMENTY SET ID_KORYGOWANEGO = ? WHERE ID = ?"),
+                  {corrects_, idDoc},
+                  QStringLiteral("baza danych odrzuciła powiązanie korekty z dokumentem"));
         fault(Step::Commit);
         try {
             tr->commit();

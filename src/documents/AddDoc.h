@@ -50,6 +50,9 @@ public:
     void setConfirmDuplicate(ConfirmDuplicate confirm) { confirmDuplicate_ = std::move(confirm); }
     // The file is the caller's own work file: delete it after the commit.
     void setDeleteAfterStore(bool remove) { deleteAfterStore_ = remove; }
+    // The file is a correction of that stored document: the link is stored
+    // with it.
+    void setCorrects(int idDoc) { corrects_ = idDoc; }
 
     // The key of the province a header names, found case- and
     // prefix-tolerantly ("mazowieckie", "woj. Mazowieckie"); null when it
@@ -81,6 +84,7 @@ private:
     FaultHook faultHook_;
     ConfirmDuplicate confirmDuplicate_;
     bool deleteAfterStore_ = false;
+    int corrects_ = 0;
     QString sJoinFile_;
     QString warning_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "forms/FormAdvice.h"
+#include "forms/FormPeriod.h"
 #include "forms/FormRegistry.h"
 #include "jpkxml/RegisterScan.h"
 #include "jpkxml/XmlEntityLoader.h"
@@ -22,6 +23,21 @@
 #include <stdexcept>
 
 namespace {
+// The form against the file's period: Rok and Miesiac as the registers'
+// scan read them, else the header's DataOd (a short walk of the head).
+QString periodWarning(const QString &file, const TFormDescription &form, const TRegisterTotals *totals) {
+    if (totals)
+        return TFormPeriod::warning(form, totals->header.value(QStringLiteral("Rok")),
+                                    totals->header.value(QStringLiteral("Miesiac")), QString());
+    QString dataOd;
+    TXmlStream::walk(file, TXmlStream::Mode::Header, [&dataOd](const TXmlDumpItem &item) {
+        if (item.attribute || item.name != "DataOd")
+            return true;
+        dataOd = QString::fromUtf8(item.value.data(), qsizetype(item.value.size()));
+        return false;
+    });
+    return TFormPeriod::warning(form, QString(), QString(), dataOd);
+}
 const QString kOK = QStringLiteral("√");
 const QString kErr = QStringLiteral("╳");
 const QString kMissing = QStringLiteral("✗");
@@ -311,6 +327,11 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
         scan->finish();
         r.facts.warnings = TFormAdvice::lines(*r.facts.form, scan->totals());
         r.facts.totals = std::make_shared<const TRegisterTotals>(scan->totals());
+    }
+    if (r.facts.form && r.outcome == Outcome::Valid) {
+        const QString period = periodWarning(file, *r.facts.form, r.facts.totals.get());
+        if (!period.isEmpty())
+            r.facts.warnings.prepend(period);
     }
     return r;
 }

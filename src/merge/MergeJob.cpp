@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <exception>
 
@@ -230,6 +231,24 @@ bool TMergeJob::joinV7To(const QString &target, const QMap<QString, QString> &ch
     rows_.reset();
     joinRefused_ = !ok && joiner.refused();
     return ok;
+}
+
+bool TMergeJob::writeHeadTo(const QString &target, const QMap<QString, QString> &choices,
+                            QStringList &messages) {
+    if (!rebuildsDeclaration() || !validator_) {
+        messages = QStringList{Consts::MarkErr + QStringLiteral(" Grupa nie została sprawdzona")};
+        return false;
+    }
+    const std::string text = TXmlV7Joiner::head(plan(choices, true)) + "</JPK>\r\n";
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit()) {
+        messages =
+            QStringList{Consts::MarkErr +
+                        QStringLiteral(" Nie można zapisać pliku \"%1\": %2").arg(target, out.errorString())};
+        return false;
+    }
+    return true;
 }
 
 bool TMergeJob::joinV7(const QMap<QString, QString> &choices, bool writeDeclaration, QStringList &messages) {

@@ -94,6 +94,9 @@ public:
     // Joins a JPK_V7 group into a new work file under sPathTMP (as join());
     // the store takes it from there.
     bool joinV7(const QMap<QString, QString> &choices, bool writeDeclaration, QStringList &messages);
+    // Writes the head alone into target (a JPK_V7 file of its declaration
+    // without registers); false with the reason in messages.
+    bool writeHeadTo(const QString &target, const QMap<QString, QString> &choices, QStringList &messages);
     // The declaration as written: one line per position, "P_20  1236  suma K_20".
     QStringList declarationLines(bool writeDeclaration);
 

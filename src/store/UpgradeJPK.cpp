@@ -137,7 +137,7 @@ void TUpgradeJPK::due() const {
 // Every step in order, stopping at the first that fails.
 bool TUpgradeJPK::steps() {
     return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety() &&
-           stepSendJournal() && stepV7() && stepAuthIdentities();
+           stepSendJournal() && stepV7() && stepAuthIdentities() && stepCorrections();
 }
 
 bool TUpgradeJPK::runSteps() {
@@ -809,6 +809,29 @@ bool TUpgradeJPK::stepAuthIdentities() {
                                 "    CONSTRAINT FK_JPK_DANE_AUTORYZUJACE FOREIGN KEY (ID_FIRMA) REFERENCES "
                                 "JPKFIRMY (ID) ON UPDATE CASCADE ON DELETE CASCADE\n"
                                 ")"));
+        return true;
+    } catch (const StepError &) {
+        return false;
+    }
+}
+
+// ---- Corrections ------------------------------------------------------------
+
+// A correction is a document of its own that names the one it corrects; a
+// corrected document deleted leaves its corrections standing. The
+// documents' view then names each document's form (dokumenty.sql).
+bool TUpgradeJPK::stepCorrections() {
+    try {
+        if (!columnExists(QStringLiteral("JPKDOKUMENTY"), QStringLiteral("ID_KORYGOWANEGO")))
+            exec(QStringLiteral("ALTER TABLE JPKDOKUMENTY ADD ID_KORYGOWANEGO INTEGER"));
+        if (count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
+                                 "'FK_JPKDOKUMENTY_KOREKTA'")) == 0)
+            exec(QStringLiteral("ALTER TABLE JPKDOKUMENTY ADD CONSTRAINT FK_JPKDOKUMENTY_KOREKTA FOREIGN KEY "
+                                "(ID_KORYGOWANEGO) REFERENCES JPKDOKUMENTY (ID) ON UPDATE CASCADE ON DELETE "
+                                "SET NULL"));
+        if (!columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_KORYGOWANY")))
+            return RunSqlScript(QStringLiteral("dokumenty.sql")) &&
+                   columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_KORYGOWANY"));
         return true;
     } catch (const StepError &) {
         return false;

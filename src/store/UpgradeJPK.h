@@ -44,6 +44,8 @@ private:
     // JPK_V7 documents.
     bool stepV7();
     bool stepAuthIdentities();
+    // Corrections linked to the document they correct; the list names the form.
+    bool stepCorrections();
     bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);

@@ -146,8 +146,19 @@ QString TUpoCheck::check(int attempt, int depth) {
     const TSendJournal::State state = IsFinal(code_) ? TSendJournal::State::Refused
                                       : a.stage >= 5 ? TSendJournal::State::Sent
                                                      : a.state;
-    journal.setStatus(attempt, code, description, state);
-    lines_ << LogLines(code_, text, subject, a.reference) << MeaningLine(code_);
+    // A refusal's details say what to mend (the validator's words for a 401);
+    // those of a refusal of the authorization data (417-426) may quote the
+    // taxpayer's amount, which is never kept or shown.
+    const bool aboutAuthData = code >= 417 && code <= 426;
+    const QString details =
+        IsFinal(code_) && !aboutAuthData ? TGetUPO::ReadDetails(get.resultString).trimmed() : QString();
+    journal.setStatus(
+        attempt, code,
+        details.isEmpty() ? description : description + QStringLiteral(" Szczegóły: ") + details, state);
+    lines_ << LogLines(code_, text, subject, a.reference);
+    if (!details.isEmpty())
+        lines_ << TLogLine{TLogLine::Plain, kBlanks24 + QStringLiteral("Szczegóły: ") + details};
+    lines_ << MeaningLine(code_);
     return text;
 }
 

@@ -11,8 +11,9 @@ const TWysylkaColumns::TColumn kColumns[] = {
     {"D_ID", "LP", 0.04},
     {"D_CZY_ZAZNACZONO", "√", 0.03},
     {"F_NIP", "NIP", 0.10},
-    {"F_NAZWA_SKR", "NAZWA FIRMY", 0.34},
-    {"D_NAZWA", "NAZWA DOKUMENTU", 0.13},
+    {"F_NAZWA_SKR", "NAZWA FIRMY", 0.23},
+    // Wide enough for the form and the period: "JPK_V7M (3) 02/2026 korekta".
+    {"D_NAZWA", "NAZWA DOKUMENTU", 0.24},
     {"D_DATA_UTWORZENIA", "UTWORZONO", 0.12},
     {"D_DATA_WYSYLKI", "WYSŁANO", 0.12},
     {"D_STATUS_STR", "UPO", 0.06},

@@ -60,6 +60,7 @@ void TWysylkaCommands::buildButtons() {
     add(QStringLiteral("btnOdznacz"), QStringLiteral("Odznacz"), 74);
     add(QStringLiteral("btnUsun"), QStringLiteral("Usuń"), 60);
     add(QStringLiteral("btnDrukuj"), QStringLiteral("Drukuj"), 66);
+    add(QStringLiteral("btnKorekta"), QStringLiteral("Korekta"), 74);
     TVantelButton *eksport = add(QStringLiteral("btnEksportuj"), QStringLiteral("Eksportuj"), 76);
     eksport->setHint(QStringLiteral("Zapisuje wybrany dokument jako plik JPK"));
     eksport->hide(); // wired and shown at the first show
@@ -151,6 +152,14 @@ void TWysylkaCommands::buildMenus() {
                            {"PrintHeaders", "Drukuj dane nagłówkowe", "Drukuje dane wybranego dokumentu",
                             &TfrmWysylka::PrintHeaders, false}};
 
+    const Item korekta[] = {
+        {"Korekta", "Korekta wybranego dokumentu...",
+         "Tworzy korektę złożonego dokumentu JPK_V7 (CelZlozenia 2): ewidencja, deklaracja lub obie",
+         &TfrmWysylka::Korekta, true},
+        {"WierszeBezKSeF", "Wiersze bez numeru KSeF (firma i okres wybranego dokumentu)",
+         "Pokazuje złożone wiersze DI i OFF bez numeru KSeF, które musi objąć korekta",
+         &TfrmWysylka::WierszeBezKSeF, false}};
+
     const auto fillMenu = [this](QMenu *menu, const auto &items, const QString &suffix) {
         for (const Item &i : items) {
             QAction *a = addItem(menu, QLatin1String(i.name) + suffix, QString::fromUtf8(i.caption),
@@ -169,6 +178,8 @@ void TWysylkaCommands::buildMenus() {
              QStringLiteral("1"));
     fillMenu(dropDown(QStringLiteral("btnUsun"), QStringLiteral("UsunMenu")), usun, QStringLiteral("1"));
     fillMenu(dropDown(QStringLiteral("btnDrukuj"), QStringLiteral("DrukujMenu")), drukuj,
+             QStringLiteral("1"));
+    fillMenu(dropDown(QStringLiteral("btnKorekta"), QStringLiteral("KorektaMenu")), korekta,
              QStringLiteral("1"));
 
     // The list's menu repeats them; the grid opens it itself.
@@ -192,6 +203,8 @@ void TWysylkaCommands::buildMenus() {
     fillMenu(popup_, usun, QStringLiteral("2"));
     popup_->addSeparator();
     fillMenu(popup_, drukuj, QStringLiteral("2"));
+    popup_->addSeparator();
+    fillMenu(popup_, korekta, QStringLiteral("2"));
     popup_->addSeparator();
     eksportItem_ = addItem(popup_, QStringLiteral("EksportujDoPliku"), QStringLiteral("Eksportuj do pliku"),
                            QStringLiteral("Zapisuje wybrany dokument jako plik JPK"), nullptr);

@@ -1,5 +1,7 @@
 #include "submission_ui/WysylkaDetails.h"
 
+#include "submission_ui/CorrectionChainHtml.h"
+
 #include "common/Error.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
@@ -109,7 +111,7 @@ void TWysylkaDetails::ShowDocumentDetails(const TField &field) {
     const int id = field(QStringLiteral("D_ID")).toInt();
     if (rbInfo_->isChecked()) {
         detailHTML_ = BuildSendInfoHtml(field);
-        const QString journal = JournalHtml(id);
+        const QString journal = JournalHtml(id) + TCorrectionChainHtml::of(db_, id);
         const qsizetype end = detailHTML_.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
         if (end >= 0)
             detailHTML_.insert(end, journal);

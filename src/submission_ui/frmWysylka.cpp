@@ -9,12 +9,15 @@
 #include "shell/PathInit.h"
 #include "store/DocumentClaim.h"
 #include "store/QueryModel.h"
+#include "store/ThreadConnection.h"
 #include "store/dmJPK.h"
 #include "submission/AuthorizationData.h"
 #include "submission/CodeAndSendDoc.h"
+#include "submission/Correction.h"
 #include "submission/DocumentSubject.h"
 #include "submission/ExportJob.h"
 #include "submission/GatewaySettings.h"
+#include "submission/KsefPending.h"
 #include "submission/PendingSignature.h"
 #include "submission/Secret.h"
 #include "submission/SendBatch.h"
@@ -23,8 +26,10 @@
 #include "submission/UpoBatch.h"
 #include "submission/WysylkaDB.h"
 #include "submission_ui/AuthDataDialog.h"
+#include "submission_ui/CorrectionDialog.h"
 #include "submission_ui/FiltrSend.h"
 #include "submission_ui/GatewayNote.h"
+#include "submission_ui/KsefPendingDialog.h"
 #include "submission_ui/WysylkaCommands.h"
 #include "submission_ui/WysylkaDetails.h"
 #include "submission_ui/WysylkaList.h"
@@ -48,6 +53,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QSplitter>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -986,4 +992,94 @@ void TfrmWysylka::ExportDoPliku() {
             }
             focusGrid();
         });
+}
+
+void TfrmWysylka::Korekta() {
+    if (progress_->refuseWhileBusy() || !listHasRows())
+        return;
+    const int id = currentDocument();
+    const QString why = TCorrection::Refusal(dm_.Connection(), id);
+    if (!why.isEmpty()) {
+        RM->ClsWriteErr(why);
+        focusGrid();
+        return;
+    }
+    TCorrectionDialog dialog(
+        id,
+        QStringLiteral("Dokument nr %1, złożony %2.")
+            .arg(TDocumentSubject::Describe(dm_.Connection(), id), TCorrection::Filing(dm_.Connection(), id)),
+        this);
+    if (TDialogs::current().exec(&dialog) != QDialog::Accepted)
+        return;
+    const TCorrection::Request request = dialog.request();
+    RM->ClearAndShowMessageWindow();
+    RM->WriteMessageBox(kBlanks14 + TWorkProgress::WorkingText, false);
+    struct Outcome {
+        TCorrection::Result result;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QString connection = dm_.Connection().connectionName();
+    const QString xsd = sPathXSD, xsl = sPathXSL, tmp = sPathTMP;
+    startWork(
+        QStringLiteral("Korekta dokumentu nr %1").arg(id), 1,
+        [outcome, request, connection, xsd, xsl, tmp] {
+            const TThreadConnection thread(connection);
+            try {
+                TCorrection correction(thread.opened(), xsd, xsl, tmp);
+                outcome->result = correction.make(request);
+            } catch (const TError &e) {
+                outcome->error = QString::fromUtf8(e.what());
+            }
+        },
+        [this, outcome] {
+            if (!outcome->error.isEmpty()) {
+                const QStringList lines = outcome->error.split(QLatin1Char('\n'));
+                RM->ClsWriteErr(lines.first());
+                if (lines.size() > 1)
+                    RM->WriteMessageBox(lines.mid(1), false);
+            } else {
+                const QStringList &lines = outcome->result.lines;
+                RM->ClsWriteOK(lines.value(0));
+                for (const QString &l : lines.mid(1))
+                    RM->WriteMessageBoldWarning(kBlanks14 + Consts::MarkWarn + QLatin1Char(' ') + l, false);
+                refreshList();
+                selectDocument(outcome->result.id);
+            }
+            focusGrid();
+        });
+}
+
+void TfrmWysylka::WierszeBezKSeF() {
+    if (!listHasRows())
+        return;
+    const int id = currentDocument();
+    QSqlQuery q(dm_.Connection());
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("SELECT F_NIP, F_NAZWA_SKR, D_ROK, D_MIESIAC FROM JPK_V_DOKUMENTY WHERE D_ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next()) {
+        RM->ClsWriteErr(QStringLiteral("Nie ma dokumentu nr %1 w bazie danych.").arg(id));
+        return;
+    }
+    const QString nip = q.value(0).toString().trimmed();
+    const QString company = q.value(1).toString().trimmed();
+    const int year = q.value(2).toInt(), month = q.value(3).toInt();
+    q.finish();
+    const bool test = testowa_->isChecked();
+    QList<TKsefPending::Row> rows;
+    try {
+        rows = TKsefPending::list(dm_.Connection(), nip, year, month, test);
+    } catch (const TError &e) {
+        RM->ClsWriteErr(QString::fromUtf8(e.what()));
+        return;
+    }
+    TKsefPendingDialog dialog(QStringLiteral("Firma %1 (NIP %2), okres %3/%4%5")
+                                  .arg(company, nip)
+                                  .arg(month, 2, 10, QLatin1Char('0'))
+                                  .arg(year)
+                                  .arg(test ? QStringLiteral(" - z wysyłkami testowymi") : QString()),
+                              rows, this);
+    TDialogs::current().exec(&dialog);
 }

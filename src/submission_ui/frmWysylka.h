@@ -124,6 +124,11 @@ public slots:
     void PrintMessages();
     void PrintHeaders();
     void ExportDoPliku();
+    // "Korekta": a correction of the current document, once filed.
+    void Korekta();
+    // The rows of the current document's company and period filed without
+    // a KSeF number.
+    void WierszeBezKSeF();
     // Shows the chosen detail of the current document.
     void allClick();
     // A click in the mark column toggles the row's mark.

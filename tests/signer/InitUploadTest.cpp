@@ -193,6 +193,56 @@ TEST_F(InitUploadTest, ReproducesTheMinistrysTestVectorAndTheShapeOfItsExample) 
     EXPECT_EQ(ours.shape, ministry.shape);
 }
 
+// Every JPK_V7 form: FormCode from the document's own KodFormularza, the
+// metadata valid against the Ministry's InitUpload schema and shaped like
+// its V7M(3) example.
+TEST_F(InitUploadTest, V7FormsAreDescribedByTheirOwnFormCode) {
+    const struct {
+        const char *corpus, *systemCode, *schemaVersion;
+    } rows[] = {
+        {"v7m3", "JPK_V7M (3)", "1-0E"}, {"v7k3", "JPK_V7K (3)", "1-0E"}, {"v7m2", "JPK_V7M (2)", "1-0E"},
+        {"v7k2", "JPK_V7K (2)", "1-0E"}, {"v7m1", "JPK_V7M (1)", "1-2E"}, {"v7k1", "JPK_V7K (1)", "1-2E"},
+    };
+    const QString ref = TestHome::referenceDir();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.corpus);
+        const QByteArray jpk = readFile(TestHome::fixturesDir() + QStringLiteral("schema-corpus/") +
+                                        QLatin1String(row.corpus) + QStringLiteral("/good-full.xml"));
+        ASSERT_FALSE(jpk.isEmpty());
+        prepare(jpk, QStringLiteral("JPK_V7_2026-02.xml"));
+        ASSERT_EQ(encrypt(gatewayCertFile()), VANTEL_INIT_OK);
+        const Metadata m = readMetadata(readFile(meta()));
+        EXPECT_EQ(m.text.value(kDoc + QStringLiteral("FormCode")), QStringLiteral("JPK_VAT"));
+        EXPECT_EQ(m.attrs.value(kDoc + QStringLiteral("FormCode")).value(QStringLiteral("systemCode")),
+                  QLatin1String(row.systemCode));
+        EXPECT_EQ(m.attrs.value(kDoc + QStringLiteral("FormCode")).value(QStringLiteral("schemaVersion")),
+                  QLatin1String(row.schemaVersion));
+        if (ref.isEmpty())
+            continue;
+        QByteArray err;
+        EXPECT_EQ(run(QStringLiteral("xmllint"),
+                      {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                       ref + QStringLiteral("/gateway/initupload.xsd"), meta()},
+                      nullptr, &err),
+                  0)
+            << err.constData();
+        if (QLatin1String(row.corpus) == QLatin1String("v7m3")) {
+            const Metadata ministry =
+                readMetadata(readFile(ref + QStringLiteral("/gateway/examples/initupload-jpk_v7m-3.xml")));
+            EXPECT_EQ(m.attrs.value(kDoc + QStringLiteral("FormCode")),
+                      ministry.attrs.value(kDoc + QStringLiteral("FormCode")));
+            EXPECT_EQ(m.text.value(kDoc + QStringLiteral("FormCode")),
+                      ministry.text.value(kDoc + QStringLiteral("FormCode")));
+            EXPECT_EQ(m.text.value(QStringLiteral("Version")),
+                      ministry.text.value(QStringLiteral("Version")));
+        }
+    }
+    if (ref.isEmpty())
+        GTEST_SKIP()
+            << "no reference data beside the repository: the Ministry's initupload.xsd and its V7M(3) "
+               "example are not checked";
+}
+
 TEST_F(InitUploadTest, RefusesWhatTheGatewayCannotUseAndLeavesNothingBehind) {
     const QString keys = folder(QStringLiteral("Złe klucze"));
     auto withKey = [&](testcerts::Key key, const QString &name) {

@@ -14,7 +14,9 @@ namespace {
 const QStringList kAllScripts = {"slo_woj.sql", "slo_woj_insert.sql", "us.sql", "us_insert.sql",
                                  "us_old_drop.sql", "view.sql", "html.sql", "jpk.sql", "sumy.sql", "vat7.sql",
                                  // JPK_V7: its tables, then the views over the wider e-mail columns.
-                                 "v7.sql", "sumy.sql", "view.sql"};
+                                 "v7.sql", "sumy.sql", "view.sql",
+                                 // Corrections linked: the view that names each document's form.
+                                 "dokumenty.sql"};
 
 struct Upgraded {
     bool ok;
@@ -115,7 +117,7 @@ TEST(Upgrade, MissingProvincesRunTheirTwoScriptsAndTheViewOverThem) {
     EXPECT_TRUE(up.ok);
     // The province table cannot go without the company view over it, which
     // comes back too.
-    EXPECT_EQ(up.scripts, (QStringList{"slo_woj.sql", "slo_woj_insert.sql", "view.sql"}));
+    EXPECT_EQ(up.scripts, (QStringList{"slo_woj.sql", "slo_woj_insert.sql", "view.sql", "dokumenty.sql"}));
     TestDb db(home);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM SLO_WOJ").toInt(), 16);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_V_FIRMY").toInt(), 0);
@@ -178,7 +180,7 @@ TEST(Upgrade, OldDatabaseGetsItsColumnsAndKeyMended) {
     }
     Upgraded up = upgrade(home);
     EXPECT_TRUE(up.ok) << up.failures.join("\n").toStdString();
-    EXPECT_EQ(up.scripts, (QStringList{"sumy.sql", "view.sql", "view.sql"}));
+    EXPECT_EQ(up.scripts, (QStringList{"sumy.sql", "view.sql", "view.sql", "dokumenty.sql"}));
     TestDb db(home);
     auto firmy = columnsOf(db, "JPKFIRMY");
     EXPECT_EQ(firmy.value("EMAIL"), "VARCHAR(255)");
@@ -209,7 +211,8 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                      {"STATUS_UPO", "VARCHAR(50)"},
                                      {"SKROT_TRESCI", "VARCHAR(64)"},
                                      {"REZERWACJA", "VARCHAR(100)"},
-                                     {"REZERWACJA_OD", "TIMESTAMP"}});
+                                     {"REZERWACJA_OD", "TIMESTAMP"},
+                                     {"ID_KORYGOWANEGO", "INTEGER"}});
     expected["JPKFIRMY"] = spec({{"ID", "INTEGER"},
                                  {"NAZWA_SKR", "VARCHAR(100)"},
                                  {"NAZWA_PEL", "VARCHAR(240)"},
@@ -379,7 +382,10 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                                                       {"D_CZY_TESTOWA", "SMALLINT"},
                                                                       {"D_STATUS_UPO", "VARCHAR(50)"},
                                                                       {"D_STATUS_STR", "CHAR(4)"},
-                                                                      {"D_TEST_STR", "CHAR(4)"}})
+                                                                      {"D_TEST_STR", "CHAR(4)"},
+                                                                      {"D_FORMULARZ", "VARCHAR(20)"},
+                                                                      {"D_CEL", "VARCHAR(20)"},
+                                                                      {"D_KORYGOWANY", "INTEGER"}})
         vDok.insert(k, v);
     expected["JPK_V_DOKUMENTY"] = vDok;
     expected["JPK_V_NAGLOWKI"] = spec({{"ID", "INTEGER"},

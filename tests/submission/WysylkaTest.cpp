@@ -9,7 +9,9 @@
 #include "jpkxml/XMLToList.h"
 #include "store/DocumentClaim.h"
 #include "submission/CodeAndSendDoc.h"
+#include "submission_ui/CorrectionDialog.h"
 #include "submission_ui/FiltrSend.h"
+#include "submission_ui/KsefPendingDialog.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDBGrid.h"
 
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -324,6 +327,59 @@ TEST_F(WysylkaView, ExportWritesTheChosenNameWithTheXmlExtension) {
     view.menuItem("EksportujDoPliku")->trigger();
     ASSERT_TRUE(waitForJob(view));
     EXPECT_TRUE(logText(view).contains("╳ Operacja exportu zakończona niepowodzeniem"));
+}
+
+// "Korekta" as a user walks it: refused before the filing, then a
+// correction of the registers stored and linked, named so in the list; the
+// filed document's rows without a KSeF number in their window.
+TEST_F(WysylkaView, KorektaStoresALinkedCorrectionAndTheKsefWindowListsTheRows) {
+    const int v7 = storeFixture(home, {"documents/v7m3.xml"});
+    view.refreshList();
+    ASSERT_TRUE(view.selectDocument(v7));
+    view.menuItem("Korekta1")->trigger();
+    EXPECT_TRUE(logText(view).contains("nie został złożony")) << logText(view).toStdString();
+    EXPECT_TRUE(dialogs.executed.isEmpty());
+
+    testdb::exec(
+        db(),
+        "INSERT INTO JPK_WYSYLKI (ID, ID_DOKUMENTU, CZY_TESTOWA, NR_REF, ETAP, STAN, DATA_START, "
+        "DATA_ZMIANY, KOD) VALUES (GEN_ID(GEN_JPK_WYSYLKI_ID, 1), ?, 0, "
+        "'0a1b2c3d4e5f60718293a4b5c6d7e8f9', 5, 'PRZYJETA', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 200)",
+        {v7});
+    QString refused;
+    dialogs.onExec = [&refused](QDialog *d) {
+        auto *k = qobject_cast<TCorrectionDialog *>(d);
+        if (!k)
+            return int(QDialog::Rejected);
+        refused = k->incomplete(); // both parts, no reason yet
+        k->setParts(TCorrection::Parts::Registers);
+        return k->incomplete().isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    view.menuItem("Korekta1")->trigger();
+    ASSERT_TRUE(waitForJob(view));
+    EXPECT_EQ(refused, "Podaj uzasadnienie przyczyn korekty (P_ORDZU): korekta obejmuje deklarację.");
+    EXPECT_TRUE(logText(view).contains("Zapisano korektę nr")) << logText(view).toStdString();
+    const int correction = view.currentDocument();
+    EXPECT_GT(correction, v7);
+    EXPECT_EQ(scalar(db(), "SELECT ID_KORYGOWANEGO FROM JPKDOKUMENTY WHERE ID = ?", {correction}).toInt(),
+              v7);
+    EXPECT_EQ(scalar(db(), "SELECT D_NAZWA FROM JPK_V_DOKUMENTY WHERE D_ID = ?", {correction}).toString(),
+              "JPK_V7M (3) 02/2026 korekta");
+    EXPECT_TRUE(view.DetailHTML().contains("korekta dokumentu nr " + QString::number(v7)));
+
+    ASSERT_TRUE(view.selectDocument(v7));
+    QString summary;
+    int rows = 0;
+    dialogs.onExec = [&](QDialog *d) {
+        if (auto *k = qobject_cast<TKsefPendingDialog *>(d)) {
+            summary = k->summary();
+            rows = k->table()->rowCount();
+        }
+        return int(QDialog::Rejected);
+    };
+    view.menuItem("WierszeBezKSeF1")->trigger();
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(summary, "Wierszy bez numeru KSeF: 2, czeka na korektę: 2.");
 }
 
 // Two companies with one short name: the second entry filters by the
