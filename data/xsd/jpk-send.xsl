@@ -24,7 +24,7 @@
 				<div class="tlo-naglowek">
 					<xsl:call-template name="TytulStrony">
 						<xsl:with-param name="tytul">Informacja o wysyłce</xsl:with-param>
-						<xsl:with-param name="podtytul">Przekazanie dokumentu JPK_VAT do Ministerstwa Finansów</xsl:with-param>
+						<xsl:with-param name="podtytul">Przekazanie dokumentu JPK do Ministerstwa Finansów</xsl:with-param>
 					</xsl:call-template>
 					<p><br/></p>
 					<table class="normalna" width="100%" border="1" cellspacing="0" cellpadding="4">
