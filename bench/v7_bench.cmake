@@ -1,3 +1,3 @@
-# Runs taliron-cli as a child process; reads the register in process.
+# Runs taliron-cli as a child process; opens the register window in process.
 set(BENCH_DEPENDS taliron-cli)
-set(BENCH_LIBS tal_documents Qt6::Sql)
+set(BENCH_LIBS tal_documents tal_documents_ui Qt6::Sql Qt6::Widgets)

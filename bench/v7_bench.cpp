@@ -6,10 +6,12 @@
 // marks), stores each with taliron-cli on a fresh database, ROUNDS rounds
 // taking turns at going first, and prints rows per second and the median
 // ratio V7 / VAT (target: <= 1.1x). Then stores a JPK_V7 document of
-// LIST_ROWS sale rows and reads its register as the window does
-// (TRegisterModel) beside the copy of every column the window used to
-// hold (TMemTable through Qt's driver): time and memory (targets: under
-// a second, under 200 MB for the process).
+// LIST_ROWS sale rows and opens its sale register window (offscreen
+// unless QT_QPA_PLATFORM says otherwise) until its first row shows: time
+// and the process's peak memory (targets: under a second, under 200 MB),
+// then times a jump to the last row, two sorts and a filter, and reads
+// every column of every row through Qt's driver, as the window once held
+// them, for the ratio.
 //
 // usage: bench_v7_bench [--rows N] [--list-rows N] [--rounds R] [--cli PATH]
 #include "BenchSupport.h"
@@ -17,18 +19,28 @@
 #include "documents/DocumentQueries.h"
 #include "documents/MemTable.h"
 #include "documents/RegisterModel.h"
+#include "documents_ui/ShowSaleList.h"
+#include "documents_ui/filtrListDoc.h"
+#include "shell/PathInit.h"
 #include "store/FbEnvironment.h"
+#include "store/dmJPK.h"
+#include "widgets/VantelDBGrid.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -150,6 +162,23 @@ bool copyFresh(const QString &from, const QString &to) {
            QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// The process's peak is counted again from now.
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 double rssMb() {
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly))
@@ -161,7 +190,9 @@ double rssMb() {
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int rows = bench::envSize("TALIRON_BENCH_ROWS", 1000000);
     int listRows = 500000;
@@ -237,47 +268,98 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot store the large document\n");
         return 3;
     }
-    FbEnvironment::useFolder(home + QStringLiteral("fb/"));
-    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
-    c.setDatabaseName(db);
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!c.open()) {
-        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(c.lastError().text()));
-        return 3;
-    }
-    const int id = 1;
-    const double before = rssMb();
-    QElapsedTimer t;
-    t.start();
-    TRegisterModel model(c, id, true);
-    model.load();
-    const double open = double(t.nsecsElapsed()) / 1e9;
-    const QSqlRecord first = model.record(0), last = model.record(model.rowCount() - 1);
-    const double modelMb = rssMb();
-    std::printf("register window: %d rows read in %.3f s (%.0f rows/s), rows %.1f MB, process %.1f MB "
-                "(%.1f MB before), a row's fields %s\n",
-                model.rowCount(), open, model.rowCount() / open, double(model.bytes()) / 1048576.0, modelMb,
-                before, first.isEmpty() || last.isEmpty() ? "missing" : "read");
-    // Baseline: every column of every row through Qt's driver, as the window held them.
-    t.restart();
+    // The window as the send view opens it: the grid shown, the first row
+    // rendered. The peak is the process's from here on (the rows' reading
+    // and the window's making included).
+    double before = 0, open = 0, peak = 0, after = 0;
     {
-        TMemTable copy({QStringLiteral("LPSPRZEDAZY"), QStringLiteral("NRKONTRAHENTA"),
-                        QStringLiteral("NAZWAKONTRAHENTA"), QStringLiteral("DATAWYSTAWIENIA")},
-                       nullptr);
-        QSqlQuery q;
-        TDocumentQueries queries(c);
-        if (queries.rows(QStringLiteral("JPK_V7_SPRZEDAZWIERSZE"), QStringLiteral("LPSPRZEDAZY"), id, q))
-            copy.load(q);
-        const double old = double(t.nsecsElapsed()) / 1e9;
-        std::printf(
-            "baseline (every column through Qt's driver): %.3f s, process %.1f MB; ratio time %.2fx\n", old,
-            rssMb(), open / old);
+        TPathInit paths(home);
+        TdmJPK dm;
+        if (!dm.isDBOK()) {
+            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(dm.lastError()));
+            return 3;
+        }
+        const int id = 1;
+        before = rssMb();
+        resetPeak();
+        // The median of three openings (the machine is shared); the last
+        // window stays for the steps below.
+        std::vector<double> opens;
+        TShowSaleList *w = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            delete w;
+            QElapsedTimer t;
+            t.start();
+            w = new TShowSaleList(paths, dm, nullptr, id);
+            w->show();
+            QCoreApplication::processEvents();
+            w->grab();
+            opens.push_back(double(t.nsecsElapsed()) / 1e9);
+        }
+        std::sort(opens.begin(), opens.end());
+        open = opens[1];
+        peak = peakMb();
+        after = rssMb();
+        std::printf("register window: %d rows, open (rows read, grid and first row shown) %.3f s (median; "
+                    "%.3f to %.3f); process %.1f MB, peak %.1f MB (%.1f MB before); the model holds %.1f MB; "
+                    "%s\n",
+                    w->FDMemTable1()->rowCount(), open, opens.front(), opens.back(), after, peak, before,
+                    double(w->FDMemTable1()->bytes()) / 1048576.0, qPrintable(w->TotalsLabel()->text()));
+        auto timed = [&](const char *what, const std::function<void()> &step) {
+            QElapsedTimer s;
+            s.start();
+            step();
+            QCoreApplication::processEvents();
+            w->grab();
+            std::printf("  %-44s %.3f s\n", what, double(s.nsecsElapsed()) / 1e9);
+        };
+        TVantelDBGrid *g = w->DocsDBGrid();
+        timed("last row (nav button)", [&] { w->NavigatorClick(TShowSaleList::nbLast); });
+        timed("sort by name (title click)",
+              [&] { g->TitleClick(g->IndexOfColumn(QStringLiteral("NAZWAKONTRAHENTA"))); });
+        timed("sort by gross, descending (two clicks)", [&] {
+            g->TitleClick(g->IndexOfColumn(QStringLiteral("BRUTTO")));
+            g->TitleClick(g->IndexOfColumn(QStringLiteral("BRUTTO")));
+        });
+        timed("filter by a part of the name", [&] {
+            w->filtrListDoc()->Nazwa()->setText(QStringLiteral("nr 4321 &"));
+            w->filtrListDoc()->cbFiltr()->setChecked(true);
+        });
+        std::printf("  after the filter: %s; peak %.1f MB\n", qPrintable(w->TotalsLabel()->text()), peakMb());
+        delete w;
     }
-    std::printf("targets: open < 1 s: %s; process < 200 MB: %s\n", open < 1.0 ? "met" : "NOT MET",
-                modelMb < 200 ? "met" : "NOT MET");
-    c.close();
-    c = QSqlDatabase();
+    // Baseline: every column of every row through Qt's driver, as the window
+    // once held them.
+    FbEnvironment::useFolder(home + QStringLiteral("fb/"));
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
+        c.setDatabaseName(db);
+        c.setUserName(QStringLiteral("SYSDBA"));
+        c.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!c.open()) {
+            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(c.lastError().text()));
+            return 3;
+        }
+        resetPeak();
+        QElapsedTimer t;
+        t.start();
+        {
+            TMemTable copy({QStringLiteral("LPSPRZEDAZY"), QStringLiteral("NRKONTRAHENTA"),
+                            QStringLiteral("NAZWAKONTRAHENTA"), QStringLiteral("DATAWYSTAWIENIA")},
+                           nullptr);
+            QSqlQuery q;
+            TDocumentQueries queries(c);
+            if (queries.rows(QStringLiteral("JPK_V7_SPRZEDAZWIERSZE"), QStringLiteral("LPSPRZEDAZY"), 1, q))
+                copy.load(q);
+        }
+        const double old = double(t.nsecsElapsed()) / 1e9;
+        std::printf("baseline (every column through Qt's driver): %.3f s, peak %.1f MB; window / baseline: "
+                    "time %.2fx\n",
+                    old, peakMb(), open / old);
+        c.close();
+    }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    std::printf("targets: open < 1 s: %.3f s %s; peak < 200 MB: %.1f MB %s\n", open,
+                open < 1.0 ? "met" : "NOT MET", peak, peak < 200 ? "met" : "NOT MET");
     return 0;
 }

@@ -189,12 +189,17 @@
 		</xsl:choose>
 	</xsl:template>
 
-	<!-- An amount cell: right aligned, red when below zero. -->
+	<!-- An amount cell: right aligned, red when below zero; with nr the
+	     position's number above the amount, as a form's box has it. -->
 	<xsl:template name="KomorkaKwoty">
 		<xsl:param name="v"/>
 		<xsl:param name="klasa" select="''"/>
+		<xsl:param name="nr" select="''"/>
 		<td align="right" nowrap="nowrap" class="{$klasa}">
-			<span>
+			<xsl:if test="string($nr) != ''"><p align="left"><span class="nr-pozycji"><xsl:value-of select="$nr"/></span></p></xsl:if>
+			<!-- A block: the viewer keeps a block with white-space: nowrap on
+			     one line, a span it would break inside a narrow column. -->
+			<p>
 				<xsl:attribute name="class">
 					<xsl:choose>
 						<xsl:when test="starts-with(normalize-space($v), '-') and translate(normalize-space($v), '-0.', '') != ''">kwota-ujemna</xsl:when>
@@ -204,7 +209,7 @@
 				<xsl:call-template name="kwota">
 					<xsl:with-param name="v" select="$v"/>
 				</xsl:call-template>
-			</span>
+			</p>
 		</td>
 	</xsl:template>
 

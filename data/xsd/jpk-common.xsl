@@ -380,14 +380,13 @@
 		<xsl:param name="nr"/>
 		<xsl:choose>
 			<xsl:when test="string($nr) = ''">
-				<td class="nieczynne" width="22"></td>
-				<td class="nieczynne" width="96"></td>
+				<td class="nieczynne" width="50%"></td>
 			</xsl:when>
 			<xsl:otherwise>
 				<xsl:variable name="nazwa" select="concat('K_', $nr)"/>
 				<xsl:variable name="pola" select="$polaK[local-name() = $nazwa]"/>
-				<td class="nr-pozycji" width="22" align="center"><xsl:value-of select="$nr"/></td>
 				<xsl:call-template name="KomorkaKwoty">
+					<xsl:with-param name="nr" select="$nr"/>
 					<xsl:with-param name="v">
 						<xsl:if test="$pola">
 							<xsl:call-template name="suma">
@@ -414,9 +413,12 @@
 				</xsl:with-param>
 			</xsl:call-template>
 		</xsl:param>
+		<!-- The caption across, the boxes under it: a narrow pane keeps
+		     both whole. -->
 		<tr>
-			<td class="lp" width="18" align="right"><xsl:value-of select="$lp"/></td>
-			<td class="opis-pozycji"><xsl:value-of select="$opis"/></td>
+			<td class="opis-pozycji" colspan="2"><span class="lp"><xsl:value-of select="$lp"/></span><xsl:text> </xsl:text><xsl:value-of select="$opis"/></td>
+		</tr>
+		<tr>
 			<xsl:call-template name="PoleVat7">
 				<xsl:with-param name="nr" select="$podstawa"/>
 			</xsl:call-template>
@@ -432,20 +434,20 @@
 		<xsl:param name="podstawa"/>
 		<xsl:param name="nrPodatku"/>
 		<xsl:param name="podatek"/>
+		<tr><td class="razem" colspan="2"><xsl:value-of select="$opis"/></td></tr>
 		<tr>
-			<td class="razem" colspan="2"><xsl:value-of select="$opis"/></td>
-			<td class="razem nr-pozycji" width="22" align="center"><xsl:value-of select="$nrPodstawy"/></td>
 			<xsl:choose>
 				<xsl:when test="string($podstawa) = ''"><td class="razem"></td></xsl:when>
 				<xsl:otherwise>
 					<xsl:call-template name="KomorkaKwoty">
+						<xsl:with-param name="nr" select="$nrPodstawy"/>
 						<xsl:with-param name="v" select="$podstawa"/>
 						<xsl:with-param name="klasa">razem</xsl:with-param>
 					</xsl:call-template>
 				</xsl:otherwise>
 			</xsl:choose>
-			<td class="razem nr-pozycji" width="22" align="center"><xsl:value-of select="$nrPodatku"/></td>
 			<xsl:call-template name="KomorkaKwoty">
+				<xsl:with-param name="nr" select="$nrPodatku"/>
 				<xsl:with-param name="v" select="$podatek"/>
 				<xsl:with-param name="klasa">razem</xsl:with-param>
 			</xsl:call-template>
@@ -455,9 +457,8 @@
 	<xsl:template name="NaglowekTabeliVat7">
 		<xsl:param name="kolumna2"/>
 		<tr>
-			<th colspan="2">Wyszczególnienie</th>
-			<th colspan="2">Podstawa opodatkowania w zł</th>
-			<th colspan="2"><xsl:value-of select="$kolumna2"/></th>
+			<th width="50%">Podstawa opodatkowania w zł</th>
+			<th width="50%"><xsl:value-of select="$kolumna2"/></th>
 		</tr>
 	</xsl:template>
 
@@ -606,6 +607,7 @@
 					</xsl:choose>
 				</td>
 				<td class="wynik" align="right" width="110">
+					<p style="white-space: nowrap">
 					<xsl:call-template name="kwota">
 						<xsl:with-param name="v">
 							<xsl:choose>
@@ -614,6 +616,7 @@
 							</xsl:choose>
 						</xsl:with-param>
 					</xsl:call-template>
+					</p>
 				</td>
 			</tr>
 		</table>

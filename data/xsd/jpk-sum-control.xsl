@@ -80,18 +80,18 @@
 				</xsl:when>
 				<xsl:otherwise>
 					<tr>
-						<td class="opis-pozycji" width="55%">
+						<td class="opis-pozycji">
 							<xsl:choose>
 								<xsl:when test="$sprzedaz">Liczba wierszy ewidencji sprzedaży</xsl:when>
 								<xsl:otherwise>Liczba wierszy ewidencji zakupu</xsl:otherwise>
 							</xsl:choose>
 						</td>
 						<td class="pozycja" align="right">
-							<span class="kwota">
+							<p class="kwota">
 								<xsl:call-template name="grupuj">
 									<xsl:with-param name="s" select="$liczba"/>
 								</xsl:call-template>
-							</span>
+							</p>
 						</td>
 					</tr>
 					<tr>

@@ -73,8 +73,8 @@
 					<xsl:variable name="nazwa" select="@nazwa"/>
 					<tr>
 						<td class="opis-pozycji"><xsl:value-of select="$nazwa"/></td>
-						<td class="pozycja" align="right" nowrap="nowrap"><span class="kwota"><xsl:value-of select="."/></span></td>
-						<td class="pozycja" align="right" nowrap="nowrap"><span class="kwota"><xsl:value-of select="../../*[local-name() = 'Rejestr'][2]/*[local-name() = 'Znacznik'][@nazwa = $nazwa]"/></span></td>
+						<td class="pozycja" align="right" nowrap="nowrap"><p class="kwota"><xsl:value-of select="."/></p></td>
+						<td class="pozycja" align="right" nowrap="nowrap"><p class="kwota"><xsl:value-of select="../../*[local-name() = 'Rejestr'][2]/*[local-name() = 'Znacznik'][@nazwa = $nazwa]"/></p></td>
 					</tr>
 				</xsl:for-each>
 			</table>

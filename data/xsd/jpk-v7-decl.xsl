@@ -2,8 +2,8 @@
 <!--
   The declaration of a JPK_V7 document laid out as the form VAT-7 or VAT-7K
   is: sections A to G, every position with its number, caption and amount in
-  whole zloty (the tax base and the tax side by side where the form pairs
-  them), and the rows marked DI or OFF. Input: the stored declaration
+  whole zloty (the tax base and the tax side by side under their caption
+  where the form pairs them), and the rows marked DI or OFF. Input: the stored declaration
   document (Naglowek, Podmiot1, Formularz with one Pozycja per position of
   the form, Rejestry).
 -->
@@ -50,22 +50,24 @@
 		</html>
 	</xsl:template>
 
+	<!-- Two columns, so that a narrow pane keeps every caption and number
+	     whole: a caption beside its value, or, where the form pairs the tax
+	     base and the tax, the caption across and the two boxes under it. -->
 	<xsl:template name="Formularz">
 		<table class="normalna" width="100%" border="1" cellspacing="0" cellpadding="3">
-			<tr><td class="tytul-sekcja" colspan="4">A. MIEJSCE I CEL SKŁADANIA DEKLARACJI</td></tr>
+			<tr><td class="tytul-sekcja" colspan="2">A. MIEJSCE I CEL SKŁADANIA DEKLARACJI</td></tr>
 			<tr>
-				<td class="opis-pozycji" colspan="2">Urząd skarbowy</td>
-				<td class="pozycja" colspan="2"><span class="wartosc-pozycji"><xsl:call-template name="nazwa-urzedu"><xsl:with-param name="kod" select="$v7n/*[local-name() = 'KodUrzedu']"/></xsl:call-template></span></td>
+				<td class="opis-pozycji" width="50%">Urząd skarbowy</td>
+				<td class="pozycja" width="50%"><span class="wartosc-pozycji"><xsl:call-template name="nazwa-urzedu"><xsl:with-param name="kod" select="$v7n/*[local-name() = 'KodUrzedu']"/></xsl:call-template></span></td>
 			</tr>
 			<tr>
-				<td class="nr-pozycji">7.</td>
-				<td class="opis-pozycji">Cel złożenia formularza</td>
-				<td class="pozycja" colspan="2"><span class="wartosc-pozycji"><xsl:call-template name="v7-cel"/></span></td>
+				<td class="opis-pozycji"><span class="nr-pozycji">7.</span> Cel złożenia formularza</td>
+				<td class="pozycja"><span class="wartosc-pozycji"><xsl:call-template name="v7-cel"/></span></td>
 			</tr>
-			<tr><td class="tytul-sekcja" colspan="4">B. DANE IDENTYFIKACYJNE PODATNIKA</td></tr>
+			<tr><td class="tytul-sekcja" colspan="2">B. DANE IDENTYFIKACYJNE PODATNIKA</td></tr>
 			<tr>
-				<td class="opis-pozycji" colspan="2">NIP, nazwa albo imię i nazwisko</td>
-				<td class="pozycja" colspan="2"><span class="wartosc-pozycji"><xsl:value-of select="normalize-space($v7p/*[1]/*[local-name() = 'NIP'])"/>, <xsl:call-template name="v7-nazwa"/></span></td>
+				<td class="opis-pozycji">NIP, nazwa albo imię i nazwisko</td>
+				<td class="pozycja"><span class="wartosc-pozycji"><xsl:value-of select="normalize-space($v7p/*[1]/*[local-name() = 'NIP'])"/>, <xsl:call-template name="v7-nazwa"/></span></td>
 			</tr>
 			<xsl:call-template name="Sekcja">
 				<xsl:with-param name="tytul">C. ROZLICZENIE PODATKU NALEŻNEGO</xsl:with-param>
@@ -99,15 +101,14 @@
 	</xsl:template>
 
 	<!-- A section: its title, the two amount columns where it has them, then
-	     one line per position; a paired tax position shares its base's line. -->
+	     the positions; a paired tax position shares its base's line. -->
 	<xsl:template name="Sekcja">
 		<xsl:param name="tytul"/>
 		<xsl:param name="kolumny" select="''"/>
 		<xsl:param name="p"/>
-		<tr><td class="tytul-sekcja" colspan="4"><xsl:value-of select="$tytul"/></td></tr>
+		<tr><td class="tytul-sekcja" colspan="2"><xsl:value-of select="$tytul"/></td></tr>
 		<xsl:if test="$kolumny != ''">
 			<tr>
-				<th colspan="2"></th>
 				<th><xsl:value-of select="substring-before($kolumny, '|')"/></th>
 				<th><xsl:value-of select="substring-after($kolumny, '|')"/></th>
 			</tr>
@@ -115,28 +116,39 @@
 		<xsl:for-each select="$p[not(contains($pary, concat(' ', @nr, ' ')))]">
 			<xsl:variable name="nr" select="@nr"/>
 			<xsl:variable name="para" select="$p[@nr = string(number($nr) + 1) and contains($pary, concat(' ', @nr, ' '))]"/>
-			<tr>
-				<td class="nr-pozycji"><xsl:if test="$nr != ''"><xsl:value-of select="$nr"/>.</xsl:if></td>
-				<td class="opis-pozycji"><xsl:value-of select="@opis"/></td>
-				<xsl:choose>
-					<xsl:when test="$kolumny = ''">
-						<td class="pozycja" colspan="2" align="right" nowrap="nowrap"><xsl:call-template name="Wartosc"/></td>
-					</xsl:when>
-					<xsl:when test="$para">
-						<td class="pozycja" align="right" nowrap="nowrap"><xsl:call-template name="Wartosc"/></td>
-						<td class="pozycja" align="right" nowrap="nowrap"><span class="drobne"><xsl:value-of select="$para/@nr"/>. </span><xsl:for-each select="$para"><xsl:call-template name="Wartosc"/></xsl:for-each></td>
-					</xsl:when>
-					<xsl:when test="contains(' 10 11 12 13 14 21 22 40 42 ', concat(' ', $nr, ' '))">
-						<td class="pozycja" align="right" nowrap="nowrap"><xsl:call-template name="Wartosc"/></td>
-						<td class="nieczynne"></td>
-					</xsl:when>
-					<xsl:otherwise>
-						<td class="nieczynne"></td>
-						<td class="pozycja" align="right" nowrap="nowrap"><xsl:call-template name="Wartosc"/></td>
-					</xsl:otherwise>
-				</xsl:choose>
-			</tr>
+			<xsl:choose>
+				<xsl:when test="$kolumny = ''">
+					<tr>
+						<td class="opis-pozycji"><xsl:call-template name="Numer"/><xsl:value-of select="@opis"/></td>
+						<td class="pozycja" align="right"><xsl:call-template name="Wartosc"/></td>
+					</tr>
+				</xsl:when>
+				<xsl:otherwise>
+					<tr><td class="opis-pozycji" colspan="2"><xsl:call-template name="Numer"/><xsl:value-of select="@opis"/></td></tr>
+					<tr>
+						<xsl:choose>
+							<xsl:when test="$para">
+								<td class="pozycja" align="right"><xsl:call-template name="Wartosc"/></td>
+								<td class="pozycja" align="right"><xsl:for-each select="$para"><xsl:call-template name="Numer"/><xsl:call-template name="Wartosc"/></xsl:for-each></td>
+							</xsl:when>
+							<xsl:when test="contains(' 10 11 12 13 14 21 22 40 42 ', concat(' ', $nr, ' '))">
+								<td class="pozycja" align="right"><xsl:call-template name="Wartosc"/></td>
+								<td class="nieczynne"></td>
+							</xsl:when>
+							<xsl:otherwise>
+								<td class="nieczynne"></td>
+								<td class="pozycja" align="right"><xsl:call-template name="Wartosc"/></td>
+							</xsl:otherwise>
+						</xsl:choose>
+					</tr>
+				</xsl:otherwise>
+			</xsl:choose>
 		</xsl:for-each>
+	</xsl:template>
+
+	<!-- "19. " before a caption or in a box, as the form numbers them. -->
+	<xsl:template name="Numer">
+		<xsl:if test="@nr != ''"><span class="nr-pozycji"><xsl:value-of select="@nr"/>.</span><xsl:text> </xsl:text></xsl:if>
 	</xsl:template>
 
 	<!-- A position's value: whole zloty, a mark, or text; a dash when empty. -->
@@ -145,10 +157,11 @@
 		<xsl:choose>
 			<xsl:when test="$t = ''"><span class="brak">—</span></xsl:when>
 			<xsl:when test="@typ = 'kwota'">
-				<span>
+				<!-- A block: the viewer keeps a block of class kwota on one line. -->
+				<p>
 					<xsl:attribute name="class"><xsl:choose><xsl:when test="starts-with($t, '-')">kwota-ujemna</xsl:when><xsl:otherwise>kwota</xsl:otherwise></xsl:choose></xsl:attribute>
 					<xsl:call-template name="zl"><xsl:with-param name="v" select="$t"/></xsl:call-template>
-				</span>
+				</p>
 			</xsl:when>
 			<xsl:when test="@typ = 'znacznik'"><span class="wartosc-pozycji">☒ <xsl:value-of select="$t"/></span></xsl:when>
 			<xsl:otherwise><span class="wartosc-pozycji"><xsl:value-of select="$t"/></span></xsl:otherwise>

@@ -61,12 +61,12 @@
 		<table class="normalna" width="100%" border="1" cellspacing="0" cellpadding="3">
 			<tr>
 				<td class="opis-pozycji">Liczba wierszy</td>
-				<td class="pozycja" align="right" nowrap="nowrap"><span class="kwota"><xsl:call-template name="grupuj"><xsl:with-param name="s" select="normalize-space(*[local-name() = 'Wiersze'])"/></xsl:call-template></span></td>
+				<td class="pozycja" align="right" nowrap="nowrap"><p class="kwota"><xsl:call-template name="grupuj"><xsl:with-param name="s" select="normalize-space(*[local-name() = 'Wiersze'])"/></xsl:call-template></p></td>
 			</tr>
 			<xsl:if test="*[local-name() = 'Pominiete']">
 				<tr>
 					<td class="opis-pozycji">w tym oznaczonych <xsl:value-of select="*[local-name() = 'Pominiete']/@znacznik"/> (pominiętych w sumach)</td>
-					<td class="pozycja" align="right" nowrap="nowrap"><span class="kwota"><xsl:value-of select="*[local-name() = 'Pominiete']"/></span></td>
+					<td class="pozycja" align="right" nowrap="nowrap"><p class="kwota"><xsl:value-of select="*[local-name() = 'Pominiete']"/></p></td>
 				</tr>
 			</xsl:if>
 			<tr>

@@ -20,12 +20,14 @@
 #include "widgets/VantelDBGrid.h"
 #include "widgets/VantelPanel.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlField>
@@ -331,7 +333,9 @@ void TShowSaleList::FormCreate() {
         UpdateButtons();
     });
 
-    grid_->Proxy()->setSortRole(Qt::EditRole); // amounts and dates by value
+    connect(
+        grid_, &TVantelDBGrid::OnGetSortOrderFireDAC, this,
+        [this](TVantelDBGrid *, QString &text) { SortRows(text); }, Qt::DirectConnection);
     XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(id_, dm_.Connection());
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + kind_.styleSheet);
@@ -361,23 +365,36 @@ void TShowSaleList::LoadRows() {
 }
 
 // The line under the grid: the rows shown (of all), and their net, tax and
-// gross, which follow the filter.
+// gross, which follow the filter (the register sums them as it reads them).
 void TShowSaleList::UpdateTotals() {
-    const QAbstractItemModel *m = grid_->model();
-    const int shown = m ? m->rowCount() : 0;
-    __int128 net = 0, tax = 0;
-    for (int r = 0; r < shown; ++r) {
-        const int source = grid_->SourceIndex(m->index(r, 0)).row();
-        net += rows_->net(source);
-        tax += rows_->tax(source);
-    }
+    const TRegisterModel::Totals &t = rows_->totals();
     auto money = [](__int128 grosze) {
         return TRegisterModel::amountText(TMoney::fromScaled(TMoney::Scaled(grosze) * (TMoney::kUnit / 100)));
     };
     totals_->setText(QStringLiteral("Wierszy: %1 z %2   Netto: %3   VAT: %4   Brutto: %5")
-                         .arg(shown)
-                         .arg(rows_->rowCount())
-                         .arg(money(net), money(tax), money(net + tax)));
+                         .arg(t.rows)
+                         .arg(rows_->allRows())
+                         .arg(money(t.net), money(t.tax), money(t.net + t.tax)));
+}
+
+// A title click sorts the register itself (the grid's proxy would read
+// every row); the row shown stays current.
+void TShowSaleList::SortRows(QString &indexText) {
+    const int current = grid_->CurrentSourceRow();
+    const quint64 key = current >= 0 ? rows_->keyAt(current) : 0;
+    try {
+        // Half a million rows take a second or two.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        rows_->setOrder(rows_->orderOf(indexText));
+    } catch (const TError &e) {
+        GetMessage(QString::fromUtf8(e.what()), this);
+    }
+    indexText.clear();
+    const int row = current >= 0 ? rows_->rowOfKey(key) : -1;
+    GoToRow(row >= 0 ? row : 0);
+    ShowCurrentRow();
+    UpdateButtons();
 }
 
 void TShowSaleList::PokazListeDokumentow() {

@@ -97,6 +97,7 @@ private:
     void UpdateButtons();
     void GoToRow(int row);
     void UpdateTotals();
+    void SortRows(QString &indexText);
 
     const TListKind kind_;
     const int id_;

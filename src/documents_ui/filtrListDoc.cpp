@@ -1,6 +1,8 @@
 #include "documents_ui/filtrListDoc.h"
 
+#include "common/Error.h"
 #include "documents/RegisterModel.h"
+#include "uikit/Dialogs.h"
 #include "widgets/VantelDBGrid.h"
 
 #include <QAbstractProxyModel>
@@ -51,11 +53,39 @@ TfiltrListDoc::TfiltrListDoc(QWidget *Owner, TVantelDBGrid *DBgrid)
         });
 }
 
+namespace {
+// The register the grid shows, when it is one: it filters in the database.
+TRegisterModel *registerOf(const TVantelDBGrid *g) {
+    const QAbstractItemModel *m = g ? g->SourceModel() : nullptr;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(m))
+        m = proxy->sourceModel();
+    return const_cast<TRegisterModel *>(dynamic_cast<const TRegisterModel *>(m));
+}
+} // namespace
+
+void TfiltrListDoc::filterApplied() {
+    TRegisterModel *reg = registerOf(grid());
+    if (!reg)
+        return;
+    const QString name = Framed() ? nazwa_->text() : QString();
+    const QString lpText = Framed() ? nrDok_->text().trimmed() : QString();
+    bool ok = true;
+    const qlonglong lp = lpText.toLongLong(&ok);
+    try {
+        if (!lpText.isEmpty() && !ok)
+            reg->setFilter(name, -1); // more digits than a number holds: no row
+        else
+            reg->setFilter(name, lpText.isEmpty() ? std::nullopt : std::optional<qint64>(lp));
+    } catch (const TError &e) {
+        GetMessage(QString::fromUtf8(e.what()), window());
+    }
+}
+
 TVantelSortProxy::RowFilter TfiltrListDoc::rowFilter() const {
     const QString name = nazwa_->text();
     const QString lpText = nrDok_->text().trimmed();
     TVantelDBGrid *g = grid();
-    if (!g || (name.isEmpty() && lpText.isEmpty()))
+    if (!g || registerOf(g) || (name.isEmpty() && lpText.isEmpty()))
         return {};
     const int nameColumn = g->IndexOfColumn(vName);
     const int lpColumn = g->IndexOfColumn(vLP);
@@ -67,21 +97,11 @@ TVantelSortProxy::RowFilter TfiltrListDoc::rowFilter() const {
         if (!m)
             return false;
         if (!name.isEmpty()) {
-            // A register: a part of the name, the tax number or the document's number.
-            const QAbstractItemModel *inner = m;
-            while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(inner))
-                inner = proxy->sourceModel();
-            if (const auto *reg = dynamic_cast<const TRegisterModel *>(inner)) {
-                if (!reg->contains(sourceRow, name))
-                    return false;
-            } else if (nameColumn < 0) {
+            if (nameColumn < 0 || !m->index(sourceRow, nameColumn, parent)
+                                       .data(Qt::EditRole)
+                                       .toString()
+                                       .contains(name, Qt::CaseInsensitive))
                 return false;
-            } else if (!m->index(sourceRow, nameColumn, parent)
-                            .data(Qt::EditRole)
-                            .toString()
-                            .contains(name, Qt::CaseInsensitive)) {
-                return false;
-            }
         }
         if (!lpText.isEmpty()) {
             if (lpColumn < 0 || !lpOk)

@@ -7,8 +7,10 @@ class QLineEdit;
 
 // The filter bar of the sale and purchase list windows: narrows the grid by
 // the contractor's (supplier's) name, a case-insensitive substring taken
-// literally, and by LP, an exact number. The filter is a predicate on the
-// grid's proxy; a ticked box draws a red frame round the bar.
+// literally, and by LP, an exact number. A register (TRegisterModel)
+// filters in the database, by the name, the tax number or the document's
+// number; any other model through a predicate on the grid's proxy. A
+// ticked box draws a red frame round the bar.
 class TfiltrListDoc : public TFilterBar {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
 protected:
     // Both edits empty: every row.
     TVantelSortProxy::RowFilter rowFilter() const override;
+    void filterApplied() override;
 
 private:
     QGroupBox *nazwaGroup_;

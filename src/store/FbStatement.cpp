@@ -109,6 +109,11 @@ void TFbStatement::describe(XSQLDA *da, std::vector<Param> &params, std::vector<
             p.type = SQL_TIMESTAMP;
             bytes = sizeof(ISC_TIMESTAMP);
             break;
+        case SQL_BLOB:
+            // The blob's id; its bytes are read by blob().
+            p.type = SQL_BLOB;
+            bytes = sizeof(ISC_QUAD);
+            break;
         default:
             throw TFbError(QStringLiteral("nieobsługiwany typ parametru %1").arg(v.sqltype & ~1));
         }
@@ -132,6 +137,10 @@ XSQLVAR &TFbStatement::var(int i) {
 
 int TFbStatement::scaleOf(int i) const {
     return i >= 0 && i < paramCount() ? -in_->sqlvar[i].sqlscale : 0;
+}
+
+int TFbStatement::paramCapacity(int i) const {
+    return i >= 0 && i < paramCount() ? inParams_[size_t(i)].capacity : 0;
 }
 
 void TFbStatement::setNull(int i) {
@@ -294,6 +303,38 @@ std::string_view TFbStatement::text(int c) const {
     short length = 0;
     std::memcpy(&length, v.sqldata, sizeof length);
     return {v.sqldata + sizeof length, size_t(std::max<short>(length, 0))};
+}
+
+std::string TFbStatement::blob(int c) const {
+    const XSQLVAR &v = column(c, SQL_BLOB);
+    if (outParams_[size_t(c)].null)
+        return {};
+    ISC_QUAD id;
+    std::memcpy(&id, v.sqldata, sizeof id);
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle blob = 0;
+    isc_open_blob2(status, tr_.database(), tr_.handle(), &blob, &id, 0, nullptr);
+    TFbError::check(status, QStringLiteral("nie można otworzyć obiektu BLOB"));
+    // Closed on every way out.
+    struct Close {
+        isc_blob_handle &h;
+        ~Close() {
+            ISC_STATUS_ARRAY s;
+            isc_close_blob(s, &h);
+        }
+    } close{blob};
+    std::string out;
+    char buffer[32768];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buffer, buffer);
+        if (rc == isc_segstr_eof)
+            break;
+        if (rc != 0 && rc != isc_segment)
+            TFbError::check(status, QStringLiteral("nie można odczytać obiektu BLOB"));
+        out.append(buffer, got);
+    }
+    return out;
 }
 
 qint64 TFbStatement::units(int c) const {

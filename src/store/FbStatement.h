@@ -8,6 +8,7 @@
 #include <ibase.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     int paramCount() const { return in_ ? in_->sqld : 0; }
     // The scale of a numeric parameter (decimals, 0 for integers).
     int scaleOf(int i) const;
+    // The bytes a text parameter takes at most.
+    int paramCapacity(int i) const;
 
     void setNull(int i);
     // units in the parameter's own scale (12.34 in NUMERIC(18,2): 1234).
@@ -51,6 +54,8 @@ public:
     bool isNull(int c) const;
     // A text column's bytes (floats come as the engine's text too).
     std::string_view text(int c) const;
+    // A blob column's bytes, read whole.
+    std::string blob(int c) const;
     // An integer or numeric column in units of its scale (12.34 in
     // NUMERIC(18,2): 1234); columnScale gives the decimals.
     qint64 units(int c) const;

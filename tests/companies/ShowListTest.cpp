@@ -270,3 +270,55 @@ TEST_F(ShowList, RestoreButtonTogglesMaximisedAndCloseCloses) {
     settle();
     EXPECT_FALSE(w.isVisible());
 }
+
+// A title click sorts the register (Polish order, digits first; a second
+// click turns it round, a third gives the LP order back); the row shown
+// stays current, and the navigator follows the order shown.
+TEST_F(ShowList, TitleClicksSortTheRegisterAndTheNavigatorFollows) {
+    TShowSaleList w(paths, dm, nullptr, doc);
+    w.show();
+    settle();
+    TVantelDBGrid *g = w.DocsDBGrid();
+    const int name = g->IndexOfColumn("NAZWAKONTRAHENTA");
+    const QList<int> byName{9, 13, 8, 3, 1, 14, 10, 2, 6, 12, 5, 7, 11, 4};
+    g->TitleClick(name);
+    EXPECT_EQ(shownLps(w), byName);
+    EXPECT_EQ(currentLp(w), 1);
+    w.DBNavigator(TShowSaleList::nbNext)->click();
+    EXPECT_EQ(currentLp(w), 14);
+    EXPECT_TRUE(w.RowHTML().contains("Kozłowski"));
+    w.DBNavigator(TShowSaleList::nbFirst)->click();
+    EXPECT_EQ(currentLp(w), 9);
+    w.DBNavigator(TShowSaleList::nbLast)->click();
+    EXPECT_EQ(currentLp(w), 4);
+
+    g->TitleClick(name);
+    EXPECT_EQ(shownLps(w), QList<int>(byName.rbegin(), byName.rend()));
+    g->TitleClick(name);
+    EXPECT_EQ(shownLps(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+
+    // By amount, ties in LP order; the filter keeps the order.
+    g->TitleClick(g->IndexOfColumn("BRUTTO"));
+    EXPECT_EQ(shownLps(w), (QList<int>{12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14}));
+    w.filtrListDoc()->cbFiltr()->setChecked(true);
+    typeAndLeave(w.filtrListDoc()->Nazwa(), "kow");
+    EXPECT_EQ(shownLps(w), (QList<int>{1, 3, 4, 6, 9}));
+    g->TitleClick(g->IndexOfColumn("BRUTTO"));
+    EXPECT_EQ(shownLps(w), (QList<int>{1, 3, 4, 6, 9}));
+    g->TitleClick(name);
+    EXPECT_EQ(shownLps(w), (QList<int>{9, 3, 1, 6, 4}));
+    EXPECT_EQ(w.TotalsLabel()->text(),
+              QString::fromUtf8("Wierszy: 5 z 14   Netto: 6 172,50   VAT: 115,00   Brutto: 6 287,50"));
+}
+
+// Totals beyond what one sum of the engine holds are still exact.
+TEST_F(ShowList, TotalsOfTheLargestAmountsAreExact) {
+    const int big = document(company("Duża", "5260250274"));
+    for (int lp = 1; lp <= 11; ++lp)
+        saleRow(big, lp, "Kontrahent", "9000000000000000.00");
+    TShowSaleList w(paths, dm, nullptr, big);
+    EXPECT_TRUE(w.errorText().isEmpty()) << w.errorText().toStdString();
+    EXPECT_EQ(w.TotalsLabel()->text(),
+              QString::fromUtf8("Wierszy: 11 z 11   Netto: 99 000 000 000 000 000,00   "
+                                "VAT: 253,00   Brutto: 99 000 000 000 000 253,00"));
+}

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
@@ -254,4 +256,57 @@ TEST(CliDocuments, WritesOnlyRegularFiles) {
     EXPECT_EQ(readText(existing), "stary");
     EXPECT_EQ(home.runCli({"export", key, existing}, &out, &err), 0) << err.toStdString();
     EXPECT_TRUE(readText(existing).contains("<K_15>987654321.99</K_15>"));
+}
+
+// The declaration view holds every position the database keeps for a
+// JPK_V7M(3) document, each with its own value (whole zloty grouped, a
+// mark as checked): the value follows its number before the next number.
+TEST(CliDocuments, TheDeclarationViewShowsEveryStoredPosition) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    const QString v7 = dir.filePath("v7.xml");
+    ASSERT_TRUE(QFile::copy(fixture("v7m3.xml"), v7));
+    QFile::setPermissions(v7, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString out, err;
+    ASSERT_EQ(home.runCli({"store", v7}, &out, &err), 0) << err.toStdString();
+    const QString id = out.trimmed().split('\n').last().trimmed();
+
+    QList<QPair<QString, QString>> stored; // number, value as stored
+    {
+        TestDb db(home);
+        QSqlQuery q(db.db());
+        ASSERT_TRUE(q.exec("SELECT * FROM JPK_V7_DEKLARACJE WHERE ID_DOKUMENTU = " + id) && q.next());
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i) {
+            const QString name = r.fieldName(i);
+            if ((name.startsWith("P_") || name == "POUCZENIA") && !r.isNull(i))
+                stored << qMakePair(name == "POUCZENIA" ? QString() : name.mid(2), r.value(i).toString());
+        }
+    }
+    ASSERT_GE(stored.size(), 10);
+
+    ASSERT_EQ(home.runCli({"render", id, "decl"}, &out, &err), 0) << err.toStdString();
+    // The text as shown: tags gone, no-break spaces as blanks.
+    QString text = out;
+    text.replace(QRegularExpression("<[^>]*>"), " ")
+        .replace("&nbsp;", " ")
+        .replace("&#160;", " ")
+        .replace(QChar(0xA0), ' ');
+    text = text.simplified();
+    for (const auto &[nr, value] : stored) {
+        SCOPED_TRACE(QString("P_" + nr + " = " + value).toStdString());
+        QString shown = value;
+        for (int i = int(shown.size()) - 3; i > 0 && shown.at(i - 1).isDigit(); i -= 3)
+            shown.insert(i, ' ');
+        if (nr.isEmpty()) { // the instructions read: a mark
+            EXPECT_TRUE(text.contains(QString::fromUtf8("POUCZENIAMI")));
+            EXPECT_TRUE(text.contains(QString::fromUtf8("☒ ") + value));
+            continue;
+        }
+        const qsizetype at = text.indexOf(" " + nr + ". ");
+        ASSERT_GE(at, 0) << "no position " << nr.toStdString();
+        const qsizetype next = text.indexOf(QRegularExpression(" \\d+\\. "), at + nr.size() + 3);
+        const QString box = text.mid(at, next < 0 ? -1 : next - at);
+        EXPECT_TRUE(box.contains(" " + shown + " ") || box.endsWith(" " + shown)) << box.toStdString();
+    }
 }
