@@ -2,11 +2,14 @@
 #include "cli/CliCommand.h"
 #include "cli/CliDatabase.h"
 
+#include "common/Error.h"
 #include "documents/AddDoc.h"
 #include "documents/DocumentError.h"
 #include "documents/DocumentQueries.h"
+#include "documents/StoredDeclaration.h"
 #include "documents/XmlTransormer.h"
 #include "documents/XmlUnLoaderDBToDOM.h"
+#include "printing/DeclarationReport.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
@@ -141,11 +144,13 @@ int cmdExport(CliContext &ctx) {
     }
 }
 
-// render ID head|sum|vat7|decl: the stored fragment as a whole page, as the send
-// view shows it.
+// render [--pdf OUT] ID head|sum|vat7|decl: the stored fragment as a whole
+// page, as the send view shows it; with --pdf the declaration of a JPK_V7
+// document printed on A4 pages into OUT instead.
 int cmdRender(CliContext &ctx) {
     int key = 0;
-    const TCliArgs args(ctx.args, {});
+    using Option = TCliArgs::Option;
+    const TCliArgs args(ctx.args, {{"--pdf", Option::Value}});
     if (!args.ok())
         ctx.err << args.error() << Qt::endl;
     if (!args.ok() || args.operands().size() != 2 || !cliParseKey(args.operands().at(0), key))
@@ -161,10 +166,34 @@ int cmdRender(CliContext &ctx) {
         which = Fragment::Vat7; // a JPK_V7 document's declaration
     if (!which)
         return cliUsage(ctx, cliCommand("render"));
+    const QString pdf = args.value("--pdf");
+    if (!pdf.isEmpty() && *which != Fragment::Vat7) {
+        ctx.err << Consts::MarkErr
+                << " Wydruk PDF (--pdf) jest tylko dla deklaracji: render --pdf PLIK ID decl." << Qt::endl;
+        return ExitUsage;
+    }
     TPathInit paths(ctx.home);
     TdmJPK dm;
     if (!cliReady(ctx, dm, CliReadyReport::WithNotes))
         return ExitFailure;
+    if (!pdf.isEmpty()) {
+        const QString path = QFileInfo(pdf).absoluteFilePath();
+        try {
+            const TDeclarationSheet sheet = TStoredDeclaration(dm.Connection()).read(key);
+            QString error;
+            int pages = 0;
+            if (!TDeclarationReport::writePdf(sheet, path, &error, &pages)) {
+                ctx.err << Consts::MarkErr << ' ' << error << Qt::endl;
+                return ExitFailure;
+            }
+            ctx.out << Consts::MarkOK << " Zapisano wydruk deklaracji " << sheet.formName << " dokumentu nr "
+                    << key << " (stron: " << pages << "): \"" << path << "\"" << Qt::endl;
+            return ExitOk;
+        } catch (const TError &e) {
+            ctx.err << Consts::MarkErr << ' ' << QString::fromUtf8(e.what()) << Qt::endl;
+            return e.refused() ? ExitRefused : ExitFailure;
+        }
+    }
     TDocumentQueries queries(dm.Connection());
     const std::optional<bool> stored = queries.exists(key);
     if (!stored) {

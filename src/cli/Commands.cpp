@@ -28,7 +28,7 @@ const std::vector<CliCommand> &table() {
                      {"store", "[--allow-duplicate] [--] PLIK", cmdStore},
                      {"list", "", cmdList},
                      {"export", "[--] ID WYNIK", cmdExport},
-                     {"render", "[--] ID head|sum|vat7|decl", cmdRender},
+                     {"render", "[--pdf PLIK] [--] ID head|sum|vat7|decl", cmdRender},
                      {"send",
                       "[--test | --yes] [--cert P12 --pass-file F | --token ETYKIETA --pin-file F "
                       "[--module MODUL] | --auth PLIK] [--] ID|FILE\n"

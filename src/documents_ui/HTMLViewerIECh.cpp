@@ -105,6 +105,8 @@ void THTMLViewerIECh::contextMenuAt(const QPoint &pos) {
 }
 
 void THTMLViewerIECh::Print() {
+    if (printHandler_ && printHandler_(false))
+        return;
     QPrinter printer;
     // The name a printout to a file takes: the page's title, never the
     // widget's inner name.
@@ -115,6 +117,8 @@ void THTMLViewerIECh::Print() {
 }
 
 void THTMLViewerIECh::PrintPreview() {
+    if (printHandler_ && printHandler_(true))
+        return;
     QPrinter printer;
     QTextDocument *doc = browser_->document();
     TDialogs::current().printPreview(this, &printer, [doc](QPrinter *p) { doc->print(p); });

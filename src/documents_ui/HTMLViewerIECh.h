@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 #include <QMenu>
 class QTextBrowser;
@@ -45,6 +47,10 @@ public:
     void setAllowTextSelection(bool on);
     // Style text the pages get by default.
     void setCSS(const QString &css);
+    // A print of the owner's own for the page shown (a form printed as the
+    // form): when it takes the request (returns true), the page itself is
+    // not printed. preview: "Podgląd wydruku".
+    void setPrintHandler(std::function<bool(bool preview)> handler) { printHandler_ = std::move(handler); }
 
 public slots:
     void Print();
@@ -60,5 +66,6 @@ private:
     QAction *drukuj_;
     QAction *podglad_;
     QPointer<QMenu> popupMenu_;
+    std::function<bool(bool)> printHandler_;
     bool useCustomCtxMenu_ = true;
 };

@@ -150,7 +150,11 @@ void TWysylkaCommands::buildMenus() {
     const Item drukuj[] = {{"PrintMessages", "Drukuj komunikaty", "Drukuje zawartość okna komunikatów",
                             &TfrmWysylka::PrintMessages, false},
                            {"PrintHeaders", "Drukuj dane nagłówkowe", "Drukuje dane wybranego dokumentu",
-                            &TfrmWysylka::PrintHeaders, false}};
+                            &TfrmWysylka::PrintHeaders, false},
+                           {"PrintDeclaration", "Drukuj deklarację VAT-7",
+                            "Drukuje deklarację VAT-7 lub VAT-7K wybranego dokumentu JPK_V7 na stronach A4 "
+                            "(podgląd, PDF)",
+                            &TfrmWysylka::PrintDeclaration, false}};
 
     const Item korekta[] = {
         {"Korekta", "Korekta wybranego dokumentu...",

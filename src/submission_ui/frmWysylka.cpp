@@ -27,6 +27,7 @@
 #include "submission/WysylkaDB.h"
 #include "submission_ui/AuthDataDialog.h"
 #include "submission_ui/CorrectionDialog.h"
+#include "submission_ui/DeclarationPrint.h"
 #include "submission_ui/FiltrSend.h"
 #include "submission_ui/GatewayNote.h"
 #include "submission_ui/KsefPendingDialog.h"
@@ -51,6 +52,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -187,6 +189,14 @@ void TfrmWysylka::buildPanels() {
     // Right: the details above the bin.
     details_ = new TWysylkaDetails(this, dm_.Connection(), sPathXSL, frame_->splitter3());
     connect(details_, &TWysylkaDetails::choiceClicked, this, &TfrmWysylka::allClick);
+    // The pane's print of a JPK_V7 declaration is the form on A4 pages; any
+    // other page prints as shown.
+    details_->HTMLViewerIECh()->setPrintHandler([this](bool preview) {
+        return details_->rbVat7()->isChecked() && list_->hasRows() &&
+               TDeclarationPrint::showIfAny(
+                   dm_.Connection(), currentDocument(),
+                   preview ? TDeclarationPrint::Window::Preview : TDeclarationPrint::Window::Options, this);
+    });
 
     panelKosz_ = new QWidget(frame_->splitter3());
     panelKosz_->setObjectName(QStringLiteral("PanelKosz"));
@@ -514,6 +524,12 @@ void TfrmWysylka::PrintMessages() {
         return;
     }
     RM->Print();
+}
+
+void TfrmWysylka::PrintDeclaration() {
+    if (!listHasRows())
+        return;
+    TDeclarationPrint::show(dm_.Connection(), currentDocument(), TDeclarationPrint::Window::Options, this);
 }
 
 void TfrmWysylka::PrintHeaders() {

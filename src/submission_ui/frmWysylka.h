@@ -123,6 +123,9 @@ public slots:
     void DelMessages();
     void PrintMessages();
     void PrintHeaders();
+    // The current JPK_V7 document's declaration as the form, on A4 pages:
+    // the print options window.
+    void PrintDeclaration();
     void ExportDoPliku();
     // "Korekta": a correction of the current document, once filed.
     void Korekta();
