@@ -24,16 +24,19 @@ TDeclarationSheet TStoredDeclaration::read(int idDoc) const {
     if (!stored)
         throw TError(QStringLiteral("Nie można odczytać deklaracji dokumentu: %1").arg(queries.lastError()));
     if (!*stored)
-        throw TError(QStringLiteral("Nie ma dokumentu nr %1 w bazie danych.").arg(idDoc), TError::Kind::Refusal);
+        throw TError(QStringLiteral("Nie ma dokumentu nr %1 w bazie danych.").arg(idDoc),
+                     TError::Kind::Refusal);
     const std::optional<QSqlRecord> header = queries.exportHeader(idDoc);
     const TFormDescription *form =
-        header ? TFormRegistry::byHeader(header->value(QStringLiteral("KODSYSTEMOWY")).toString().trimmed(),
-                                         header->value(QStringLiteral("WARIANTFORMULARZA")).toString().trimmed())
-               : nullptr;
+        header
+            ? TFormRegistry::byHeader(header->value(QStringLiteral("KODSYSTEMOWY")).toString().trimmed(),
+                                      header->value(QStringLiteral("WARIANTFORMULARZA")).toString().trimmed())
+            : nullptr;
     if (!form || !form->isV7() || !form->hasDeclaration)
-        throw TError(QStringLiteral("Dokument nr %1 nie jest dokumentem JPK_V7: nie ma deklaracji do wydruku.")
-                         .arg(idDoc),
-                     TError::Kind::Refusal);
+        throw TError(
+            QStringLiteral("Dokument nr %1 nie jest dokumentem JPK_V7: nie ma deklaracji do wydruku.")
+                .arg(idDoc),
+            TError::Kind::Refusal);
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
@@ -57,8 +60,9 @@ TDeclarationSheet TStoredDeclaration::read(int idDoc) const {
     }
 
     TDeclarationSheet::Header h;
-    for (const char *name : {"NIP", "PELNANAZWA", "IMIEPIERWSZE", "NAZWISKO", "DATAURODZENIA", "EMAIL", "TELEFON",
-                             "KODURZEDU", "CELZLOZENIA", "ROK", "MIESIAC", "OSOBAFIZYCZNA", "DATAWYTWORZENIAJPK"}) {
+    for (const char *name :
+         {"NIP", "PELNANAZWA", "IMIEPIERWSZE", "NAZWISKO", "DATAURODZENIA", "EMAIL", "TELEFON", "KODURZEDU",
+          "CELZLOZENIA", "ROK", "MIESIAC", "OSOBAFIZYCZNA", "DATAWYTWORZENIAJPK"}) {
         const QVariant v = header->value(QString::fromLatin1(name));
         h.insert(QString::fromLatin1(name),
                  v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
@@ -79,7 +83,8 @@ TDeclarationSheet TStoredDeclaration::read(int idDoc) const {
     // own column names).
     QMap<QString, QPair<qint64, qint64>> marks;
     for (const bool sale : {true, false}) {
-        const QString table = sale ? TXmlLoaderDOMToDB::saleTable(*form) : TXmlLoaderDOMToDB::purchaseTable(*form);
+        const QString table =
+            sale ? TXmlLoaderDOMToDB::saleTable(*form) : TXmlLoaderDOMToDB::purchaseTable(*form);
         const TTableColumns cols = TTableColumns::read(db_, table);
         QStringList counts;
         QStringList named;

@@ -32,7 +32,7 @@ Sheet::Box positionBox(const TFormDescription::Position &p, const QMap<QString, 
     const int n = numberOf(p);
     b.number = n > 0 ? QString::number(n) : QString();
     b.caption = p.caption;
-    b.kind = TDeclarationRebuild::isAmount(p.type)        ? Sheet::Kind::Amount
+    b.kind = TDeclarationRebuild::isAmount(p.type)    ? Sheet::Kind::Amount
              : p.type == TFormDescription::Type::Flag ? Sheet::Kind::Flag
                                                       : Sheet::Kind::Text;
     b.value = values.value(p.name);
@@ -87,7 +87,7 @@ QList<Sheet::Line> twoColumns(const QList<TFormDescription::Position> &positions
 } // namespace
 
 QString TDeclarationSheet::monthName(int month) {
-    static const char *names[] = {"styczeń", "luty",     "marzec",   "kwiecień", "maj",      "czerwiec",
+    static const char *names[] = {"styczeń", "luty",     "marzec",   "kwiecień",    "maj",      "czerwiec",
                                   "lipiec",  "sierpień", "wrzesień", "październik", "listopad", "grudzień"};
     return month >= 1 && month <= 12 ? s(names[month - 1]) : QString();
 }
@@ -119,7 +119,8 @@ TDeclarationSheet TDeclarationSheet::of(const TFormDescription &form, const Head
                               s("Urząd skarbowy, do którego adresowana jest deklaracja"),
                               h("URZAD").isEmpty() ? office : office + s(" – ") + h("URZAD")));
     const QString cel = h("CELZLOZENIA");
-    a.lines << single(textBox(QStringLiteral("CelZlozenia"), QStringLiteral("7"), s("Cel złożenia formularza"),
+    a.lines << single(textBox(QStringLiteral("CelZlozenia"), QStringLiteral("7"),
+                              s("Cel złożenia formularza"),
                               cel == QLatin1String("1")   ? s("1 – złożenie deklaracji")
                               : cel == QLatin1String("2") ? s("2 – korekta deklaracji")
                                                           : cel));
@@ -134,7 +135,8 @@ TDeclarationSheet TDeclarationSheet::of(const TFormDescription &form, const Head
         b.lines << single(
             textBox(QStringLiteral("DataUrodzenia"), QString(), s("Data urodzenia"), h("DATAURODZENIA")));
     } else {
-        b.lines << single(textBox(QStringLiteral("PelnaNazwa"), QString(), s("Pełna nazwa"), h("PELNANAZWA")));
+        b.lines << single(
+            textBox(QStringLiteral("PelnaNazwa"), QString(), s("Pełna nazwa"), h("PELNANAZWA")));
     }
     b.lines << single(textBox(QStringLiteral("Email"), QString(), s("Adres e-mail"), h("EMAIL")));
     if (!h("TELEFON").isEmpty())
@@ -161,8 +163,8 @@ TDeclarationSheet TDeclarationSheet::of(const TFormDescription &form, const Head
     sheet.sections << Section{s("C. ROZLICZENIE PODATKU NALEŻNEGO"), s("Podstawa opodatkowania w zł"),
                               s("Podatek należny w zł"), twoColumns(c, positions)};
 
-    Section naliczony{s("D. ROZLICZENIE PODATKU NALICZONEGO"), s("Wartość netto w zł"),
-                      s("Podatek naliczony w zł"), {}};
+    Section naliczony{
+        s("D. ROZLICZENIE PODATKU NALICZONEGO"), s("Wartość netto w zł"), s("Podatek naliczony w zł"), {}};
     const QList<Line> dLines = twoColumns(dd, positions);
     for (const Line &l : dLines) {
         const int n = (l.base ? l.base : l.tax)->number.toInt();

@@ -59,8 +59,8 @@ public:
     QStringList lines(const QString &text, const TReportFont &f, double widthMm) const {
         QStringList out;
         const QFont qf = qfont(f);
-        for (const QString &paragraph : QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(
-                 QLatin1Char('\n'))) {
+        for (const QString &paragraph :
+             QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'))) {
             if (paragraph.trimmed().isEmpty()) {
                 out << QString();
                 continue;
@@ -151,35 +151,36 @@ void TLayout::header(TReportBand &band) const {
         band.objects << memo(TDeclarationReport::valueObject(name),
                              QRectF(r.x(), r.y() + 4, r.width(), r.height() - 4), value, font(11, true));
     };
-    const QString period = sheet_.quarterly ? sheet_.quarter : sheet_.month.rightJustified(2, QLatin1Char('0'));
+    const QString period =
+        sheet_.quarterly ? sheet_.quarter : sheet_.month.rightJustified(2, QLatin1Char('0'));
     field(QRectF(0, 0, 78, 12), QStringLiteral("HeaderNIP"),
           QStringLiteral("1. Identyfikator podatkowy NIP podatnika"), sheet_.nip);
     field(QRectF(78, 0, 34, 12), QStringLiteral("HeaderOkres"),
           sheet_.quarterly ? QStringLiteral("4. Kwartał") : QStringLiteral("4. Miesiąc"), period);
     field(QRectF(112, 0, 30, 12), QStringLiteral("HeaderRok"), QStringLiteral("5. Rok"), sheet_.year);
-    TReportObject who = memo(QString(), QRectF(144, 0, kWidth - 144, 12),
-                             QStringLiteral("Wydruk programu Taliron\ndokument nr %1 w bazie").arg(sheet_.documentId),
-                             font(7), Qt::AlignRight | Qt::AlignVCenter);
+    TReportObject who =
+        memo(QString(), QRectF(144, 0, kWidth - 144, 12),
+             QStringLiteral("Wydruk programu Taliron\ndokument nr %1 w bazie").arg(sheet_.documentId),
+             font(7), Qt::AlignRight | Qt::AlignVCenter);
     who.fontColor = kGrey;
     band.objects << who;
 
-    band.objects << memo(QStringLiteral("memFormularz"), QRectF(0, 14, 50, 12), sheet_.formName, font(16, true),
-                         Qt::AlignLeft | Qt::AlignVCenter);
+    band.objects << memo(QStringLiteral("memFormularz"), QRectF(0, 14, 50, 12), sheet_.formName,
+                         font(16, true), Qt::AlignLeft | Qt::AlignVCenter);
     band.objects << memo(QStringLiteral("memTytul"), QRectF(50, 14, kWidth - 50, 7),
                          QStringLiteral("DEKLARACJA DLA PODATKU OD TOWARÓW I USŁUG"), font(12, true),
                          Qt::AlignLeft | Qt::AlignVCenter);
-    const QString over = sheet_.quarterly
-                             ? QStringLiteral("za %1 kwartał %2 r. (ewidencja za %3)")
-                                   .arg(sheet_.quarter, sheet_.year, sheet_.period)
-                             : QStringLiteral("za %1 r.").arg(sheet_.period);
+    const QString over = sheet_.quarterly ? QStringLiteral("za %1 kwartał %2 r. (ewidencja za %3)")
+                                                .arg(sheet_.quarter, sheet_.year, sheet_.period)
+                                          : QStringLiteral("za %1 r.").arg(sheet_.period);
     band.objects << memo(QStringLiteral("memOkres"), QRectF(50, 21, kWidth - 50, 5.5), over, font(9.5),
                          Qt::AlignLeft | Qt::AlignVCenter);
-    TReportObject source =
-        memo(QStringLiteral("memZrodlo"), QRectF(0, 27, kWidth, 5),
-             QStringLiteral("Deklaracja z pliku %1%2. Kwoty w pełnych złotych.")
-                 .arg(sheet_.documentForm,
-                      sheet_.created.isEmpty() ? QString() : QStringLiteral(" wytworzonego ") + sheet_.created),
-             font(7.5, false, true));
+    TReportObject source = memo(
+        QStringLiteral("memZrodlo"), QRectF(0, 27, kWidth, 5),
+        QStringLiteral("Deklaracja z pliku %1%2. Kwoty w pełnych złotych.")
+            .arg(sheet_.documentForm,
+                 sheet_.created.isEmpty() ? QString() : QStringLiteral(" wytworzonego ") + sheet_.created),
+        font(7.5, false, true));
     source.fontColor = kGrey;
     band.objects << source;
 }
@@ -206,9 +207,10 @@ Block TLayout::columnsBlock(const Sheet::Section &sec, int index) const {
     b.keepWithNext = true;
     b.height = 7;
     b.objects << framed(QRectF(0, 0, kCaptionEnd, b.height), kCaptionFill);
-    for (const auto &[x, text] : {std::pair{kCaptionEnd, sec.baseColumn}, std::pair{kTaxStart, sec.taxColumn}}) {
-        TReportObject c = memo(QString(), QRectF(x, 0, kTaxStart - kCaptionEnd, b.height), text, font(7, true),
-                               Qt::AlignCenter);
+    for (const auto &[x, text] :
+         {std::pair{kCaptionEnd, sec.baseColumn}, std::pair{kTaxStart, sec.taxColumn}}) {
+        TReportObject c = memo(QString(), QRectF(x, 0, kTaxStart - kCaptionEnd, b.height), text,
+                               font(7, true), Qt::AlignCenter);
         c.fill = kCaptionFill;
         c.frame = TReportObject::AllSides;
         c.frameColor = kFrame;
@@ -231,22 +233,24 @@ void TLayout::valueBox(Block &b, const QRectF &r, const Sheet::Box &box) const {
     const QString name = TDeclarationReport::valueObject(box.name);
     switch (box.kind) {
     case Sheet::Kind::Amount: {
-        TReportObject v = memo(name, QRectF(r.x() + numberWidth, r.y(), r.width() - numberWidth, r.height()), text,
-                               font(10, true), Qt::AlignRight | Qt::AlignVCenter);
+        TReportObject v = memo(name, QRectF(r.x() + numberWidth, r.y(), r.width() - numberWidth, r.height()),
+                               text, font(10, true), Qt::AlignRight | Qt::AlignVCenter);
         v.wordWrap = false;
         b.objects << v;
         break;
     }
     case Sheet::Kind::Flag: {
         const double side = 3.6;
-        const QRectF square(r.x() + numberWidth + 1, r.y() + (r.height() - side) / 2, side, side);
+        // The squares of a column in line, whatever the number.
+        const QRectF square(r.x() + 9, r.y() + (r.height() - side) / 2, side, side);
         TReportObject tick = memo(QString(), square, box.value.isEmpty() ? QString() : QStringLiteral("X"),
                                   font(8, true), Qt::AlignCenter);
         tick.padding = 0;
         tick.frame = TReportObject::AllSides;
         tick.frameColor = kFrame;
         b.objects << tick;
-        b.objects << memo(name, QRectF(square.right() + 0.5, r.y(), r.right() - square.right() - 0.5, r.height()),
+        b.objects << memo(name,
+                          QRectF(square.right() + 0.5, r.y(), r.right() - square.right() - 0.5, r.height()),
                           text, font(9.5, true));
         break;
     }
@@ -292,7 +296,8 @@ void TLayout::line(const Sheet::Section &sec, const Sheet::Line &l, int index) {
                                   2 * kPadding + 0.8);
     }
     b.height = qMax(kMinLine, height);
-    TReportObject c = memo(QStringLiteral("cap") + first.name, QRectF(0, 0, boxStart, b.height), caption, font(8));
+    TReportObject c =
+        memo(QStringLiteral("cap") + first.name, QRectF(0, 0, boxStart, b.height), caption, font(8));
     c.fill = kCaptionFill;
     c.frame = TReportObject::AllSides;
     c.frameColor = kFrame;
@@ -318,9 +323,10 @@ void TLayout::wideText(const Sheet::Box &box, int index) {
     Block caption;
     caption.section = index;
     caption.keepWithNext = true;
-    caption.height = qMax(6.5, measure_.height(numbered(box), font(8), kWidth - 2 * kPadding) + 2 * kPadding + 0.5);
-    TReportObject c = memo(QStringLiteral("cap") + box.name, QRectF(0, 0, kWidth, caption.height), numbered(box),
-                           font(8));
+    caption.height =
+        qMax(6.5, measure_.height(numbered(box), font(8), kWidth - 2 * kPadding) + 2 * kPadding + 0.5);
+    TReportObject c =
+        memo(QStringLiteral("cap") + box.name, QRectF(0, 0, kWidth, caption.height), numbered(box), font(8));
     c.fill = kCaptionFill;
     c.frame = TReportObject::AllSides;
     c.frameColor = kFrame;
@@ -335,15 +341,18 @@ void TLayout::wideText(const Sheet::Box &box, int index) {
         b.section = index;
         b.text = index;
         b.height = lineHeight + (i == 0 || i == lines.size() - 1 ? 1 : 0);
-        TReportObject m = memo(TDeclarationReport::valueObject(box.name) + QLatin1Char('#') + QString::number(i),
-                               QRectF(0, 0, kWidth, b.height), lines.at(i), f,
-                               Qt::AlignLeft | (i == 0 ? Qt::AlignBottom : i == lines.size() - 1 ? Qt::AlignTop
-                                                                                                  : Qt::AlignVCenter));
+        TReportObject m =
+            memo(TDeclarationReport::valueObject(box.name) + QLatin1Char('#') + QString::number(i),
+                 QRectF(0, 0, kWidth, b.height), lines.at(i), f,
+                 Qt::AlignLeft | (i == 0                  ? Qt::AlignBottom
+                                  : i == lines.size() - 1 ? Qt::AlignTop
+                                                          : Qt::AlignVCenter));
         m.padding = 0;
         m.rect.adjust(2.5, 0, -2.5, 0);
         m.wordWrap = false;
         b.objects << m;
-        b.objects << TReportObject::box(QRectF(0, 0, kWidth, b.height), TReportObject::Left | TReportObject::Right);
+        b.objects << TReportObject::box(QRectF(0, 0, kWidth, b.height),
+                                        TReportObject::Left | TReportObject::Right);
         b.objects.last().frameColor = kFrame;
         blocks_.push_back(b);
     }
@@ -427,7 +436,8 @@ TReport TLayout::build() {
         if (b.text < 0)
             continue;
         TReportObject &frame = b.objects.last();
-        const bool first = i == 0 || placed[i - 1].block.text != b.text || placed[i - 1].page != placed[i].page;
+        const bool first =
+            i == 0 || placed[i - 1].block.text != b.text || placed[i - 1].page != placed[i].page;
         const bool last = i + 1 == placed.size() || placed[i + 1].block.text != b.text ||
                           placed[i + 1].page != placed[i].page;
         if (first)
@@ -437,14 +447,16 @@ TReport TLayout::build() {
     }
 
     TReport r;
-    const QString period = sheet_.year + (sheet_.quarterly ? QStringLiteral("-K") + sheet_.quarter
-                                                           : QStringLiteral("-") +
-                                                                 sheet_.month.rightJustified(2, QLatin1Char('0')));
+    const QString period =
+        sheet_.year + (sheet_.quarterly
+                           ? QStringLiteral("-K") + sheet_.quarter
+                           : QStringLiteral("-") + sheet_.month.rightJustified(2, QLatin1Char('0')));
     r.name = QStringLiteral("%1_%2_%3_nr%4").arg(sheet_.formCode, sheet_.nip, period).arg(sheet_.documentId);
-    r.description = QStringLiteral("Deklaracja %1 za %2")
-                        .arg(sheet_.formName, sheet_.quarterly
-                                                  ? QStringLiteral("%1 kwartał %2").arg(sheet_.quarter, sheet_.year)
-                                                  : sheet_.period);
+    r.description =
+        QStringLiteral("Deklaracja %1 za %2")
+            .arg(sheet_.formName, sheet_.quarterly
+                                      ? QStringLiteral("%1 kwartał %2").arg(sheet_.quarter, sheet_.year)
+                                      : sheet_.period);
     const int pages = page + 1;
     for (int p = 0; p < pages; ++p) {
         TReportPage pg;
@@ -466,11 +478,12 @@ TReport TLayout::build() {
         TReportObject rule = TReportObject::box(QRectF(0, fy, kWidth, kFooter), TReportObject::Top);
         rule.frameColor = kGrey;
         band.objects << rule;
-        TReportObject left = memo(QStringLiteral("memStopka"), QRectF(0, fy, 150, kFooter),
-                                  QStringLiteral("%1 · NIP %2 · %3 · dokument nr %4")
-                                      .arg(sheet_.formName, sheet_.nip, r.description.section(QStringLiteral(" za "), 1))
-                                      .arg(sheet_.documentId),
-                                  font(7));
+        TReportObject left =
+            memo(QStringLiteral("memStopka"), QRectF(0, fy, 150, kFooter),
+                 QStringLiteral("%1 · NIP %2 · %3 · dokument nr %4")
+                     .arg(sheet_.formName, sheet_.nip, r.description.section(QStringLiteral(" za "), 1))
+                     .arg(sheet_.documentId),
+                 font(7));
         left.fontColor = kGrey;
         band.objects << left;
         TReportObject number = memo(QStringLiteral("memStrona"), QRectF(150, fy, kWidth - 150, kFooter),
