@@ -527,13 +527,14 @@
 			<xsl:call-template name="NaglowekTabeliVat7">
 				<xsl:with-param name="kolumna2">Podatek naliczony w zł</xsl:with-param>
 			</xsl:call-template>
+			<!-- Two columns like every other line: a row of six cells would
+			     widen the whole table past a narrow pane. -->
 			<tr>
-				<td class="lp" width="18" align="right">1.</td>
-				<td class="opis-pozycji">Kwota nadwyżki z poprzedniej deklaracji</td>
-				<td class="nieczynne" width="22"></td>
-				<td class="nieczynne" width="96"></td>
-				<td class="nieczynne" width="22"></td>
-				<td class="nieczynne" width="96"><span class="drobne">nie wynika z JPK_VAT</span></td>
+				<td class="opis-pozycji" colspan="2"><span class="lp">1.</span><xsl:text> </xsl:text>Kwota nadwyżki z poprzedniej deklaracji</td>
+			</tr>
+			<tr>
+				<td class="nieczynne" width="50%"></td>
+				<td class="nieczynne" width="50%"><span class="drobne">nie wynika z JPK_VAT</span></td>
 			</tr>
 			<xsl:call-template name="WierszVat7">
 				<xsl:with-param name="lp">2.</xsl:with-param>

@@ -179,14 +179,15 @@ TEST(DeclarationPdf, EveryStoredPositionWithItsCaptionInItsBox) {
             ++checked;
             EXPECT_TRUE(text.contains(p.caption)) << p.caption.toStdString();
             TDeclarationSheet::Box box;
-            box.kind = TDeclarationRebuild::isAmount(p.type)        ? TDeclarationSheet::Kind::Amount
+            box.kind = TDeclarationRebuild::isAmount(p.type)    ? TDeclarationSheet::Kind::Amount
                        : p.type == TFormDescription::Type::Flag ? TDeclarationSheet::Kind::Flag
                                                                 : TDeclarationSheet::Kind::Text;
             box.value = r.value(i).toString();
             const QString shown = textInObject(words, report, "box" + p.name);
             const QString number = p.name.startsWith("P_") ? p.name.mid(2) + ". " : QString();
             const QString tick = box.kind == TDeclarationSheet::Kind::Flag ? "X " : "";
-            EXPECT_EQ(shown.simplified(), QString(number + tick + TDeclarationReport::valueText(box)).simplified());
+            EXPECT_EQ(shown.simplified(),
+                      QString(number + tick + TDeclarationReport::valueText(box)).simplified());
         }
         EXPECT_GE(checked, 10);
         for (auto it = c.shown.cbegin(); it != c.shown.cend(); ++it)
@@ -205,19 +206,21 @@ TEST(DeclarationPdf, ALongDeclarationBreaksAcrossPagesCleanly) {
     QMap<QString, QString> positions;
     for (const TFormDescription::Position &p : form->declaration.positions)
         positions.insert(p.name, TDeclarationRebuild::isAmount(p.type) ? "-123456789012345678"
-                                 : p.type == TFormDescription::Type::Flag ? "1"
-                                                                          : "Podatek dochodowy od osób prawnych");
+                                 : p.type == TFormDescription::Type::Flag
+                                     ? "1"
+                                     : "Podatek dochodowy od osób prawnych");
     QStringList words;
     for (int i = 0; words.join(' ').size() < 3400; ++i)
         words << QString("słowo%1").arg(i) << (i % 7 == 0 ? "zażółć,\ngęślą" : "jaźń");
     positions["P_ORDZU"] = words.join(' ');
-    TDeclarationSheet::Header h{{"NIP", "5261040828"},
-                                {"PELNANAZWA", QString("Przedsiębiorstwo Wielobranżowe ").repeated(7).trimmed()},
-                                {"KODURZEDU", "1471"},
-                                {"CELZLOZENIA", "2"},
-                                {"ROK", "2026"},
-                                {"MIESIAC", "3"},
-                                {"EMAIL", "biuro@example.pl"}};
+    TDeclarationSheet::Header h{
+        {"NIP", "5261040828"},
+        {"PELNANAZWA", QString("Przedsiębiorstwo Wielobranżowe ").repeated(7).trimmed()},
+        {"KODURZEDU", "1471"},
+        {"CELZLOZENIA", "2"},
+        {"ROK", "2026"},
+        {"MIESIAC", "3"},
+        {"EMAIL", "biuro@example.pl"}};
     const TDeclarationSheet sheet =
         TDeclarationSheet::of(*form, h, positions, {{"DI", {3, 4}}, {"OFF", {5, 6}}}, 77);
     const TReport report = TDeclarationReport::build(sheet);
@@ -266,7 +269,8 @@ TEST(DeclarationPdf, ALongDeclarationBreaksAcrossPagesCleanly) {
         const qsizetype next = text.indexOf(word, at);
         ASSERT_GE(next, at) << word.toStdString();
         if (at > 0)
-            EXPECT_LT(next - at, 200) << "before " << word.toStdString() << ": " << text.mid(at, next - at).toStdString();
+            EXPECT_LT(next - at, 200)
+                << "before " << word.toStdString() << ": " << text.mid(at, next - at).toStdString();
         at = next + word.size();
     }
     EXPECT_TRUE(text.contains("ORD-ZU. UZASADNIENIE PRZYCZYN KOREKTY"));

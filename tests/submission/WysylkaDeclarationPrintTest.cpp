@@ -27,9 +27,13 @@ TEST(WysylkaPrint, TheDeclarationOfAJpkV7DocumentPrintsAsTheForm) {
     dialogs.onExec = [&](QDialog *d) {
         if (auto *druk = qobject_cast<TfrmDeklaracjaNowaDruk *>(d)) {
             druk->PrzygotujRaport();
-            reports << QString("opcje: %1, %2").arg(druk->PrepRaport().description).arg(druk->PrepRaport().pages.size());
+            reports << QString("opcje: %1, %2")
+                           .arg(druk->PrepRaport().description)
+                           .arg(druk->PrepRaport().pages.size());
         } else if (auto *podglad = qobject_cast<TfrmDrukPodglad *>(d)) {
-            reports << QString("podgląd: %1, %2").arg(podglad->Report().description).arg(podglad->Report().pages.size());
+            reports << QString("podgląd: %1, %2")
+                           .arg(podglad->Report().description)
+                           .arg(podglad->Report().pages.size());
         }
         return int(QDialog::Rejected);
     };
@@ -43,7 +47,8 @@ TEST(WysylkaPrint, TheDeclarationOfAJpkV7DocumentPrintsAsTheForm) {
     view.HTMLViewerIECh()->Drukuj1()->trigger();
     view.HTMLViewerIECh()->PodgladWydruku1()->trigger();
     view.menuItem("PrintHeaders2")->trigger();
-    const QString pages = QString::number(TDeclarationReport::build(TStoredDeclaration(dm.Connection()).read(v7)).pages.size());
+    const QString pages =
+        QString::number(TDeclarationReport::build(TStoredDeclaration(dm.Connection()).read(v7)).pages.size());
     EXPECT_EQ(reports, (QStringList{"opcje: Deklaracja VAT-7 (23) za luty 2026, " + pages,
                                     "opcje: Deklaracja VAT-7 (23) za luty 2026, " + pages,
                                     "podgląd: Deklaracja VAT-7 (23) za luty 2026, " + pages,
@@ -64,6 +69,7 @@ TEST(WysylkaPrint, TheDeclarationOfAJpkV7DocumentPrintsAsTheForm) {
     EXPECT_EQ(dialogs.printCount, 2);
     view.menuItem("PrintDeclaration1")->trigger();
     EXPECT_TRUE(reports.isEmpty());
-    EXPECT_EQ(dialogs.messages.last(),
-              QString("Dokument nr %1 nie jest dokumentem JPK_V7: nie ma deklaracji do wydruku.").arg(jpkVat));
+    EXPECT_EQ(
+        dialogs.messages.last(),
+        QString("Dokument nr %1 nie jest dokumentem JPK_V7: nie ma deklaracji do wydruku.").arg(jpkVat));
 }
