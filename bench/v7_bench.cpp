@@ -9,7 +9,8 @@
 // LIST_ROWS sale rows and opens its sale register window (offscreen
 // unless QT_QPA_PLATFORM says otherwise) until its first row shows: time
 // and the process's peak memory (targets: under a second, under 200 MB),
-// then times a jump to the last row, two sorts and a filter, and reads
+// then times a jump to the last row, three sorts (how long the window's
+// thread is held, against the same sort on it) and a filter, and reads
 // every column of every row through Qt's driver, as the window once held
 // them, for the ratio.
 //
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -315,12 +318,47 @@ int main(int argc, char **argv) {
         };
         TVantelDBGrid *g = w->DocsDBGrid();
         timed("last row (nav button)", [&] { w->NavigatorClick(TShowSaleList::nbLast); });
-        timed("sort by name (title click)",
-              [&] { g->TitleClick(g->IndexOfColumn(QStringLiteral("NAZWAKONTRAHENTA"))); });
-        timed("sort by gross, descending (two clicks)", [&] {
-            g->TitleClick(g->IndexOfColumn(QStringLiteral("BRUTTO")));
-            g->TitleClick(g->IndexOfColumn(QStringLiteral("BRUTTO")));
-        });
+        // A sort runs off the window's thread: the time until its order
+        // shows, and the longest the window's thread went without turning
+        // to its events meanwhile (a 5 ms timer's longest gap, the click
+        // and the order's showing included), against the same sort made on
+        // the window's thread (the model's own setOrder), as the window
+        // once made it.
+        auto sorted = [&](const char *what, const QString &field) {
+            QEventLoop loop;
+            QElapsedTimer all, gap;
+            qint64 longest = 0;
+            QTimer tick;
+            tick.setInterval(5);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                longest = std::max(longest, gap.nsecsElapsed());
+                gap.restart();
+                if (!w->isBusy())
+                    loop.quit();
+            });
+            QTimer::singleShot(0, [&] {
+                all.start();
+                gap.start();
+                tick.start();
+                g->TitleClick(g->IndexOfColumn(field));
+            });
+            loop.exec();
+            w->grab();
+            const double shown = double(all.nsecsElapsed()) / 1e9, stall = double(longest) / 1e9;
+            TRegisterModel *m = w->FDMemTable1();
+            const QList<TRegisterModel::SortKey> keys = m->order();
+            m->setOrder({});
+            QElapsedTimer on;
+            on.start();
+            m->setOrder(keys);
+            const double blocking = double(on.nsecsElapsed()) / 1e9;
+            std::printf("  %-44s %.3f s; window's thread held at most %.3f s (the same sort on it: %.3f s, "
+                        "ratio %.3f)\n",
+                        what, shown, stall, blocking, blocking > 0 ? stall / blocking : 0.0);
+        };
+        sorted("sort by name (title click)", QStringLiteral("NAZWAKONTRAHENTA"));
+        sorted("sort by gross (title click)", QStringLiteral("BRUTTO"));
+        sorted("sort by gross, descending (second click)", QStringLiteral("BRUTTO"));
         timed("filter by a part of the name", [&] {
             w->filtrListDoc()->Nazwa()->setText(QStringLiteral("nr 4321 &"));
             w->filtrListDoc()->cbFiltr()->setChecked(true);

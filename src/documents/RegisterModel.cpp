@@ -22,6 +22,8 @@ namespace {
 // grid's look at the first rows' widths.
 constexpr int kPageRows = 64;
 constexpr size_t kPagesKept = 40;
+// Read with a new order: the rows the grid measures (2000) and a screen.
+constexpr size_t kPagesFirst = 33;
 
 // Where each of the list's values is in a page's SELECT (after the key).
 enum Col { cLp, cParty, cName, cNumber, cDate1, cDate2, cNet, cTax, cKsef, cMarks };
@@ -233,6 +235,46 @@ void TRegisterModel::setOrder(const QList<SortKey> &keys) {
     reread();
 }
 
+TRegisterModel::Ordered TRegisterModel::newOrder(const QList<SortKey> &keys) const {
+    Ordered o;
+    for (const SortKey &k : keys)
+        if (k.column >= 0 && k.column < columns_.size())
+            o.keys << k;
+    o.reading = reading_;
+    o.count = qint64(keys_.size());
+    return o;
+}
+
+void TRegisterModel::readOrder(const QSqlDatabase &db, Ordered &ordered, TBackgroundTask *task) const {
+    try {
+        ordered.rows = readKeys(db, ordered.keys, ordered.count, task);
+        // The first rows in the new order come along: the grid looks at the
+        // first two thousand for its columns' widths as soon as it shows.
+        for (int n = 0; n < int(kPagesFirst); ++n) {
+            std::optional<Page> rows = readPage(db, ordered.rows, n);
+            if (!rows)
+                break;
+            ordered.pages.emplace_back(n, std::move(*rows));
+        }
+    } catch (const TFbError &e) {
+        throw TError(QStringLiteral("Nie można odczytać wierszy %1: %2").arg(table_, e.text()));
+    }
+}
+
+bool TRegisterModel::applyOrder(Ordered ordered) {
+    // The same rows in another order: the count and the totals stay.
+    if (ordered.reading != reading_ || ordered.rows.size() != keys_.size())
+        return false;
+    // The same rows, each with another row's values: the views keep their
+    // rows (a reset would have them count half a million again).
+    order_ = ordered.keys;
+    keys_ = std::move(ordered.rows);
+    pages_ = std::move(ordered.pages);
+    if (!keys_.empty())
+        emit dataChanged(index(0, 0), index(int(keys_.size()) - 1, int(columns_.size()) - 1));
+    return true;
+}
+
 QList<TRegisterModel::SortKey> TRegisterModel::orderOf(const QString &indexText) const {
     QList<SortKey> keys;
     for (const QString &part : indexText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -246,6 +288,7 @@ QList<TRegisterModel::SortKey> TRegisterModel::orderOf(const QString &indexText)
 
 void TRegisterModel::reread() {
     beginResetModel();
+    ++reading_;
     keys_.clear();
     pages_.clear();
     totals_ = Totals();
@@ -266,7 +309,7 @@ void TRegisterModel::reread() {
             }
         });
         try {
-            readKeys();
+            keys_ = readKeys(db_, order_, 0, nullptr);
         } catch (const TFbError &e) {
             sumError = e.text();
         }
@@ -336,9 +379,11 @@ TRegisterModel::Totals TRegisterModel::readTotals(const QSqlDatabase &db) const 
 // The keys of the rows shown in number order (the index gives it, equal
 // numbers as stored), read in one piece; for another order the sorted
 // columns come along and the keys are sorted here.
-void TRegisterModel::readKeys() {
-    TFbTransaction tr(db_);
-    if (order_.isEmpty()) {
+std::vector<quint64> TRegisterModel::readKeys(const QSqlDatabase &db, const QList<SortKey> &order,
+                                              qint64 count, TBackgroundTask *task) const {
+    std::vector<quint64> keys;
+    TFbTransaction tr(db);
+    if (order.isEmpty()) {
         TFbStatement st(tr, QStringLiteral("SELECT LIST(K, '') FROM (SELECT RDB$DB_KEY AS K FROM %1 WHERE %2 "
                                            "ORDER BY %3)")
                                 .arg(table_, whereSql(), lpColumn_));
@@ -346,13 +391,13 @@ void TRegisterModel::readKeys() {
         st.open();
         if (st.fetch()) {
             const std::string all = st.blob(0);
-            keys_.resize(all.size() / sizeof(quint64));
-            std::memcpy(keys_.data(), all.data(), keys_.size() * sizeof(quint64));
+            keys.resize(all.size() / sizeof(quint64));
+            std::memcpy(keys.data(), all.data(), keys.size() * sizeof(quint64));
         }
-        return;
+        return keys;
     }
     QStringList select{QStringLiteral("RDB$DB_KEY")};
-    for (const SortKey &k : std::as_const(order_)) {
+    for (const SortKey &k : order) {
         if (k.column == 8) // gross: both amounts
             select << select_.at(cNet) + QStringLiteral(" + ") + select_.at(cTax);
         else
@@ -377,18 +422,21 @@ void TRegisterModel::readKeys() {
             return QStringView(texts).sliced(begin, ends[i] - begin);
         }
     };
-    std::vector<Values> values(size_t(order_.size()));
+    std::vector<Values> values(size_t(order.size()));
     QCollator collator(QLocale(QLocale::Polish, QLocale::Poland));
     collator.setNumericMode(true);
     for (size_t i = 0; i < values.size(); ++i) {
-        const int c = order_.at(qsizetype(i)).column;
+        const int c = order.at(qsizetype(i)).column;
         values[i].text = (c >= cParty && c <= cNumber) || c == 9 || c == 10;
     }
+    const QString reading = QStringLiteral("Sortowanie wierszy: odczyt");
     while (st.fetch()) {
-        keys_.push_back(keyOf(st.text(0)));
+        keys.push_back(keyOf(st.text(0)));
+        if (task && keys.size() % 8192 == 0)
+            task->report(reading, qint64(keys.size()), count);
         for (size_t i = 0; i < values.size(); ++i) {
             const int c = 1 + int(i);
-            const int column = order_.at(qsizetype(i)).column;
+            const int column = order.at(qsizetype(i)).column;
             Values &v = values[i];
             if (v.text) {
                 const std::string_view t = st.text(c);
@@ -401,10 +449,16 @@ void TRegisterModel::readKeys() {
             }
         }
     }
-    keys_.shrink_to_fit();
-    std::vector<quint32> place(keys_.size());
+    keys.shrink_to_fit();
+    if (task)
+        task->report(QStringLiteral("Sortowanie wierszy"), 0, 0);
+    std::vector<quint32> place(keys.size());
     std::iota(place.begin(), place.end(), 0u);
+    quint32 compared = 0;
     std::stable_sort(place.begin(), place.end(), [&](quint32 a, quint32 b) {
+        // A cancel stops the sort too (its buffers go with the exception).
+        if (task && ++compared % 65536 == 0)
+            task->checkCancelled();
         for (size_t i = 0; i < values.size(); ++i) {
             const Values &v = values[i];
             int c = 0;
@@ -415,14 +469,14 @@ void TRegisterModel::readKeys() {
                 c = v.numbers[a] < v.numbers[b] ? -1 : v.numbers[a] > v.numbers[b] ? 1 : 0;
             }
             if (c != 0)
-                return order_.at(qsizetype(i)).descending ? c > 0 : c < 0;
+                return order.at(qsizetype(i)).descending ? c > 0 : c < 0;
         }
         return false;
     });
-    std::vector<quint64> sorted(keys_.size());
+    std::vector<quint64> sorted(keys.size());
     for (size_t i = 0; i < place.size(); ++i)
-        sorted[i] = keys_[place[i]];
-    keys_.swap(sorted);
+        sorted[i] = keys[place[i]];
+    return sorted;
 }
 
 const TRegisterModel::Page *TRegisterModel::page(int number) const {
@@ -431,58 +485,68 @@ const TRegisterModel::Page *TRegisterModel::page(int number) const {
             pages_.splice(pages_.begin(), pages_, it);
             return &pages_.front().second;
         }
-    const size_t first = size_t(number) * kPageRows;
-    if (first >= keys_.size())
-        return nullptr;
-    const size_t count = std::min(keys_.size() - first, size_t(kPageRows));
-    Page rows(count);
+    std::optional<Page> rows;
     try {
-        TFbTransaction tr(db_);
-        QStringList marks;
-        for (int i = 0; i < kPageRows; ++i)
-            marks << QStringLiteral("?");
-        TFbStatement st(tr,
-                        QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
-                            .arg(select_.join(QStringLiteral(", ")), table_, marks.join(QLatin1Char(','))));
-        std::unordered_map<quint64, size_t> slot;
-        for (size_t i = 0; i < size_t(kPageRows); ++i) {
-            // The last page repeats its last key in the places it does not fill.
-            const quint64 &key = keys_[first + std::min(i, count - 1)];
-            st.setText(int(i), bytesOf(key));
-            if (i < count)
-                slot.emplace(key, i);
-        }
-        st.open();
-        auto text = [&st](int c) {
-            const std::string_view t = st.text(c);
-            return QString::fromUtf8(t.data(), qsizetype(t.size()));
-        };
-        while (st.fetch()) {
-            const auto it = slot.find(keyOf(st.text(0)));
-            if (it == slot.end())
-                continue;
-            Row &r = rows[it->second];
-            r.lp = st.units(1 + cLp);
-            r.text[Party] = text(1 + cParty);
-            r.text[Name] = text(1 + cName);
-            r.text[Number] = text(1 + cNumber);
-            r.date1 = julianDay(st, 1 + cDate1);
-            r.date2 = julianDay(st, 1 + cDate2);
-            r.net = toGrosze(st.units(1 + cNet), st.columnScale(1 + cNet));
-            r.tax = toGrosze(st.units(1 + cTax), st.columnScale(1 + cTax));
-            if (v7_) {
-                r.text[Ksef] = text(1 + cKsef);
-                r.text[Marks] = text(1 + cMarks);
-            }
-        }
+        rows = readPage(db_, keys_, number);
     } catch (const TFbError &) {
         // A row that cannot be read shows empty; the next look tries again.
         return nullptr;
     }
-    pages_.emplace_front(number, std::move(rows));
+    if (!rows)
+        return nullptr;
+    pages_.emplace_front(number, std::move(*rows));
     if (pages_.size() > kPagesKept)
         pages_.pop_back();
     return &pages_.front().second;
+}
+
+// The rows of one page of keys, read on db; nothing past the last key.
+// Throws TFbError.
+std::optional<TRegisterModel::Page>
+TRegisterModel::readPage(const QSqlDatabase &db, const std::vector<quint64> &keys, int number) const {
+    const size_t first = size_t(number) * kPageRows;
+    if (first >= keys.size())
+        return std::nullopt;
+    const size_t count = std::min(keys.size() - first, size_t(kPageRows));
+    Page rows(count);
+    TFbTransaction tr(db);
+    QStringList marks;
+    for (int i = 0; i < kPageRows; ++i)
+        marks << QStringLiteral("?");
+    TFbStatement st(tr, QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
+                            .arg(select_.join(QStringLiteral(", ")), table_, marks.join(QLatin1Char(','))));
+    std::unordered_map<quint64, size_t> slot;
+    for (size_t i = 0; i < size_t(kPageRows); ++i) {
+        // The last page repeats its last key in the places it does not fill.
+        const quint64 &key = keys[first + std::min(i, count - 1)];
+        st.setText(int(i), bytesOf(key));
+        if (i < count)
+            slot.emplace(key, i);
+    }
+    st.open();
+    auto text = [&st](int c) {
+        const std::string_view t = st.text(c);
+        return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    };
+    while (st.fetch()) {
+        const auto it = slot.find(keyOf(st.text(0)));
+        if (it == slot.end())
+            continue;
+        Row &r = rows[it->second];
+        r.lp = st.units(1 + cLp);
+        r.text[Party] = text(1 + cParty);
+        r.text[Name] = text(1 + cName);
+        r.text[Number] = text(1 + cNumber);
+        r.date1 = julianDay(st, 1 + cDate1);
+        r.date2 = julianDay(st, 1 + cDate2);
+        r.net = toGrosze(st.units(1 + cNet), st.columnScale(1 + cNet));
+        r.tax = toGrosze(st.units(1 + cTax), st.columnScale(1 + cTax));
+        if (v7_) {
+            r.text[Ksef] = text(1 + cKsef);
+            r.text[Marks] = text(1 + cMarks);
+        }
+    }
+    return rows;
 }
 
 const TRegisterModel::Row *TRegisterModel::rowAt(int row) const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 struct TFormDescription;
+class TBackgroundTask;
 class TFbStatement;
 
 // The rows of one register of a stored document as an accountant reads
@@ -37,6 +38,16 @@ class TFbStatement;
 // amounts "1 234,56"; the edit role gives values to sort by (amounts in
 // grosze, dates as dates).
 class TRegisterModel : public QAbstractTableModel {
+    // A row as the list shows it, and a page of them.
+    enum Text { Party, Name, Number, Ksef, Marks, Texts };
+    struct Row {
+        qint64 lp = 0;
+        qint64 net = 0, tax = 0;
+        qint32 date1 = 0, date2 = 0; // Julian days, 0: none
+        QString text[Texts];
+    };
+    using Page = std::vector<Row>;
+
 public:
     struct SortKey {
         int column;
@@ -69,6 +80,25 @@ public:
     // "NAZWAKONTRAHENTA:A;NETTO:D" (as the grid writes its sort) as keys;
     // names the model does not have are left out.
     QList<SortKey> orderOf(const QString &indexText) const;
+
+    // An order read off the window's thread: newOrder (on the model's
+    // thread) says what to read, readOrder reads the keys of the rows shown
+    // (the filter as it is) in that order on db, a connection of the
+    // caller's own, on any thread; task (may be null) hears how far it is
+    // and may stop it (TTaskCancelled). readOrder throws TError with the
+    // engine's words.
+    struct Ordered {
+        QList<SortKey> keys;
+        std::vector<quint64> rows;
+        int reading = 0; // which reading of the rows it sorts
+        qint64 count = 0;
+        std::list<std::pair<int, Page>> pages; // the first rows in that order
+    };
+    Ordered newOrder(const QList<SortKey> &keys) const;
+    void readOrder(const QSqlDatabase &db, Ordered &ordered, TBackgroundTask *task) const;
+    // Shows the rows in that order, on the model's thread; false (nothing
+    // changed) when the rows have been read again since.
+    bool applyOrder(Ordered ordered);
 
     bool sale() const { return sale_; }
     bool isV7() const { return v7_; }
@@ -106,20 +136,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    enum Text { Party, Name, Number, Ksef, Marks, Texts };
-    struct Row {
-        qint64 lp = 0;
-        qint64 net = 0, tax = 0;
-        qint32 date1 = 0, date2 = 0; // Julian days, 0: none
-        QString text[Texts];
-    };
-    using Page = std::vector<Row>;
-
     const Row *rowAt(int row) const;
     const Page *page(int number) const;
+    std::optional<Page> readPage(const QSqlDatabase &db, const std::vector<quint64> &keys, int number) const;
     QString whereSql() const;
     void bindWhere(TFbStatement &st, int first) const;
-    void readKeys();
+    std::vector<quint64> readKeys(const QSqlDatabase &db, const QList<SortKey> &order, qint64 count,
+                                  TBackgroundTask *task) const;
     Totals readTotals(const QSqlDatabase &db) const;
     void reread();
 
@@ -136,6 +159,7 @@ private:
     std::optional<qint64> filterLp_;
     QList<SortKey> order_;
     std::vector<quint64> keys_; // the engine's row keys, in the order shown
+    int reading_ = 0;           // counts the readings of the rows
     Totals totals_;
     qint64 allRows_ = 0;
     // The pages read last, the newest first.

@@ -7,7 +7,9 @@
 #include "documents/XmlUnLoaderDBToDOM.h"
 #include "documents_ui/HTMLViewerIECh.h"
 #include "documents_ui/filtrListDoc.h"
+#include "shell/BackgroundTask.h"
 #include "shell/PathInit.h"
+#include "store/ThreadConnection.h"
 #include "store/dmJPK.h"
 #include "uikit/Dialogs.h"
 #include "uikit/Look.h"
@@ -17,10 +19,10 @@
 #include "uikit/Pictures.h"
 #include "uikit/Placeholder.h"
 #include "uikit/TitleStrip.h"
+#include "uikit/WorkProgress.h"
 #include "widgets/VantelDBGrid.h"
 #include "widgets/VantelPanel.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -294,6 +296,16 @@ void TShowSaleList::FormCreate() {
     totals_->setObjectName(QStringLiteral("TotalsLabel"));
     totals_->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; }"));
     nav->addWidget(totals_, 1);
+    // A sort of a large register runs off the window's thread: its line at
+    // the right, the rows browsable meanwhile.
+    progress_ = new TWorkProgress(buttonPanel);
+    progress_->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    progress_->setMinimumWidth(260);
+    nav->addWidget(progress_);
+    progress_->guard(fNav[nbRefresh]);
+    task_ = std::make_unique<TBackgroundTask>();
+    connect(task_.get(), &TBackgroundTask::progressed, progress_, &TWorkProgress::report);
+    connect(progress_, &TWorkProgress::cancelRequested, task_.get(), &TBackgroundTask::cancel);
     layout->addWidget(buttonPanel);
 
     // The grid.
@@ -316,6 +328,9 @@ void TShowSaleList::FormCreate() {
     auto *columns = new TListColumns(kind_, this);
     columns->setSourceModel(rows_);
     grid_->setModel(columns);
+    // The register sorts and filters itself: the grid's proxy need not look
+    // at every row when a new order changes them all.
+    grid_->Proxy()->setDynamicSortFilter(false);
     for (int c = 0; c < rows_->columnCount(); ++c) {
         const QString name = rows_->columns().at(c);
         grid_->setColumnFieldName(c, name);
@@ -336,6 +351,11 @@ void TShowSaleList::FormCreate() {
     connect(
         grid_, &TVantelDBGrid::OnGetSortOrderFireDAC, this,
         [this](TVantelDBGrid *, QString &text) { SortRows(text); }, Qt::DirectConnection);
+    // One sort at a time: a title click waits for the one running.
+    connect(
+        grid_, &TVantelDBGrid::OnBeforeTitleClick, this,
+        [this](TVantelDBGrid *, int, bool &allow) { allow = allow && !progress_->refuseWhileBusy(); },
+        Qt::DirectConnection);
     XmlUnLoaderDBToDOM = std::make_unique<TXmlUnLoaderDBToDOM>(id_, dm_.Connection());
     XmlTransormer = std::make_unique<TXmlTransormer>(sPathXSL);
     XSLDoc = XmlTransormer->GetXSLDocument(sPathXSL + kind_.styleSheet);
@@ -344,6 +364,7 @@ void TShowSaleList::FormCreate() {
     htmlLayout->addWidget(viewer_, 0, 0);
     filtr_ = new TfiltrListDoc(this, grid_);
     filtrLayout->addWidget(filtr_);
+    progress_->guard(filtr_);
     connect(filtr_, &TfiltrListDoc::FilterChanged, this, [this] {
         // A new filter starts at its first row.
         GoToRow(0);
@@ -377,24 +398,48 @@ void TShowSaleList::UpdateTotals() {
                          .arg(money(t.net), money(t.tax), money(t.net + t.tax)));
 }
 
+bool TShowSaleList::isBusy() const {
+    return progress_->isBusy();
+}
+
 // A title click sorts the register itself (the grid's proxy would read
-// every row); the row shown stays current.
+// every row), on a worker with a connection of its own: half a million rows
+// take a second or two, and the window goes on meanwhile. The row current
+// when the order comes stays current.
 void TShowSaleList::SortRows(QString &indexText) {
-    const int current = grid_->CurrentSourceRow();
-    const quint64 key = current >= 0 ? rows_->keyAt(current) : 0;
-    try {
-        // Half a million rows take a second or two.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        rows_->setOrder(rows_->orderOf(indexText));
-    } catch (const TError &e) {
-        GetMessage(QString::fromUtf8(e.what()), this);
-    }
+    const QList<TRegisterModel::SortKey> keys = rows_->orderOf(indexText);
     indexText.clear();
-    const int row = current >= 0 ? rows_->rowOfKey(key) : -1;
-    GoToRow(row >= 0 ? row : 0);
-    ShowCurrentRow();
-    UpdateButtons();
+    auto ordered = std::make_shared<TRegisterModel::Ordered>(rows_->newOrder(keys));
+    const QString source = dm_.Connection().connectionName();
+    const TRegisterModel *model = rows_;
+    TBackgroundTask *task = task_.get();
+    progress_->begin(QStringLiteral("Sortowanie wierszy"), true);
+    task_->start(
+        [source, model, ordered, task] {
+            const TThreadConnection connection(source);
+            model->readOrder(connection.opened(), *ordered, task);
+        },
+        [this, ordered] {
+            progress_->end();
+            const int current = grid_->CurrentSourceRow();
+            const quint64 key = current >= 0 ? rows_->keyAt(current) : 0;
+            if (task_->wasCancelled() || !task_->error().isEmpty() ||
+                !rows_->applyOrder(std::move(*ordered))) {
+                // The titles show the order the rows keep.
+                QStringList kept;
+                for (const TRegisterModel::SortKey &k : rows_->order())
+                    kept << rows_->columns().at(k.column) +
+                                (k.descending ? QStringLiteral(":D") : QStringLiteral(":A"));
+                grid_->ShowSortState(kept.join(QLatin1Char(';')));
+                if (!task_->error().isEmpty())
+                    GetMessage(task_->error(), this);
+                return;
+            }
+            const int row = key ? rows_->rowOfKey(key) : -1;
+            GoToRow(row >= 0 ? row : 0);
+            ShowCurrentRow();
+            UpdateButtons();
+        });
 }
 
 void TShowSaleList::PokazListeDokumentow() {

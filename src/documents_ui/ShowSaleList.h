@@ -13,11 +13,13 @@ class QSqlQuery;
 class TfiltrListDoc;
 class THTMLViewerIECh;
 class QLabel;
+class TBackgroundTask;
 class TRegisterModel;
 class TPathInit;
 class TTitleStrip;
 class TdmJPK;
 class TVantelDBGrid;
+class TWorkProgress;
 class TXmlTransormer;
 class TXmlUnLoaderDBToDOM;
 class TXslStylesheet;
@@ -70,6 +72,9 @@ public:
     double s2Procent() const { return s2Procent_; }
     // Why the rows could not be read; empty when they were.
     QString errorText() const { return error_; }
+    // A sort runs (off the window's thread); the busy state and its line.
+    bool isBusy() const;
+    TWorkProgress *Progress() const { return progress_; }
 
     void NavigatorClick(TNavigateBtn button);
     // Maximises a normal window, restores a maximised one.
@@ -111,9 +116,13 @@ private:
     std::unique_ptr<TXmlUnLoaderDBToDOM> XmlUnLoaderDBToDOM;
     std::unique_ptr<TXmlTransormer> XmlTransormer;
     std::unique_ptr<TXslStylesheet> XSLDoc;
+    // Its work reads the register: the task ends (waiting for the work)
+    // before the register goes with the window's children.
+    std::unique_ptr<TBackgroundTask> task_;
 
     TRegisterModel *rows_ = nullptr;
     QLabel *totals_ = nullptr;
+    TWorkProgress *progress_ = nullptr;
     TTitleStrip *namePanel_ = nullptr;
     QWidget *filtrPanel_ = nullptr;
     QSplitter *splitter_ = nullptr;

@@ -478,6 +478,21 @@ void TVantelDBGrid::ClearSort() {
     horizontalHeader()->viewport()->update();
 }
 
+void TVantelDBGrid::ShowSortState(const QString &indexText) {
+    sorted_.clear();
+    for (TVantelColumn &c : columns_)
+        c.SortDirection = sdNone;
+    for (const QString &part : indexText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int column = IndexOfColumn(part.section(QLatin1Char(':'), 0, 0).trimmed());
+        if (column < 0 || sorted_.contains(column))
+            continue;
+        sorted_ << column;
+        columns_[column].SortDirection =
+            part.section(QLatin1Char(':'), 1).contains(QLatin1Char('D'), Qt::CaseInsensitive) ? sdDown : sdUp;
+    }
+    horizontalHeader()->viewport()->update();
+}
+
 void TVantelDBGrid::AutoSizeColumns() {
     resizeColumnsToContents();
 }

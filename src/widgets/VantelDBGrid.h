@@ -105,6 +105,9 @@ public:
     // OnGetSortOrderFireDAC and sorts by it.
     void SortByTitles();
     void ClearSort();
+    // The titles' arrows for an index text, with nothing sorted: a model
+    // that sorts itself shows the order it kept when a sort did not finish.
+    void ShowSortState(const QString &indexText);
     // What a click on the title of `column` does.
     void TitleClick(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

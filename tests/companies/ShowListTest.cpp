@@ -46,6 +46,13 @@ protected:
         const TVantelDBGrid *g = w.DocsDBGrid();
         return g->model()->index(g->currentIndex().row(), g->IndexOfColumn(w.Kind().lpColumn)).data().toInt();
     }
+    // A title click: the sort runs off the window's thread, the window busy
+    // meanwhile; then it has ended.
+    static void sortBy(TShowSaleList &w, int column) {
+        w.DocsDBGrid()->TitleClick(column);
+        EXPECT_TRUE(w.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 20000);
+    }
     static void typeAndLeave(QLineEdit *edit, const QString &text) {
         edit->setText(text);
         emit edit->editingFinished();
@@ -273,7 +280,8 @@ TEST_F(ShowList, RestoreButtonTogglesMaximisedAndCloseCloses) {
 
 // A title click sorts the register (Polish order, digits first; a second
 // click turns it round, a third gives the LP order back); the row shown
-// stays current, and the navigator follows the order shown.
+// stays current, and the navigator follows the order shown. The sort runs
+// off the window's thread.
 TEST_F(ShowList, TitleClicksSortTheRegisterAndTheNavigatorFollows) {
     TShowSaleList w(paths, dm, nullptr, doc);
     w.show();
@@ -282,6 +290,15 @@ TEST_F(ShowList, TitleClicksSortTheRegisterAndTheNavigatorFollows) {
     const int name = g->IndexOfColumn("NAZWAKONTRAHENTA");
     const QList<int> byName{9, 13, 8, 3, 1, 14, 10, 2, 6, 12, 5, 7, 11, 4};
     g->TitleClick(name);
+    // While it sorts the window takes no other order nor filter, and the
+    // rows stay as they were.
+    EXPECT_TRUE(w.isBusy());
+    EXPECT_FALSE(w.filtrListDoc()->isEnabled());
+    g->TitleClick(g->IndexOfColumn("BRUTTO"));
+    EXPECT_EQ(shownLps(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 20000);
+    EXPECT_TRUE(w.filtrListDoc()->isEnabled());
+    EXPECT_EQ(g->SortedFields(), QStringList{"NAZWAKONTRAHENTA"});
     EXPECT_EQ(shownLps(w), byName);
     EXPECT_EQ(currentLp(w), 1);
     w.DBNavigator(TShowSaleList::nbNext)->click();
@@ -292,20 +309,20 @@ TEST_F(ShowList, TitleClicksSortTheRegisterAndTheNavigatorFollows) {
     w.DBNavigator(TShowSaleList::nbLast)->click();
     EXPECT_EQ(currentLp(w), 4);
 
-    g->TitleClick(name);
+    sortBy(w, name);
     EXPECT_EQ(shownLps(w), QList<int>(byName.rbegin(), byName.rend()));
-    g->TitleClick(name);
+    sortBy(w, name);
     EXPECT_EQ(shownLps(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 
     // By amount, ties in LP order; the filter keeps the order.
-    g->TitleClick(g->IndexOfColumn("BRUTTO"));
+    sortBy(w, g->IndexOfColumn("BRUTTO"));
     EXPECT_EQ(shownLps(w), (QList<int>{12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14}));
     w.filtrListDoc()->cbFiltr()->setChecked(true);
     typeAndLeave(w.filtrListDoc()->Nazwa(), "kow");
     EXPECT_EQ(shownLps(w), (QList<int>{1, 3, 4, 6, 9}));
-    g->TitleClick(g->IndexOfColumn("BRUTTO"));
+    sortBy(w, g->IndexOfColumn("BRUTTO"));
     EXPECT_EQ(shownLps(w), (QList<int>{1, 3, 4, 6, 9}));
-    g->TitleClick(name);
+    sortBy(w, name);
     EXPECT_EQ(shownLps(w), (QList<int>{9, 3, 1, 6, 4}));
     EXPECT_EQ(w.TotalsLabel()->text(),
               QString::fromUtf8("Wierszy: 5 z 14   Netto: 6 172,50   VAT: 115,00   Brutto: 6 287,50"));

@@ -268,9 +268,10 @@ TEST(DeclarationPdf, ALongDeclarationBreaksAcrossPagesCleanly) {
     for (const QString &word : positions["P_ORDZU"].simplified().split(' ')) {
         const qsizetype next = text.indexOf(word, at);
         ASSERT_GE(next, at) << word.toStdString();
-        if (at > 0)
+        if (at > 0) {
             EXPECT_LT(next - at, 200)
                 << "before " << word.toStdString() << ": " << text.mid(at, next - at).toStdString();
+        }
         at = next + word.size();
     }
     EXPECT_TRUE(text.contains("ORD-ZU. UZASADNIENIE PRZYCZYN KOREKTY"));

@@ -12,7 +12,8 @@ using namespace wystest;
 
 TEST(WysylkaPanes, EveryPageFitsTheDetailPaneAt1024) {
     TestHome home(TestHome::Db::Upgraded);
-    const int ids[] = {storeFixture(home, {"documents/v3-a.xml"}), storeFixture(home, {"documents/v7m3.xml"})};
+    const int ids[] = {storeFixture(home, {"documents/v3-a.xml"}),
+                       storeFixture(home, {"documents/v7m3.xml"})};
     TPathInit paths(home.path());
     TdmJPK dm;
     TScriptedDialogs dialogs;
