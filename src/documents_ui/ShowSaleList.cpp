@@ -298,12 +298,14 @@ void TShowSaleList::FormCreate() {
     totals_->setObjectName(QStringLiteral("TotalsLabel"));
     totals_->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; }"));
     nav->addWidget(totals_, 1);
-    // A sort of a large register runs off the window's thread: its line at
-    // the right, the rows browsable meanwhile.
+    // A sort of a large register runs off the window's thread, the rows
+    // browsable meanwhile: its line stands in the totals' place (they stay
+    // as they are), so the window keeps its width.
     progress_ = new TWorkProgress(buttonPanel);
     progress_->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
-    progress_->setMinimumWidth(260);
-    nav->addWidget(progress_);
+    nav->addWidget(progress_, 1);
+    connect(progress_, &TWorkProgress::busyChanged, totals_,
+            [this](bool busy) { totals_->setVisible(!busy); });
     progress_->guard(fNav[nbRefresh]);
     task_ = std::make_unique<TBackgroundTask>();
     connect(task_.get(), &TBackgroundTask::progressed, progress_, &TWorkProgress::report);
