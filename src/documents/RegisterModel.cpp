@@ -116,17 +116,14 @@ const TFormDescription *formOf(const QSqlDatabase &db, int idDoc) {
 }
 } // namespace
 
-QString TRegisterModel::tableOf(const QSqlDatabase &db, int idDoc, bool sale) {
-    if (const TFormDescription *form = formOf(db, idDoc))
-        return sale ? TXmlLoaderDOMToDB::saleTable(*form) : TXmlLoaderDOMToDB::purchaseTable(*form);
-    return sale ? QStringLiteral("JPK_SPRZEDAZWIERSZE") : QStringLiteral("JPK_ZAKUPWIERSZE");
-}
-
 TRegisterModel::TRegisterModel(const QSqlDatabase &db, int idDoc, bool sale, QObject *parent)
     : QAbstractTableModel(parent), db_(db), idDoc_(idDoc), sale_(sale) {
     const TFormDescription *form = formOf(db_, idDoc_);
     v7_ = form && form->isV7();
-    table_ = tableOf(db_, idDoc_, sale);
+    if (form)
+        table_ = sale ? TXmlLoaderDOMToDB::saleTable(*form) : TXmlLoaderDOMToDB::purchaseTable(*form);
+    else
+        table_ = sale ? QStringLiteral("JPK_SPRZEDAZWIERSZE") : QStringLiteral("JPK_ZAKUPWIERSZE");
     lpColumn_ = sale ? QStringLiteral("LPSPRZEDAZY") : QStringLiteral("LPZAKUPU");
     columns_ = sale ? QStringList{lpColumn_,
                                   QStringLiteral("NRKONTRAHENTA"),

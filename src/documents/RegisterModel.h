@@ -61,9 +61,6 @@ public:
 
     // sale: the sale register, else the purchase register.
     TRegisterModel(const QSqlDatabase &db, int idDoc, bool sale, QObject *parent = nullptr);
-    // The table that holds a stored document's register of that kind (a
-    // JPK_V7 document's are not a JPK_VAT one's).
-    static QString tableOf(const QSqlDatabase &db, int idDoc, bool sale);
     ~TRegisterModel() override;
 
     // Reads the keys of the rows shown and their totals; throws TError with

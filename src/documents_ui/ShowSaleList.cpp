@@ -174,9 +174,7 @@ int TShowSaleList::DocumentRows(TdmJPK &dm, int idDok) {
 }
 
 int TShowSaleList::DocumentRows(TdmJPK &dm, const TListKind &kind, int idDok) {
-    // The rows in the table of the document's own form.
-    return TDocumentQueries(dm.Connection())
-        .rowCount(TRegisterModel::tableOf(dm.Connection(), idDok, !kind.purchase), idDok);
+    return TDocumentQueries(dm.Connection()).rowCount(kind.table, idDok);
 }
 
 bool TShowSaleList::CheckRows(TdmJPK &dm, const TListKind &kind, int idDok, QWidget *owner) {

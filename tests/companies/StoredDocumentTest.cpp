@@ -60,16 +60,3 @@ TEST_F(StoredDocument, RegistersCardAndDeletionOfAStoredJpkVat2) {
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
     EXPECT_TRUE(view.pnlGrid()->isHidden());
 }
-
-// A JPK_V7 document's registers are in the JPK_V7 tables: the send view's
-// "Pokaż" counts and opens them there.
-TEST_F(StoredDocument, TheListsOfAStoredJpkV7DocumentOpen) {
-    const int doc = store("documents/v7m3.xml");
-    ASSERT_GT(doc, 0);
-    EXPECT_EQ(TShowSaleList::DocumentRows(dm, doc), 3);
-    EXPECT_EQ(TShowPurchaseList::DocumentRows(dm, doc), 2);
-    TShowSaleList::ShowDocument(paths, dm, doc);
-    TShowPurchaseList::ShowDocument(paths, dm, doc);
-    EXPECT_EQ(dialogs.executed, (QStringList{"TShowSaleList", "TShowPurchaseList"}));
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
-}
