@@ -2,6 +2,7 @@
 
 #include "documents/ContentDigest.h"
 #include "documents/DocumentError.h"
+#include "documents/DuplicateDeclined.h"
 #include "documents/TableColumns.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "jpkxml/XmlDumper.h"
@@ -164,6 +165,8 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
                                .arg(sJoinFile, file.errorString());
         }
         return idDoc;
+    } catch (const TDuplicateDeclined &) {
+        throw; // the user's answer, about no file of theirs
     } catch (const TDocumentError &e) {
         throw TDocumentError(
             QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: %2").arg(sJoinFile, e.message()),
@@ -189,7 +192,9 @@ void TAddDoc::checkDuplicate(const QString &digest) {
         return;
     const int existing = q.value(0).toInt();
     q.finish();
-    if (!confirmDuplicate_ || !confirmDuplicate_(existing))
+    if (confirmDuplicate_ && !confirmDuplicate_(existing))
+        throw TDuplicateDeclined(existing);
+    if (!confirmDuplicate_)
         throw TDocumentError(
             QStringLiteral("dokument o tej samej treści jest już zapisany w bazie danych (nr %1); "
                            "drugiej kopii nie zapisano")

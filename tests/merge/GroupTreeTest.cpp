@@ -118,37 +118,52 @@ TEST(GroupTree, GroupsCanBeRenamedFilesCannot) {
     EXPECT_EQ(g->text(), QStringLiteral("Kowalski, marzec"));
 }
 
+// The file keeps its format (the empty first "Group" included), but that
+// mark is no group: a restart brings back exactly the user's groups, names
+// and empty groups too.
 TEST(GroupTree, FileRoundTripWithTheEmptyFirstGroup) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("grupy.xml"));
     TGroupTreeModel m;
     QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/dane/styczeń & luty.xml"));
     m.AddFileToNode(g, QStringLiteral("/dane/b.xml"));
+    g->setText(QStringLiteral("Firma \"Alfa\" — 2026-03, JPK_V7M"));
+    m.AddGroup(QStringLiteral("Pusta grupa"));
     ASSERT_TRUE(TTreeViewToXML(&m).SaveToFile(file));
     EXPECT_EQ(readBytes(file), QByteArray("<TreeView>\r\n"
                                           "<Group Value=\"Grupa JPK\"/>\r\n"
-                                          "<Group Value=\"Grupa JPK\">\r\n"
+                                          "<Group Value=\"Firma &quot;Alfa&quot; — 2026-03, JPK_V7M\">\r\n"
                                           "\t<Item Value=\"/dane/styczeń &amp; luty.xml\"/>\r\n"
                                           "\t<Item Value=\"/dane/b.xml\"/>\r\n"
                                           "</Group>\r\n"
+                                          "\t<Item Value=\"Pusta grupa\"/>\r\n"
                                           "</TreeView>"));
 
-    TGroupTreeModel back;
-    back.AddGroup(QStringLiteral("was here"));
-    ASSERT_TRUE(TXMLToTreeView().XMLToTree(&back, file));
-    ASSERT_EQ(topTexts(back), (QStringList{"Grupa JPK", "Grupa JPK"}));
-    EXPECT_EQ(back.item(0)->rowCount(), 0);
-    EXPECT_EQ(TGroupTreeModel::filesOf(back.item(1)),
-              (QStringList{"/dane/styczeń & luty.xml", "/dane/b.xml"}));
-    EXPECT_EQ(back.item(1)->child(0)->data(TGroupTreeModel::ImageIndexRole).toInt(), 4);
+    // Every restart reads and writes the file again: no empty group comes
+    // and no group goes.
+    for (int restart = 1; restart <= 3; ++restart) {
+        TGroupTreeModel back;
+        back.AddGroup(QStringLiteral("was here"));
+        ASSERT_TRUE(TXMLToTreeView().XMLToTree(&back, file));
+        ASSERT_EQ(topTexts(back), (QStringList{"Firma \"Alfa\" — 2026-03, JPK_V7M", "Pusta grupa"}))
+            << restart;
+        EXPECT_EQ(TGroupTreeModel::filesOf(back.item(0)),
+                  (QStringList{"/dane/styczeń & luty.xml", "/dane/b.xml"}));
+        EXPECT_EQ(back.item(0)->child(0)->data(TGroupTreeModel::ImageIndexRole).toInt(), 4);
+        EXPECT_EQ(back.item(1)->rowCount(), 0);
+        ASSERT_TRUE(TTreeViewToXML(&back).SaveToFile(file));
+    }
 
-    // Saved again, the empty first group is an Item and no second one appears.
-    ASSERT_TRUE(TTreeViewToXML(&back).SaveToFile(file));
-    EXPECT_TRUE(readBytes(file).startsWith(
-        "<TreeView>\r\n\t<Item Value=\"Grupa JPK\"/>\r\n<Group Value=\"Grupa JPK\">"));
+    // A first group without files is written as an Item, without the mark.
+    TGroupTreeModel empty;
+    empty.AddGroup();
+    empty.AddFileToNode(empty.AddGroup(QStringLiteral("B")), QStringLiteral("/d/x.xml"));
+    ASSERT_TRUE(TTreeViewToXML(&empty).SaveToFile(file));
+    EXPECT_TRUE(
+        readBytes(file).startsWith("<TreeView>\r\n\t<Item Value=\"Grupa JPK\"/>\r\n<Group Value=\"B\">"));
     TGroupTreeModel again;
     ASSERT_TRUE(TXMLToTreeView().XMLToTree(&again, file));
-    EXPECT_EQ(again.rowCount(), 2);
+    EXPECT_EQ(topTexts(again), (QStringList{"Grupa JPK", "B"}));
 }
 
 TEST(GroupTree, BrokenFileLeavesTheTreeAlone) {
@@ -181,12 +196,12 @@ TEST(GroupTree, EveryChangeIsSavedAtOnce) {
     };
     QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
     m.AddFileToNode(g, QStringLiteral("/d/b.xml"));
-    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Grupa JPK:/d/a.xml,/d/b.xml"}));
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:/d/a.xml,/d/b.xml"}));
     m.setData(g->index(), QStringLiteral("Kowalski, marzec")); // as the tree's editor renames
-    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/a.xml,/d/b.xml"}));
+    EXPECT_EQ(onDisk(), (QStringList{"Kowalski, marzec:/d/a.xml,/d/b.xml"}));
     m.AddGroup();
     g->removeRow(0);
-    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/b.xml", "Grupa JPK:"}));
+    EXPECT_EQ(onDisk(), (QStringList{"Kowalski, marzec:/d/b.xml", "Grupa JPK:"}));
 
     QFile::remove(file);
     m.setState(g->child(0), TGroupTreeModel::nsIncorrect);

@@ -126,7 +126,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     EXPECT_TRUE(inPause);
     EXPECT_TRUE(groupDuringPause);
     EXPECT_TRUE(lineDuringPause);
-    EXPECT_EQ(pauseText, QStringLiteral("Grupa zostanie usunięta za 1 s"));
+    EXPECT_EQ(pauseText, QStringLiteral("Grupa zostanie usunięta za 1 s (Enter lub Esc: od razu)"));
     // The end of the log names the stored document; the work line is gone.
     const QString log = pauseLog.join(QLatin1Char('\n'));
     EXPECT_FALSE(log.contains(QStringLiteral("Operacja w toku"))) << log.toStdString();
