@@ -7,10 +7,11 @@
 class TDuplicateDeclined : public TDocumentError {
 public:
     explicit TDuplicateDeclined(int existingId)
-        : TDocumentError(QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych (nr %1); "
-                                        "drugiej kopii nie zapisano")
-                             .arg(existingId),
-                         true),
+        : TDocumentError(
+              QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych (nr %1); "
+                             "drugiej kopii nie zapisano")
+                  .arg(existingId),
+              true),
           existingId_(existingId) {}
     int existingId() const { return existingId_; }
 

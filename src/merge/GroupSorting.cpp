@@ -32,14 +32,19 @@ QList<QStandardItem *> TGroupSorting::groupsWithoutKey(const TGroupTreeModel &mo
 TGroupSorting::Result TGroupSorting::place(TGroupTreeModel &model, QStandardItem *target,
                                            const QStringList &paths, const QList<TJpkGroupKey> &keys) {
     Result r;
+    QList<QStandardItem *> grown;
     QStandardItem *targetGroup = target ? TGroupTreeModel::groupOf(target) : nullptr;
     auto put = [&](QStandardItem *group, const QString &path) {
         bool added = false;
         model.AddFileToNode(group, path, &added);
-        if (added)
-            ++r.added;
-        else
+        if (!added)
             ++r.present;
+        else if (isApart(group))
+            ++r.addedApart;
+        else
+            ++r.added;
+        if (added && !isApart(group) && !grown.contains(group))
+            grown << group;
         if (!r.groups.contains(group))
             r.groups << group;
         return added ? group->child(group->rowCount() - 1) : TGroupTreeModel::findFile(group, path);
@@ -76,5 +81,6 @@ TGroupSorting::Result TGroupSorting::place(TGroupTreeModel &model, QStandardItem
         }
         put(group, path);
     }
+    r.groupsGrown = int(grown.size());
     return r;
 }

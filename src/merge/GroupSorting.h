@@ -30,8 +30,10 @@ public:
         // (the group of the files apart among them).
         QList<QStandardItem *> groups;
         QList<Apart> apart;
-        int added = 0;
-        int present = 0; // already in the group of their key
+        int added = 0;       // to groups of their key
+        int groupsGrown = 0; // groups that took a file (the one apart not counted)
+        int addedApart = 0;  // to the group of the files apart
+        int present = 0;     // already in the group they would go to
     };
 
     // keys[i] is the key of paths[i]. target: the group (or a file of the

@@ -70,8 +70,9 @@ TJpkGroupKey TJpkGroupKey::ofHeader(const QStringList &dump) {
     const QString wariant = field(dump, "WariantFormularza");
     const TFormDescription *form = TFormRegistry::byHeader(code, wariant);
     if (!form)
-        return apart(QStringLiteral("nieznany formularz: %1")
-                         .arg(code.isEmpty() ? field(dump, "KodFormularza") + QLatin1Char(' ') + wariant : code));
+        return apart(
+            QStringLiteral("nieznany formularz: %1")
+                .arg(code.isEmpty() ? field(dump, "KodFormularza") + QLatin1Char(' ') + wariant : code));
     const QString nip = field(dump, "NIP");
     if (nip.isEmpty())
         return apart(QStringLiteral("brak numeru NIP w nagłówku"));

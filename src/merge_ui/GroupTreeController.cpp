@@ -385,18 +385,23 @@ void TGroupTreeController::checkFile(QStandardItem *file, bool show, TBackground
 }
 
 QStringList TGroupTreeController::sortLines(const TGroupSorting::Result &r) {
+    auto files = [](qint64 n) {
+        return TPolishPlural::count(n, QStringLiteral("plik"), QStringLiteral("pliki"),
+                                    QStringLiteral("plików"));
+    };
     QStringList lines;
-    const int groups = int(r.groups.size()) - (r.apart.isEmpty() ? 0 : 1);
-    lines << Consts::MarkOK +
-                 QStringLiteral(" Dodano %1 do %2")
-                     .arg(TPolishPlural::count(r.added, QStringLiteral("plik"), QStringLiteral("pliki"),
-                                               QStringLiteral("plików")),
-                          TPolishPlural::count(groups, QStringLiteral("grupy"), QStringLiteral("grup"),
-                                               QStringLiteral("grup")));
+    if (r.added > 0)
+        lines << Consts::MarkOK +
+                     QStringLiteral(" Dodano %1 do %2")
+                         .arg(files(r.added),
+                              TPolishPlural::count(r.groupsGrown, QStringLiteral("grupy"),
+                                                   QStringLiteral("grup"), QStringLiteral("grup")));
+    else
+        lines << QStringLiteral("Żaden plik nie trafił do grupy");
+    if (r.addedApart > 0)
+        lines << QStringLiteral("   Poza grupami: ") + files(r.addedApart);
     if (r.present > 0)
-        lines << QStringLiteral("   Już na liście (pominięte): ") +
-                     TPolishPlural::count(r.present, QStringLiteral("plik"), QStringLiteral("pliki"),
-                                          QStringLiteral("plików"));
+        lines << QStringLiteral("   Już na liście (pominięte): ") + files(r.present);
     return lines;
 }
 

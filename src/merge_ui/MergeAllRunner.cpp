@@ -21,8 +21,6 @@
 #include <exception>
 
 namespace {
-const QString Indent = QStringLiteral("   ");
-
 // A group's name as a file name of the folder chosen for JPK_V7 files.
 QString fileNameOf(const QString &name) {
     QString out = name;
@@ -117,8 +115,9 @@ void TMergeAllRunner::start(const QList<Group> &groups, std::function<void()> do
                 const QString head = QStringLiteral("Grupa %1 z %2: ").arg(i + 1).arg(total);
                 task->report(head + e.group.name, i, total);
                 e.job = std::make_shared<TMergeJob>(e.group.files, xsd, tmp);
-                e.job->setProgress(
-                    [task, head](const QString &what, qint64 d, qint64 t) { task->report(head + what, d, t); });
+                e.job->setProgress([task, head](const QString &what, qint64 d, qint64 t) {
+                    task->report(head + what, d, t);
+                });
                 e.valid = e.job->validate(e.report);
                 if (e.valid)
                     e.headersOk = e.job->checkHeaders(e.messages);
@@ -158,8 +157,9 @@ void TMergeAllRunner::checked() {
             e.outcome = Entry::Outcome::Refused;
             if (!e.valid) {
                 const QStringList bad = failingFiles(e.report);
-                e.detail = QStringLiteral("błędne pliki JPK") +
-                           (bad.isEmpty() ? QString() : QStringLiteral(": ") + bad.join(QStringLiteral(", ")));
+                e.detail =
+                    QStringLiteral("błędne pliki JPK") +
+                    (bad.isEmpty() ? QString() : QStringLiteral(": ") + bad.join(QStringLiteral(", ")));
             } else {
                 e.detail = e.messages.value(e.messages.size() - 2).simplified();
             }
@@ -189,7 +189,8 @@ bool TMergeAllRunner::settle(Entry &e) {
         const QMap<QString, QString> choices = e.choices;
         bool write = job->anyDeclaration();
         if (!TDeclarationDialog::Settle(
-                owner_, job->declaration(), write, [job, choices](bool w) { return job->checkHead(choices, w); },
+                owner_, job->declaration(), write,
+                [job, choices](bool w) { return job->checkHead(choices, w); },
                 [job](bool w) { return job->declarationNotes(w); }, &write)) {
             e.detail = QStringLiteral("pominięto: nie zatwierdzono deklaracji");
             return false;
@@ -197,8 +198,8 @@ bool TMergeAllRunner::settle(Entry &e) {
         e.writeDeclaration = write;
         return true;
     }
-    if (e.askCity && !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz nazwę miejscowości") + of, e.cities,
-                                             &e.city)) {
+    if (e.askCity && !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz nazwę miejscowości") + of,
+                                             e.cities, &e.city)) {
         e.detail = QStringLiteral("pominięto: nie wybrano miejscowości");
         return false;
     }
@@ -267,8 +268,9 @@ void TMergeAllRunner::joinAll() {
                 const QString head = QStringLiteral("Scalanie grupy %1 z %2: ").arg(n + 1).arg(due.size());
                 task->report(head + e.group.name, n, due.size());
                 task->post([progress] { progress->setCancellable(true); });
-                e.job->setProgress(
-                    [task, head](const QString &what, qint64 d, qint64 t) { task->report(head + what, d, t); });
+                e.job->setProgress([task, head](const QString &what, qint64 d, qint64 t) {
+                    task->report(head + what, d, t);
+                });
                 QStringList messages;
                 if (e.v7) {
                     if (e.job->joinV7To(e.target, e.choices, e.writeDeclaration, messages)) {
@@ -319,30 +321,29 @@ void TMergeAllRunner::joined() {
     int done = 0;
     QStringList lines;
     for (Entry &e : *entries_) {
-        const QString head = Indent + e.group.name + QStringLiteral(": ");
+        const QString head = QLatin1Char(' ') + e.group.name + QStringLiteral(": ");
         switch (e.outcome) {
         case Entry::Outcome::Stored:
             ++done;
             stored << e.group.index;
-            lines << Consts::MarkOK + head + QStringLiteral("dokument nr %1 przekazany do wysłania").arg(e.id);
+            lines << Consts::MarkOK + head +
+                         QStringLiteral("dokument nr %1 przekazany do wysłania").arg(e.id);
             if (!e.warning->isEmpty())
-                lines << Indent + Indent + *e.warning;
+                lines << *e.warning;
             break;
         case Entry::Outcome::Saved:
             ++done;
             lines << Consts::MarkOK + head + QStringLiteral("scalony plik zapisano: ") + e.detail;
-            lines << Indent + Indent +
-                         QStringLiteral("dokumentów JPK_V7 program nie zapisuje jeszcze w bazie danych; "
-                                        "grupa zostaje");
+            lines << QStringLiteral("dokumentów JPK_V7 program nie zapisuje jeszcze w bazie danych; "
+                                    "grupa zostaje");
             break;
         case Entry::Outcome::Declined:
-            lines << Indent + head +
-                         QStringLiteral("nie zapisano ponownie: ta sama treść jest już w bazie danych "
-                                        "(dokument nr %1)")
-                             .arg(e.id);
+            lines << head + QStringLiteral("nie zapisano ponownie: ta sama treść jest już w bazie danych "
+                                           "(dokument nr %1)")
+                                .arg(e.id);
             break;
         case Entry::Outcome::Skipped:
-            lines << Indent + head + e.detail;
+            lines << head + e.detail;
             break;
         case Entry::Outcome::Refused:
             lines << Consts::MarkErr + head + QStringLiteral("grupa niepoprawna: ") + e.detail;
@@ -351,7 +352,7 @@ void TMergeAllRunner::joined() {
             lines << Consts::MarkErr + head + QStringLiteral("nie scalono: ") + e.detail;
             break;
         case Entry::Outcome::Pending:
-            lines << Indent + head + QStringLiteral("przerwano przed scaleniem");
+            lines << head + QStringLiteral("przerwano przed scaleniem");
             break;
         }
     }
@@ -369,8 +370,8 @@ void TMergeAllRunner::joined() {
         emit groupsStored(stored);
     if (!stopping_) {
         progress_->report(summary, 1, 1);
-        const QString text = summary + QLatin1Char('.') + Consts::CRLF +
-                             QStringLiteral("Szczegóły w oknie komunikatów.");
+        const QString text =
+            summary + QLatin1Char('.') + Consts::CRLF + QStringLiteral("Szczegóły w oknie komunikatów.");
         if (!stored.isEmpty()) {
             if (GetDecision(text + Consts::CRLF + QStringLiteral("Czy chcesz przejść do Wysyłki?"), owner_))
                 emit sendViewRequested();

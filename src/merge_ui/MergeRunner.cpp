@@ -215,11 +215,10 @@ void TMergeRunner::stored(const Joined &j) {
         // The user's own answer: nothing failed, nothing is stored.
         log_->RemoveLine(WorkingLine);
         log_->WriteMessageBox(
-            QStringList{blanks(53) +
-                            QStringLiteral(" Dokumentu nie zapisano ponownie: ta sama treść jest już "
-                                           "w bazie danych (dokument nr %1).")
-                                .arg(j.declined),
-                        blanks(63) + QStringLiteral(" Grupa zostaje na liście.")},
+            QStringList{QStringLiteral("Dokumentu nie zapisano ponownie: ta sama treść jest już "
+                                       "w bazie danych (dokument nr %1).")
+                            .arg(j.declined),
+                        QStringLiteral("Grupa zostaje na liście.")},
             false);
         return finish();
     }

@@ -4,6 +4,7 @@
 #include "MergeTestSupport.h"
 
 #include "merge/GroupTreeModel.h"
+#include "merge/JpkGroupKey.h"
 #include "merge/TreeViewToXML.h"
 #include "merge/XMLToTreeView.h"
 
@@ -210,4 +211,74 @@ TEST(GroupTree, EveryChangeIsSavedAtOnce) {
     m.removeRows(0, m.rowCount());
     EXPECT_EQ(onDisk(), QStringList{});
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// What puts a file into a group, from its header: the name the group gets,
+// a key equal only where the header check's basic fields are, and the
+// reason a header fits no group.
+TEST(GroupTree, TheHeaderGivesTheGroupsKeyAndName) {
+    const QStringList vat3{"KodFormularza=JPK_VAT",
+                           "kodSystemowy=JPK_VAT (3)",
+                           "wersjaSchemy=1-1",
+                           "WariantFormularza=3",
+                           "CelZlozenia=0",
+                           "DataOd=2018-02-01",
+                           "DataDo=2018-02-28",
+                           "NIP=5261040828",
+                           "PelnaNazwa=Alfa  Sp. z o.o."};
+    const QStringList v7{"KodFormularza=JPK_VAT",
+                         "kodSystemowy=JPK_V7M (2)",
+                         "wersjaSchemy=1-2E",
+                         "WariantFormularza=2",
+                         "CelZlozenia=2",
+                         "Rok=2021",
+                         "Miesiac=3",
+                         "OsobaFizyczna=",
+                         "NIP=5261040828",
+                         "ImiePierwsze=Jan",
+                         "Nazwisko=Kowalski"};
+    auto with = [](QStringList dump, const QString &line) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        for (QString &l : dump)
+            if (l.section(QLatin1Char('='), 0, 0) == name)
+                l = line;
+        if (!dump.contains(line))
+            dump << line;
+        return dump;
+    };
+    struct Case {
+        QStringList dump;
+        QString name;   // empty: fits no group
+        QString reason; // part of the reason
+    };
+    const QList<Case> cases{
+        {vat3, "Alfa Sp. z o.o. — 2018-02, JPK_VAT", {}},
+        {with(vat3, "CelZlozenia=2"), "Alfa Sp. z o.o. — 2018-02, JPK_VAT, korekta nr 2", {}},
+        {with(vat3, "DataDo=2018-03-31"), "Alfa Sp. z o.o. — 2018-02 – 2018-03, JPK_VAT", {}},
+        {v7, "Jan Kowalski — 2021-03, JPK_V7M, korekta", {}},
+        {with(vat3, "PelnaNazwa=" + QString(70, QLatin1Char('x'))),
+         QString(59, QLatin1Char('x')) + "… — 2018-02, JPK_VAT",
+         {}},
+        {with(vat3, "NIP="), {}, "brak numeru NIP"},
+        {with(vat3, "DataOd=luty"), {}, "nieprawidłowy okres"},
+        {with(vat3, "WariantFormularza=9"), {}, "nieznany formularz"},
+        {QStringList{"Faktura=1"}, {}, "to nie jest plik JPK"},
+    };
+    for (const Case &c : cases) {
+        const TJpkGroupKey k = TJpkGroupKey::ofHeader(c.dump);
+        EXPECT_EQ(k.name, c.name) << c.dump.join(u',').toStdString();
+        EXPECT_EQ(k.fits(), !c.name.isEmpty());
+        if (!c.reason.isEmpty())
+            EXPECT_TRUE(k.reason.contains(c.reason)) << k.reason.toStdString();
+    }
+    // The same client and period share a key whatever differs beside the
+    // basic fields; the purpose of the filing or another form does not.
+    const QString key = TJpkGroupKey::ofHeader(vat3).key;
+    EXPECT_EQ(TJpkGroupKey::ofHeader(with(vat3, "PelnaNazwa=Alfa (nowa nazwa)")).key, key);
+    EXPECT_EQ(TJpkGroupKey::ofHeader(with(vat3, "DataOd=2018-02-15")).key, key);
+    EXPECT_NE(TJpkGroupKey::ofHeader(with(vat3, "CelZlozenia=1")).key, key);
+    EXPECT_NE(TJpkGroupKey::ofHeader(with(vat3, "NIP=7010002137")).key, key);
+    QStringList company = v7;
+    company.replaceInStrings(QStringLiteral("OsobaFizyczna="), QStringLiteral("OsobaNiefizyczna="));
+    EXPECT_NE(TJpkGroupKey::ofHeader(company).key, TJpkGroupKey::ofHeader(v7).key);
 }
