@@ -268,8 +268,9 @@ TEST(GroupTree, TheHeaderGivesTheGroupsKeyAndName) {
         const TJpkGroupKey k = TJpkGroupKey::ofHeader(c.dump);
         EXPECT_EQ(k.name, c.name) << c.dump.join(u',').toStdString();
         EXPECT_EQ(k.fits(), !c.name.isEmpty());
-        if (!c.reason.isEmpty())
+        if (!c.reason.isEmpty()) {
             EXPECT_TRUE(k.reason.contains(c.reason)) << k.reason.toStdString();
+        }
     }
     // The same client and period share a key whatever differs beside the
     // basic fields; the purpose of the filing or another form does not.

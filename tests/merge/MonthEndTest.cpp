@@ -111,7 +111,7 @@ protected:
             if (text.contains(NipB)) // stored before: the user says "Nie"
                 throw TDuplicateDeclined(3);
             stored << (text.contains(QStringLiteral("<NIP>5261040828</NIP>")) ? QStringLiteral("5261040828")
-                                                                               : QStringLiteral("inny"));
+                                                                              : QStringLiteral("inny"));
             return 10 + int(stored.size());
         });
     }
@@ -136,12 +136,11 @@ TEST_F(MonthEnd, FilesOfManyClientsDroppedTogetherGoToAGroupEach) {
     QDir(dir.path()).mkpath(folder);
     const QString a1 = v3(folder + QStringLiteral("/a1.xml"));
     const QString a2 = v3(folder + QStringLiteral("/a2.xml"));
-    v3(folder + QStringLiteral("/a3.xml"),
-       {{QStringLiteral("2018-02-01"), QStringLiteral("2018-03-01")},
-        {QStringLiteral("2018-02-28"), QStringLiteral("2018-03-31")}});
-    v3(folder + QStringLiteral("/b1.xml"), {{QStringLiteral("5261040828"), NipB},
-                                            {QStringLiteral("Firma Testowa Sp. z o.o."),
-                                             QStringLiteral("Zakład „Ćma” Sp. j.")}});
+    v3(folder + QStringLiteral("/a3.xml"), {{QStringLiteral("2018-02-01"), QStringLiteral("2018-03-01")},
+                                            {QStringLiteral("2018-02-28"), QStringLiteral("2018-03-31")}});
+    v3(folder + QStringLiteral("/b1.xml"),
+       {{QStringLiteral("5261040828"), NipB},
+        {QStringLiteral("Firma Testowa Sp. z o.o."), QStringLiteral("Zakład „Ćma” Sp. j.")}});
     writeBytes(dir.filePath(folder + QStringLiteral("/broken.xml")), "<JPK><Naglowek>");
     v7File(dir.filePath(folder + QStringLiteral("/c1.xml")));
     writeBytes(dir.filePath(folder + QStringLiteral("/notjpk.xml")), "<faktury><faktura/></faktury>");
@@ -159,10 +158,16 @@ TEST_F(MonthEnd, FilesOfManyClientsDroppedTogetherGoToAGroupEach) {
     // The files apart say why, in the tree and in the log.
     QStandardItem *apart = group(TGroupSorting::ApartGroupName);
     ASSERT_EQ(fileNames(apart), (QStringList{"broken.xml", "notjpk.xml"}));
-    EXPECT_TRUE(apart->child(0)->index().data(Qt::ToolTipRole).toString().endsWith(
-        QStringLiteral("to nie jest poprawny plik XML")));
-    EXPECT_TRUE(apart->child(1)->index().data(Qt::ToolTipRole).toString().contains(
-        QStringLiteral("to nie jest plik JPK")));
+    EXPECT_TRUE(apart->child(0)
+                    ->index()
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("to nie jest poprawny plik XML")));
+    EXPECT_TRUE(apart->child(1)
+                    ->index()
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("to nie jest plik JPK")));
     // Each group checked, one line each.
     for (const QString &g : {g1, g2, g3, v7Name()})
         EXPECT_EQ(TGroupTreeModel::state(group(g)), TGroupTreeModel::nsCorrect) << g.toStdString();
@@ -186,8 +191,8 @@ TEST_F(MonthEnd, FilesOfManyClientsDroppedTogetherGoToAGroupEach) {
     view->close();
     view.reset();
     open();
-    ASSERT_EQ(names(*model()), (QStringList{g1, g2, QStringLiteral("Ćma, marzec"),
-                                            TGroupSorting::ApartGroupName, v7Name()}));
+    ASSERT_EQ(names(*model()),
+              (QStringList{g1, g2, QStringLiteral("Ćma, marzec"), TGroupSorting::ApartGroupName, v7Name()}));
     const QString b2 = v3(QStringLiteral("b2.xml"), {{QStringLiteral("5261040828"), NipB}});
     tree()->setCurrentIndex(group(g1)->index());
     QTest::qWait(30);
@@ -220,8 +225,13 @@ TEST_F(MonthEnd, AnEmptyGroupTakesTheFirstNewClient) {
     EXPECT_EQ(model()->item(1)->text(), QStringLiteral("Firma Testowa Sp. z o.o. — 2018-02, JPK_VAT"));
     EXPECT_EQ(fileNames(model()->item(2)), QStringList{"c.xml"});
     EXPECT_EQ(model()->item(3)->text(), TGroupSorting::ApartGroupName);
-    EXPECT_TRUE(model()->item(3)->child(0)->index().data(Qt::ToolTipRole).toString().endsWith(
-        QStringLiteral("plik nie istnieje")));
+    EXPECT_TRUE(model()
+                    ->item(3)
+                    ->child(0)
+                    ->index()
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("plik nie istnieje")));
 }
 
 // "Scal wszystkie": every group's choices come first, before anything is
@@ -233,15 +243,18 @@ TEST_F(MonthEnd, ScalWszystkieAsksFirstThenMergesTheLotWithOneSummary) {
     const QString w = copyFixture(dir, QStringLiteral("jpkxml/v2.xml"), QStringLiteral("w.xml"));
     const QString k = copyFixture(dir, QStringLiteral("jpkxml/v2-krakow.xml"), QStringLiteral("k.xml"));
     const QString a1 = v3(QStringLiteral("a1.xml"));
-    const QString a2 = v3(QStringLiteral("a2.xml"), {{QStringLiteral("Firma Testowa"), QStringLiteral("Firma Nowa")}});
+    const QString a2 =
+        v3(QStringLiteral("a2.xml"), {{QStringLiteral("Firma Testowa"), QStringLiteral("Firma Nowa")}});
     const QString firma = QStringLiteral("Firma Testowa Sp. z o.o.");
-    const QString b = v3(QStringLiteral("b.xml"), {{QStringLiteral("5261040828"), NipB}, {firma, QStringLiteral("Beta")}});
-    const QString bad = v3(QStringLiteral("bad.xml"), {{QStringLiteral("5261040828"), NipC},
-                                                       {firma, QStringLiteral("Gamma")},
-                                                       {QStringLiteral("<K_16>5.00</K_16>"),
-                                                        QStringLiteral("<K_16>pięć</K_16>")}});
+    const QString b =
+        v3(QStringLiteral("b.xml"), {{QStringLiteral("5261040828"), NipB}, {firma, QStringLiteral("Beta")}});
+    const QString bad = v3(QStringLiteral("bad.xml"),
+                           {{QStringLiteral("5261040828"), NipC},
+                            {firma, QStringLiteral("Gamma")},
+                            {QStringLiteral("<K_16>5.00</K_16>"), QStringLiteral("<K_16>pięć</K_16>")}});
     const QString declined =
-        v3(QStringLiteral("d.xml"), {{QStringLiteral("5261040828"), QStringLiteral("1060000062")}, {firma, QStringLiteral("Delta")}});
+        v3(QStringLiteral("d.xml"),
+           {{QStringLiteral("5261040828"), QStringLiteral("1060000062")}, {firma, QStringLiteral("Delta")}});
     const QString v7 = v7File(dir.filePath(QStringLiteral("v7.xml")));
     view->AddFiles({w, k, a1, a2, b, bad, declined, v7});
     ASSERT_TRUE(waitIdle(*view));
@@ -302,11 +315,13 @@ TEST_F(MonthEnd, ScalWszystkieAsksFirstThenMergesTheLotWithOneSummary) {
     EXPECT_EQ(TGroupTreeModel::state(model()->item(0)), TGroupTreeModel::nsIncorrect);
     EXPECT_EQ(model()->item(1)->text(), declinedGroup);
     EXPECT_EQ(model()->item(2)->text(), v7Name());
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("scalone/") + v7Name() + QStringLiteral(".xml"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(dir.filePath(QStringLiteral("scalone/") + v7Name() + QStringLiteral(".xml"))));
     const QString log = linesOf(*view);
     EXPECT_TRUE(log.contains(QStringLiteral("Scal wszystkie: scalono 4 z 6 grup"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(": dokument nr 21 przekazany do wysłania")));
-    EXPECT_TRUE(log.contains(QStringLiteral("grupa niepoprawna: błędne pliki JPK: bad.xml"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("grupa niepoprawna: błędne pliki JPK: bad.xml")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains(declinedGroup + QStringLiteral(": nie zapisano ponownie: ta sama treść")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("temp"))) << log.toStdString();
