@@ -106,6 +106,8 @@ private:
     void syncHover();
     void showOnly(QWidget *view);
     bool isMaximizedState() const;
+    // The file the window's place is kept in (none without the folders).
+    static QString placeFile();
     void setFrameCursor(Qt::CursorShape shape, bool on);
 
     TViewFactory views_;

@@ -29,6 +29,10 @@ int main(int argc, char **argv) {
         if (auto *wysylka = qobject_cast<TfrmWysylka *>(view))
             wysylka->selectLastDocument();
     };
+    views.closeQuestion = [](QWidget *view) {
+        auto *wysylka = qobject_cast<TfrmWysylka *>(view);
+        return wysylka ? wysylka->closeQuestion() : QString();
+    };
     views.openFiles = [](QWidget *view, const QStringList &files) {
         if (auto *merge = qobject_cast<TJoinJPK *>(view))
             merge->AddFiles(files);

@@ -256,6 +256,16 @@ bool TfrmWysylka::isBusy() const {
     return progress_->isBusy();
 }
 
+QString TfrmWysylka::closeQuestion() const {
+    if (!sending_ || !isBusy())
+        return QString();
+    return QStringLiteral("Trwa wysyłanie dokumentów (%1 z %2).\r\nZamknięcie programu zakończy wysyłkę po "
+                          "bieżącym dokumencie;\r\npozostałe nie zostaną wysłane.\r\n\r\nNa pewno zakończyć "
+                          "działanie programu?")
+        .arg(workNumber_)
+        .arg(workCount_);
+}
+
 QSplitter *TfrmWysylka::Splitter1() const {
     return frame_->splitter1();
 }
@@ -610,6 +620,7 @@ void TfrmWysylka::workFinished() {
     if (!task_->error().isEmpty())
         RM->WriteMessageBoldError(kBlanks14 + Consts::MarkErr + QLatin1Char(' ') + task_->error(), false);
     progress_->end();
+    sending_ = false;
     RM->RemoveLine(TWorkProgress::WorkingText); // the work is over: only its outcome stays
     const std::function<void()> done = std::move(workDone_);
     workDone_ = nullptr;
@@ -671,6 +682,7 @@ void TfrmWysylka::WyslijDoUrzeduSelected() {
         return QStringLiteral("Wysyłka %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
     TBackgroundTask *task = task_;
+    sending_ = true;
     startWork(
         title(1, int(ids.size()), ids.first()), int(ids.size()),
         [batch, task, events = batchEvents(title)] { batch->run(*task, events); },

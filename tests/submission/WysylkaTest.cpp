@@ -417,11 +417,16 @@ TEST(WysylkaBatch, ACloseDuringABatchWaitsForTheDocumentInHand) {
         QTest::qWaitFor([&] { return view->progressText().startsWith("Wysyłka 1 z 3 (nr "); }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->progressText().endsWith(", etap 4/5"); }, 15000))
         << view->progressText().toStdString();
+    // The close button's question says a send is running and what a close does.
+    EXPECT_EQ(view->closeQuestion(),
+              "Trwa wysyłanie dokumentów (1 z 3).\r\nZamknięcie programu zakończy wysyłkę po bieżącym "
+              "dokumencie;\r\npozostałe nie zostaną wysłane.\r\n\r\nNa pewno zakończyć działanie programu?");
     program.close();
     EXPECT_TRUE(program.isVisible());
     EXPECT_EQ(view->progressText(), "Zamknięcie po bieżącym dokumencie...");
     ASSERT_TRUE(waitForJob(*view));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !program.isVisible(); }));
+    EXPECT_TRUE(view->closeQuestion().isEmpty()); // nothing sent any more
 
     const QSqlDatabase db = dm.Connection();
     EXPECT_TRUE(docState(db, ids[0]).sent);
