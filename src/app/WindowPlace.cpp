@@ -14,7 +14,8 @@ bool TWindowPlace::restore(QWidget *window, const QString &file) {
         return false;
     const QSettings s(file, QSettings::IniFormat);
     bool okX = false, okY = false, okW = false, okH = false;
-    QRect r(s.value(kGroup + QStringLiteral("Lewo")).toInt(&okX), s.value(kGroup + QStringLiteral("Gora")).toInt(&okY),
+    QRect r(s.value(kGroup + QStringLiteral("Lewo")).toInt(&okX),
+            s.value(kGroup + QStringLiteral("Gora")).toInt(&okY),
             s.value(kGroup + QStringLiteral("Szerokosc")).toInt(&okW),
             s.value(kGroup + QStringLiteral("Wysokosc")).toInt(&okH));
     if (!okX || !okY || !okW || !okH || r.width() <= 0 || r.height() <= 0)
@@ -41,7 +42,8 @@ bool TWindowPlace::save(const QWidget *window, const QString &file) {
     if (!window || file.isEmpty())
         return false;
     const bool maximised = window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    const QRect r = maximised && window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
+    const QRect r =
+        maximised && window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
     QSettings s(file, QSettings::IniFormat);
     s.setValue(kGroup + QStringLiteral("Lewo"), r.x());
     s.setValue(kGroup + QStringLiteral("Gora"), r.y());
