@@ -12,7 +12,7 @@ const TListKind &TShowPurchaseList::PurchaseKind() {
          {QStringLiteral("DATAZAKUPU"), QStringLiteral("DATA ZAK."), 80, true}},
         QStringLiteral("jpk-list-doc-purchase.xsl"),
         QStringLiteral("Taliron - Dokumenty Zakupów"),
-        QStringLiteral("JPK Nr.: "),
+        QStringLiteral("JPK nr: "),
         QStringLiteral("Brak dokumentów zakupu do wyświetlenia"),
     };
     return kind;

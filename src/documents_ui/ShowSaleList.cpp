@@ -136,7 +136,7 @@ const TListKind &TShowSaleList::SaleKind() {
          {QStringLiteral("DATAWYSTAWIENIA"), QStringLiteral("DATA WYST."), 80, true}},
         QStringLiteral("jpk-list-doc-sale.xsl"),
         QStringLiteral("Taliron - Dokumenty Sprzedaży"),
-        QStringLiteral("JPK nr.: "),
+        QStringLiteral("JPK nr: "),
         QStringLiteral("Brak dokumentów sprzedaży do wyświetlenia"),
     };
     return kind;

@@ -36,6 +36,8 @@ TWysylkaList::TWysylkaList(TVantelDBGrid *grid, QWidget *panel, TQueryModel *doc
         grid_->setModel(columns);
         for (const TWysylkaColumns::TColumn &c : TWysylkaColumns::Columns())
             grid_->setColumnFieldName(documents->columnIndex(QLatin1String(c.field)), QLatin1String(c.field));
+        // The document's name ends in its period: it reads whole.
+        grid_->setColumnKeepsWhole(documents->columnIndex(QStringLiteral("D_NAZWA")), true);
     }
     // Every column sorts but the company's name.
     connect(

@@ -144,9 +144,13 @@ TEST_F(ShowList, ColumnsShareTheGridPanelWithRoomForTheScrollBar) {
             list << g->columnWidth(g->IndexOfColumn(f));
         return list;
     };
+    // The date is never narrower than its values and its title.
+    const int dateLeast = g->ColumnMinimumWidth(g->IndexOfColumn("DATAWYSTAWIENIA"));
+    EXPECT_GE(dateLeast, g->TitleWidth(g->IndexOfColumn("DATAWYSTAWIENIA")));
     auto expected = [&](int allowance) {
         const int W = w.GridPanel()->width() - allowance;
-        return QList<int>{int(W * 0.10), int(W * 0.20), int(W * 0.55), int(W * 0.15)};
+        const int date = qMax(int(W * 0.15), dateLeast);
+        return QList<int>{int(W * 0.10), int(W * 0.20), int(W * 0.55), date};
     };
     // One row: the full width, less what the record pointer and the frame
     // take, which the name gives up so that the date stays whole.
@@ -226,8 +230,8 @@ TEST_F(ShowList, OpensModallyWithTheKeyInTheTitle) {
 
     EXPECT_EQ(dialogs.executed, (QStringList{"TShowSaleList", "TShowPurchaseList"}));
     EXPECT_EQ(titles,
-              (QStringList{"Taliron - Dokumenty Sprzedaży     JPK nr.: " + QString::number(doc),
-                           "Taliron - Dokumenty Zakupów     JPK Nr.: " + QString::number(purchaseOnly)}));
+              (QStringList{"Taliron - Dokumenty Sprzedaży     JPK nr: " + QString::number(doc),
+                           "Taliron - Dokumenty Zakupów     JPK nr: " + QString::number(purchaseOnly)}));
     EXPECT_EQ(rows.value(1), (QList<int>{1, 2}));
     EXPECT_EQ(dialogs.messages, (QStringList{"Brak dokumentów sprzedaży do wyświetlenia",
                                              "Brak dokumentów zakupu do wyświetlenia",

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -198,6 +199,31 @@ TEST_F(WysylkaView, TheNipKeepsEveryDigitInASmallWindow) {
             const QFont f =
                 i.data(Qt::FontRole).isValid() ? i.data(Qt::FontRole).value<QFont>() : grid->font();
             EXPECT_GE(grid->columnWidth(nip), QFontMetrics(f).horizontalAdvance(i.data().toString()) + 2)
+                << width << " " << i.data().toString().toStdString();
+        }
+    }
+}
+
+// At 1024 pixels (the view 1018 wide in the main window) every title but
+// the company's reads whole, and so does the document's name with its period.
+TEST_F(WysylkaView, TitlesAndTheDocumentsNameReadWholeAt1024) {
+    TVantelDBGrid *grid = view.dbgDokumenty();
+    for (int width : {1018, 1914}) {
+        view.resize(width, 620);
+        QCoreApplication::processEvents();
+        const QFontMetrics titles = grid->horizontalHeader()->fontMetrics();
+        for (const char *field :
+             {"D_ID", "F_NIP", "D_NAZWA", "D_DATA_UTWORZENIA", "D_DATA_WYSYLKI", "D_STATUS_STR"}) {
+            const int column = grid->IndexOfColumn(field);
+            ASSERT_GE(column, 0) << field;
+            const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_EQ(titles.elidedText(title, Qt::ElideRight, grid->columnWidth(column) - 4), title)
+                << width << " " << field << " " << grid->columnWidth(column);
+        }
+        const int name = grid->IndexOfColumn("D_NAZWA");
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex i = grid->model()->index(row, name);
+            EXPECT_GE(grid->columnWidth(name), grid->fontMetrics().horizontalAdvance(i.data().toString()) + 2)
                 << width << " " << i.data().toString().toStdString();
         }
     }
