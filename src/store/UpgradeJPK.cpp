@@ -136,7 +136,8 @@ void TUpgradeJPK::due() const {
 
 // Every step in order, stopping at the first that fails.
 bool TUpgradeJPK::steps() {
-    return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety();
+    return step1() && step2() && step3() && step4() && stepStoredDocuments() && stepSafety() &&
+           stepDocumentNames();
 }
 
 bool TUpgradeJPK::runSteps() {
@@ -640,4 +641,19 @@ bool TUpgradeJPK::LoadCommonStyle(const QString &fileName) {
         return false;
     }
     return true;
+}
+
+// ---- the documents' own names in the lists ----------------------------------
+
+// The document list names each document as it was stored (its header's
+// taxpayer), not as the company row says since a newer document came.
+bool TUpgradeJPK::stepDocumentNames() {
+    try {
+        if (columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_NAZWA_PODMIOTU")))
+            return true;
+        return RunSqlScript(QStringLiteral("view_dokumenty.sql")) &&
+               columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_NAZWA_PODMIOTU"));
+    } catch (const StepError &) {
+        return false;
+    }
 }

@@ -39,6 +39,7 @@ private:
     bool stepStoredDocuments();
     void fillSnapshots();
     bool stepSafety();
+    bool stepDocumentNames();
     bool steps();
     bool runSteps();
     bool RunSqlScript(const QString &fileName);

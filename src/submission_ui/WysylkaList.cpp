@@ -43,7 +43,7 @@ TWysylkaList::TWysylkaList(TVantelDBGrid *grid, QWidget *panel, TQueryModel *doc
     connect(
         grid_, &TVantelDBGrid::OnBeforeTitleClick, this,
         [](TVantelDBGrid *g, int column, bool &allow) {
-            allow = g->FieldName(column) != QLatin1String("F_NAZWA_SKR");
+            allow = g->FieldName(column) != QLatin1String("D_NAZWA_PODMIOTU");
         },
         Qt::DirectConnection);
     if (QAbstractItemModel *m = grid_->model()) {
@@ -103,7 +103,7 @@ bool TWysylkaList::select(int id) {
         const QModelIndex cur = grid_->currentIndex();
         row = cur.isValid() ? cur.row() : 0;
     }
-    const int column = grid_->IndexOfColumn(QStringLiteral("F_NAZWA_SKR"));
+    const int column = grid_->IndexOfColumn(QStringLiteral("D_NAZWA_PODMIOTU"));
     const QModelIndex target = view->index(row, column >= 0 ? column : 0);
     grid_->setCurrentIndex(target);
     grid_->scrollTo(target);

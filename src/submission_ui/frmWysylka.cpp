@@ -717,7 +717,8 @@ void TfrmWysylka::PobierzUPO() {
             // Whatever ended the check, the list shows what is stored now.
             refreshList();
             if (UpoCode == QLatin1String("200")) {
-                const QString firm = list_->currentValue(QStringLiteral("F_NAZWA_SKR")).toString().trimmed();
+                const QString firm =
+                    list_->currentValue(QStringLiteral("D_NAZWA_PODMIOTU")).toString().trimmed();
                 TfrmShowUPO::ShowUpoWindow(this, dm_.Connection(), *answer, firm);
             }
             focusGrid();

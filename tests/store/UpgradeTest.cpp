@@ -12,8 +12,9 @@
 
 namespace {
 const QStringList kAllScripts = {
-    "slo_woj.sql", "slo_woj_insert.sql", "us.sql",  "us_insert.sql", "us_old_drop.sql",
-    "view.sql",    "html.sql",           "jpk.sql", "sumy.sql",      "vat7.sql"};
+    "slo_woj.sql",       "slo_woj_insert.sql", "us.sql",  "us_insert.sql", "us_old_drop.sql",
+    "view.sql",          "html.sql",           "jpk.sql", "sumy.sql",      "vat7.sql",
+    "view_dokumenty.sql"};
 
 struct Upgraded {
     bool ok;
@@ -114,7 +115,8 @@ TEST(Upgrade, MissingProvincesRunTheirTwoScriptsAndTheViewOverThem) {
     EXPECT_TRUE(up.ok);
     // The province table cannot go without the company view over it, which
     // comes back too.
-    EXPECT_EQ(up.scripts, (QStringList{"slo_woj.sql", "slo_woj_insert.sql", "view.sql"}));
+    EXPECT_EQ(up.scripts,
+              (QStringList{"slo_woj.sql", "slo_woj_insert.sql", "view.sql", "view_dokumenty.sql"}));
     TestDb db(home);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM SLO_WOJ").toInt(), 16);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM JPK_V_FIRMY").toInt(), 0);
@@ -177,7 +179,9 @@ TEST(Upgrade, OldDatabaseGetsItsColumnsAndKeyMended) {
     }
     Upgraded up = upgrade(home);
     EXPECT_TRUE(up.ok) << up.failures.join("\n").toStdString();
-    EXPECT_EQ(up.scripts, (QStringList{"sumy.sql", "view.sql"}));
+    // view.sql makes the document view without the documents' own names;
+    // the step after it brings them back.
+    EXPECT_EQ(up.scripts, (QStringList{"sumy.sql", "view.sql", "view_dokumenty.sql"}));
     TestDb db(home);
     auto firmy = columnsOf(db, "JPKFIRMY");
     EXPECT_EQ(firmy.value("EMAIL"), "VARCHAR(250)");
@@ -187,6 +191,35 @@ TEST(Upgrade, OldDatabaseGetsItsColumnsAndKeyMended) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'FK_JPKFIRMY'").toInt(), 1);
     EXPECT_EQ(db.scalar("SELECT NUMER_EDEK FROM SLO_US WHERE ID = 500").toString(), "5000");
     EXPECT_FALSE(columnsOf(db, "JPK_V_FIRMY").isEmpty());
+}
+
+// A database whose document view predates the documents' own names gets
+// the new view; documents stored before keep their rows and show the name
+// their header keeps.
+TEST(Upgrade, TheDocumentViewComesForwardWithTheDocumentsOwnNames) {
+    TestHome home(TestHome::Db::Upgraded);
+    {
+        TestDb db(home);
+        db.exec("INSERT INTO JPKFIRMY (ID, NIP, NAZWA_SKR) VALUES (-1, '1111111111', 'Nowa nazwa')");
+        db.exec("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) SELECT -1, MAX(ID) FROM JPKFIRMY");
+        db.exec("INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, NIP, PELNANAZWA) SELECT MAX(ID), '1111111111', "
+                "'Stara nazwa' FROM JPKDOKUMENTY");
+        db.exec("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) SELECT -1, MAX(ID) FROM JPKFIRMY"); // no header
+        // The view as it was: without D_NAZWA_PODMIOTU.
+        db.exec("CREATE OR ALTER VIEW JPK_V_DOKUMENTY (D_ID, F_ID, F_NAZWA_SKR, F_NIP) AS SELECT d.ID, f.ID, "
+                "f.NAZWA_SKR, f.NIP FROM JPKDOKUMENTY d LEFT JOIN JPKFIRMY f ON f.ID = d.ID_FIRMA");
+    }
+    Upgraded up = upgrade(home);
+    EXPECT_TRUE(up.ok) << up.failures.join("\n").toStdString();
+    EXPECT_EQ(up.scripts, QStringList{"view_dokumenty.sql"});
+    TestDb db(home);
+    EXPECT_EQ(columnsOf(db, "JPK_V_DOKUMENTY").value("D_NAZWA_PODMIOTU"), "VARCHAR(240)");
+    EXPECT_EQ(
+        db.scalar("SELECT LIST(D_NAZWA_PODMIOTU, '|') FROM (SELECT D_NAZWA_PODMIOTU FROM JPK_V_DOKUMENTY "
+                  "ORDER BY D_ID)")
+            .toString(),
+        "Stara nazwa|Nowa nazwa");
+    EXPECT_TRUE(upgrade(home).scripts.isEmpty()); // once
 }
 
 TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
@@ -345,7 +378,8 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                                                       {"D_REF_WYSYLKI", "VARCHAR(50)"},
                                                                       {"D_CZY_TESTOWA", "SMALLINT"},
                                                                       {"D_STATUS_UPO", "VARCHAR(50)"},
-                                                                      {"D_STATUS_STR", "CHAR(4)"}})
+                                                                      {"D_STATUS_STR", "CHAR(4)"},
+                                                                      {"D_NAZWA_PODMIOTU", "VARCHAR(240)"}})
         vDok.insert(k, v);
     expected["JPK_V_DOKUMENTY"] = vDok;
     expected["JPK_V_NAGLOWKI"] = spec({{"ID", "INTEGER"},

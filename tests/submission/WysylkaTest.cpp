@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -227,6 +228,39 @@ TEST_F(WysylkaView, TitlesAndTheDocumentsNameReadWholeAt1024) {
                 << width << " " << i.data().toString().toStdString();
         }
     }
+}
+
+// A newer document of the same NIP under a new name: the older document's
+// row keeps the name it was stored with.
+TEST_F(WysylkaView, AnOlderDocumentKeepsItsOwnNameAfterANewerStore) {
+    QTemporaryDir dir;
+    const QString renamed = dir.filePath("nowa-nazwa.xml");
+    {
+        QFile in(TestHome::fixturesDir() + "documents/v3-a.xml"), out(renamed);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(QString::fromUtf8(in.readAll())
+                      .replace("Hurtownia Łącz &amp; Syn Sp. z o.o.", "Łącz i Synowie S.A.")
+                      .replace("2018-01-31", "2018-02-28")
+                      .replace("2018-01-", "2018-02-")
+                      .toUtf8());
+    }
+    QString out, err;
+    ASSERT_EQ(home.runCli({"store", renamed}, &out, &err), 0) << err.toStdString();
+    const int third = out.trimmed().split('\n').last().trimmed().toInt();
+    view.refreshList();
+    TVantelDBGrid *grid = view.dbgDokumenty();
+    const int name = grid->IndexOfColumn("D_NAZWA_PODMIOTU");
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(grid->model()->headerData(name, Qt::Horizontal).toString(), "NAZWA FIRMY");
+    auto nameOf = [&](int id) {
+        const int idColumn = grid->IndexOfColumn("D_ID");
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, idColumn).data().toInt() == id)
+                return grid->model()->index(row, name).data().toString();
+        return QString();
+    };
+    EXPECT_EQ(nameOf(first), QString::fromUtf8("Hurtownia Łącz & Syn Sp. z o.o."));
+    EXPECT_EQ(nameOf(third), QString::fromUtf8("Łącz i Synowie S.A."));
 }
 
 TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
