@@ -179,9 +179,9 @@ void TMergeAllRunner::checked() {
 
 // One group's choices; false when the user declined one.
 bool TMergeAllRunner::settle(Entry &e) {
-    const QString of = QStringLiteral(" — ") + e.group.name;
+    const QString of = QStringLiteral("Grupa: ") + e.group.name;
     if (e.v7) {
-        if (!THeaderChoices::ask(owner_, e.v7Choices, &e.choices)) {
+        if (!THeaderChoices::ask(owner_, e.v7Choices, &e.choices, of)) {
             e.detail = QStringLiteral("pominięto: nie dokonano wyboru w nagłówku");
             return false;
         }
@@ -191,20 +191,20 @@ bool TMergeAllRunner::settle(Entry &e) {
         if (!TDeclarationDialog::Settle(
                 owner_, job->declaration(), write,
                 [job, choices](bool w) { return job->checkHead(choices, w); },
-                [job](bool w) { return job->declarationNotes(w); }, &write)) {
+                [job](bool w) { return job->declarationNotes(w); }, &write, e.group.name)) {
             e.detail = QStringLiteral("pominięto: nie zatwierdzono deklaracji");
             return false;
         }
         e.writeDeclaration = write;
         return true;
     }
-    if (e.askCity && !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz nazwę miejscowości") + of,
-                                             e.cities, &e.city)) {
+    if (e.askCity && !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz nazwę miejscowości"), e.cities,
+                                             &e.city, of)) {
         e.detail = QStringLiteral("pominięto: nie wybrano miejscowości");
         return false;
     }
-    if (e.askName && !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz pełną nazwę podmiotu") + of,
-                                             e.names, &e.fullName)) {
+    if (e.askName && !TNameCityParam::Choose(owner_, QStringLiteral("Wybierz pełną nazwę podmiotu"), e.names,
+                                             &e.fullName, of)) {
         e.detail = QStringLiteral("pominięto: nie wybrano pełnej nazwy podmiotu");
         return false;
     }
@@ -313,6 +313,7 @@ void TMergeAllRunner::joinAll() {
 }
 
 void TMergeAllRunner::joined() {
+    progress_->setCancellable(false); // nothing left to stop
     log_->RemoveLine(Consts::MarkOK + QLatin1Char(' ') + TWorkProgress::WorkingText);
     if (!task_->error().isEmpty())
         log_->WriteMessageBoldError(Consts::MarkErr + QLatin1Char(' ') + task_->error(), false);

@@ -259,9 +259,10 @@ bool TfrmWysylka::isBusy() const {
 QString TfrmWysylka::closeQuestion() const {
     if (!sending_ || !isBusy())
         return QString();
-    return QStringLiteral("Trwa wysyłanie dokumentów (%1 z %2).\r\nZamknięcie programu zakończy wysyłkę po "
-                          "bieżącym dokumencie;\r\npozostałe nie zostaną wysłane.\r\n\r\nNa pewno zakończyć "
-                          "działanie programu?")
+    return QStringLiteral(
+               "Trwa wysyłanie dokumentów (%1 z %2).\r\nZamknięcie programu zakończy wysyłkę\r\npo "
+               "bieżącym dokumencie, pozostałe\r\nnie zostaną wysłane.\r\n\r\nNa pewno zakończyć "
+               "działanie programu?")
         .arg(workNumber_)
         .arg(workCount_);
 }

@@ -18,7 +18,8 @@ namespace {
 QString nip(int seed) {
     static const int weights[] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
     for (int n = seed;; ++n) {
-        QString digits = QStringLiteral("%1").arg(100000000 + (n * 7919) % 899999999, 9, 10, QLatin1Char('0'));
+        QString digits =
+            QStringLiteral("%1").arg(100000000 + (n * 7919) % 899999999, 9, 10, QLatin1Char('0'));
         int sum = 0;
         for (int i = 0; i < 9; ++i)
             sum += weights[i] * digits[i].digitValue();
@@ -42,28 +43,31 @@ void save(const QString &path, const QString &text) {
 
 // A JPK_VAT(3) file of 2020-09: rows sale rows (net, 23 % tax) or purchase rows.
 QString vat3(const QString &nipText, const QString &name, bool sale, int rows, int seed) {
-    QString s = QStringLiteral(
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\" "
-                    "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/\">\n"
-                    "  <Naglowek>\n"
-                    "    <KodFormularza kodSystemowy=\"JPK_VAT (3)\" wersjaSchemy=\"1-1\">JPK_VAT</KodFormularza>\n"
-                    "    <WariantFormularza>3</WariantFormularza>\n    <CelZlozenia>0</CelZlozenia>\n"
-                    "    <DataWytworzeniaJPK>2020-10-05T09:%1:00</DataWytworzeniaJPK>\n"
-                    "    <DataOd>2020-09-01</DataOd>\n    <DataDo>2020-09-30</DataDo>\n"
-                    "    <NazwaSystemu>%2</NazwaSystemu>\n  </Naglowek>\n"
-                    "  <Podmiot1>\n    <NIP>%3</NIP>\n    <PelnaNazwa>%4</PelnaNazwa>\n  </Podmiot1>\n")
-                    .arg(seed % 60, 2, 10, QLatin1Char('0'))
-                    .arg(sale ? QStringLiteral("Sprzedaż") : QStringLiteral("Zakupy"), nipText, name.toHtmlEscaped());
+    QString s =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2017/11/13/1113/\" "
+            "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/\">\n"
+            "  <Naglowek>\n"
+            "    <KodFormularza kodSystemowy=\"JPK_VAT (3)\" wersjaSchemy=\"1-1\">JPK_VAT</KodFormularza>\n"
+            "    <WariantFormularza>3</WariantFormularza>\n    <CelZlozenia>0</CelZlozenia>\n"
+            "    <DataWytworzeniaJPK>2020-10-05T09:%1:00</DataWytworzeniaJPK>\n"
+            "    <DataOd>2020-09-01</DataOd>\n    <DataDo>2020-09-30</DataDo>\n"
+            "    <NazwaSystemu>%2</NazwaSystemu>\n  </Naglowek>\n"
+            "  <Podmiot1>\n    <NIP>%3</NIP>\n    <PelnaNazwa>%4</PelnaNazwa>\n  </Podmiot1>\n")
+            .arg(seed % 60, 2, 10, QLatin1Char('0'))
+            .arg(sale ? QStringLiteral("Sprzedaż") : QStringLiteral("Zakupy"), nipText, name.toHtmlEscaped());
     qint64 tax = 0;
     for (int r = 1; r <= rows; ++r) {
         const qint64 net = 10000 + (seed * 3571 + r * 977) % 900000;
         const qint64 vat = net * 23 / 100;
         tax += vat;
-        const QString day = QStringLiteral("2020-09-%1").arg(1 + (r * 3 + seed) % 28, 2, 10, QLatin1Char('0'));
+        const QString day =
+            QStringLiteral("2020-09-%1").arg(1 + (r * 3 + seed) % 28, 2, 10, QLatin1Char('0'));
         if (sale)
             s += QStringLiteral("  <SprzedazWiersz>\n    <LpSprzedazy>%1</LpSprzedazy>\n"
-                                "    <NrKontrahenta>%2</NrKontrahenta>\n    <NazwaKontrahenta>Odbiorca %1</NazwaKontrahenta>\n"
+                                "    <NrKontrahenta>%2</NrKontrahenta>\n    <NazwaKontrahenta>Odbiorca "
+                                "%1</NazwaKontrahenta>\n"
                                 "    <AdresKontrahenta>ul. Polna %1, 00-950 Warszawa</AdresKontrahenta>\n"
                                 "    <DowodSprzedazy>FV/%1/09/2020</DowodSprzedazy>\n"
                                 "    <DataWystawienia>%3</DataWystawienia>\n"
@@ -71,12 +75,13 @@ QString vat3(const QString &nipText, const QString &name, bool sale, int rows, i
                      .arg(r)
                      .arg(nip(seed * 31 + r), day, amount(net), amount(vat));
         else
-            s += QStringLiteral("  <ZakupWiersz>\n    <LpZakupu>%1</LpZakupu>\n"
-                                "    <NrDostawcy>%2</NrDostawcy>\n    <NazwaDostawcy>Dostawca %1</NazwaDostawcy>\n"
-                                "    <AdresDostawcy>ul. Długa %1, 80-831 Gdańsk</AdresDostawcy>\n"
-                                "    <DowodZakupu>Z/%1/09/2020</DowodZakupu>\n"
-                                "    <DataZakupu>%3</DataZakupu>\n"
-                                "    <K_45>%4</K_45>\n    <K_46>%5</K_46>\n  </ZakupWiersz>\n")
+            s += QStringLiteral(
+                     "  <ZakupWiersz>\n    <LpZakupu>%1</LpZakupu>\n"
+                     "    <NrDostawcy>%2</NrDostawcy>\n    <NazwaDostawcy>Dostawca %1</NazwaDostawcy>\n"
+                     "    <AdresDostawcy>ul. Długa %1, 80-831 Gdańsk</AdresDostawcy>\n"
+                     "    <DowodZakupu>Z/%1/09/2020</DowodZakupu>\n"
+                     "    <DataZakupu>%3</DataZakupu>\n"
+                     "    <K_45>%4</K_45>\n    <K_46>%5</K_46>\n  </ZakupWiersz>\n")
                      .arg(r)
                      .arg(nip(seed * 37 + r), day, amount(net), amount(vat));
     }
@@ -122,18 +127,23 @@ int main(int argc, char **argv) {
     for (int c = 0; c < vatClients.size(); ++c) {
         const QString id = nip(1000 + c * 17);
         const QString base = QStringLiteral("%1-2020-09").arg(id);
-        save(dir.filePath(base + QStringLiteral("-sprzedaz.xml")), vat3(id, vatClients[c], true, 3 + c % 5, c));
+        save(dir.filePath(base + QStringLiteral("-sprzedaz.xml")),
+             vat3(id, vatClients[c], true, 3 + c % 5, c));
         // One client's second system spells its name otherwise: the merge asks.
-        const QString purchaseName = c == 1 ? QStringLiteral("PIEKARNIA ZŁOTY KŁOS J. KOWALSKI") : vatClients[c];
-        save(dir.filePath(base + QStringLiteral("-zakup.xml")), vat3(id, purchaseName, false, 2 + c % 3, c + 50));
+        const QString purchaseName =
+            c == 1 ? QStringLiteral("PIEKARNIA ZŁOTY KŁOS J. KOWALSKI") : vatClients[c];
+        save(dir.filePath(base + QStringLiteral("-zakup.xml")),
+             vat3(id, purchaseName, false, 2 + c % 3, c + 50));
         files += 2;
         if (c == 6) {
-            save(dir.filePath(base + QStringLiteral("-sprzedaz-2.xml")), vat3(id, vatClients[c], true, 2, c + 90));
+            save(dir.filePath(base + QStringLiteral("-sprzedaz-2.xml")),
+                 vat3(id, vatClients[c], true, 2, c + 90));
             ++files;
         }
     }
-    const QStringList v7Clients{QStringLiteral("Fabryka Mebli Wierzba S.A."), QStringLiteral("Kancelaria Prawna Lex"),
-                                QStringLiteral("Restauracja Pod Lipami"), QStringLiteral("Salon Rowerowy Koło")};
+    const QStringList v7Clients{
+        QStringLiteral("Fabryka Mebli Wierzba S.A."), QStringLiteral("Kancelaria Prawna Lex"),
+        QStringLiteral("Restauracja Pod Lipami"), QStringLiteral("Salon Rowerowy Koło")};
     for (int c = 0; c < v7Clients.size() + 1; ++c) {
         v7test::File f;
         f.key = c < v7Clients.size() ? QStringLiteral("JPK_V7M(3)") : QStringLiteral("JPK_V7K(3)");
@@ -149,8 +159,11 @@ int main(int argc, char **argv) {
         v7test::write(f, dir.filePath(QStringLiteral("%1-v7.xml").arg(f.nip)));
         ++files;
     }
-    save(dir.filePath(QStringLiteral("notatki-klienta.xml")), QStringLiteral("<notatki><n>zadzwonić</n></notatki>"));
-    save(dir.filePath(QStringLiteral("uszkodzony.xml")), QStringLiteral("<?xml version=\"1.0\"?><JPK><Naglowek>"));
-    QTextStream(stdout) << files << " plików JPK dwudziestu klientów i 2 inne w " << dir.absolutePath() << "\n";
+    save(dir.filePath(QStringLiteral("notatki-klienta.xml")),
+         QStringLiteral("<notatki><n>zadzwonić</n></notatki>"));
+    save(dir.filePath(QStringLiteral("uszkodzony.xml")),
+         QStringLiteral("<?xml version=\"1.0\"?><JPK><Naglowek>"));
+    QTextStream(stdout) << files << " plików JPK dwudziestu klientów i 2 inne w " << dir.absolutePath()
+                        << "\n";
     return 0;
 }

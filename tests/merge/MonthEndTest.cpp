@@ -271,7 +271,7 @@ TEST_F(MonthEnd, ScalWszystkieAsksFirstThenMergesTheLotWithOneSummary) {
     dialogs.onExec = [&](QDialog *d) {
         storedWhenAsked << int(stored.size());
         if (auto *p = qobject_cast<TNameCityParam *>(d)) {
-            titles << p->Title();
+            titles << p->Title() + QStringLiteral(" | ") + p->About();
             p->ok()->Click();
             return p->result();
         }
@@ -296,10 +296,12 @@ TEST_F(MonthEnd, ScalWszystkieAsksFirstThenMergesTheLotWithOneSummary) {
     child<TVantelButton>(view.get(), QStringLiteral("VantelButton9"))->Click();
     ASSERT_TRUE(waitIdle(*view));
 
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Taliron : Wybierz nazwę miejscowości — ") + cityGroup,
-                                   QStringLiteral("Taliron : Wybierz pełną nazwę podmiotu — ") +
-                                       QStringLiteral("Firma Testowa Sp. z o.o. — 2018-02, JPK_VAT"),
-                                   QStringLiteral("deklaracja")}));
+    // Each choice names its group.
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Taliron : Wybierz nazwę miejscowości | Grupa: ") + cityGroup,
+                           QStringLiteral("Taliron : Wybierz pełną nazwę podmiotu | Grupa: ") +
+                               QStringLiteral("Firma Testowa Sp. z o.o. — 2018-02, JPK_VAT"),
+                           QStringLiteral("deklaracja")}));
     EXPECT_EQ(storedWhenAsked, (QList<int>{0, 0, 0}));
     EXPECT_EQ(stored.size(), 3); // the pairs and b.xml
     ASSERT_EQ(dialogs.questions.size(), 1);

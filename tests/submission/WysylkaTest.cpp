@@ -479,8 +479,8 @@ TEST(WysylkaBatch, ACloseDuringABatchWaitsForTheDocumentInHand) {
         << view->progressText().toStdString();
     // The close button's question says a send is running and what a close does.
     EXPECT_EQ(view->closeQuestion(),
-              "Trwa wysyłanie dokumentów (1 z 3).\r\nZamknięcie programu zakończy wysyłkę po bieżącym "
-              "dokumencie;\r\npozostałe nie zostaną wysłane.\r\n\r\nNa pewno zakończyć działanie programu?");
+              "Trwa wysyłanie dokumentów (1 z 3).\r\nZamknięcie programu zakończy wysyłkę\r\npo bieżącym "
+              "dokumencie, pozostałe\r\nnie zostaną wysłane.\r\n\r\nNa pewno zakończyć działanie programu?");
     program.close();
     EXPECT_TRUE(program.isVisible());
     EXPECT_EQ(view->progressText(), "Zamknięcie po bieżącym dokumencie...");
