@@ -148,7 +148,7 @@ const TListKind &TShowSaleList::SaleKind() {
          {QStringLiteral("ZNACZNIKI"), QStringLiteral("ZNACZNIKI"), 90, false}},
         QStringLiteral("jpk-list-doc-sale.xsl"),
         QStringLiteral("Taliron - Dokumenty Sprzedaży"),
-        QStringLiteral("JPK nr.: "),
+        QStringLiteral("JPK nr: "),
         QStringLiteral("Brak dokumentów sprzedaży do wyświetlenia"),
     };
     return kind;

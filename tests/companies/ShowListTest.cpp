@@ -230,8 +230,8 @@ TEST_F(ShowList, OpensModallyWithTheKeyInTheTitle) {
 
     EXPECT_EQ(dialogs.executed, (QStringList{"TShowSaleList", "TShowPurchaseList"}));
     EXPECT_EQ(titles,
-              (QStringList{"Taliron - Dokumenty Sprzedaży     JPK nr.: " + QString::number(doc),
-                           "Taliron - Dokumenty Zakupów     JPK Nr.: " + QString::number(purchaseOnly)}));
+              (QStringList{"Taliron - Dokumenty Sprzedaży     JPK nr: " + QString::number(doc),
+                           "Taliron - Dokumenty Zakupów     JPK nr: " + QString::number(purchaseOnly)}));
     EXPECT_EQ(rows.value(1), (QList<int>{1, 2}));
     EXPECT_EQ(dialogs.messages, (QStringList{"Brak dokumentów sprzedaży do wyświetlenia",
                                              "Brak dokumentów zakupu do wyświetlenia",
