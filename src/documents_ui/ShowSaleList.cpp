@@ -172,7 +172,9 @@ int TShowSaleList::DocumentRows(TdmJPK &dm, int idDok) {
 }
 
 int TShowSaleList::DocumentRows(TdmJPK &dm, const TListKind &kind, int idDok) {
-    return TDocumentQueries(dm.Connection()).rowCount(kind.table, idDok);
+    // The rows of the document's own form (JPK_V7 rows lie apart).
+    return TDocumentQueries(dm.Connection())
+        .rowCount(TRegisterModel::tableOf(dm.Connection(), idDok, !kind.purchase), idDok);
 }
 
 bool TShowSaleList::CheckRows(TdmJPK &dm, const TListKind &kind, int idDok, QWidget *owner) {
