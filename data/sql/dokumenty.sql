@@ -9,7 +9,9 @@
    (status 200), the gateway's code while it is pending or refused, "PRZ"
    while the attempt that got its reference number stopped short of its
    end, "NIE" before any receipt query. D_TEST_STR says, apart, whether a
-   send to the test gateway passed: "TAK", "NIE", or nothing before one. */
+   send to the test gateway passed: "TAK", "NIE", or nothing before one.
+   D_NAZWA_PODMIOTU is the taxpayer's name each document was stored with
+   (its header), where the F_ names are the company's latest. */
 CREATE OR ALTER VIEW JPK_V_DOKUMENTY (
     D_ID, D_CZY_ZAZNACZONO, D_NAZWA, D_MIESIAC, D_ROK, D_OKRES_OD, D_OKRES_DO,
     D_TYP, D_SCIEZKA_PLIKU, D_NAZWA_PLIKU, D_DATA_UTWORZENIA,
@@ -17,7 +19,7 @@ CREATE OR ALTER VIEW JPK_V_DOKUMENTY (
     D_REF_WYSYLKI, D_CZY_TESTOWA, D_STATUS_UPO, D_STATUS_STR, D_TEST_STR,
     F_ID, F_NAZWA_SKR, F_NAZWA_PEL, F_NIP, F_MIEJSCOWOSC, F_EMAIL,
     U_ID, U_NUMER_EDEK, U_NAZWA,
-    D_FORMULARZ, D_CEL, D_KORYGOWANY)
+    D_FORMULARZ, D_CEL, D_KORYGOWANY, D_NAZWA_PODMIOTU)
 AS
 SELECT d.ID, d.CZY_ZAZNACZONO,
        CAST(TRIM(COALESCE(NULLIF(TRIM(h.KODSYSTEMOWY), ''), 'JPK_VAT') || ' ' ||
@@ -52,7 +54,10 @@ SELECT d.ID, d.CZY_ZAZNACZONO,
        u.ID, u.NUMER_EDEK, u.NAZWA,
        CAST(h.KODSYSTEMOWY AS VARCHAR(20) CHARACTER SET UTF8),
        CAST(TRIM(h.CELZLOZENIA) AS VARCHAR(20) CHARACTER SET UTF8),
-       d.ID_KORYGOWANEGO
+       d.ID_KORYGOWANEGO,
+       CAST(COALESCE(NULLIF(TRIM(h.PELNANAZWA), ''),
+                     NULLIF(TRIM(TRIM(COALESCE(h.IMIEPIERWSZE, '')) || ' ' || TRIM(COALESCE(h.NAZWISKO, ''))), ''),
+                     f.NAZWA_SKR) AS VARCHAR(240) CHARACTER SET UTF8)
 FROM JPKDOKUMENTY d
 LEFT JOIN JPKFIRMY f ON f.ID = d.ID_FIRMA
 LEFT JOIN SLO_US u ON u.ID = f.ID_US

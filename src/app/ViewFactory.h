@@ -17,6 +17,9 @@ struct TViewFactory {
     // After a merge the send view is shown and told to refresh its document
     // list and select the last document (the one just stored).
     std::function<void(QWidget *sendView)> selectLastDocument;
+    // The question the close button asks instead of the usual one while the
+    // send view has work a close would cut short; empty: the usual one.
+    std::function<QString(QWidget *sendView)> closeQuestion;
     // Files the program was started with (from the desktop's "open with")
     // go into the merge view's tree.
     std::function<void(QWidget *mergeView, const QStringList &files)> openFiles;

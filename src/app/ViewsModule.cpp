@@ -31,6 +31,10 @@ extern "C" Q_DECL_EXPORT TViewModule *TalironViewModule() {
             if (auto *wysylka = qobject_cast<TfrmWysylka *>(view))
                 wysylka->selectLastDocument();
         };
+        views.closeQuestion = [](QWidget *view) {
+            auto *wysylka = qobject_cast<TfrmWysylka *>(view);
+            return wysylka ? wysylka->closeQuestion() : QString();
+        };
         views.openFiles = [](QWidget *view, const QStringList &files) {
             if (auto *merge = qobject_cast<TJoinJPK *>(view))
                 merge->AddFiles(files);

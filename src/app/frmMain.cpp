@@ -5,6 +5,7 @@
 #include "app/ShowHelp.h"
 #include "app/SpawnDetached.h"
 #include "app/TitleNote.h"
+#include "app/WindowPlace.h"
 #include "app/frmSplashTest.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
@@ -80,9 +81,16 @@ TfrmMain::TfrmMain(const TViewFactory &views, QWidget *parent, bool lookLater)
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
+    // Where the user left it last time.
+    TWindowPlace::restore(this, placeFile());
     layoutFrame();
     if (!lookLater)
         makeLook();
+}
+
+QString TfrmMain::placeFile() {
+    const TPathInit *paths = TPathInit::instance();
+    return paths && !paths->sPathINI.isEmpty() ? paths->sPathINI + QStringLiteral("Okno.ini") : QString();
 }
 
 TfrmMain::~TfrmMain() {
@@ -139,7 +147,9 @@ void TfrmMain::buildTitleBar() {
     connect(imgMinimize_, &TPictureLabel::clicked, this, &QWidget::showMinimized);
     connect(imgMaximize_, &TPictureLabel::clicked, this, &TfrmMain::ustawWorkArea);
     connect(imgClose_, &TPictureLabel::clicked, this, [this] {
-        if (GetDecision(Consts::MsgCloseProgram, this))
+        // A view with work that a close would cut short says what it is.
+        const QString special = views_.closeQuestion ? views_.closeQuestion(frmWysylka_) : QString();
+        if (GetDecision(special.isEmpty() ? Consts::MsgCloseProgram : special, this))
             close();
     });
     titleNote_ = new TTitleNote(this);
@@ -545,6 +555,7 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     for (QWidget *view : {joinJpk_.data(), frmWysylka_.data(), frmFirmyBrow_.data()})
         if (view)
             view->close();
+    TWindowPlace::save(this, placeFile());
     event->accept();
 }
 

@@ -127,6 +127,8 @@ private:
     QWidget *view(int type);
     void preloadViews();
     bool isMaximizedState() const;
+    // The file the window's place is kept in (none without the folders).
+    static QString placeFile();
     void setFrameCursor(Qt::CursorShape shape, bool on);
 
     TViewFactory views_;

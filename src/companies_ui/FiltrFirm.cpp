@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 
 TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase &db, const QString &sPathINI)
     : TFilterBar(Owner, DBgrid, Style{QColor(247, 247, 247), true, 1}), sPathINI(sPathINI), db_(db) {
@@ -26,7 +28,8 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     auto *nipLayout = new QHBoxLayout(nipGroup_);
     nipLayout->setContentsMargins(4, 0, 4, 2);
     cbFiltrNIP_ = makeCombo(nipGroup_, QStringLiteral("cbFiltrNIP"), QStringLiteral("NIP"), 140);
-    TComboCompletion::attach(cbFiltrNIP_); // hundreds of clients: typed, not scrolled
+    // Hundreds of clients: typed, not scrolled; a part of a NIP filters too.
+    TComboCompletion *nipTyping = TComboCompletion::attach(cbFiltrNIP_, TComboCompletion::Parts::Taken);
     nipLayout->addWidget(cbFiltrNIP_);
     row->addWidget(nipGroup_);
 
@@ -35,13 +38,22 @@ TFiltrFirm::TFiltrFirm(QWidget *Owner, TVantelDBGrid *DBgrid, const QSqlDatabase
     auto *firmLayout = new QHBoxLayout(firmGroup_);
     firmLayout->setContentsMargins(4, 0, 4, 2);
     cbFiltrFirmy_ = makeCombo(firmGroup_, QStringLiteral("cbFiltrFirmy"), QStringLiteral("Firma"), 320);
-    TComboCompletion::attach(cbFiltrFirmy_); // hundreds of clients: typed, not scrolled
+    TComboCompletion *firmTyping = TComboCompletion::attach(cbFiltrFirmy_, TComboCompletion::Parts::Taken);
     firmLayout->addWidget(cbFiltrFirmy_);
     row->addWidget(firmGroup_);
     row->addStretch(1);
 
     connect(cbFiltrNIP_, &QComboBox::activated, this, [this] { OnOffFiltr(); });
     connect(cbFiltrFirmy_, &QComboBox::activated, this, [this] { OnOffFiltr(); });
+    // Typed and confirmed (Enter, or the field left): the user asks for the
+    // filter, so the box is ticked if it is not.
+    for (TComboCompletion *typing : {nipTyping, firmTyping})
+        connect(typing, &TComboCompletion::typedChoice, this, [this] {
+            if (cbFiltr()->isChecked())
+                OnOffFiltr();
+            else
+                cbFiltr()->setChecked(true);
+        });
 
     FilterRefresh();
     QStringList saved;
@@ -87,6 +99,8 @@ void TFiltrFirm::FilterRefresh() {
     TFirmyDB db(db_);
 
     const int firmPos = cbFiltrFirmy_->currentIndex();
+    const QString firmPart = TComboCompletion::partOf(cbFiltrFirmy_);
+    const QString nipPart = TComboCompletion::partOf(cbFiltrNIP_);
     ListFirms.clear();
     ListFirms.append({QStringLiteral("Firma"), 0});
     // A list the database cannot give stays empty: the filter still works.
@@ -113,6 +127,11 @@ void TFiltrFirm::FilterRefresh() {
     cbFiltrNIP_->clear();
     cbFiltrNIP_->addItems(nips);
     cbFiltrNIP_->setCurrentIndex(nipPos < cbFiltrNIP_->count() ? nipPos : -1);
+    // A part typed stays in its field.
+    if (firmPos < 0 && !firmPart.isEmpty())
+        cbFiltrFirmy_->lineEdit()->setText(firmPart);
+    if (nipPos < 0 && !nipPart.isEmpty())
+        cbFiltrNIP_->lineEdit()->setText(nipPart);
 }
 
 TVantelSortProxy::RowFilter TFiltrFirm::rowFilter() const {
@@ -125,20 +144,33 @@ TVantelSortProxy::RowFilter TFiltrFirm::rowFilter() const {
     const int firmKey = byFirm ? ListFirms[firmPos].second : 0;
     const bool byNip = cbFiltrNIP_->currentIndex() > 0;
     const QString nip = cbFiltrNIP_->currentText();
-    if (!g || (!byFirm && !byNip))
+    // A part typed: every company whose name (or NIP, its digits) holds it.
+    const QString firmPart = TComboCompletion::partOf(cbFiltrFirmy_);
+    QString nipPart = TComboCompletion::partOf(cbFiltrNIP_);
+    nipPart.remove(QRegularExpression(QStringLiteral("[\\s-]")));
+    if (!g || (!byFirm && !byNip && firmPart.isEmpty() && nipPart.isEmpty()))
         return {};
     const int idColumn = g->IndexOfColumn(QStringLiteral("F_ID"));
     const int nipColumn = g->IndexOfColumn(QStringLiteral("F_NIP"));
+    const int fullColumn = g->IndexOfColumn(QStringLiteral("F_NAZWA_PEL"));
+    const int shortColumn = g->IndexOfColumn(QStringLiteral("F_NAZWA_SKR"));
     QPointer<TVantelDBGrid> guarded = g;
     return [=](int sourceRow, const QModelIndex &parent) {
         const QAbstractItemModel *m = guarded ? guarded->SourceModel() : nullptr;
         if (!m)
             return false;
+        auto text = [&](int column) {
+            return column < 0 ? QString() : m->index(sourceRow, column, parent).data(Qt::EditRole).toString();
+        };
         if (byFirm &&
             (idColumn < 0 || m->index(sourceRow, idColumn, parent).data(Qt::EditRole).toInt() != firmKey))
             return false;
-        if (byNip &&
-            (nipColumn < 0 || m->index(sourceRow, nipColumn, parent).data(Qt::EditRole).toString() != nip))
+        if (byNip && (nipColumn < 0 || text(nipColumn) != nip))
+            return false;
+        if (!firmPart.isEmpty() && !text(fullColumn).contains(firmPart, Qt::CaseInsensitive) &&
+            !text(shortColumn).contains(firmPart, Qt::CaseInsensitive))
+            return false;
+        if (!nipPart.isEmpty() && !text(nipColumn).remove(QLatin1Char('-')).contains(nipPart))
             return false;
         return true;
     };

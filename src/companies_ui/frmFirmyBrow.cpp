@@ -487,7 +487,18 @@ void TfrmFirmyBrow::usunWybranaFirme() {
     if (progress_->refuseWhileBusy() || !grid_->model() || grid_->model()->rowCount() == 0 || k <= 0)
         return;
     auto done = [this] { focusGrid(); };
-    if (!GetDecision(kMsgAskDelete, this))
+    // The question names the company: a list of many clients scrolls.
+    const int row = grid_->CurrentSourceRow();
+    auto value = [&](const char *column) {
+        const int c = grid_->IndexOfColumn(QLatin1String(column));
+        return c < 0 ? QString()
+                     : grid_->SourceModel()->index(row, c).data(Qt::EditRole).toString().trimmed();
+    };
+    const QString name = value("F_NAZWA_PEL");
+    if (!GetDecision(kMsgAskDelete + QStringLiteral("\r\n\r\n") +
+                         (name.isEmpty() ? value("F_NAZWA_SKR") : name) + QStringLiteral("\r\nNIP ") +
+                         value("F_NIP"),
+                     this))
         return done();
     int documents = 0;
     try {

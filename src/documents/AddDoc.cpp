@@ -2,6 +2,7 @@
 
 #include "documents/ContentDigest.h"
 #include "documents/DocumentError.h"
+#include "documents/DuplicateDeclined.h"
 #include "documents/TableColumns.h"
 #include "documents/XmlLoaderDOMToDB.h"
 #include "forms/FormDescription.h"
@@ -183,6 +184,8 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
                                .arg(sJoinFile, file.errorString());
         }
         return idDoc;
+    } catch (const TDuplicateDeclined &) {
+        throw; // the user's answer, about no file of theirs
     } catch (const TDocumentError &e) {
         throw TDocumentError(
             QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych: %2").arg(sJoinFile, e.message()),
@@ -218,7 +221,9 @@ void TAddDoc::checkDuplicate(const QStringList &digests) {
         return;
     const int existing = q.value(0).toInt();
     q.finish();
-    if (!confirmDuplicate_ || !confirmDuplicate_(existing))
+    if (confirmDuplicate_ && !confirmDuplicate_(existing))
+        throw TDuplicateDeclined(existing);
+    if (!confirmDuplicate_)
         throw TDocumentError(
             QStringLiteral("dokument o tej samej treści jest już zapisany w bazie danych (nr %1); "
                            "drugiej kopii nie zapisano")

@@ -44,8 +44,8 @@ public:
 
     void setFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
     // Asked when a document of the same content (TContentDigest) is stored
-    // already, with its key; true stores a second copy. Without it such a
-    // file is refused.
+    // already, with its key; true stores a second copy, false throws
+    // TDuplicateDeclined. Without it such a file is refused.
     using ConfirmDuplicate = std::function<bool(int existingId)>;
     void setConfirmDuplicate(ConfirmDuplicate confirm) { confirmDuplicate_ = std::move(confirm); }
     // The file is the caller's own work file: delete it after the commit.

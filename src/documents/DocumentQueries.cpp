@@ -26,7 +26,8 @@ bool TDocumentQueries::fail(const QSqlQuery &q) {
 }
 
 namespace {
-const QString EntryColumns = QStringLiteral("SELECT D_ID, F_NIP, F_NAZWA_SKR, D_OKRES_OD, D_OKRES_DO, "
+// The name the document was stored with, not the company's latest.
+const QString EntryColumns = QStringLiteral("SELECT D_ID, F_NIP, D_NAZWA_PODMIOTU, D_OKRES_OD, D_OKRES_DO, "
                                             "D_DATA_UTWORZENIA, D_DATA_WYSYLKI, D_REF_WYSYLKI, D_STATUS_STR "
                                             "FROM JPK_V_DOKUMENTY");
 

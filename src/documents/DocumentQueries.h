@@ -20,7 +20,7 @@ class TFbTransaction;
 struct TDocumentEntry {
     int id = 0;
     QString nip;
-    QString company; // the short name
+    QString company; // the taxpayer's name as the document was stored
     QDate from;
     QDate to;
     QDateTime created;

@@ -116,6 +116,12 @@ const TFormDescription *formOf(const QSqlDatabase &db, int idDoc) {
 }
 } // namespace
 
+QString TRegisterModel::tableOf(const QSqlDatabase &db, int idDoc, bool sale) {
+    if (const TFormDescription *form = formOf(db, idDoc))
+        return sale ? TXmlLoaderDOMToDB::saleTable(*form) : TXmlLoaderDOMToDB::purchaseTable(*form);
+    return sale ? QStringLiteral("JPK_SPRZEDAZWIERSZE") : QStringLiteral("JPK_ZAKUPWIERSZE");
+}
+
 TRegisterModel::TRegisterModel(const QSqlDatabase &db, int idDoc, bool sale, QObject *parent)
     : QAbstractTableModel(parent), db_(db), idDoc_(idDoc), sale_(sale) {
     const TFormDescription *form = formOf(db_, idDoc_);

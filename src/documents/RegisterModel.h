@@ -129,6 +129,9 @@ public:
 
     // "1 234,56" (blanks between thousands, a comma before the grosze).
     static QString amountText(const TMoney &amount);
+    // The table that holds the document's sale (or purchase) rows: a
+    // JPK_V7 document's are apart from JPK_VAT's.
+    static QString tableOf(const QSqlDatabase &db, int idDoc, bool sale);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

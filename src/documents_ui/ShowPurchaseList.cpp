@@ -19,7 +19,7 @@ const TListKind &TShowPurchaseList::PurchaseKind() {
          {QStringLiteral("ZNACZNIKI"), QStringLiteral("ZNACZNIKI"), 90, false}},
         QStringLiteral("jpk-list-doc-purchase.xsl"),
         QStringLiteral("Taliron - Dokumenty Zakupów"),
-        QStringLiteral("JPK Nr.: "),
+        QStringLiteral("JPK nr: "),
         QStringLiteral("Brak dokumentów zakupu do wyświetlenia"),
     };
     return kind;

@@ -150,7 +150,7 @@ const TListKind &TShowSaleList::SaleKind() {
          {QStringLiteral("ZNACZNIKI"), QStringLiteral("ZNACZNIKI"), 90, false}},
         QStringLiteral("jpk-list-doc-sale.xsl"),
         QStringLiteral("Taliron - Dokumenty Sprzedaży"),
-        QStringLiteral("JPK nr.: "),
+        QStringLiteral("JPK nr: "),
         QStringLiteral("Brak dokumentów sprzedaży do wyświetlenia"),
     };
     return kind;
@@ -174,7 +174,9 @@ int TShowSaleList::DocumentRows(TdmJPK &dm, int idDok) {
 }
 
 int TShowSaleList::DocumentRows(TdmJPK &dm, const TListKind &kind, int idDok) {
-    return TDocumentQueries(dm.Connection()).rowCount(kind.table, idDok);
+    // The rows of the document's own form (JPK_V7 rows lie apart).
+    return TDocumentQueries(dm.Connection())
+        .rowCount(TRegisterModel::tableOf(dm.Connection(), idDok, !kind.purchase), idDok);
 }
 
 bool TShowSaleList::CheckRows(TdmJPK &dm, const TListKind &kind, int idDok, QWidget *owner) {

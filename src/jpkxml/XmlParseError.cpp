@@ -19,6 +19,14 @@ bool isParserDomain(int domain) {
            domain == XML_FROM_DTD;
 }
 
+// "2 znaki", "5 znaków": n (a number as text) with the Polish form it takes.
+QString counted(const QString &n, const char *one, const char *few, const char *many) {
+    const qint64 v = n.toLongLong();
+    const qint64 last = v % 10, lastTwo = v % 100;
+    const char *form = v == 1 ? one : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? few : many;
+    return n + QLatin1Char(' ') + QString::fromUtf8(form);
+}
+
 QString quoted(const QString &value) {
     return QStringLiteral("„") + value + QStringLiteral("”");
 }
@@ -45,6 +53,46 @@ QString expectedOfType(const QString &type) {
     return QString();
 }
 
+// What a value of a pattern must look like, in words, for the patterns of
+// the JPK schemas; empty for one this does not know (a pattern itself is
+// never shown: it reads as noise to the user).
+QString formOfPattern(const QString &pattern) {
+    static const QRegularExpression digits(QStringLiteral(R"(^\\d\{(\d+)\}$)"));
+    static const QRegularExpression letters(QStringLiteral(R"(^\[A-Z\]\{(\d+)\}$)"));
+    static const QRegularExpression lettersDigits(QStringLiteral(R"(^\[A-Z\]\{(\d+)\}\\d\{(\d+)\}$)"));
+    if (pattern == QLatin1String(R"([1-9]((\d[1-9])|([1-9]\d))\d{7})"))
+        return QStringLiteral("10 cyfr numeru NIP, bez kresek i spacji");
+    if (pattern.contains(QLatin1Char('@')))
+        return QStringLiteral("adres e-mail (nazwa@domena)");
+    if (pattern == QLatin1String(R"(((\d{4})-(\d{2})-(\d{2})))"))
+        return QStringLiteral("data w postaci rrrr-mm-dd");
+    if (pattern == QLatin1String(R"(\d{2}/\d{2})"))
+        return QStringLiteral("dwie cyfry, ukośnik i dwie cyfry (np. 03/26)");
+    if (pattern.contains(QLatin1String("[0-9A-F]{6}")))
+        return QStringLiteral("numer KSeF (NIP-rrrrmmdd-XXXXXX-XXXXXX-XX)");
+    // Two-letter country codes, some codes left out (PL, EL for Greece).
+    static const QRegularExpression country(QStringLiteral(R"(^(\[[A-Z-]+\]|[A-Z])\[[A-Z-]+\]$)"));
+    if (country.match(pattern).hasMatch())
+        return QStringLiteral("dwuliterowy kod kraju, a nie każdy kod jest tu dozwolony");
+    if (const QRegularExpressionMatch m = digits.match(pattern); m.hasMatch())
+        return counted(m.captured(1), "cyfra", "cyfry", "cyfr") + QStringLiteral(", bez kresek i spacji");
+    if (const QRegularExpressionMatch m = letters.match(pattern); m.hasMatch())
+        return counted(m.captured(1), "wielka litera", "wielkie litery", "wielkich liter");
+    if (const QRegularExpressionMatch m = lettersDigits.match(pattern); m.hasMatch())
+        return counted(m.captured(1), "wielka litera", "wielkie litery", "wielkich liter") +
+               QStringLiteral(" i ") + counted(m.captured(2), "cyfra", "cyfry", "cyfr");
+    return QString();
+}
+
+// "'1', '2'" -> {"1", "2"}.
+QStringList setValues(const QString &set) {
+    static const QRegularExpression item(QStringLiteral("'([^']*)'"));
+    QStringList values;
+    for (const QRegularExpressionMatch &m : item.globalMatch(set))
+        values << m.captured(1);
+    return values;
+}
+
 // The detail of a schema message (after "Element '...': ") in Polish;
 // empty for a kind this does not know.
 QString polishDetail(const QString &detail) {
@@ -64,28 +112,33 @@ QString polishDetail(const QString &detail) {
          }},
         {R"(^\[facet 'maxLength'\] The value has a length of '(\d+)'; this exceeds the allowed maximum length of '(\d+)'\.$)",
          [](const QRegularExpressionMatch &m) {
-             return QStringLiteral("tekst jest za długi: ma %1 znaków, dozwolone najwyżej %2")
-                 .arg(m.captured(1), m.captured(2));
+             return QStringLiteral("tekst jest za długi: ma %1, dozwolone najwyżej %2")
+                 .arg(counted(m.captured(1), "znak", "znaki", "znaków"), m.captured(2));
          }},
         {R"(^\[facet 'minLength'\] The value has a length of '(\d+)'; this underruns the allowed minimum length of '(\d+)'\.$)",
          [](const QRegularExpressionMatch &m) {
-             return QStringLiteral("tekst jest za krótki: ma %1 znaków, wymagane co najmniej %2")
-                 .arg(m.captured(1), m.captured(2));
+             return QStringLiteral("tekst jest za krótki: ma %1, wymagane co najmniej %2")
+                 .arg(counted(m.captured(1), "znak", "znaki", "znaków"), m.captured(2));
          }},
         {R"(^\[facet 'length'\] The value has a length of '(\d+)'; this differs from the allowed length of '(\d+)'\.$)",
          [](const QRegularExpressionMatch &m) {
-             return QStringLiteral("tekst ma %1 znaków, wymagane dokładnie %2")
-                 .arg(m.captured(1), m.captured(2));
+             return QStringLiteral("tekst ma %1, wymagane dokładnie %2")
+                 .arg(counted(m.captured(1), "znak", "znaki", "znaków"), m.captured(2));
          }},
         {R"(^\[facet 'pattern'\] The value '(.*)' is not accepted by the pattern '(.*)'\.$)",
          [](const QRegularExpressionMatch &m) {
-             return QStringLiteral("wartość %1 nie ma wymaganej postaci (wzorzec %2)")
-                 .arg(quoted(m.captured(1)), m.captured(2));
+             const QString form = formOfPattern(m.captured(2));
+             return QStringLiteral("wartość %1 nie ma wymaganej postaci%2")
+                 .arg(quoted(m.captured(1)), form.isEmpty() ? QString() : QStringLiteral(": ") + form);
          }},
-        {R"(^\[facet 'enumeration'\] The value '(.*)' is not an element of the set \{.*\}\.$)",
+        {R"(^\[facet 'enumeration'\] The value '(.*)' is not an element of the set \{(.*)\}\.$)",
          [](const QRegularExpressionMatch &m) {
-             return QStringLiteral("wartość %1 nie należy do dozwolonych wartości")
-                 .arg(quoted(m.captured(1)));
+             const QStringList allowed = setValues(m.captured(2));
+             QString text =
+                 QStringLiteral("wartość %1 nie należy do dozwolonych wartości").arg(quoted(m.captured(1)));
+             if (!allowed.isEmpty() && allowed.size() <= 10)
+                 text += QStringLiteral(" (dozwolone: %1)").arg(allowed.join(QStringLiteral(", ")));
+             return text;
          }},
         {R"(^\[facet 'minInclusive'\] The value '(.*)' is less than the minimum value allowed \('(.*)'\)\.$)",
          [](const QRegularExpressionMatch &m) {
@@ -303,7 +356,8 @@ QString TXmlErrorScope::schemaMessage(const xmlError *err) {
     }
     if (polish.isEmpty())
         return where.isEmpty() ? raw : where + QStringLiteral(": ") + raw;
-    return where + QStringLiteral(": ") + polish + QStringLiteral(". Szczegóły: ") + raw;
+    // In Polish only: libxml2's English (and its patterns) tell the user nothing more.
+    return where + QStringLiteral(": ") + polish;
 }
 
 void TXmlErrorScope::onError(void *self, xmlErrorPtr err) {

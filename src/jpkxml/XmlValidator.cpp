@@ -47,10 +47,6 @@ constexpr int kSchemaErrorCap = 100;
 // How often a thread waiting for another's check reports progress.
 constexpr auto kWaitTick = std::chrono::milliseconds(100);
 
-QString elementName(const QString &ns, const QString &local) {
-    return ns.isEmpty() ? local : QLatin1Char('{') + ns + QLatin1Char('}') + local;
-}
-
 const xmlChar *const kXsNs = BAD_CAST "http://www.w3.org/2001/XMLSchema";
 
 xmlNodePtr firstElement(xmlNodePtr n) {
@@ -303,9 +299,8 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
     if (!schema) {
         // libxml2's own words for a root that no schema declares.
         r.lines.append(QStringLiteral("element %1: element główny nie należy do żadnego znanego schematu "
-                                      "(sprawdź przestrzeń nazw pliku). Szczegóły: Element '%2': No matching "
-                                      "global declaration available for the validation root.")
-                           .arg(local, elementName(ns, local)));
+                                      "(sprawdź przestrzeń nazw pliku: %2)")
+                           .arg(local, ns.isEmpty() ? QStringLiteral("brak") : ns));
     } else if (!schema->schema) {
         r.lines.append(schema->errors);
     } else {
@@ -313,9 +308,7 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
         if (errors.schemaErrorCount() > errors.schemaErrors().size())
             r.lines.append(QStringLiteral("... (łącznie błędów: %1)").arg(errors.schemaErrorCount()));
         if (r.lines.isEmpty() && !valid)
-            r.lines.append(QStringLiteral("element %1: plik jest niezgodny ze schematem. Szczegóły: Element "
-                                          "'%2': This element is not valid.")
-                               .arg(local, elementName(ns, local)));
+            r.lines.append(QStringLiteral("element %1: plik jest niezgodny ze schematem").arg(local));
     }
     QString text;
     for (const QString &l : r.lines)

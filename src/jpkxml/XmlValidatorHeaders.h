@@ -46,12 +46,14 @@ public:
     virtual bool HaveDump() const { return bool(Header); }
     virtual QStringList &DumpStrings();
 
+    // A header field of a header dump as the comparisons read it (Podmiot1:
+    // which kind of person; CelZlozenia 0 when absent).
+    static QString fieldValue(const QStringList &dump, const QString &field);
+
 private:
     void LoadHeader(const QString &file);
     QString GetHeaderValue(const QString &name) const;
     QStringList DistinctValues(const QStringList &FilesList, const QString &name);
-    // A header field as the comparisons read it (Podmiot1: which kind of person).
-    static QString fieldValue(const QStringList &dump, const QString &field);
 
     TXmlDumper XmlDumper;
     std::unique_ptr<QStringList> Header;

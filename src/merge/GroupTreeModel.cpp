@@ -190,8 +190,10 @@ QVariant TGroupTreeModel::data(const QModelIndex &index, int role) const {
         if (level(it) == 1)
             return QBrush(state(it) == nsMissing ? QColor(128, 128, 128) : QColor(Qt::black));
         break;
-    case Qt::ToolTipRole:
-        return it->text();
+    case Qt::ToolTipRole: {
+        const QString reason = it->data(ReasonRole).toString();
+        return reason.isEmpty() ? it->text() : it->text() + QLatin1Char('\n') + reason;
+    }
     default:
         break;
     }

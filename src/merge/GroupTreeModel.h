@@ -16,6 +16,11 @@ public:
     enum TNodeState { nsNotChecked = 0, nsCorrect = 1, nsIncorrect = 2, nsMissing = 3 };
     // The picture index (ImageIndex = SelectedIndex) of an item.
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    // A group's key (TJpkGroupKey), once known: the files that join it.
+    // Not kept in the groups file; found again from the files.
+    static constexpr int GroupKeyRole = Qt::UserRole + 2;
+    // Why a file fits no group (shown with its path).
+    static constexpr int ReasonRole = Qt::UserRole + 3;
     // Mime type of items dragged inside the tree (or onto the bin).
     static inline const QString NodeMimeType = QStringLiteral("application/x-taliron-group-nodes");
 

@@ -9,6 +9,13 @@ namespace {
 QString str(const xmlChar *s) {
     return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
 }
+
+bool hasElementChild(xmlNodePtr n) {
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
 } // namespace
 
 bool TXMLToTreeView::XMLToTree(TGroupTreeModel *Tree, const QString &FileName) {
@@ -21,7 +28,15 @@ bool TXMLToTreeView::XMLToTree(TGroupTreeModel *Tree, const QString &FileName) {
     if (!root)
         return false;
     Tree->removeRows(0, Tree->rowCount());
-    walk(Tree, root->children, nullptr);
+    xmlNodePtr first = root->children;
+    while (first && first->type != XML_ELEMENT_NODE)
+        first = first->next;
+    // The writer puts an empty "Group" first when the first group has files:
+    // a mark of the format, not a group of the user's (an empty group of
+    // theirs is written as an "Item").
+    if (first && str(first->name) == QLatin1String("Group") && !hasElementChild(first))
+        first = first->next;
+    walk(Tree, first, nullptr);
     return true;
 }
 

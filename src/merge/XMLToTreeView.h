@@ -8,7 +8,8 @@ struct _xmlNode;
 
 // Reads the group tree file back: every attribute of an element becomes a
 // node (its value the text) under the current parent; the children of a
-// "Group" element go under the node just added. A file that does not load
+// "Group" element go under the node just added. The empty "Group" the
+// writer puts first is no group and is skipped. A file that does not load
 // leaves the tree as it was.
 class TXMLToTreeView {
 public:

@@ -18,11 +18,12 @@
 #include <QVBoxLayout>
 
 TDeclarationDialog::TDeclarationDialog(TDeclarationRebuild &rebuild, bool writeByDefault, Check check,
-                                       Notes notes, QWidget *owner)
+                                       Notes notes, QWidget *owner, const QString &about)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), rebuild_(rebuild), check_(std::move(check)),
       notes_(std::move(notes)) {
     setObjectName(QStringLiteral("DeclarationDialog"));
-    const QString caption = QStringLiteral("Taliron : Deklaracja scalonego pliku");
+    const QString caption = QStringLiteral("Taliron : Deklaracja scalonego pliku") +
+                            (about.isEmpty() ? QString() : QStringLiteral(" — ") + about);
     setWindowTitle(caption);
     setModal(true);
     auto *layout = new QVBoxLayout(this);
@@ -114,8 +115,8 @@ void TDeclarationDialog::tryAccept() {
 }
 
 bool TDeclarationDialog::Settle(QWidget *owner, TDeclarationRebuild &rebuild, bool writeByDefault,
-                                const Check &check, const Notes &notes, bool *write) {
-    TDeclarationDialog dialog(rebuild, writeByDefault, check, notes, TDialogs::defaultOwner(owner));
+                                const Check &check, const Notes &notes, bool *write, const QString &about) {
+    TDeclarationDialog dialog(rebuild, writeByDefault, check, notes, TDialogs::defaultOwner(owner), about);
     if (TDialogs::current().exec(&dialog) != QDialog::Accepted)
         return false;
     if (write)

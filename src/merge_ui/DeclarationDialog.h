@@ -22,8 +22,9 @@ public:
     // The warnings to show for the declaration written or not.
     using Notes = std::function<QStringList(bool writeDeclaration)>;
 
+    // about: the group the declaration is for, named in the title (empty: none).
     TDeclarationDialog(TDeclarationRebuild &rebuild, bool writeByDefault, Check check, Notes notes,
-                       QWidget *owner = nullptr);
+                       QWidget *owner = nullptr, const QString &about = QString());
 
     TDeclarationPane *pane() const { return pane_; }
     TVantelButton *ok() const { return ok_; }
@@ -32,7 +33,7 @@ public:
     // Shown modally through TDialogs; false when the user gave up. write:
     // whether the declaration is to be written.
     static bool Settle(QWidget *owner, TDeclarationRebuild &rebuild, bool writeByDefault, const Check &check,
-                       const Notes &notes, bool *write);
+                       const Notes &notes, bool *write, const QString &about = QString());
 
 protected:
     void showEvent(QShowEvent *event) override;

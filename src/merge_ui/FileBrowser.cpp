@@ -5,6 +5,7 @@
 #include "jpkxml/ListToXML.h"
 #include "jpkxml/XMLToList.h"
 #include "shell/Consts.h"
+#include "shell/PolishPlural.h"
 #include "uikit/ShellButton.h"
 #include "widgets/VantelButton.h"
 #include "widgets/VantelDrawMenu.h"
@@ -46,9 +47,9 @@ QLocale polish() {
     return l;
 }
 
-// "693 bajty", "12,5 KB"; "14 gru 2026 10:15".
+// "693 bajty", "1017 bajtów", "12,5 kB"; "14 gru 2026 10:15".
 QString polishSize(qint64 bytes) {
-    return polish().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return TPolishPlural::size(bytes);
 }
 QString polishTime(const QDateTime &t) {
     return polish().toString(t, QStringLiteral("d MMM yyyy HH:mm"));

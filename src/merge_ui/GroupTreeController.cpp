@@ -8,6 +8,7 @@
 #include "merge_ui/GroupTreeView.h"
 #include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
+#include "shell/PolishPlural.h"
 #include "uikit/RitchEditMessages.h"
 
 #include <QFileInfo>
@@ -158,16 +159,6 @@ void TGroupTreeController::settleSelection() {
 
 // ---- adding, dropping, moving ---------------------------------------------------
 
-QStandardItem *TGroupTreeController::addPaths(QStandardItem *target, const QStringList &paths) {
-    QStandardItem *group = target ? TGroupTreeModel::groupOf(target) : nullptr;
-    for (const QString &p : paths) {
-        if (!TGroupTreeModel::IsJpkFileName(p))
-            continue;
-        group = model_->AddFileToNode(group, p);
-    }
-    return group;
-}
-
 QStandardItem *TGroupTreeController::addGroup() {
     QStandardItem *group = model_->AddGroup();
     selectOnly(group);
@@ -184,11 +175,19 @@ bool TGroupTreeController::acceptsBinDrop(const QMimeData *mime) const {
                     mime->hasFormat(TRitchEditMessages::DragMimeType));
 }
 
-QStandardItem *TGroupTreeController::drop(const TGroupDrop &drop, QObject *browserList) {
-    if (!drop.mime)
+bool TGroupTreeController::isNodeDrop(const TGroupDrop &drop) {
+    return drop.mime && drop.mime->hasFormat(TGroupTreeModel::NodeMimeType);
+}
+
+QStandardItem *TGroupTreeController::drop(const TGroupDrop &drop) {
+    if (!isNodeDrop(drop) || drop.source != tree_)
         return nullptr;
-    if (drop.mime->hasFormat(TGroupTreeModel::NodeMimeType))
-        return drop.source == tree_ ? moveNodes(model_->itemsFromMime(drop.mime), drop.target) : nullptr;
+    return moveNodes(model_->itemsFromMime(drop.mime), drop.target);
+}
+
+QStringList TGroupTreeController::droppedPaths(const TGroupDrop &drop, QObject *browserList) const {
+    if (!drop.mime || isNodeDrop(drop))
+        return {};
     QStringList paths = localPaths(drop.mime);
     // The browser hands over what it lists; the desktop may drop folders.
     if (!browserList || drop.source != browserList)
@@ -196,7 +195,55 @@ QStandardItem *TGroupTreeController::drop(const TGroupDrop &drop, QObject *brows
     for (QString &p : paths)
         while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
             p.chop(1);
-    return addPaths(drop.target, paths);
+    return paths;
+}
+
+void TGroupTreeController::sortIn(QStandardItem *target, const QStringList &paths, TBackgroundTask *task,
+                                  std::function<void(const TGroupSorting::Result &)> done) {
+    QStringList files;
+    for (const QString &p : paths)
+        if (TGroupTreeModel::IsJpkFileName(p) && !files.contains(p))
+            files << p;
+    // The groups whose key must be read from their files first.
+    struct Unknown {
+        QPersistentModelIndex group;
+        QStringList files;
+        QString key;
+    };
+    auto unknown = std::make_shared<QList<Unknown>>();
+    for (QStandardItem *g : TGroupSorting::groupsWithoutKey(*model_))
+        *unknown << Unknown{QPersistentModelIndex(g->index()), TGroupTreeModel::filesOf(g), QString()};
+    auto keys = std::make_shared<QList<TJpkGroupKey>>();
+    const QPersistentModelIndex targetIndex(target ? target->index() : QModelIndex());
+    task->start(
+        [task, files, keys, unknown] {
+            const int total = int(files.size());
+            for (int i = 0; i < total; ++i) {
+                task->report(QStringLiteral("Porządkowanie plików %1 z %2").arg(i + 1).arg(total), i, total);
+                *keys << TJpkGroupKey::of(files[i]);
+            }
+            for (Unknown &u : *unknown)
+                for (const QString &f : std::as_const(u.files)) {
+                    task->report(QStringLiteral("Porządkowanie plików: grupy na liście"), 0, 0);
+                    const TJpkGroupKey k = TJpkGroupKey::of(f);
+                    if (k.fits()) {
+                        u.key = k.key;
+                        break;
+                    }
+                }
+        },
+        [this, task, files, keys, unknown, targetIndex, done = std::move(done)] {
+            if (task->wasCancelled() || !task->error().isEmpty()) {
+                if (!task->error().isEmpty())
+                    log_->ClsWriteErr(task->error());
+                return done({});
+            }
+            for (const Unknown &u : std::as_const(*unknown))
+                if (u.group.isValid() && !u.key.isEmpty())
+                    TGroupSorting::setKey(model_->itemFromIndex(u.group), u.key);
+            QStandardItem *target = targetIndex.isValid() ? model_->itemFromIndex(targetIndex) : nullptr;
+            done(TGroupSorting::place(*model_, target, files, *keys));
+        });
 }
 
 QStandardItem *TGroupTreeController::moveNodes(const QList<QStandardItem *> &items, QStandardItem *target) {
@@ -334,6 +381,113 @@ void TGroupTreeController::checkFile(QStandardItem *file, bool show, TBackground
             if (keepGroupLog)
                 loggedLines_ = log_->lines();
             done(verdict->ok && show ? path : QString());
+        });
+}
+
+QStringList TGroupTreeController::sortLines(const TGroupSorting::Result &r) {
+    auto files = [](qint64 n) {
+        return TPolishPlural::count(n, QStringLiteral("plik"), QStringLiteral("pliki"),
+                                    QStringLiteral("plików"));
+    };
+    QStringList lines;
+    if (r.added > 0)
+        lines << Consts::MarkOK +
+                     QStringLiteral(" Dodano %1 do %2")
+                         .arg(files(r.added),
+                              TPolishPlural::count(r.groupsGrown, QStringLiteral("grupy"),
+                                                   QStringLiteral("grup"), QStringLiteral("grup")));
+    else
+        lines << QStringLiteral("Żaden plik nie trafił do grupy");
+    if (r.addedApart > 0)
+        lines << QStringLiteral("   Poza grupami: ") + files(r.addedApart);
+    if (r.present > 0)
+        lines << QStringLiteral("   Już na liście (pominięte): ") + files(r.present);
+    return lines;
+}
+
+void TGroupTreeController::checkGroups(const QList<QStandardItem *> &groups, const QStringList &lines,
+                                       TBackgroundTask *task, std::function<void()> done) {
+    struct Group {
+        QPersistentModelIndex index;
+        QString name;
+        QStringList files;
+        QList<QPersistentModelIndex> fileIndexes;
+        bool apart = false;
+        QStringList reasons; // of the files apart
+        TGroupCheck::GroupVerdict verdict;
+    };
+    auto list = std::make_shared<QList<Group>>();
+    for (QStandardItem *g : groups) {
+        Group e{QPersistentModelIndex(g->index()), g->text(), TGroupTreeModel::filesOf(g), {}, false, {}, {}};
+        e.apart = TGroupSorting::isApart(g);
+        for (int i = 0; i < g->rowCount(); ++i) {
+            e.fileIndexes << QPersistentModelIndex(g->child(i)->index());
+            e.reasons << g->child(i)->data(TGroupTreeModel::ReasonRole).toString();
+        }
+        *list << e;
+    }
+    loggedGroup_ = QPersistentModelIndex();
+    log_->ClearAndShowMessageWindow();
+    log_->WriteMessageBox(lines, false);
+    const QString xsd = sPathXSD;
+    auto setFile = [this, list](int g, int f, int state) {
+        const QPersistentModelIndex &index = (*list)[g].fileIndexes.value(f);
+        if (index.isValid())
+            model_->setState(model_->itemFromIndex(index), state);
+    };
+    task->start(
+        [task, list, xsd, setFile] {
+            TGroupCheck check(xsd);
+            const int total = int(list->size());
+            for (int g = 0; g < total; ++g) {
+                Group &e = (*list)[g];
+                if (e.apart || e.files.isEmpty())
+                    continue;
+                const QString text =
+                    QStringLiteral("Sprawdzanie grupy %1 z %2: %3").arg(g + 1).arg(total).arg(e.name);
+                task->report(text, g, total);
+                e.verdict = check.checkGroup(e.files, [&](int f, const TGroupCheck::FileVerdict &v) {
+                    task->report(text, g, total);
+                    task->post([setFile, g, f, state = stateOf(v)] { setFile(g, f, state); });
+                });
+            }
+        },
+        [this, task, list, done = std::move(done)] {
+            if (!task->error().isEmpty())
+                log_->ClsWriteErr(task->error());
+            for (const Group &e : std::as_const(*list)) {
+                const QString files = TPolishPlural::count(e.files.size(), QStringLiteral("plik"),
+                                                           QStringLiteral("pliki"), QStringLiteral("plików"));
+                if (e.apart) {
+                    log_->WriteMessageBox(Consts::MarkErr + QLatin1Char(' ') + e.name + QStringLiteral(": ") +
+                                              files + QStringLiteral(" bez grupy"),
+                                          false);
+                    for (int f = 0; f < e.files.size(); ++f)
+                        log_->WriteMessageBox(QStringLiteral("      ") + QFileInfo(e.files[f]).fileName() +
+                                                  QStringLiteral(": ") + e.reasons.value(f),
+                                              false);
+                    continue;
+                }
+                const TGroupCheck::GroupVerdict &v = e.verdict;
+                if (v.lines.isEmpty()) { // not checked (stopped before it)
+                    log_->WriteMessageBox(QStringLiteral("   ") + e.name + QStringLiteral(": ") + files +
+                                              QStringLiteral(", nie sprawdzono"),
+                                          false);
+                    continue;
+                }
+                const bool ok = v.filesOk && v.headersOk;
+                if (e.index.isValid() && v.filesOk)
+                    model_->setState(model_->itemFromIndex(e.index),
+                                     ok ? TGroupTreeModel::nsCorrect : TGroupTreeModel::nsIncorrect);
+                // The group's reason is the line above its verdict.
+                const QString why = ok ? QString() : v.lines.value(v.lines.size() - 2).simplified();
+                log_->WriteMessageBox((ok ? Consts::MarkOK : Consts::MarkErr) + QLatin1Char(' ') + e.name +
+                                          QStringLiteral(": ") + files +
+                                          (ok ? QStringLiteral(", grupa poprawna")
+                                              : QStringLiteral(", grupa niepoprawna: ") + why),
+                                      false);
+            }
+            done();
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge/GroupSorting.h"
 #include "merge_ui/GroupDrop.h"
 
 #include <QList>
@@ -46,17 +47,23 @@ public:
     // The selected group's files, or the one selected file, or nothing.
     QStringList selectedFiles() const;
 
-    // Adds the JPK files among paths to the target's group (a new group
-    // without a target); the group touched, or null.
-    QStandardItem *addPaths(QStandardItem *target, const QStringList &paths);
+    // Sorts the JPK files among paths into groups by their keys
+    // (TGroupSorting): the keys are read on the task, then the files are
+    // placed and done gets what happened (nothing is placed after a
+    // cancel). target: the node dropped on or selected, or null.
+    void sortIn(QStandardItem *target, const QStringList &paths, TBackgroundTask *task,
+                std::function<void(const TGroupSorting::Result &)> done);
+    // The paths a drop of files brings (folders opened, for the desktop's).
+    QStringList droppedPaths(const TGroupDrop &drop, QObject *browserList) const;
     QStandardItem *addGroup();
     // Whether a drop onto the groups or the bin brings something for them.
     bool acceptsDrop(const QMimeData *mime) const;
     bool acceptsBinDrop(const QMimeData *mime) const;
-    // A drop onto the tree or the group panel: files from the desktop or
-    // the file browser (browserList: the browser's file list), or nodes of
-    // the tree moved to another group. The group touched, or null.
-    QStandardItem *drop(const TGroupDrop &drop, QObject *browserList);
+    // A drop of tree nodes onto the tree or the group panel: the files move
+    // to the group under the pointer (or a new one), as the user put them.
+    // The group touched, or null.
+    QStandardItem *drop(const TGroupDrop &drop);
+    static bool isNodeDrop(const TGroupDrop &drop);
     // A drop onto the bin: true when it took tree nodes (removed, no
     // question); false for anything else.
     bool dropOnBin(const TGroupDrop &drop);
@@ -77,6 +84,15 @@ public:
     // the end (also after a cancel), with the path to preview or empty.
     void check(QStandardItem *node, bool show, TBackgroundTask *task,
                std::function<void(const QString &previewPath)> done);
+    // Checks several groups one after another, each file against its
+    // schema and then the group's headers; the pictures follow, and the log
+    // gets one line per group (of lines, the summary of what was added
+    // before them). The group of files that fit no group is not checked.
+    void checkGroups(const QList<QStandardItem *> &groups, const QStringList &lines, TBackgroundTask *task,
+                     std::function<void()> done);
+    // The log's lines telling what sorting did.
+    static QStringList sortLines(const TGroupSorting::Result &r);
+
     // Whether the selection differs from the one checked last (or settled).
     bool selectionChangedSinceCheck() const;
     // The selection as it is needs no check (after the program changed it).

@@ -12,6 +12,7 @@ class QWidget;
 class THeaderChoices {
 public:
     // False when the user gave up on one; chosen gets field -> value.
+    // about: the group the choices are for, named under each title.
     static bool ask(QWidget *owner, const QList<TMergeJob::HeaderChoice> &choices,
-                    QMap<QString, QString> *chosen);
+                    QMap<QString, QString> *chosen, const QString &about = QString());
 };

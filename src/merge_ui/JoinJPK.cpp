@@ -7,6 +7,7 @@
 #include "merge_ui/GroupTreeController.h"
 #include "merge_ui/GroupTreeView.h"
 #include "merge_ui/JoinJPKCommands.h"
+#include "merge_ui/MergeAllRunner.h"
 #include "merge_ui/MergePictures.h"
 #include "merge_ui/MergeRunner.h"
 #include "merge_ui/PreviewPane.h"
@@ -38,6 +39,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -100,6 +102,28 @@ TJoinJPK::TJoinJPK(const TPathInit &paths, TdmJPK &dm, QWidget *parent) : QWidge
         treeChanged();
     });
     connect(merger_, &TMergeRunner::sendViewRequested, this, &TJoinJPK::sendViewRequested);
+
+    mergeAll_ = new TMergeAllRunner(RM, progress_, task_, this);
+    mergeAll_->setPaths(sPathXSD, sPathXSL, sPathTMP);
+    if (dm.isConnect())
+        mergeAll_->setDatabase(dm.Connection().connectionName());
+    connect(mergeAll_, &TMergeAllRunner::groupChecked, this, [this](const QPersistentModelIndex &g, bool ok) {
+        if (g.isValid())
+            model_->setState(model_->itemFromIndex(g),
+                             ok ? TGroupTreeModel::nsCorrect : TGroupTreeModel::nsIncorrect);
+    });
+    connect(mergeAll_, &TMergeAllRunner::groupsStored, this, [this](const QList<QPersistentModelIndex> &gs) {
+        QList<QStandardItem *> items;
+        for (const QPersistentModelIndex &g : gs)
+            if (g.isValid())
+                items << model_->itemFromIndex(g);
+        groups_->removeItems(items);
+        tree_->selectionModel()->clearSelection();
+        groups_->settleSelection();
+        preview_->hideFile();
+        treeChanged();
+    });
+    connect(mergeAll_, &TMergeAllRunner::sendViewRequested, this, &TJoinJPK::sendViewRequested);
 
     MoveSplitter(frame_->splitter1(), 230);
     MoveSplitter(frame_->splitter2(), 430);
@@ -242,6 +266,9 @@ void TJoinJPK::cancelWork() {
     case Work::Merge:
         merger_->stop();
         break;
+    case Work::MergeAll:
+        mergeAll_->stop();
+        break;
     default:
         task_->cancel();
         break;
@@ -255,6 +282,8 @@ bool TJoinJPK::closeAfterWork(QEvent *event) {
     return progress_->closeAfterWork(event, [this] {
         if (work_ == Work::Merge)
             merger_->stop();
+        else if (work_ == Work::MergeAll)
+            mergeAll_->stop();
         else
             task_->cancel();
     });
@@ -296,9 +325,35 @@ void TJoinJPK::afterAdd(QStandardItem *group) {
 void TJoinJPK::AddFiles(const QStringList &FilesList) {
     if (progress_->refuseWhileBusy())
         return;
-    afterAdd(groups_->addPaths(groups_->selectedNode(), FilesList));
+    sortFiles(groups_->selectedNode(), FilesList);
+}
+
+// Files added together go to the groups of their taxpayer, form and period;
+// the keys are read off the GUI thread.
+void TJoinJPK::sortFiles(QStandardItem *target, const QStringList &paths) {
+    if (std::none_of(paths.begin(), paths.end(), &TGroupTreeModel::IsJpkFileName))
+        return;
+    beginWork(Work::Sort, QStringLiteral("Porządkowanie plików"), true);
+    groups_->sortIn(target, paths, task_, [this](const TGroupSorting::Result &r) { afterSort(r); });
+}
+
+void TJoinJPK::afterSort(const TGroupSorting::Result &r) {
     treeChanged();
-    focusTree();
+    if (r.groups.isEmpty())
+        return endWork();
+    for (QStandardItem *g : r.groups)
+        tree_->expand(g->index());
+    if (r.groups.size() == 1 && r.apart.isEmpty()) {
+        // One group: selected and checked, its own lines in the log.
+        endWork();
+        return afterAdd(r.groups.first());
+    }
+    // Several: each checked, one line each, the first one selected.
+    groups_->selectOnly(r.groups.first());
+    groups_->settleSelection();
+    preview_->hideFile();
+    beginWork(Work::Check, QStringLiteral("Sprawdzanie grup"), true);
+    groups_->checkGroups(r.groups, TGroupTreeController::sortLines(r), task_, [this] { endWork(); });
 }
 
 void TJoinJPK::dodajGrupeClick() {
@@ -327,7 +382,10 @@ void TJoinJPK::zmienNazweClick() {
 void TJoinJPK::dropOnGroups(const TGroupDrop &drop) {
     if (isBusy())
         return;
-    afterAdd(groups_->drop(drop, fileBrowser_ ? fileBrowser_->VirtualExplorerEasyListview1() : nullptr));
+    if (TGroupTreeController::isNodeDrop(drop))
+        return afterAdd(groups_->drop(drop)); // moved by hand: where the user put them
+    sortFiles(drop.target, groups_->droppedPaths(
+                               drop, fileBrowser_ ? fileBrowser_->VirtualExplorerEasyListview1() : nullptr));
 }
 
 void TJoinJPK::dropOnBin(const TGroupDrop &drop) {
@@ -545,7 +603,8 @@ void TJoinJPK::PokazJakoListeDokumentowZakupow() {
 // ---- merging ------------------------------------------------------------------
 
 void TJoinJPK::setStoreDoc(TStoreDoc store) {
-    merger_->setStoreDoc(std::move(store));
+    merger_->setStoreDoc(store);
+    mergeAll_->setStoreDoc(std::move(store));
 }
 
 void TJoinJPK::setRemovalPause(int ms) {
@@ -578,6 +637,26 @@ void TJoinJPK::JoinXML() {
     mergedGroup_ = QPersistentModelIndex(group->index());
     beginWork(Work::Merge, QStringLiteral("Scalanie: sprawdzanie plików"), true);
     merger_->start(files, [this] { endWork(); });
+}
+
+void TJoinJPK::JoinAllXML() {
+    if (progress_->refuseWhileBusy())
+        return;
+    QList<TMergeAllRunner::Group> groups;
+    for (int i = 0; i < model_->rowCount(); ++i) {
+        QStandardItem *g = model_->item(i);
+        if (g->rowCount() > 0 && !TGroupSorting::isApart(g) && g->text() != TGroupSorting::ApartGroupName)
+            groups << TMergeAllRunner::Group{QPersistentModelIndex(g->index()), g->text(),
+                                             TGroupTreeModel::filesOf(g)};
+    }
+    if (groups.isEmpty()) {
+        RM->ClsWriteErr(QStringLiteral(" Brak grup z plikami JPK do scalenia"));
+        focusTree();
+        return;
+    }
+    preview_->hideFile();
+    beginWork(Work::MergeAll, QStringLiteral("Scal wszystkie: sprawdzanie grup"), true);
+    mergeAll_->start(groups, [this] { endWork(); });
 }
 
 // ---- adding through the file browser ----------------------------------------------
@@ -653,7 +732,8 @@ void TJoinJPK::MoveSplitter(QSplitter *Splitter, int Location) {
     // The room a splitter shares out follows from the view's own size, so
     // that sizes set before the layout has run (or while it catches up)
     // come out right.
-    const int body = height() - 40 - (panelBelkaGorna_->isHidden() ? 0 : 26);
+    const int bar = commands_ ? commands_->bar()->sizeHint().height() : 40;
+    const int body = height() - bar - (panelBelkaGorna_->isHidden() ? 0 : 26);
     const int room = (Splitter == frame_->splitter2() ? width() : body) - Splitter->handleWidth();
     if (room <= 0)
         return;

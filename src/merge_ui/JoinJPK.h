@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge/GroupSorting.h"
 #include "merge/MergeJob.h"
 
 #include <QPersistentModelIndex>
@@ -18,6 +19,7 @@ class TGroupTreeController;
 class TGroupTreeModel;
 class TGroupTreeView;
 class TJoinJPKCommands;
+class TMergeAllRunner;
 class TMergeRunner;
 class TPathInit;
 class TPictureLabel;
@@ -50,8 +52,10 @@ public:
     TJoinJPK(const TPathInit &paths, TdmJPK &dm, QWidget *parent = nullptr);
     ~TJoinJPK() override;
 
-    // Adds the files to the selected node's group, or to a new group when
-    // nothing is selected; selects, expands and checks the group.
+    // Sorts the files into groups by taxpayer, form and period (the
+    // selected node's group takes the files of its own key; files that fit
+    // no group go apart with the reason); one group touched is selected,
+    // expanded and checked, several are checked one by one with a line each.
     void AddFiles(const QStringList &FilesList);
     // The selected group's files in tree order, or the one selected file, or
     // nothing; a selected group wins. With checkNodes the check of the
@@ -90,6 +94,9 @@ signals:
 
 public slots:
     void JoinXML();
+    // "Scal wszystkie": every group with files merged in one go
+    // (TMergeAllRunner), the group of files apart left out.
+    void JoinAllXML();
     void PokazJakoListeDokumentowSprzedazy();
     void PokazJakoListeDokumentowZakupow();
     void PokazJakoXML();
@@ -125,7 +132,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Work { None, Check, Preview, List, Merge };
+    enum class Work { None, Sort, Check, Preview, List, Merge, MergeAll };
 
     void buildPanels();
     void InitColor();
@@ -140,6 +147,8 @@ private:
     void pokazListe(bool sale);
 
     void afterAdd(QStandardItem *group);
+    void sortFiles(QStandardItem *target, const QStringList &paths);
+    void afterSort(const TGroupSorting::Result &r);
     void dropOnGroups(const TGroupDrop &drop);
     void dropOnBin(const TGroupDrop &drop);
     void treeChanged();
@@ -155,6 +164,7 @@ private:
     TGroupTreeModel *model_ = nullptr;
     TGroupTreeController *groups_ = nullptr;
     TMergeRunner *merger_ = nullptr;
+    TMergeAllRunner *mergeAll_ = nullptr;
     Work work_ = Work::None;
     QPersistentModelIndex mergedGroup_;
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QVBoxLayout>
 
 TJoinJPKCommands::TJoinJPKCommands(TJoinJPK *view) : QObject(view), view_(view) {
     buildButtons();
@@ -20,11 +21,19 @@ void TJoinJPKCommands::buildButtons() {
     bar_ = new QWidget(view_);
     QWidget *bar = bar_;
     bar->setObjectName(QStringLiteral("PanelPrzyciski"));
-    bar->setFixedHeight(40);
-    auto *bl = new QHBoxLayout(bar);
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *bl = new QVBoxLayout(bar);
     bl->setContentsMargins(1, 1, 1, 1);
+    bl->setSpacing(1);
+    // The progress line takes a row of its own above the buttons while
+    // work runs: at 1024 pixels the buttons leave it no room for its text.
+    progress_ = new TWorkProgress(bar);
+    progress_->setFixedHeight(26);
+    Look::fill(progress_, Qt::white);
+    bl->addWidget(progress_);
     przyciski_ = new QWidget(bar);
     przyciski_->setObjectName(QStringLiteral("Przyciski"));
+    przyciski_->setFixedHeight(38);
     bl->addWidget(przyciski_);
     auto *pl = new QHBoxLayout(przyciski_);
     pl->setContentsMargins(8, 5, 8, 5);
@@ -38,21 +47,22 @@ void TJoinJPKCommands::buildButtons() {
         {QStringLiteral("VantelButton5"), QStringLiteral("Pokaż")},
         {QStringLiteral("VantelButton6"), QStringLiteral("Sprawdź")},
         {QStringLiteral("VantelButton7"), QStringLiteral("Scal")},
+        {QStringLiteral("VantelButton9"), QStringLiteral("Scal wszystkie")},
     };
     for (const auto &[name, caption] : captions) {
         TVantelButton *b = makeShellButton(przyciski_, caption);
         b->setObjectName(name);
-        b->setFixedSize(88, 28);
+        b->setFixedSize(qMax(88, b->fontMetrics().horizontalAdvance(caption) + 24), 28);
         pl->addWidget(b);
         buttons_ << b;
     }
-    progress_ = new TWorkProgress(przyciski_);
-    pl->addWidget(progress_, 1);
+    buttons_.last()->setHint(QStringLiteral("Scala po kolei wszystkie grupy z plikami JPK"));
+    pl->addStretch(1);
     for (TVantelButton *b : std::as_const(buttons_))
         progress_->guard(b);
-    pl->addStretch(0);
     connect(buttons_.at(6), &TVantelButton::OnClick, view_, &TJoinJPK::sprawdzClick);
     connect(buttons_.at(7), &TVantelButton::OnClick, view_, &TJoinJPK::JoinXML);
+    connect(buttons_.at(8), &TVantelButton::OnClick, view_, &TJoinJPK::JoinAllXML);
 }
 
 QAction *TJoinJPKCommands::addItem(QMenu *menu, const QString &name, const QString &caption,
@@ -158,6 +168,8 @@ void TJoinJPKCommands::buildMenus() {
     popup_->addSeparator();
     addItem(popup_, QStringLiteral("ScalGrupe2"), QStringLiteral("Scal grupę"),
             QStringLiteral("Scala wybraną grupę plików JPK"), &TJoinJPK::JoinXML);
+    addItem(popup_, QStringLiteral("ScalWszystkie2"), QStringLiteral("Scal wszystkie"),
+            QStringLiteral("Scala po kolei wszystkie grupy z plikami JPK"), &TJoinJPK::JoinAllXML);
 
     drawMenu_ = new TVantelDrawMenu(view_);
     drawMenu_->setObjectName(QStringLiteral("VantelDrawMenu1"));

@@ -1,20 +1,22 @@
 #include "merge_ui/MergeRunner.h"
 
-#include "documents/AddDoc.h"
 #include "documents/DocumentQueries.h"
+#include "documents/DuplicateDeclined.h"
 #include "merge_ui/DeclarationDialog.h"
 #include "merge_ui/HeaderChoices.h"
+#include "merge_ui/MergeStore.h"
 #include "merge_ui/NameCityParam.h"
 #include "shell/BackgroundTask.h"
 #include "shell/Consts.h"
-#include "store/ThreadConnection.h"
 #include "uikit/Dialogs.h"
 #include "uikit/RitchEditMessages.h"
 #include "uikit/WorkProgress.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSqlDatabase>
 
 #include <exception>
@@ -53,7 +55,8 @@ struct TMergeRunner::Joined {
     bool stored = false;
     int id = 0;
     QString storeError;
-    QString warning;
+    int declined = 0; // the document the user chose not to store again
+    std::shared_ptr<QString> warning = std::make_shared<QString>();
 };
 
 TMergeRunner::TMergeRunner(TRitchEditMessages *log, TWorkProgress *progress, TBackgroundTask *task,
@@ -69,35 +72,6 @@ void TMergeRunner::setPaths(const QString &pathXSD, const QString &pathXSL, cons
     sPathXSD = pathXSD;
     sPathXSL = pathXSL;
     sPathTMP = pathTMP;
-}
-
-// The default store: TAddDoc on a connection of the worker thread's own.
-// warning: where a store that could not remove the work file says so.
-TMergeRunner::StoreDoc TMergeRunner::defaultStore(QString *warning) {
-    const QString source = connectionName_, xsd = sPathXSD, xsl = sPathXSL;
-    TBackgroundTask *task = task_;
-    QWidget *owner = owner_;
-    return [source, xsd, xsl, warning, task, owner](const QString &file,
-                                                    std::function<void(qint64, qint64)> progress) {
-        std::optional<TThreadConnection> connection;
-        if (!source.isEmpty())
-            connection.emplace(source);
-        TAddDoc add(connection ? connection->database() : QSqlDatabase(), xsd, xsl);
-        add.setDeleteAfterStore(true); // the merged work file is ours
-        // A cancel while the question waits (the view closing) answers no.
-        add.setConfirmDuplicate([task, owner](int existing) {
-            return task->ask([owner, existing] {
-                return GetDecision(
-                    QStringLiteral("Dokument o tej samej treści jest już zapisany w bazie danych "
-                                   "(nr %1).\r\nCzy zapisać go ponownie?")
-                        .arg(existing),
-                    owner);
-            });
-        });
-        const int id = add.AddDocsToDB(file, std::move(progress));
-        *warning = add.warning();
-        return id;
-    };
 }
 
 void TMergeRunner::start(const QStringList &files, std::function<void()> done) {
@@ -167,7 +141,7 @@ void TMergeRunner::checked(const Checked &c) {
     progress_->setCancellable(false);
     QString city, fullName;
     if (fileCount_ == 1) {
-        if (!GetDecision(QStringLiteral("”Scalasz” pojedynczy plik JPK.") + Consts::CRLF +
+        if (!GetDecision(QStringLiteral("„Scalasz” pojedynczy plik JPK.") + Consts::CRLF +
                              QStringLiteral("Czy chcesz go przekazać do Wysyłki?"),
                          owner_))
             return finish();
@@ -194,7 +168,9 @@ void TMergeRunner::joinAndStore(const QString &city, const QString &fullName, bo
     std::shared_ptr<TMergeJob> job = job_;
     TBackgroundTask *task = task_;
     TWorkProgress *progress = progress_;
-    StoreDoc store = storeDoc_ ? storeDoc_ : defaultStore(&j->warning);
+    StoreDoc store = storeDoc_
+                         ? storeDoc_
+                         : TMergeStore::make(connectionName_, sPathXSD, sPathXSL, task_, owner_, j->warning);
     task_->start(
         [job, j, task, progress, store, city, fullName, skipOptional] {
             j->joined = job->join(city, fullName, skipOptional, j->messages);
@@ -211,6 +187,8 @@ void TMergeRunner::joinAndStore(const QString &city, const QString &fullName, bo
             try {
                 j->id = job->store(store);
                 j->stored = true;
+            } catch (const TDuplicateDeclined &e) {
+                j->declined = e.existingId();
             } catch (const std::exception &e) {
                 j->storeError = QString::fromUtf8(e.what());
             }
@@ -233,6 +211,17 @@ void TMergeRunner::stored(const Joined &j) {
                                     true);
         return finish();
     }
+    if (j.declined > 0) {
+        // The user's own answer: nothing failed, nothing is stored.
+        log_->RemoveLine(WorkingLine);
+        log_->WriteMessageBox(
+            QStringList{QStringLiteral("Dokumentu nie zapisano ponownie: ta sama treść jest już "
+                                       "w bazie danych (dokument nr %1).")
+                            .arg(j.declined),
+                        QStringLiteral("Grupa zostaje na liście.")},
+            false);
+        return finish();
+    }
     if (!j.stored) {
         log_->WriteMessageBoldError(
             blanks(53) + Consts::MarkErr +
@@ -252,14 +241,39 @@ void TMergeRunner::stored(const Joined &j) {
     for (const QString &line : storedDocumentLines(j.id))
         log_->WriteMessageBox(blanks(63) + line, false);
     log_->WriteMessageBox(blanks(63) + QStringLiteral(" Grupa zostanie usunięta z listy."), false);
-    if (!j.warning.isEmpty()) // stored, but the work file stayed behind
-        log_->WriteMessageBox(QStringList{j.warning}, false);
+    if (!j.warning->isEmpty()) // stored, but the work file stayed behind
+        log_->WriteMessageBox(QStringList{*j.warning}, false);
     if (stopping_ || removalPauseMs_ <= 0)
         return removeGroup(!stopping_);
-    // The pause: the user reads the lines, the window stays live.
+    // The pause: the user reads the lines, the window stays live; Enter or
+    // Esc ends it at once.
     pauseClock_.start();
+    qApp->installEventFilter(this);
     tick();
     pause_.start();
+}
+
+bool TMergeRunner::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && pause_.isActive()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            skipPause();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TMergeRunner::skipPause() {
+    if (!pause_.isActive())
+        return;
+    stopPause();
+    removeGroup(true);
+}
+
+void TMergeRunner::stopPause() {
+    pause_.stop();
+    qApp->removeEventFilter(this);
 }
 
 // A JPK_V7 group: the header's choices and the declaration pane, then the
@@ -287,7 +301,9 @@ void TMergeRunner::joinV7(const QMap<QString, QString> &choices, bool writeDecla
     std::shared_ptr<TMergeJob> job = job_;
     TBackgroundTask *task = task_;
     TWorkProgress *progress = progress_;
-    StoreDoc store = storeDoc_ ? storeDoc_ : defaultStore(&j->warning);
+    StoreDoc store = storeDoc_
+                         ? storeDoc_
+                         : TMergeStore::make(connectionName_, sPathXSD, sPathXSL, task_, owner_, j->warning);
     task_->start(
         [job, j, task, progress, store, choices, writeDeclaration] {
             j->joined = job->joinV7(choices, writeDeclaration, j->messages);
@@ -303,6 +319,8 @@ void TMergeRunner::joinV7(const QMap<QString, QString> &choices, bool writeDecla
             try {
                 j->id = job->store(store);
                 j->stored = true;
+            } catch (const TDuplicateDeclined &e) {
+                j->declined = e.existingId();
             } catch (const std::exception &e) {
                 j->storeError = QString::fromUtf8(e.what());
             }
@@ -313,11 +331,12 @@ void TMergeRunner::joinV7(const QMap<QString, QString> &choices, bool writeDecla
 void TMergeRunner::tick() {
     const qint64 left = removalPauseMs_ - pauseClock_.elapsed();
     if (left <= 0) {
-        pause_.stop();
+        stopPause();
         return removeGroup(true);
     }
-    progress_->report(QStringLiteral("Grupa zostanie usunięta za %1 s").arg((left + 999) / 1000),
-                      pauseClock_.elapsed(), removalPauseMs_);
+    progress_->report(
+        QStringLiteral("Grupa zostanie usunięta za %1 s (Enter lub Esc: od razu)").arg((left + 999) / 1000),
+        pauseClock_.elapsed(), removalPauseMs_);
 }
 
 // 8. The group goes; the user may go on to sending.
@@ -337,7 +356,7 @@ void TMergeRunner::stop() {
     stopping_ = true;
     task_->cancel();
     if (pause_.isActive()) {
-        pause_.stop();
+        stopPause();
         removeGroup(false);
     }
 }
@@ -366,7 +385,7 @@ QStringList TMergeRunner::storedDocumentLines(int id) const {
 // 9.
 void TMergeRunner::finish() {
     log_->RemoveLine(WorkingLine); // whatever ended the work, it is no longer in hand
-    pause_.stop();
+    stopPause();
     job_.reset();
     std::function<void()> done = std::move(done_);
     done_ = nullptr;

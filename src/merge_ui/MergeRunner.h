@@ -20,11 +20,11 @@ class TWorkProgress;
 // join and the store off the GUI thread on the view's task, the questions
 // (one file, city, full name) in between on the GUI thread, every line for
 // the log in the order the user knows, and after a store the pause that
-// lets the user read the success lines before the group goes. The store
+// lets the user read the success lines before the group goes (Enter or Esc
+// ends it). The store
 // opens a database connection of its own on the worker thread. A JPK_V7
 // group settles its header's choices and its declaration (the declaration
-// pane) instead, and its merged file is saved where the user says: the
-// store takes no JPK_V7 document yet, and the group stays.
+// pane) first, and is then joined and stored the same way.
 class TMergeRunner : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +64,10 @@ signals:
     // The user chose to go on to sending.
     void sendViewRequested();
 
+protected:
+    // Enter or Esc during the pause removes the group at once.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Checked;
     struct Joined;
@@ -74,9 +78,10 @@ private:
     void joinAndStore(const QString &city, const QString &fullName, bool skipOptional);
     void stored(const Joined &j);
     void tick();
+    void skipPause();
+    void stopPause();
     void removeGroup(bool ask);
     void finish();
-    StoreDoc defaultStore(QString *warning);
     // The stored document as the log names it: company, NIP, period, rows.
     QStringList storedDocumentLines(int id) const;
 

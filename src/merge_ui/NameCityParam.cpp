@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 TNameCityParam::TNameCityParam(QWidget *owner)
@@ -29,6 +30,14 @@ TNameCityParam::TNameCityParam(QWidget *owner)
     namePanel_ = new TTitleStrip(QStringLiteral("Taliron"), false, this);
     namePanel_->setObjectName(QStringLiteral("NamePanel"));
     layout->addWidget(namePanel_);
+    about_ = new QLabel(this);
+    about_->setObjectName(QStringLiteral("Dotyczy"));
+    about_->setWordWrap(true);
+    about_->setContentsMargins(8, 4, 8, 4);
+    about_->setTextFormat(Qt::PlainText);
+    Look::fill(about_, Qt::white);
+    about_->hide();
+    layout->addWidget(about_);
 
     grid_ = new TStringGrid(0, 1, this);
     grid_->setObjectName(QStringLiteral("StringGrid1"));
@@ -94,6 +103,15 @@ QString TNameCityParam::Title() const {
     return namePanel_->NameChildPanel()->Caption();
 }
 
+void TNameCityParam::setAbout(const QString &about) {
+    about_->setText(about);
+    about_->setVisible(!about.isEmpty());
+}
+
+QString TNameCityParam::About() const {
+    return about_->text();
+}
+
 void TNameCityParam::setValues(const QStringList &values) {
     grid_->setRowCount(int(values.size()));
     for (int i = 0; i < values.size(); ++i)
@@ -110,9 +128,10 @@ QString TNameCityParam::Choice() {
 }
 
 bool TNameCityParam::Choose(QWidget *owner, const QString &question, const QStringList &values,
-                            QString *choice) {
+                            QString *choice, const QString &about) {
     TNameCityParam dialog(TDialogs::defaultOwner(owner));
     dialog.setQuestion(question);
+    dialog.setAbout(about);
     dialog.setValues(values);
     if (TDialogs::current().exec(&dialog) != QDialog::Accepted)
         return false;

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QLabel;
 class TStringGrid;
 class TTitleStrip;
 class TVantelButton;
@@ -18,13 +19,18 @@ public:
     // The title becomes "Taliron : " + question.
     void setQuestion(const QString &question);
     QString Title() const;
+    // Which group the choice is for, in a line of its own under the title
+    // (empty: no line).
+    void setAbout(const QString &about);
+    QString About() const;
     // One row per value, in the order given; the first row current.
     void setValues(const QStringList &values);
     // The text in column 0 of the current row (with an open edit taken over).
     QString Choice();
 
     // Shows the dialog modally (through TDialogs); false when cancelled.
-    static bool Choose(QWidget *owner, const QString &question, const QStringList &values, QString *choice);
+    static bool Choose(QWidget *owner, const QString &question, const QStringList &values, QString *choice,
+                       const QString &about = QString());
 
     TTitleStrip *NamePanel() const { return namePanel_; }
     TStringGrid *StringGrid1() const { return grid_; }
@@ -39,6 +45,7 @@ protected:
 
 private:
     TTitleStrip *namePanel_;
+    QLabel *about_;
     TStringGrid *grid_;
     QWidget *buttonPanel_;
     TVantelButton *ok_;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -42,6 +44,13 @@ QString programPdfFolder() {
     const QString exe = TPathInit::instance() ? TPathInit::instance()->dataFolder()
                                               : QCoreApplication::applicationDirPath() + QLatin1Char('/');
     return exe + QStringLiteral("PDF/");
+}
+
+// The print settings' file, where the folder of the last PDF is kept.
+QString pdfSettingsFile() {
+    const QString dir = TPathInit::instance() ? TPathInit::instance()->dataFolder()
+                                              : QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    return dir + QStringLiteral("ust_druku.ini");
 }
 
 // Overrides the cursor while an export runs.
@@ -245,30 +254,35 @@ void TfrmDrukPodglad::WydrukClick() {
 
 void TfrmDrukPodglad::PDFClick() {
     const QString name = TPdfExport::safeFileName(report_.name) + QStringLiteral(".pdf");
+    // Where and under what name: the folder used last, else "PDF" beside
+    // the program (made when it can be), else the user's documents.
+    QSettings settings(pdfSettingsFile(), QSettings::IniFormat);
+    QString folder = settings.value(QStringLiteral("frmDrukPodglad/FolderPDF")).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = programPdfFolder();
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    QString target =
+        TDialogs::current().saveFile(this, QStringLiteral("Zapisz wydruk jako plik PDF"),
+                                     QDir(folder).filePath(name), QStringLiteral("Pliki PDF (*.pdf)"));
+    if (target.isEmpty())
+        return;
+    if (!target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        target += QStringLiteral(".pdf");
     TPdfExport exporter;
     QString error;
-    QString folder = programPdfFolder();
     bool written = false;
     {
         WaitCursor wait;
-        written = QDir().mkpath(folder) && exporter.exportToFile(report_, folder + name, &error);
-        if (!written && !report_.pages.isEmpty()) {
-            // The program's folder may be read-only (an installed copy).
-            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
-            if (QDir().mkpath(folder) && exporter.exportToFile(report_, folder + name, &error)) {
-                written = true;
-                GetMessage(QStringLiteral("Nie można zapisać pliku w folderze programu. Plik PDF zapisano w "
-                                          "folderze dokumentów:\n%1")
-                               .arg(QDir::toNativeSeparators(folder + name)),
-                           this);
-            }
-        }
+        written = exporter.exportToFile(report_, target, &error);
     }
     if (!written) {
         GetMessage(error, this);
         return;
     }
-    lastPdf_ = folder + name;
+    settings.setValue(QStringLiteral("frmDrukPodglad/FolderPDF"), QFileInfo(target).absolutePath());
+    lastPdf_ = target;
     if (!TDialogs::current().openDocument(this, lastPdf_))
         GetMessage(QStringLiteral("Plik PDF zapisano:\n%1\n\nNie udało się go otworzyć: brak programu do "
                                   "przeglądania plików PDF.")

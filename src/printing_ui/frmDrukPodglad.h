@@ -13,8 +13,9 @@ class QTreeWidget;
 class TVantelButton;
 
 // The print preview: the prepared pages with an outline, zoom buttons,
-// printing with a page range and export to PDF into the folder "PDF" beside
-// the program.
+// printing with a page range and export to PDF under a name and in a
+// folder the user chooses (first offered: the folder used last, else "PDF"
+// beside the program).
 class TfrmDrukPodglad : public QDialog {
     Q_OBJECT
 public:

@@ -1,9 +1,13 @@
 #include "signer_ui/CertChooser.h"
 
+#include "signer/Pkcs12Source.h"
 #include "signer_ui/PasswordField.h"
 
 #include <QBrush>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +62,15 @@ TCertChooser::TCertChooser(const TCertSource &source, const QString &storeFolder
     chooseButton_->setObjectName(QStringLiteral("wybierz"));
     QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("anuluj"));
+    QPushButton *fromFile =
+        buttons->addButton(QStringLiteral("Z innego pliku…"), QDialogButtonBox::ActionRole);
+    fromFile->setObjectName(QStringLiteral("zPliku"));
+    fromFile->setAutoDefault(false);
+    connect(fromFile, &QPushButton::clicked, this, [this] { chooseFile(); });
+    picker_ = [](QWidget *owner) {
+        return QFileDialog::getOpenFileName(owner, QStringLiteral("Plik certyfikatu"), QDir::homePath(),
+                                            QStringLiteral("Certyfikaty (*.p12 *.pfx);;Wszystkie pliki (*)"));
+    };
     layout->addWidget(buttons);
 
     connect(chooseButton_, &QPushButton::clicked, this, [this] { choose(); });
@@ -70,12 +83,15 @@ TCertChooser::TCertChooser(const TCertSource &source, const QString &storeFolder
     chooseButton_->setDefault(true); // Enter in the password field chooses
 
     certs_ = source_.certificates();
+    for (int i = 0; i < certs_.size(); ++i)
+        sources_ << &source_;
     fill();
     if (certs_.isEmpty()) {
         showError(error_, passwordEdit_,
                   QStringLiteral("W folderze nie ma plików certyfikatów (*.p12, *.pfx), a na podłączonych "
                                  "kartach i tokenach nie ma certyfikatu do podpisu. Umieść w folderze plik "
-                                 "certyfikatu z kluczem prywatnym albo podłącz kartę."));
+                                 "certyfikatu z kluczem prywatnym, wybierz go „Z innego pliku…” albo "
+                                 "podłącz kartę."));
     } else {
         list_->setCurrentItem(list_->topLevelItem(0));
         passwordEdit_->setFocus();
@@ -126,7 +142,7 @@ void TCertChooser::choose() {
         return;
     QByteArray password = takePassword(passwordEdit_);
     try {
-        TSigningKey key = source_.open(certs_[row], password);
+        TSigningKey key = sources_.value(row, &source_)->open(certs_[row], password);
         certs_[row] = key.info; // details of a locked one, now known
         chosen_ = std::move(key);
         signer::wipe(password_);
@@ -136,4 +152,35 @@ void TCertChooser::choose() {
         signer::wipe(password);
         showError(error_, passwordEdit_, e.why());
     }
+}
+
+void TCertChooser::chooseFile() {
+    const QString path = picker_ ? picker_(this) : QString();
+    if (path.isEmpty())
+        return;
+    for (int i = 0; i < certs_.size(); ++i)
+        if (certs_[i].location == path) { // offered already
+            list_->setCurrentItem(list_->topLevelItem(i));
+            passwordEdit_->setFocus();
+            return;
+        }
+    auto file = std::make_unique<TPkcs12Source>(TPkcs12Source::file(path));
+    const QList<TCertInfo> found = file->certificates();
+    if (found.isEmpty()) {
+        showError(error_, passwordEdit_,
+                  QStringLiteral("Plik %1 nie jest plikiem certyfikatu PKCS#12 (*.p12, *.pfx).")
+                      .arg(QFileInfo(path).fileName()));
+        return;
+    }
+    const int first = int(certs_.size());
+    for (const TCertInfo &c : found) {
+        certs_ << c;
+        sources_ << file.get();
+    }
+    files_.push_back(std::move(file));
+    fill();
+    error_->hide();
+    list_->setCurrentItem(list_->topLevelItem(first));
+    passwordEdit_->setFocus();
+    updateButtons();
 }

@@ -829,9 +829,14 @@ bool TUpgradeJPK::stepCorrections() {
             exec(QStringLiteral("ALTER TABLE JPKDOKUMENTY ADD CONSTRAINT FK_JPKDOKUMENTY_KOREKTA FOREIGN KEY "
                                 "(ID_KORYGOWANEGO) REFERENCES JPKDOKUMENTY (ID) ON UPDATE CASCADE ON DELETE "
                                 "SET NULL"));
-        if (!columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_KORYGOWANY")))
-            return RunSqlScript(QStringLiteral("dokumenty.sql")) &&
-                   columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_KORYGOWANY"));
+        // The list also names each document as it was stored (its header's
+        // taxpayer), not as the company row says since a newer document came.
+        const auto viewDone = [this] {
+            return columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_KORYGOWANY")) &&
+                   columnExists(QStringLiteral("JPK_V_DOKUMENTY"), QStringLiteral("D_NAZWA_PODMIOTU"));
+        };
+        if (!viewDone())
+            return RunSqlScript(QStringLiteral("dokumenty.sql")) && viewDone();
         return true;
     } catch (const StepError &) {
         return false;

@@ -81,8 +81,8 @@ QString TCodeAndSendDoc::ConfirmTestText() {
     return QStringLiteral(
         " Za chwilę wyślesz scalony plik JPK \r\n na serwer testowy Ministerstwa Finansów. \r\n "
         "Sprawdzisz w ten sposób, czy plik JPK\r\n jest poprawny i czy zostanie przyjęty.\r\n "
-        "Bez obaw, nie niesie to ze sobą \r\n żadnych konsekwencji, to tylko test\r\n "
-        "Wysyłać ?");
+        "Bez obaw, nie niesie to ze sobą \r\n żadnych konsekwencji, to tylko test.\r\n "
+        "Wysyłać?");
 }
 
 QString TCodeAndSendDoc::MsgStage1Generate() {

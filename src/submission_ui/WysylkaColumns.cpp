@@ -11,7 +11,7 @@ const TWysylkaColumns::TColumn kColumns[] = {
     {"D_ID", "LP", 0.04},
     {"D_CZY_ZAZNACZONO", "√", 0.03},
     {"F_NIP", "NIP", 0.10},
-    {"F_NAZWA_SKR", "NAZWA FIRMY", 0.23},
+    {"D_NAZWA_PODMIOTU", "NAZWA FIRMY", 0.23}, // as the document was stored
     // Wide enough for the form and the period: "JPK_V7M (3) 02/2026 korekta".
     {"D_NAZWA", "NAZWA DOKUMENTU", 0.24},
     {"D_DATA_UTWORZENIA", "UTWORZONO", 0.12},
@@ -60,7 +60,7 @@ QVariant TWysylkaColumns::data(const QModelIndex &index, int role) const {
             return QIdentityProxyModel::data(index, Qt::EditRole).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
-        if (name != QLatin1String("F_NAZWA_SKR") && name != QLatin1String("D_NAZWA"))
+        if (name != QLatin1String("D_NAZWA_PODMIOTU") && name != QLatin1String("D_NAZWA"))
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole: {

@@ -36,12 +36,14 @@ TWysylkaList::TWysylkaList(TVantelDBGrid *grid, QWidget *panel, TQueryModel *doc
         grid_->setModel(columns);
         for (const TWysylkaColumns::TColumn &c : TWysylkaColumns::Columns())
             grid_->setColumnFieldName(documents->columnIndex(QLatin1String(c.field)), QLatin1String(c.field));
+        // The document's name ends in its period: it reads whole.
+        grid_->setColumnKeepsWhole(documents->columnIndex(QStringLiteral("D_NAZWA")), true);
     }
     // Every column sorts but the company's name.
     connect(
         grid_, &TVantelDBGrid::OnBeforeTitleClick, this,
         [](TVantelDBGrid *g, int column, bool &allow) {
-            allow = g->FieldName(column) != QLatin1String("F_NAZWA_SKR");
+            allow = g->FieldName(column) != QLatin1String("D_NAZWA_PODMIOTU");
         },
         Qt::DirectConnection);
     if (QAbstractItemModel *m = grid_->model()) {
@@ -102,7 +104,7 @@ bool TWysylkaList::select(int id) {
         const QModelIndex cur = grid_->currentIndex();
         row = cur.isValid() ? cur.row() : 0;
     }
-    const int column = grid_->IndexOfColumn(QStringLiteral("F_NAZWA_SKR"));
+    const int column = grid_->IndexOfColumn(QStringLiteral("D_NAZWA_PODMIOTU"));
     const QModelIndex target = view->index(row, column >= 0 ? column : 0);
     grid_->setCurrentIndex(target);
     grid_->scrollTo(target);

@@ -293,6 +293,17 @@ bool TfrmWysylka::isBusy() const {
     return progress_->isBusy();
 }
 
+QString TfrmWysylka::closeQuestion() const {
+    if (!sending_ || !isBusy())
+        return QString();
+    return QStringLiteral(
+               "Trwa wysyłanie dokumentów (%1 z %2).\r\nZamknięcie programu zakończy wysyłkę\r\npo "
+               "bieżącym dokumencie, pozostałe\r\nnie zostaną wysłane.\r\n\r\nNa pewno zakończyć "
+               "działanie programu?")
+        .arg(workNumber_)
+        .arg(workCount_);
+}
+
 QSplitter *TfrmWysylka::Splitter1() const {
     return frame_->splitter1();
 }
@@ -657,6 +668,7 @@ void TfrmWysylka::workFinished() {
     if (!task_->error().isEmpty())
         RM->WriteMessageBoldError(kBlanks14 + Consts::MarkErr + QLatin1Char(' ') + task_->error(), false);
     progress_->end();
+    sending_ = false;
     RM->RemoveLine(TWorkProgress::WorkingText); // the work is over: only its outcome stays
     const std::function<void()> done = std::move(workDone_);
     workDone_ = nullptr;
@@ -719,6 +731,7 @@ void TfrmWysylka::startBatch(const std::shared_ptr<TSendBatch> &batch, const QLi
         return QStringLiteral("Wysyłka %1 z %2 (nr %3)").arg(number).arg(count).arg(id);
     };
     TBackgroundTask *task = task_;
+    sending_ = true;
     startWork(
         title(1, int(ids.size()), ids.first()), int(ids.size()),
         [batch, task, events = batchEvents(title)] { batch->run(*task, events); },
@@ -938,7 +951,8 @@ void TfrmWysylka::PobierzUPO() {
             // Whatever ended the check, the list shows what is stored now.
             refreshList();
             if (UpoCode == QLatin1String("200")) {
-                const QString firm = list_->currentValue(QStringLiteral("F_NAZWA_SKR")).toString().trimmed();
+                const QString firm =
+                    list_->currentValue(QStringLiteral("D_NAZWA_PODMIOTU")).toString().trimmed();
                 TfrmShowUPO::ShowUpoWindow(this, dm_.Connection(), *answer, firm, *fromTest);
             }
             focusGrid();

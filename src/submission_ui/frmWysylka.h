@@ -56,6 +56,9 @@ public:
     void selectLastDocument();
     // Work of the view's task is running.
     bool isBusy() const;
+    // While documents are being sent: what the close button asks instead of
+    // the usual question; empty otherwise.
+    QString closeQuestion() const;
     // The key of the current document; 0 when the list is empty.
     int currentDocument() const;
     // Makes the document with this key current (when the list shows it).
@@ -209,6 +212,7 @@ private:
     std::function<void()> workDone_;
     // The document in hand as the progress line names it.
     QString workTitle_;
+    bool sending_ = false;
     int workNumber_ = 0, workCount_ = 0;
     bool adjusting_ = false;
     int keptId_ = 0;

@@ -69,8 +69,12 @@ TRitchEditMessages::TRitchEditMessages(QWidget *Owner) : QWidget(Owner) {
     richEdit_->setObjectName(QStringLiteral("RichEdit1"));
     richEdit_->setReadOnly(true);
     richEdit_->setFrameShape(QFrame::NoFrame);
-    richEdit_->setLineWrapMode(QTextEdit::NoWrap);
-    richEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Lines longer than the panel (a file's path in quotes, a verdict line,
+    // which the column rule leaves whole) break at its edge, anywhere if
+    // they must, instead of running out of sight.
+    richEdit_->setLineWrapMode(QTextEdit::WidgetWidth);
+    richEdit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    richEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     richEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The log never takes the focus, so its text can never be edited.
     richEdit_->setFocusPolicy(Qt::NoFocus);

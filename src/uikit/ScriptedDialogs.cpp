@@ -28,8 +28,9 @@ QString TScriptedDialogs::chooseFolder(QWidget *, const QString &caption, const 
     return folders.isEmpty() ? QString() : folders.takeFirst();
 }
 
-QString TScriptedDialogs::saveFile(QWidget *, const QString &caption, const QString &, const QString &) {
+QString TScriptedDialogs::saveFile(QWidget *, const QString &caption, const QString &dir, const QString &) {
     captions << caption;
+    saveOffered << dir;
     return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
 }
 

@@ -20,6 +20,7 @@ public:
     QList<QStringList> files; // answers to openFile / openFiles, from the front
     QStringList folders;      // answers to chooseFolder
     QStringList saveNames;    // answers to saveFile
+    QStringList saveOffered;  // what each saveFile offered (its dir)
     QStringList captions;     // captions of every chooser asked, in order
 
     bool printAnswer = false; // the print dialog's answer

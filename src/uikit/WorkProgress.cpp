@@ -100,8 +100,24 @@ void TWorkProgress::setText(const QString &text) {
     elide();
 }
 
+// A text too long for the line keeps its start, which says what is done:
+// a file's name after the last ": " gives way first (cut in its middle),
+// then the end of the text.
+QString TWorkProgress::elided(const QString &text, const QFontMetrics &fm, int width) {
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const qsizetype colon = text.lastIndexOf(QStringLiteral(": "));
+    if (colon > 0) {
+        const QString head = text.left(colon + 2);
+        const int room = width - fm.horizontalAdvance(head);
+        if (room > fm.horizontalAdvance(QStringLiteral("……………")))
+            return head + fm.elidedText(text.mid(colon + 2), Qt::ElideMiddle, room);
+    }
+    return fm.elidedText(text, Qt::ElideRight, width);
+}
+
 void TWorkProgress::elide() {
-    label_->setText(label_->fontMetrics().elidedText(text_, Qt::ElideLeft, label_->width()));
+    label_->setText(elided(text_, label_->fontMetrics(), label_->width()));
 }
 
 bool TWorkProgress::eventFilter(QObject *watched, QEvent *event) {

@@ -7,15 +7,16 @@
 #include <functional>
 
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QProgressBar;
 class TVantelButton;
 
 // The busy state of a view and its progress line, the same in every view.
-// The line sits at the right of the button bar while long work runs: what
-// is being done (which file; its start cut with "…" where the bar is
-// narrow, whole in its tooltip), how far, and "Przerwij" where the work may
-// be stopped. From begin() to end() the view is busy: the busy cursor is
+// The line sits in the button bar while long work runs: what is being done
+// (which file; where the bar is narrow the file's name is cut in its
+// middle, the start of the text kept; whole in its tooltip), how far, and
+// "Przerwij" where the work may be stopped. From begin() to end() the view is busy: the busy cursor is
 // on, the commands handed to guard() are disabled, and refuseWhileBusy()
 // turns away (with a beep) what must wait. The work runs off the GUI
 // thread (TBackgroundTask) and reports here through queued signals, so the
@@ -49,6 +50,9 @@ public:
     bool closeAfterWork(QEvent *event, const std::function<void()> &stop);
 
     QString text() const;
+    // What the line shows of text in width pixels: its start kept, a file's
+    // name after the last ": " cut in its middle first.
+    static QString elided(const QString &text, const QFontMetrics &fm, int width);
     // -1 while how far is unknown.
     int percent() const;
 

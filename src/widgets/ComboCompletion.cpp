@@ -5,14 +5,24 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTimer>
 
-TComboCompletion *TComboCompletion::attach(QComboBox *combo) {
-    return combo ? new TComboCompletion(combo) : nullptr;
+namespace {
+const char *const kPart = "taliron_part";
+} // namespace
+
+TComboCompletion *TComboCompletion::attach(QComboBox *combo, Parts parts) {
+    return combo ? new TComboCompletion(combo, parts) : nullptr;
 }
 
-TComboCompletion::TComboCompletion(QComboBox *combo) : QObject(combo), combo_(combo) {
+QString TComboCompletion::partOf(const QComboBox *combo) {
+    return combo && combo->currentIndex() < 0 ? combo->property(kPart).toString() : QString();
+}
+
+TComboCompletion::TComboCompletion(QComboBox *combo, Parts parts)
+    : QObject(combo), combo_(combo), parts_(parts) {
     const QString placeholder = combo->placeholderText();
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -54,6 +64,7 @@ bool TComboCompletion::eventFilter(QObject *watched, QEvent *event) {
 void TComboCompletion::choose(int row) {
     if (!combo_ || row < 0 || row >= combo_->count())
         return;
+    combo_->setProperty(kPart, QString());
     combo_->setCurrentIndex(row);
     combo_->lineEdit()->setText(row == 0 ? QString() : combo_->itemText(row));
     emit combo_->activated(row);
@@ -63,12 +74,21 @@ void TComboCompletion::settle() {
     if (!combo_)
         return;
     const QCompleter *completer = combo_->completer();
-    if (completer && completer->popup() && completer->popup()->isVisible())
-        return; // the offered entry taken decides
+    if (completer && completer->popup() && completer->popup()->isVisible()) {
+        // Enter with an offered entry picked: the entry decides. With none
+        // picked the typed text does (the suggestions go).
+        const QAbstractItemView *popup = completer->popup();
+        if (popup->currentIndex().isValid() &&
+            popup->selectionModel()->selectedIndexes().contains(popup->currentIndex()))
+            return;
+        completer->popup()->hide();
+    }
     const QString text = combo_->lineEdit()->text().trimmed();
     const int current = combo_->currentIndex();
     if (current >= 0 && text == (current == 0 ? QString() : combo_->itemText(current)))
         return;
+    if (current < 0 && !text.isEmpty() && text == partOf(combo_))
+        return; // the part kept already
     if (text.isEmpty()) {
         if (combo_->count() > 0)
             choose(0);
@@ -80,14 +100,25 @@ void TComboCompletion::settle() {
             found = i;
             break;
         }
+    if (found < 0 && parts_ == Parts::Taken) {
+        // Every row holding the text, not one entry the list suggests.
+        combo_->setCurrentIndex(-1);
+        combo_->setProperty(kPart, text);
+        combo_->lineEdit()->setText(text);
+        emit partChosen(text);
+        emit typedChoice();
+        return;
+    }
     if (found < 0 && completer && completer->completionCount() == 1) {
         // One entry holds the text: that is the one meant.
         const auto *proxy = qobject_cast<const QAbstractProxyModel *>(completer->completionModel());
         if (proxy)
             found = proxy->mapToSource(proxy->index(0, completer->completionColumn())).row();
     }
-    if (found >= 0)
+    if (found >= 0) {
         choose(found);
-    else
+        emit typedChoice();
+    } else {
         combo_->lineEdit()->setText(current > 0 ? combo_->itemText(current) : QString());
+    }
 }

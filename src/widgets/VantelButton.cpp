@@ -360,7 +360,9 @@ void TVantelButton::paintEvent(QPaintEvent *) {
         if (arrowApart)
             right = w - arrowW - 2 - 4 - 3;
         const QRect fr(3, 3, right - 3, h - 7);
-        p.setPen(QPen(fColorGrad.isValid() ? fColorGrad : textColor, 1));
+        // In the caption's colour, which stands out from every face (a
+        // face's own colour, as the gradient end often is, hid the frame).
+        p.setPen(QPen(textColor, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         const int radius = qMax(0, roundCorner_ - 3);
         if (radius > 0)

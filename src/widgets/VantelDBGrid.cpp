@@ -218,6 +218,13 @@ void TVantelDBGrid::setColumnAllowSort(int column, bool allow) {
         columns_[column].AllowSort = allow;
 }
 
+void TVantelDBGrid::setColumnKeepsWhole(int column, bool keep) {
+    if (column < 0 || column >= columns_.size())
+        return;
+    columns_[column].KeepWhole = keep;
+    fitColumns();
+}
+
 int TVantelDBGrid::IndexOfColumn(const QString &fieldName) const {
     for (int c = 0; c < columns_.size(); ++c)
         if (FieldName(c).compare(fieldName, Qt::CaseInsensitive) == 0)
@@ -305,12 +312,14 @@ void TVantelDBGrid::measureRows(int column, int first, int last) const {
         if (text.isEmpty())
             continue;
         ++m.values;
+        const QVariant f = i.data(Qt::FontRole);
+        const QFontMetricsF fm(f.isValid() ? f.value<QFont>() : font());
+        const int width = int(std::ceil(fm.horizontalAdvance(text)));
+        m.widestAny = qMax(m.widestAny, width);
         if (!isCodeText(text))
             continue;
         ++m.codes;
-        const QVariant f = i.data(Qt::FontRole);
-        const QFontMetricsF fm(f.isValid() ? f.value<QFont>() : font());
-        m.widest = qMax(m.widest, int(std::ceil(fm.horizontalAdvance(text))));
+        m.widest = qMax(m.widest, width);
     }
 }
 
@@ -334,7 +343,25 @@ bool TVantelDBGrid::IsCodeColumn(int column) const {
 }
 
 int TVantelDBGrid::ColumnMinimumWidth(int column) const {
-    return IsCodeColumn(column) ? measure(column).widest + textCellPadding() : 0;
+    const bool whole = column >= 0 && column < columns_.size() && columns_[column].KeepWhole;
+    if (!whole && !IsCodeColumn(column))
+        return 0;
+    const int widest = source_ ? (whole ? measure(column).widestAny : measure(column).widest) : 0;
+    return widest + textCellPadding();
+}
+
+int TVantelDBGrid::TitleWidth(int column) const {
+    const QAbstractItemModel *m = model();
+    if (!m || column < 0)
+        return 0;
+    const QString caption = m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    // The header's margins (2 each side), the sort picture when the column
+    // may be sorted, and a pixel of the section's edge.
+    int w = horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 5;
+    if ((optionsEx_ & goAllowSort) && column < columns_.size() && columns_[column].AllowSort &&
+        SortPosition(column) > 0)
+        w += SortPicture(SortPosition(column), columns_[column].SortDirection).width() + 2;
+    return w;
 }
 
 void TVantelDBGrid::fitColumns() {
@@ -346,37 +373,61 @@ void TVantelDBGrid::fitColumns() {
         wanted_.resize(count, -1);
     fitting_ = true;
     QList<int> widths(count, 0);
-    QList<int> text; // text columns that may give way
+    QList<int> text;  // text columns that may give way
+    QList<int> whole; // columns kept whole, whose titles may give way last
     int total = 0;
     for (int c = 0; c < count; ++c) {
         if (h->isSectionHidden(c))
             continue;
         int w = wanted_[c] > 0 ? wanted_[c] : h->sectionSize(c);
-        if (IsCodeColumn(c))
-            w = qMax(w, ColumnMinimumWidth(c));
-        else
+        if (const int least = ColumnMinimumWidth(c); least > 0) {
+            // Its values whole, and its title while there is room for it.
+            w = std::max({w, least, TitleWidth(c)});
+            whole << c;
+        } else {
+            // A text column shows its title while there is room for it.
+            w = qMax(w, TitleWidth(c));
             text << c;
+        }
         widths[c] = w;
         total += w;
     }
     const int room = viewport()->width();
     if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && room > 0 && total > room) {
-        // Text columns shrink in proportion to what each can give, down to a
-        // few letters and the ellipsis.
+        // Columns shrink in proportion to what each can give: text columns
+        // down to their titles; then the titles of columns kept whole down
+        // to their values (the title is cut, never a number); then text
+        // columns down to a few letters and the ellipsis.
         const int least = fontMetrics().horizontalAdvance(QStringLiteral("Wxy…")) + textCellPadding();
         int excess = total - room;
-        while (excess > 0) {
-            int spare = 0;
-            for (int c : std::as_const(text))
-                spare += qMax(0, widths[c] - least);
-            if (spare <= 0)
-                break;
-            const int cut = excess;
-            for (int c : std::as_const(text)) {
-                const int give = qMax(0, widths[c] - least);
-                const int take = std::min({give, excess, int(std::ceil(double(cut) * give / spare))});
-                widths[c] -= take;
-                excess -= take;
+        enum class Stage { TextToTitles, TitlesToValues, TextToLetters };
+        for (const Stage stage : {Stage::TextToTitles, Stage::TitlesToValues, Stage::TextToLetters}) {
+            const QList<int> &giving = stage == Stage::TitlesToValues ? whole : text;
+            auto floorOf = [&](int c) {
+                switch (stage) {
+                case Stage::TextToTitles:
+                    return qMax(least, TitleWidth(c));
+                case Stage::TitlesToValues:
+                    // The header keeps a section no narrower than its minimum.
+                    return qMin(widths[c], qMax(ColumnMinimumWidth(c), h->minimumSectionSize()));
+                case Stage::TextToLetters:
+                    break;
+                }
+                return least;
+            };
+            while (excess > 0) {
+                int spare = 0;
+                for (int c : giving)
+                    spare += qMax(0, widths[c] - floorOf(c));
+                if (spare <= 0)
+                    break;
+                const int cut = excess;
+                for (int c : giving) {
+                    const int give = qMax(0, widths[c] - floorOf(c));
+                    const int take = std::min({give, excess, int(std::ceil(double(cut) * give / spare))});
+                    widths[c] -= take;
+                    excess -= take;
+                }
             }
         }
     }

@@ -34,6 +34,7 @@ struct TVantelColumn {
     QString FieldName; // empty: the title text
     TSortDirection SortDirection = sdNone;
     bool AllowSort = true;
+    bool KeepWhole = false; // never narrower than its widest value (a text one too)
 };
 
 class TVantelDBGrid : public QTableView {
@@ -91,6 +92,9 @@ public:
     QString FieldName(int column) const;
     void setColumnFieldName(int column, const QString &fieldName);
     void setColumnAllowSort(int column, bool allow);
+    // A text column whose values must read whole ("JPK_VAT 03/2018"): kept
+    // at its widest value, as a code column is.
+    void setColumnKeepsWhole(int column, bool keep);
     // Column showing the field (names compare case-insensitively); -1 if none.
     int IndexOfColumn(const QString &fieldName) const;
 
@@ -113,12 +117,17 @@ public:
 
     // Columns of numbers, dates and codes (NIPs, amounts, keys: every value
     // one word with a digit, or digits grouped by spaces) are never narrower
-    // than their widest value, whoever sets the width. Text columns elide on
-    // the right; with the horizontal scroll bar off they give way so that
-    // all columns fit the grid, and take their width back when there is room.
+    // than their widest value, whoever sets the width, nor than their title.
+    // Text columns elide on the right; with the horizontal scroll bar off
+    // they give way so that all columns fit the grid, and take their width
+    // back when there is room.
     bool IsCodeColumn(int column) const;
-    // The width a code column keeps at least; 0 for a text column.
+    // The width a code column (or one kept whole) keeps at least: its widest
+    // value; 0 for a text column. Its title is kept whole while there is
+    // room, and gives way before a text column is cut to a few letters.
     int ColumnMinimumWidth(int column) const;
+    // The width the column's title needs to read whole.
+    int TitleWidth(int column) const;
 
     void AutoSizeColumns();
     QByteArray SaveColumnsSettings() const;
@@ -169,7 +178,8 @@ private:
         bool measured = false;
         int rows = 0; // rows measured
         int values = 0, codes = 0;
-        int widest = 0;
+        int widest = 0;    // of the codes
+        int widestAny = 0; // of every value
     };
     const TColumnMeasure &measure(int column) const;
     void measureRows(int column, int first, int last) const;

@@ -18,9 +18,12 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
-const QString kAsk = QStringLiteral("Usunąć wybraną firmę?");
+// The question names the company, by its full name and NIP.
+const QString kAsk =
+    QStringLiteral("Usunąć wybraną firmę?\r\n\r\nPrzedsiębiorstwo „Firma” Sp. z o.o.\r\nNIP 1234563218");
 const QString kAskDocs =
     QStringLiteral("Usunięcie firmy spowoduje usunięcie \r\nzwiązanych z nią dokumentów\r\n"
                    "zarejestrowanych w module \"Wysyłka\"\r\nKontynuować usuwanie ?");
@@ -91,7 +94,7 @@ TEST_F(FirmyBrow, DeletionAsksAndRefusesAsTheCompanyDocumentsRequire) {
     saleRow(document(other), 1, "Stays");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const int firma = company("Firma", "1234563218");
+        const int firma = company("Firma", "1234563218", "Przedsiębiorstwo „Firma” Sp. z o.o.");
         for (int i = 0; i < c.documents; ++i) {
             const int doc = document(firma);
             saleRow(doc, 1, "Kowalski");
@@ -257,7 +260,8 @@ TEST_F(FirmyBrow, FilterPicksTheChosenCompanyOrNipAndFramesTheBar) {
     typed->insert("2020");
     bar->cbFiltrNIP()->completer()->popup()->hide(); // as a click elsewhere closes it
     emit typed->editingFinished();
-    EXPECT_EQ(bar->cbFiltrNIP()->currentText(), "2020202020");
+    EXPECT_EQ(bar->cbFiltrNIP()->currentIndex(), -1); // a part, no entry
+    EXPECT_EQ(bar->cbFiltrNIP()->currentText(), "2020");
     EXPECT_EQ(shownNips(view), QStringList{"2020202020"});
 
     bar->cbFiltr()->setChecked(false);
@@ -265,6 +269,55 @@ TEST_F(FirmyBrow, FilterPicksTheChosenCompanyOrNipAndFramesTheBar) {
     EXPECT_EQ(bar->BelkaGornaChild()->geometry(), QRect(0, 0, bar->width(), bar->height() - 1));
     EXPECT_EQ(shownNips(view).size(), 3);
     EXPECT_FALSE(view.pnlGrid()->isHidden());
+}
+
+// A part of a NIP or a name, typed and confirmed with Enter, filters the
+// list to every company holding it, in any letter case, those without
+// documents (which the drop-down does not offer) too; the box is ticked by
+// the typing. The filter bar's rebuild keeps the part.
+TEST_F(FirmyBrow, APartOfANipOrANameFiltersWithEnter) {
+    document(company("Ćma Handel", "8480001234", "Ćma Handel Sp. z o.o."));
+    document(company("Zakład ĆMA", "1112223330"));
+    document(company("Alfa", "5558489999"));
+    company("Ćmielów", "7770000001", "Przedsiębiorstwo Ćma-Ćmielów"); // no document
+    TfrmFirmyBrow view(paths, dm);
+    view.show();
+    settle();
+    TFiltrFirm *bar = view.FiltrFirm();
+    ASSERT_FALSE(bar->cbFiltr()->isChecked());
+    auto type = [&](QComboBox *combo, const QString &text) {
+        QLineEdit *edit = combo->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        edit->del();
+        // Typed: keys for the last letter (the test's keys know ASCII only).
+        if (!text.isEmpty()) {
+            edit->insert(text.chopped(1));
+            QTest::keyClicks(edit, text.right(1));
+        }
+        // Enter goes to the suggestions while they are open, as a real key would.
+        QWidget *popup = combo->completer()->popup();
+        QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget *>(edit), Qt::Key_Return);
+    };
+    type(bar->cbFiltrFirmy(), QStringLiteral("ćma"));
+    EXPECT_TRUE(bar->cbFiltr()->isChecked());
+    EXPECT_TRUE(bar->Framed());
+    EXPECT_EQ(bar->cbFiltrFirmy()->currentIndex(), -1);
+    EXPECT_EQ(bar->cbFiltrFirmy()->currentText(), QStringLiteral("ćma"));
+    EXPECT_EQ(shownNips(view), (QStringList{"8480001234", "1112223330", "7770000001"}));
+
+    bar->FilterRefresh(); // as when the view is shown again
+    EXPECT_EQ(bar->cbFiltrFirmy()->currentText(), QStringLiteral("ćma"));
+    EXPECT_EQ(shownNips(view).size(), 3);
+
+    type(bar->cbFiltrFirmy(), QString()); // an empty field: every company
+    type(bar->cbFiltrNIP(), QStringLiteral("848"));
+    EXPECT_EQ(shownNips(view), (QStringList{"8480001234", "5558489999"}));
+    // A whole NIP is its entry, as before.
+    type(bar->cbFiltrNIP(), QStringLiteral("5558489999"));
+    EXPECT_EQ(bar->cbFiltrNIP()->currentText(), QStringLiteral("5558489999"));
+    EXPECT_GT(bar->cbFiltrNIP()->currentIndex(), 0);
+    EXPECT_EQ(shownNips(view), QStringList{"5558489999"});
 }
 
 TEST_F(FirmyBrow, FilterSettingsAreSavedExactlyAndRestored) {

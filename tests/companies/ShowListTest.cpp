@@ -1,5 +1,6 @@
 #include "CompaniesTestUtil.h"
 
+#include "documents/AddDoc.h"
 #include "documents/RegisterModel.h"
 #include "documents_ui/HTMLViewerIECh.h"
 #include "documents_ui/ShowPurchaseList.h"
@@ -237,8 +238,8 @@ TEST_F(ShowList, OpensModallyWithTheKeyInTheTitle) {
 
     EXPECT_EQ(dialogs.executed, (QStringList{"TShowSaleList", "TShowPurchaseList"}));
     EXPECT_EQ(titles,
-              (QStringList{"Taliron - Dokumenty Sprzedaży     JPK nr.: " + QString::number(doc),
-                           "Taliron - Dokumenty Zakupów     JPK Nr.: " + QString::number(purchaseOnly)}));
+              (QStringList{"Taliron - Dokumenty Sprzedaży     JPK nr: " + QString::number(doc),
+                           "Taliron - Dokumenty Zakupów     JPK nr: " + QString::number(purchaseOnly)}));
     EXPECT_EQ(rows.value(1), (QList<int>{1, 2}));
     EXPECT_EQ(dialogs.messages, (QStringList{"Brak dokumentów sprzedaży do wyświetlenia",
                                              "Brak dokumentów zakupu do wyświetlenia",
@@ -338,4 +339,19 @@ TEST_F(ShowList, TotalsOfTheLargestAmountsAreExact) {
     EXPECT_EQ(w.TotalsLabel()->text(),
               QString::fromUtf8("Wierszy: 11 z 11   Netto: 99 000 000 000 000 000,00   "
                                 "VAT: 253,00   Brutto: 99 000 000 000 000 253,00"));
+}
+
+// A JPK_V7 document's rows lie in tables of their own: the list windows
+// count and show them there.
+TEST(ShowListV7, TheRowsOfAJpkV7DocumentAreShown) {
+    TestHome home{TestHome::Db::Upgraded};
+    TPathInit paths{home.path()};
+    TdmJPK dm;
+    ASSERT_TRUE(dm.isDBOK());
+    TAddDoc add(dm.Connection(), paths.sPathXSD, paths.sPathXSL);
+    const int id = add.AddDocsToDB(TestHome::sourceDir() + "tests/fixtures/documents/v7m3.xml");
+    EXPECT_EQ(TShowSaleList::DocumentRows(dm, id), 3);
+    EXPECT_GT(TShowPurchaseList::DocumentRows(dm, id), 0);
+    TShowSaleList w(paths, dm, nullptr, id);
+    EXPECT_EQ(w.DocsDBGrid()->model()->rowCount(), 3);
 }

@@ -310,3 +310,28 @@ TEST(CliDocuments, TheDeclarationViewShowsEveryStoredPosition) {
         EXPECT_TRUE(box.contains(" " + shown + " ") || box.endsWith(" " + shown)) << box.toStdString();
     }
 }
+
+// A newer document of a NIP renames the company; the older document keeps
+// the name it was stored with, in the list as in its export.
+TEST(CliDocuments, AnOlderDocumentKeepsItsOwnNameAfterANewerStore) {
+    TestHome home(TestHome::Db::Upgraded);
+    QTemporaryDir dir;
+    const QString older = dir.filePath("stary.xml"), newer = dir.filePath("nowy.xml");
+    writeText(older, readText(fixture("v3-a.xml")));
+    writeText(newer, readText(fixture("v3-a.xml"))
+                         .replace("Hurtownia Łącz &amp; Syn Sp. z o.o.", "Łącz i Synowie S.A.")
+                         .replace("2018-01-31", "2018-02-28")
+                         .replace("2018-01-", "2018-02-"));
+    QString out, err;
+    for (const QString &f : {older, newer})
+        ASSERT_EQ(home.runCli({"store", f}, &out, &err), 0) << err.toStdString();
+    ASSERT_EQ(home.runCli({"list"}, &out, &err), 0) << err.toStdString();
+    const QStringList lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << out.toStdString();
+    EXPECT_EQ(lines[0].split('\t').value(2), QString::fromUtf8("Hurtownia Łącz & Syn Sp. z o.o."))
+        << out.toStdString();
+    EXPECT_EQ(lines[1].split('\t').value(2), QString::fromUtf8("Łącz i Synowie S.A."));
+    const QString exported = dir.filePath("eksport.xml");
+    ASSERT_EQ(home.runCli({"export", lines[0].split('\t').value(0), exported}, &out, &err), 0);
+    EXPECT_TRUE(readText(exported).contains("Hurtownia Łącz &amp; Syn Sp. z o.o."));
+}

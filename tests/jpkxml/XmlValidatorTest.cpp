@@ -68,11 +68,9 @@ TEST(XmlValidator, ListReportLines) {
     EXPECT_EQ(out[1], QStringLiteral("Plik: \"good.xml\""));
     EXPECT_EQ(out[2], QStringLiteral("2. ╳ Niepoprawny JPK"));
     EXPECT_EQ(out[3], QStringLiteral("Plik: \"bad.xml\""));
-    // In Polish with the line, the element and the value, then libxml2's words.
-    EXPECT_TRUE(out[4].startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\nLinia 1, element Kwota: "
-                                                 "wartość „1.505” ma więcej cyfr po kropce niż dozwolone 2. "
-                                                 "Szczegóły: Element '{urn:test:main}Kwota'")))
-        << out[4].toStdString();
+    // In Polish with the line, the element and the value, and nothing more.
+    EXPECT_EQ(out[4], QStringLiteral("JPK niezgodny ze schematem XSD\r\nLinia 1, element Kwota: "
+                                     "wartość „1.505” ma więcej cyfr po kropce niż dozwolone 2\r\n"));
     EXPECT_TRUE(out[4].endsWith(QStringLiteral("\r\n")));
     EXPECT_EQ(out[5], QStringLiteral("3. ╳ Niepoprawny JPK"));
     EXPECT_TRUE(out[7].startsWith(QStringLiteral("Błędna struktura XML\r\nZnacznik zamykający nie pasuje do "
@@ -135,9 +133,7 @@ TEST(XmlValidator, RootNamespaceWithoutSchemaFails) {
         v.parseXML(empty.file(QStringLiteral("a.xml"), doc(QStringLiteral("<Kwota>1</Kwota>"))), msg));
     EXPECT_EQ(msg,
               QStringLiteral("JPK niezgodny ze schematem XSD\r\nelement Doc: element główny nie należy do "
-                             "żadnego znanego schematu (sprawdź przestrzeń nazw pliku). Szczegóły: Element "
-                             "'{urn:test:main}Doc': No matching global declaration available for the "
-                             "validation root.\r\n"));
+                             "żadnego znanego schematu (sprawdź przestrzeń nazw pliku: urn:test:main)\r\n"));
 }
 
 TEST(XmlValidator, LaterSchemaOfANamespaceReplacesEarlier) {
@@ -227,4 +223,72 @@ TEST(XmlValidator, FilesCheckedAheadReportAsIfCheckedInTurn) {
     EXPECT_FALSE(ahead.parseXML(QStringList{files[3]}, changed, 4));
     EXPECT_TRUE(changed.join(QString()).contains(QStringLiteral("„1.505”")))
         << changed.join(QLatin1Char('\n')).toStdString();
+}
+
+// The schema's refusals in Polish sentences naming the line, the element
+// and the value: what a value must look like, never the schema's pattern,
+// and none of libxml2's English.
+TEST(XmlValidator, SchemaRefusalsInPolishWithoutPatterns) {
+    const char *schema = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:test:main" xmlns="urn:test:main"
+           elementFormDefault="qualified">
+  <xs:element name="Doc"><xs:complexType><xs:sequence>
+    <xs:element name="NIP" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:pattern value="[1-9]((\d[1-9])|([1-9]\d))\d{7}"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="KodPocztowy" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:pattern value="\d{5}"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="Email" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:pattern value="(.)+@(.)+"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="KodKraju" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:pattern value="[A-OQ-Z][A-Z]"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="Inny" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:pattern value="[a-z]+_[0-9]+"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="Cel" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:enumeration value="1"/><xs:enumeration value="2"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="Nazwa" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:maxLength value="5"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="Kod" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
+      <xs:length value="4"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="Miesiac" minOccurs="0"><xs:simpleType><xs:restriction base="xs:int">
+      <xs:minInclusive value="1"/><xs:maxInclusive value="12"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="Kwota" minOccurs="0"><xs:simpleType><xs:restriction base="xs:decimal">
+      <xs:minExclusive value="0"/></xs:restriction></xs:simpleType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+)";
+    struct Case {
+        QString element;
+        QString value;
+        QString sentence; // follows "Linia 1, element <element>: "
+    };
+    const QList<Case> cases{
+        {"NIP", "12345", "wartość „12345” nie ma wymaganej postaci: 10 cyfr numeru NIP, bez kresek i spacji"},
+        {"KodPocztowy", "00-950", "wartość „00-950” nie ma wymaganej postaci: 5 cyfr, bez kresek i spacji"},
+        {"Email", "biuro.example.pl",
+         "wartość „biuro.example.pl” nie ma wymaganej postaci: adres e-mail "
+         "(nazwa@domena)"},
+        {"KodKraju", "PL",
+         "wartość „PL” nie ma wymaganej postaci: dwuliterowy kod kraju, a nie każdy kod jest "
+         "tu dozwolony"},
+        {"Inny", "x", "wartość „x” nie ma wymaganej postaci"},
+        {"Cel", "7", "wartość „7” nie należy do dozwolonych wartości (dozwolone: 1, 2)"},
+        {"Nazwa", "Kowalski", "tekst jest za długi: ma 8 znaków, dozwolone najwyżej 5"},
+        {"Kod", "12", "tekst ma 2 znaki, wymagane dokładnie 4"},
+        {"Miesiac", "13", "wartość „13” jest większa niż największa dozwolona (12)"},
+        {"Miesiac", "0", "wartość „0” jest mniejsza niż najmniejsza dozwolona (1)"},
+        {"Kwota", "0", "wartość „0” musi być większa niż 0"},
+    };
+    Folder f(false);
+    writeText(f.xsd() + QStringLiteral("main.xsd"), QString::fromUtf8(schema));
+    TXmlValidator v(f.xsd());
+    for (const Case &c : cases) {
+        const QString file =
+            f.file(QStringLiteral("c.xml"), doc(QStringLiteral("<%1>%2</%1>").arg(c.element, c.value)));
+        QString msg;
+        EXPECT_FALSE(v.parseXML(file, msg)) << c.element.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("Linia 1, element %1: %2").arg(c.element, c.sentence)))
+            << msg.toStdString();
+        for (const char *english : {"facet", "pattern", "\\d", "[", "value", "Element '", "Szczegóły"})
+            EXPECT_FALSE(msg.contains(QLatin1String(english))) << english << ": " << msg.toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 #include "MergeTestSupport.h"
 
 #include "merge/GroupTreeModel.h"
+#include "merge/JpkGroupKey.h"
 #include "merge/TreeViewToXML.h"
 #include "merge/XMLToTreeView.h"
 
@@ -118,37 +119,52 @@ TEST(GroupTree, GroupsCanBeRenamedFilesCannot) {
     EXPECT_EQ(g->text(), QStringLiteral("Kowalski, marzec"));
 }
 
+// The file keeps its format (the empty first "Group" included), but that
+// mark is no group: a restart brings back exactly the user's groups, names
+// and empty groups too.
 TEST(GroupTree, FileRoundTripWithTheEmptyFirstGroup) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("grupy.xml"));
     TGroupTreeModel m;
     QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/dane/styczeń & luty.xml"));
     m.AddFileToNode(g, QStringLiteral("/dane/b.xml"));
+    g->setText(QStringLiteral("Firma \"Alfa\" — 2026-03, JPK_V7M"));
+    m.AddGroup(QStringLiteral("Pusta grupa"));
     ASSERT_TRUE(TTreeViewToXML(&m).SaveToFile(file));
     EXPECT_EQ(readBytes(file), QByteArray("<TreeView>\r\n"
                                           "<Group Value=\"Grupa JPK\"/>\r\n"
-                                          "<Group Value=\"Grupa JPK\">\r\n"
+                                          "<Group Value=\"Firma &quot;Alfa&quot; — 2026-03, JPK_V7M\">\r\n"
                                           "\t<Item Value=\"/dane/styczeń &amp; luty.xml\"/>\r\n"
                                           "\t<Item Value=\"/dane/b.xml\"/>\r\n"
                                           "</Group>\r\n"
+                                          "\t<Item Value=\"Pusta grupa\"/>\r\n"
                                           "</TreeView>"));
 
-    TGroupTreeModel back;
-    back.AddGroup(QStringLiteral("was here"));
-    ASSERT_TRUE(TXMLToTreeView().XMLToTree(&back, file));
-    ASSERT_EQ(topTexts(back), (QStringList{"Grupa JPK", "Grupa JPK"}));
-    EXPECT_EQ(back.item(0)->rowCount(), 0);
-    EXPECT_EQ(TGroupTreeModel::filesOf(back.item(1)),
-              (QStringList{"/dane/styczeń & luty.xml", "/dane/b.xml"}));
-    EXPECT_EQ(back.item(1)->child(0)->data(TGroupTreeModel::ImageIndexRole).toInt(), 4);
+    // Every restart reads and writes the file again: no empty group comes
+    // and no group goes.
+    for (int restart = 1; restart <= 3; ++restart) {
+        TGroupTreeModel back;
+        back.AddGroup(QStringLiteral("was here"));
+        ASSERT_TRUE(TXMLToTreeView().XMLToTree(&back, file));
+        ASSERT_EQ(topTexts(back), (QStringList{"Firma \"Alfa\" — 2026-03, JPK_V7M", "Pusta grupa"}))
+            << restart;
+        EXPECT_EQ(TGroupTreeModel::filesOf(back.item(0)),
+                  (QStringList{"/dane/styczeń & luty.xml", "/dane/b.xml"}));
+        EXPECT_EQ(back.item(0)->child(0)->data(TGroupTreeModel::ImageIndexRole).toInt(), 4);
+        EXPECT_EQ(back.item(1)->rowCount(), 0);
+        ASSERT_TRUE(TTreeViewToXML(&back).SaveToFile(file));
+    }
 
-    // Saved again, the empty first group is an Item and no second one appears.
-    ASSERT_TRUE(TTreeViewToXML(&back).SaveToFile(file));
-    EXPECT_TRUE(readBytes(file).startsWith(
-        "<TreeView>\r\n\t<Item Value=\"Grupa JPK\"/>\r\n<Group Value=\"Grupa JPK\">"));
+    // A first group without files is written as an Item, without the mark.
+    TGroupTreeModel empty;
+    empty.AddGroup();
+    empty.AddFileToNode(empty.AddGroup(QStringLiteral("B")), QStringLiteral("/d/x.xml"));
+    ASSERT_TRUE(TTreeViewToXML(&empty).SaveToFile(file));
+    EXPECT_TRUE(
+        readBytes(file).startsWith("<TreeView>\r\n\t<Item Value=\"Grupa JPK\"/>\r\n<Group Value=\"B\">"));
     TGroupTreeModel again;
     ASSERT_TRUE(TXMLToTreeView().XMLToTree(&again, file));
-    EXPECT_EQ(again.rowCount(), 2);
+    EXPECT_EQ(topTexts(again), (QStringList{"Grupa JPK", "B"}));
 }
 
 TEST(GroupTree, BrokenFileLeavesTheTreeAlone) {
@@ -181,12 +197,12 @@ TEST(GroupTree, EveryChangeIsSavedAtOnce) {
     };
     QStandardItem *g = m.AddFileToNode(nullptr, QStringLiteral("/d/a.xml"));
     m.AddFileToNode(g, QStringLiteral("/d/b.xml"));
-    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Grupa JPK:/d/a.xml,/d/b.xml"}));
+    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:/d/a.xml,/d/b.xml"}));
     m.setData(g->index(), QStringLiteral("Kowalski, marzec")); // as the tree's editor renames
-    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/a.xml,/d/b.xml"}));
+    EXPECT_EQ(onDisk(), (QStringList{"Kowalski, marzec:/d/a.xml,/d/b.xml"}));
     m.AddGroup();
     g->removeRow(0);
-    EXPECT_EQ(onDisk(), (QStringList{"Grupa JPK:", "Kowalski, marzec:/d/b.xml", "Grupa JPK:"}));
+    EXPECT_EQ(onDisk(), (QStringList{"Kowalski, marzec:/d/b.xml", "Grupa JPK:"}));
 
     QFile::remove(file);
     m.setState(g->child(0), TGroupTreeModel::nsIncorrect);
@@ -195,4 +211,75 @@ TEST(GroupTree, EveryChangeIsSavedAtOnce) {
     m.removeRows(0, m.rowCount());
     EXPECT_EQ(onDisk(), QStringList{});
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// What puts a file into a group, from its header: the name the group gets,
+// a key equal only where the header check's basic fields are, and the
+// reason a header fits no group.
+TEST(GroupTree, TheHeaderGivesTheGroupsKeyAndName) {
+    const QStringList vat3{"KodFormularza=JPK_VAT",
+                           "kodSystemowy=JPK_VAT (3)",
+                           "wersjaSchemy=1-1",
+                           "WariantFormularza=3",
+                           "CelZlozenia=0",
+                           "DataOd=2018-02-01",
+                           "DataDo=2018-02-28",
+                           "NIP=5261040828",
+                           "PelnaNazwa=Alfa  Sp. z o.o."};
+    const QStringList v7{"KodFormularza=JPK_VAT",
+                         "kodSystemowy=JPK_V7M (2)",
+                         "wersjaSchemy=1-2E",
+                         "WariantFormularza=2",
+                         "CelZlozenia=2",
+                         "Rok=2021",
+                         "Miesiac=3",
+                         "OsobaFizyczna=",
+                         "NIP=5261040828",
+                         "ImiePierwsze=Jan",
+                         "Nazwisko=Kowalski"};
+    auto with = [](QStringList dump, const QString &line) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        for (QString &l : dump)
+            if (l.section(QLatin1Char('='), 0, 0) == name)
+                l = line;
+        if (!dump.contains(line))
+            dump << line;
+        return dump;
+    };
+    struct Case {
+        QStringList dump;
+        QString name;   // empty: fits no group
+        QString reason; // part of the reason
+    };
+    const QList<Case> cases{
+        {vat3, "Alfa Sp. z o.o. — 2018-02, JPK_VAT", {}},
+        {with(vat3, "CelZlozenia=2"), "Alfa Sp. z o.o. — 2018-02, JPK_VAT, korekta nr 2", {}},
+        {with(vat3, "DataDo=2018-03-31"), "Alfa Sp. z o.o. — 2018-02 – 2018-03, JPK_VAT", {}},
+        {v7, "Jan Kowalski — 2021-03, JPK_V7M, korekta", {}},
+        {with(vat3, "PelnaNazwa=" + QString(70, QLatin1Char('x'))),
+         QString(59, QLatin1Char('x')) + "… — 2018-02, JPK_VAT",
+         {}},
+        {with(vat3, "NIP="), {}, "brak numeru NIP"},
+        {with(vat3, "DataOd=luty"), {}, "nieprawidłowy okres"},
+        {with(vat3, "WariantFormularza=9"), {}, "nieznany formularz"},
+        {QStringList{"Faktura=1"}, {}, "to nie jest plik JPK"},
+    };
+    for (const Case &c : cases) {
+        const TJpkGroupKey k = TJpkGroupKey::ofHeader(c.dump);
+        EXPECT_EQ(k.name, c.name) << c.dump.join(u',').toStdString();
+        EXPECT_EQ(k.fits(), !c.name.isEmpty());
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(k.reason.contains(c.reason)) << k.reason.toStdString();
+        }
+    }
+    // The same client and period share a key whatever differs beside the
+    // basic fields; the purpose of the filing or another form does not.
+    const QString key = TJpkGroupKey::ofHeader(vat3).key;
+    EXPECT_EQ(TJpkGroupKey::ofHeader(with(vat3, "PelnaNazwa=Alfa (nowa nazwa)")).key, key);
+    EXPECT_EQ(TJpkGroupKey::ofHeader(with(vat3, "DataOd=2018-02-15")).key, key);
+    EXPECT_NE(TJpkGroupKey::ofHeader(with(vat3, "CelZlozenia=1")).key, key);
+    EXPECT_NE(TJpkGroupKey::ofHeader(with(vat3, "NIP=7010002137")).key, key);
+    QStringList company = v7;
+    company.replaceInStrings(QStringLiteral("OsobaFizyczna="), QStringLiteral("OsobaNiefizyczna="));
+    EXPECT_NE(TJpkGroupKey::ofHeader(company).key, TJpkGroupKey::ofHeader(v7).key);
 }

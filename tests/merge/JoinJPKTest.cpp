@@ -48,7 +48,7 @@ using namespace mergetest;
 
 namespace {
 const QString QuestionOneFile =
-    QStringLiteral("”Scalasz” pojedynczy plik JPK.\r\nCzy chcesz go przekazać do Wysyłki?");
+    QStringLiteral("„Scalasz” pojedynczy plik JPK.\r\nCzy chcesz go przekazać do Wysyłki?");
 const QString QuestionDone = QStringLiteral("Scalenie wykonano pomyślnie.\r\nCzy chcesz przejść do Wysyłki?");
 
 TRitchEditMessages *messages(const TJoinJPK &v) {
@@ -185,14 +185,19 @@ TEST_F(JoinView, DropRules) {
     drop(tree->viewport(), {a, c}, tree->visualRect(group(0)->child(0)->index()).center());
     ASSERT_TRUE(waitIdle(*view));
     EXPECT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b, c}));
-    // Below the nodes: a new group, which takes the file once more.
-    drop(tree->viewport(), {a}, QPoint(5, tree->viewport()->height() - 3));
+    // Below the nodes: the file of the same taxpayer and period goes to its
+    // group, another taxpayer's to a new group.
+    const QString n =
+        v3(QStringLiteral("n.xml"), {{QStringLiteral("5261040828"), QStringLiteral("7010002137")}});
+    drop(tree->viewport(), {a, n}, QPoint(5, tree->viewport()->height() - 3));
     ASSERT_TRUE(waitIdle(*view));
     ASSERT_EQ(model()->rowCount(), 2);
-    EXPECT_EQ(TGroupTreeModel::filesOf(group(1)), QStringList{a});
+    EXPECT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b, c}));
+    EXPECT_EQ(TGroupTreeModel::filesOf(group(1)), QStringList{n});
 
-    // A node dragged within the tree moves to the group under the pointer;
-    // where the group has it already, it stays where it was.
+    // A node dragged within the tree moves to the group under the pointer,
+    // as the user puts it; where the group has it already, it stays where
+    // it was.
     auto nodeDrop = [&](QStandardItem *node, QStandardItem *target) {
         std::unique_ptr<QMimeData> mime(model()->mimeData({node->index()}));
         tree->onDrop(TGroupDrop{mime.get(), tree, target});
@@ -200,9 +205,9 @@ TEST_F(JoinView, DropRules) {
     };
     nodeDrop(group(0)->child(2), group(1)); // c moves
     EXPECT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b}));
-    EXPECT_EQ(TGroupTreeModel::filesOf(group(1)), (QStringList{a, c}));
-    nodeDrop(group(0)->child(0), group(1)); // a is there already
-    EXPECT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, b}));
+    EXPECT_EQ(TGroupTreeModel::filesOf(group(1)), (QStringList{n, c}));
+    nodeDrop(group(1)->child(1), group(1)->child(0)); // c is there already
+    EXPECT_EQ(TGroupTreeModel::filesOf(group(1)), (QStringList{n, c}));
 
     // A node dropped on the bin goes without a question.
     std::unique_ptr<QMimeData> mime(model()->mimeData({group(1)->index()}));
@@ -213,9 +218,14 @@ TEST_F(JoinView, DropRules) {
 
 TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
     const QString a = v3(QStringLiteral("a.xml"));
-    const QString gone = dir.filePath(QStringLiteral("gone.xml"));
+    const QString gone = v3(QStringLiteral("gone.xml"));
     add({a, gone});
     ASSERT_EQ(model()->rowCount(), 1);
+    // A file gone from the disk since it was added.
+    ASSERT_TRUE(QFile::remove(gone));
+    pick(group(0));
+    view->sprawdzClick();
+    ASSERT_TRUE(waitIdle(*view));
     QStandardItem *missing = group(0)->child(1);
     EXPECT_EQ(TGroupTreeModel::state(missing), TGroupTreeModel::nsMissing);
     EXPECT_TRUE(model()->data(missing->index(), Qt::FontRole).value<QFont>().italic());
@@ -226,17 +236,19 @@ TEST_F(JoinView, GroupsSurviveClosingAndMissingFilesShowGreyAndIncorrect) {
 
     view->close();
     const QByteArray saved = readBytes(home.file(QStringLiteral("ini/grupy.xml")));
-    EXPECT_TRUE(saved.startsWith(
-        "<TreeView>\r\n<Group Value=\"Grupa JPK\"/>\r\n<Group Value=\"Grupa JPK\">\r\n\t<Item"));
+    EXPECT_TRUE(
+        saved.startsWith("<TreeView>\r\n<Group Value=\"Grupa JPK\"/>\r\n<Group Value=\"Firma Testowa Sp. z "
+                         "o.o. — 2018-02, JPK_VAT\">\r\n\t<Item"))
+        << saved.toStdString();
     view.reset();
 
     TJoinJPK again(paths, dm);
     auto *againTree = child<TGroupTreeView>(&again, QStringLiteral("TreeView1"));
     TGroupTreeModel *loaded = againTree->groupModel();
-    ASSERT_EQ(loaded->rowCount(), 2);
-    EXPECT_EQ(loaded->item(0)->rowCount(), 0);
-    EXPECT_EQ(TGroupTreeModel::filesOf(loaded->item(1)), (QStringList{a, gone}));
-    EXPECT_TRUE(againTree->isExpanded(loaded->item(1)->index()));
+    // The group and nothing else: no empty "Grupa JPK" in front of it.
+    ASSERT_EQ(loaded->rowCount(), 1);
+    EXPECT_EQ(TGroupTreeModel::filesOf(loaded->item(0)), (QStringList{a, gone}));
+    EXPECT_TRUE(againTree->isExpanded(loaded->item(0)->index()));
     EXPECT_FALSE(again.isBusy()); // loading checks nothing
 
     // A file that is not well-formed is not loaded (and is replaced on closing).
@@ -309,11 +321,19 @@ TEST_F(JoinView, RefusalsAndFailuresLeaveTheGroupAndTheFiles) {
     join();
     EXPECT_TRUE(logHas(*view, QStringLiteral("╳  Wybierz grupę z plikami JPK do scalenia")));
 
-    // Different taxpayers: the header check's lines, nothing asked or stored.
+    // Different taxpayers put in one group by hand: the header check's
+    // lines, nothing asked or stored.
     const QString a = v3(QStringLiteral("a.xml"));
     const QString n =
         v3(QStringLiteral("n.xml"), {{QStringLiteral("5261040828"), QStringLiteral("7010002137")}});
     add({a, n});
+    ASSERT_EQ(model()->rowCount(), 2);
+    {
+        std::unique_ptr<QMimeData> mime(model()->mimeData({group(1)->child(0)->index()}));
+        tree()->onDrop(TGroupDrop{mime.get(), tree(), group(0)});
+    }
+    ASSERT_EQ(TGroupTreeModel::filesOf(group(0)), (QStringList{a, n}));
+    pick(group(0));
     join();
     EXPECT_TRUE(logHas(*view, QStringLiteral("Niezgodne podstawowe atrybuty w nagłówkach plików JPK")));
     EXPECT_TRUE(stored.isEmpty());
@@ -537,13 +557,18 @@ TEST_F(JoinView, StaleStateClickAFileAddAGroupRenameIt) {
     EXPECT_EQ(messages(*view)->lines(), groupLog);
     EXPECT_EQ(TGroupTreeModel::state(group(0)), TGroupTreeModel::nsCorrect);
 
-    // Another group's file clicked: its own lines replace the verdict.
-    const QString c = v3(QStringLiteral("c.xml"));
+    // Another group's file clicked: its own lines replace the verdict. The
+    // new empty group takes the file of another taxpayer, and its name.
+    const QString c =
+        v3(QStringLiteral("c.xml"), {{QStringLiteral("5261040828"), QStringLiteral("7010002137")}});
     view->dodajGrupeClick();
     EXPECT_TRUE(nodes->isHidden());
     EXPECT_FALSE(messages(*view)->isMessageWindowVisible());
     ASSERT_EQ(model()->rowCount(), 2);
     add({c});
+    ASSERT_EQ(model()->rowCount(), 2);
+    EXPECT_EQ(TGroupTreeModel::filesOf(group(1)), QStringList{c});
+    EXPECT_EQ(group(1)->text(), QStringLiteral("Firma Testowa Sp. z o.o. — 2018-02, JPK_VAT"));
     EXPECT_TRUE(logHas(*view, QStringLiteral("Grupa poprawna"))); // the new group's verdict
     pick(group(0)->child(0));
     EXPECT_FALSE(logHas(*view, QStringLiteral("Grupa poprawna")));

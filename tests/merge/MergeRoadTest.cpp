@@ -126,7 +126,7 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
     EXPECT_TRUE(inPause);
     EXPECT_TRUE(groupDuringPause);
     EXPECT_TRUE(lineDuringPause);
-    EXPECT_EQ(pauseText, QStringLiteral("Grupa zostanie usunięta za 1 s"));
+    EXPECT_EQ(pauseText, QStringLiteral("Grupa zostanie usunięta za 1 s (Enter lub Esc: od razu)"));
     // The end of the log names the stored document; the work line is gone.
     const QString log = pauseLog.join(QLatin1Char('\n'));
     EXPECT_FALSE(log.contains(QStringLiteral("Operacja w toku"))) << log.toStdString();
@@ -184,4 +184,14 @@ TEST(MergeRoad, TwoRealFilesFromAddingToTheSendTab) {
                               .arg(id)});
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM JPKDOKUMENTY WHERE ID >= ?"), id).toInt(), 1);
+    // The user's answer, not a failure: no red line, no message, no name
+    // of the program's work file.
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logHas(*view, QStringLiteral("Dokumentu nie zapisano ponownie")))
+        << view->messageBox()->lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(logHas(*view, QStringLiteral("nie powiodło się")));
+    EXPECT_FALSE(logHas(*view, QFileInfo(view->joinFile()).fileName()));
+    for (int line = 0; line < view->messageBox()->lines().size(); ++line)
+        EXPECT_FALSE(view->messageBox()->lineBold(line) &&
+                     view->messageBox()->lines()[line].contains(QStringLiteral("ponownie")));
 }

@@ -110,16 +110,19 @@ TEST_F(Preview, PrintingNarrowedRangeSendsItsPageList) {
     EXPECT_EQ(dialogs.printRanges.value(0), qMakePair(1, 5));
 }
 
-TEST_F(Preview, PdfGoesIntoTheProgramFolderAndOpens) {
-    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("PDF")));
-    const QString file = home.filePath(QStringLiteral("PDF/Raport testowy.pdf"));
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("stary plik");
-    }
+// "PDF" asks where and under what name, offering the report's name in the
+// folder "PDF" beside the program, then the folder used last; a name
+// without ".pdf" gets it; "Anuluj" writes nothing.
+TEST_F(Preview, PdfGoesWhereTheUserSaysAndOpens) {
+    QTemporaryDir user;
+    const QString chosen = user.filePath(QStringLiteral("UPO marzec"));
+    dialogs.saveNames = {chosen};
     QTest::mouseClick(w.btnPDF(), Qt::LeftButton);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dialogs.saveOffered.size(), 1);
+    EXPECT_EQ(dialogs.saveOffered[0], home.filePath(QStringLiteral("PDF/Raport testowy.pdf")));
+    EXPECT_EQ(dialogs.captions.last(), QStringLiteral("Zapisz wydruk jako plik PDF"));
+    const QString file = chosen + QStringLiteral(".pdf");
     EXPECT_EQ(dialogs.openedDocuments, QStringList{file});
     QFile pdf(file);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -128,8 +131,15 @@ TEST_F(Preview, PdfGoesIntoTheProgramFolderAndOpens) {
         EXPECT_EQ(pdfPages(file), 5);
     }
 
+    // The next time the folder used last is offered; cancelled, nothing.
+    QTest::mouseClick(w.btnPDF(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.saveOffered.size(), 2);
+    EXPECT_EQ(dialogs.saveOffered[1], user.filePath(QStringLiteral("Raport testowy.pdf")));
+    EXPECT_EQ(dialogs.openedDocuments.size(), 1);
+
     // No viewer at hand: the message says where the file is.
     dialogs.documentOpens = false;
+    dialogs.saveNames = {file};
     QTest::mouseClick(w.btnPDF(), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains(file)) << dialogs.messages[0].toStdString();
@@ -137,7 +147,9 @@ TEST_F(Preview, PdfGoesIntoTheProgramFolderAndOpens) {
         << dialogs.messages[0].toStdString();
 }
 
-TEST_F(Preview, PdfFallsBackToTheDocumentsFolderWhenTheProgramFolderRefuses) {
+// Where the program's folder takes no "PDF" folder, the user's documents
+// are offered; a folder that cannot be written says so.
+TEST_F(Preview, PdfOffersTheDocumentsFolderWhenTheProgramFolderRefuses) {
     // A file named PDF where the folder should be.
     QFile blocker(home.filePath(QStringLiteral("PDF")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -146,6 +158,7 @@ TEST_F(Preview, PdfFallsBackToTheDocumentsFolderWhenTheProgramFolderRefuses) {
     const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", user.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", user.filePath(QStringLiteral("config")).toUtf8());
+    dialogs.saveNames = {home.filePath(QStringLiteral("PDF/x.pdf"))}; // inside the file: cannot be written
     QTest::mouseClick(w.btnPDF(), Qt::LeftButton);
     qputenv("HOME", oldHome);
     if (oldConfig.isEmpty())
@@ -153,10 +166,10 @@ TEST_F(Preview, PdfFallsBackToTheDocumentsFolderWhenTheProgramFolderRefuses) {
     else
         qputenv("XDG_CONFIG_HOME", oldConfig);
 
-    const QString file = user.filePath(QStringLiteral("Documents/Raport testowy.pdf"));
-    EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(dialogs.openedDocuments, QStringList{file});
+    ASSERT_EQ(dialogs.saveOffered.size(), 1);
+    EXPECT_EQ(dialogs.saveOffered[0], user.filePath(QStringLiteral("Documents/Raport testowy.pdf")));
+    EXPECT_TRUE(dialogs.openedDocuments.isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].endsWith(file)) << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(dialogs.messages[0].isEmpty());
 }
 } // namespace

@@ -11,9 +11,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -306,6 +309,82 @@ TEST_F(MainWindow, CloseButtonAsksFirst) {
     dialogs.answers = {true};
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
+}
+
+// The close button asks what the send view says while it sends.
+TEST_F(MainWindow, CloseButtonAsksTheSendViewsQuestionDuringASend) {
+    TViewFactory views = counts.factory();
+    QString sending = QStringLiteral("Trwa wysyłanie dokumentów (2 z 5).");
+    views.closeQuestion = [&](QWidget *sendView) {
+        EXPECT_NE(sendView, nullptr);
+        return sending;
+    };
+    TfrmMain w(views);
+    ASSERT_TRUE(w.FormCreate(true, true));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TPictureLabel *close = w.picture(QStringLiteral("imgClose"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    sending.clear(); // the send is over
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(dialogs.questions,
+              (QStringList{QStringLiteral("Trwa wysyłanie dokumentów (2 z 5)."), Consts::MsgCloseProgram}));
+}
+
+// The window's place and size, and whether it was maximised, come back at
+// the next start, fitted to the screen.
+TEST_F(MainWindow, PlaceSizeAndMaximisedStateAreKept) {
+    TestHome home;
+    TPathInit paths(home.path());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect wanted(room.left() + 10, room.top() + 20, 1030, 710);
+    const QString file = home.file(QStringLiteral("ini/Okno.ini"));
+    {
+        TfrmMain w(counts.factory());
+        ASSERT_TRUE(w.FormCreate(true, true));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.setGeometry(wanted);
+        w.close();
+    }
+    {
+        const QSettings saved(file, QSettings::IniFormat);
+        EXPECT_EQ(QRect(saved.value("Okno/Lewo").toInt(), saved.value("Okno/Gora").toInt(),
+                        saved.value("Okno/Szerokosc").toInt(), saved.value("Okno/Wysokosc").toInt()),
+                  wanted);
+        TfrmMain w(counts.factory());
+        // Exactly where it was, where the screen has room for it (the
+        // test's screen may be smaller than the window's minimum).
+        if (room.contains(wanted)) {
+            EXPECT_EQ(w.geometry(), wanted);
+        } else {
+            EXPECT_TRUE(room.contains(w.geometry().topLeft()));
+            EXPECT_EQ(w.size(), w.minimumSize().expandedTo(wanted.size().boundedTo(room.size())));
+        }
+        EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+        ASSERT_TRUE(w.FormCreate(true, true));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.ustawWorkArea(); // maximised
+        ASSERT_TRUE(w.windowState() & Qt::WindowMaximized);
+        w.close();
+    }
+    {
+        TfrmMain w(counts.factory());
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    }
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("Okno/Zmaksymalizowane").toInt(), 1);
+    // A size the screen no longer has: fitted, never below the minimum.
+    QSettings s(file, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Okno/Szerokosc"), room.width() + 500);
+    s.setValue(QStringLiteral("Okno/Wysokosc"), 100);
+    s.setValue(QStringLiteral("Okno/Lewo"), room.right() + 2000);
+    s.setValue(QStringLiteral("Okno/Zmaksymalizowane"), 0);
+    s.sync();
+    TfrmMain w(counts.factory());
+    EXPECT_TRUE(room.contains(w.geometry().topLeft())) << w.geometry().x();
+    EXPECT_LE(w.width(), qMax(room.width(), 1024));
+    EXPECT_GE(w.height(), 700);
 }
 
 TEST_F(MainWindow, CompactionStartsTheCompactorWithOneArgument) {

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,23 @@ TEST(MessageLog, LongExplanationWrapsAtEightyColumns) {
         rejoined += l.mid(9) + QLatin1Char(' ');
     }
     EXPECT_EQ(rejoined.simplified(), text.simplified());
+}
+
+// What the column rule leaves whole (a path in quotes, a verdict line)
+// breaks at the panel's edge: nothing runs out of sight.
+TEST(MessageLog, LongNamesStayInSight) {
+    TRitchEditMessages log;
+    log.resize(420, 200);
+    log.show();
+    const QString path = QStringLiteral("/home/ksiegowa/Klienci/Przedsiebiorstwo_Handlowo_Uslugowe_Cma/"
+                                        "JPK_V7M_2026-03_korekta.xml");
+    log.WriteMessageBox(QStringList{QStringLiteral("Nie zapisano pliku JPK \"%1\" w bazie danych").arg(path)},
+                        false);
+    log.WriteMessageBoldOK(Consts::MarkOK + QStringLiteral(" Scalony plik zapisano: ") + path, false);
+    QTextEdit *text = log.RichEdit1();
+    EXPECT_LE(text->document()->idealWidth(), text->viewport()->width() + 1);
+    EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(log.lines().join(QLatin1Char(' ')).contains(path)); // whole in its line, broken for the eye
 }
 
 TEST(MessageLog, WrapNeverBreaksInsideQuotes) {

@@ -38,7 +38,9 @@ struct Views {
             connectionOnOtherThread |= dm.thread() != QThread::currentThread() || !dm.Connection().isOpen();
             return new QWidget(parent);
         };
-        return {view, view, view, {}, {}};
+        TViewFactory views;
+        views.JoinJPK = views.Wysylka = views.FirmyBrow = view;
+        return views;
     }
     TProgramStart::TModuleLoader loader() {
         return [this] {

@@ -74,3 +74,24 @@ TEST(WorkProgress, BusyStateGuardsTheCommandsAndPutsOffAClose) {
     EXPECT_FALSE(progress->closeAfterWork(&later, [&] { ++stops; }));
     EXPECT_EQ(stops, 1);
 }
+
+// A text too long for the line keeps its start, which says what is done;
+// a file's name gives way first.
+TEST(WorkProgress, ALongTextKeepsItsStart) {
+    const QFontMetrics fm(QApplication::font());
+    const QString text =
+        QStringLiteral("Scalanie grupy 3 z 20: Przedsiębiorstwo Handlowo-Usługowe „Ćma” — 2026-03");
+    const int width = fm.horizontalAdvance(QStringLiteral("Scalanie grupy 3 z 20: Przedsiębiorstwo"));
+    const QString shown = TWorkProgress::elided(text, fm, width);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Scalanie grupy 3 z 20: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("03"))) << shown.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(shown), width);
+    // No file's name: the end goes.
+    const QString plain = QStringLiteral("Scalanie, sprawdzanie nagłówków grupy");
+    const QString cut =
+        TWorkProgress::elided(plain, fm, fm.horizontalAdvance(QStringLiteral("Scalanie, spraw")));
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Scalanie"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("…")));
+    EXPECT_EQ(TWorkProgress::elided(plain, fm, 2000), plain);
+}

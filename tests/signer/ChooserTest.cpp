@@ -82,6 +82,37 @@ TEST_F(ChooserTest, ListsTheStoreMarksExpiredOnesAndChecksThePassword) {
     EXPECT_EQ(again.chosen()->info.thumbprint, testcerts::sha1Thumbprint(expired.get()));
 }
 
+// A certificate kept outside the store folder is taken from its file; a
+// file that holds none says so and the dialog stays open.
+TEST_F(ChooserTest, ACertificateFileOutsideTheFolderCanBeChosen) {
+    const auto &k = TTestKeys::get();
+    const QString elsewhere = folder(QStringLiteral("Pendrive klienta"));
+    p12(elsewhere, QStringLiteral("jan.pfx"), k.signerKey.get(), k.signerCert.get(), "hasło Jana");
+    writeFile(elsewhere + QStringLiteral("lista.txt"), "to nie certyfikat");
+    const TPkcs12Source source = TPkcs12Source::folder(store);
+    TCertChooser dlg(source, store);
+    QStringList picks{elsewhere + QStringLiteral("lista.txt"), elsewhere + QStringLiteral("jan.pfx")};
+    dlg.setFilePicker([&](QWidget *) { return picks.isEmpty() ? QString() : picks.takeFirst(); });
+    dlg.show();
+    auto *list = dlg.findChild<QTreeWidget *>(QStringLiteral("certyfikaty"));
+    auto *fromFile = dlg.findChild<QPushButton *>(QStringLiteral("zPliku"));
+    ASSERT_NE(fromFile, nullptr);
+    fromFile->click();
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_TRUE(
+        dlg.findChild<QLabel *>(QStringLiteral("blad"))->text().contains(QStringLiteral("lista.txt")));
+    fromFile->click();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(2));
+    EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("jan.pfx"));
+    choose(dlg, 2, QStringLiteral("hasło Jana"));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    ASSERT_TRUE(dlg.chosen());
+    EXPECT_EQ(dlg.chosen()->info.location, elsewhere + QStringLiteral("jan.pfx"));
+    fromFile->click(); // cancelled: nothing changes
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+}
+
 TEST_F(ChooserTest, AnEmptyStoreSaysWhereToPutCertificates) {
     const QString empty = folder(QStringLiteral("Pusty magazyn"));
     const TPkcs12Source source = TPkcs12Source::folder(empty);

@@ -192,6 +192,35 @@ TEST(Upgrade, OldDatabaseGetsItsColumnsAndKeyMended) {
     EXPECT_FALSE(columnsOf(db, "JPK_V_FIRMY").isEmpty());
 }
 
+// A database whose document view predates the documents' own names gets
+// the new view; documents stored before keep their rows and show the name
+// their header keeps.
+TEST(Upgrade, TheDocumentViewComesForwardWithTheDocumentsOwnNames) {
+    TestHome home(TestHome::Db::Upgraded);
+    {
+        TestDb db(home);
+        db.exec("INSERT INTO JPKFIRMY (ID, NIP, NAZWA_SKR) VALUES (-1, '1111111111', 'Nowa nazwa')");
+        db.exec("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) SELECT -1, MAX(ID) FROM JPKFIRMY");
+        db.exec("INSERT INTO JPK_NAGLOWKI (ID_DOKUMENTU, NIP, PELNANAZWA) SELECT MAX(ID), '1111111111', "
+                "'Stara nazwa' FROM JPKDOKUMENTY");
+        db.exec("INSERT INTO JPKDOKUMENTY (ID, ID_FIRMA) SELECT -1, MAX(ID) FROM JPKFIRMY"); // no header
+        // The view as it was: without D_NAZWA_PODMIOTU.
+        db.exec("CREATE OR ALTER VIEW JPK_V_DOKUMENTY (D_ID, F_ID, F_NAZWA_SKR, F_NIP) AS SELECT d.ID, f.ID, "
+                "f.NAZWA_SKR, f.NIP FROM JPKDOKUMENTY d LEFT JOIN JPKFIRMY f ON f.ID = d.ID_FIRMA");
+    }
+    Upgraded up = upgrade(home);
+    EXPECT_TRUE(up.ok) << up.failures.join("\n").toStdString();
+    EXPECT_EQ(up.scripts, (QStringList{"view.sql", "dokumenty.sql"}));
+    TestDb db(home);
+    EXPECT_EQ(columnsOf(db, "JPK_V_DOKUMENTY").value("D_NAZWA_PODMIOTU"), "VARCHAR(240)");
+    EXPECT_EQ(
+        db.scalar("SELECT LIST(D_NAZWA_PODMIOTU, '|') FROM (SELECT D_NAZWA_PODMIOTU FROM JPK_V_DOKUMENTY "
+                  "ORDER BY D_ID)")
+            .toString(),
+        "Stara nazwa|Nowa nazwa");
+    EXPECT_TRUE(upgrade(home).scripts.isEmpty()); // once
+}
+
 TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
     TestHome home(TestHome::Db::Upgraded);
     TestDb db(home);
@@ -385,7 +414,8 @@ TEST(Upgrade, TablesAndViewsHaveExactlyTheirColumns) {
                                                                       {"D_TEST_STR", "CHAR(4)"},
                                                                       {"D_FORMULARZ", "VARCHAR(20)"},
                                                                       {"D_CEL", "VARCHAR(20)"},
-                                                                      {"D_KORYGOWANY", "INTEGER"}})
+                                                                      {"D_KORYGOWANY", "INTEGER"},
+                                                                      {"D_NAZWA_PODMIOTU", "VARCHAR(240)"}})
         vDok.insert(k, v);
     expected["JPK_V_DOKUMENTY"] = vDok;
     expected["JPK_V_NAGLOWKI"] = spec({{"ID", "INTEGER"},

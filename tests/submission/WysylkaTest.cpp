@@ -20,8 +20,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -216,6 +218,64 @@ TEST_F(WysylkaView, TheNipKeepsEveryDigitInASmallWindow) {
                 << width << " " << i.data().toString().toStdString();
         }
     }
+}
+
+// At 1024 pixels (the view 1018 wide in the main window) every title but
+// the company's reads whole, and so does the document's name with its period.
+TEST_F(WysylkaView, TitlesAndTheDocumentsNameReadWholeAt1024) {
+    TVantelDBGrid *grid = view.dbgDokumenty();
+    for (int width : {1018, 1914}) {
+        view.resize(width, 620);
+        QCoreApplication::processEvents();
+        const QFontMetrics titles = grid->horizontalHeader()->fontMetrics();
+        for (const char *field :
+             {"D_ID", "F_NIP", "D_NAZWA", "D_DATA_UTWORZENIA", "D_DATA_WYSYLKI", "D_STATUS_STR"}) {
+            const int column = grid->IndexOfColumn(field);
+            ASSERT_GE(column, 0) << field;
+            const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_EQ(titles.elidedText(title, Qt::ElideRight, grid->columnWidth(column) - 4), title)
+                << width << " " << field << " " << grid->columnWidth(column);
+        }
+        const int name = grid->IndexOfColumn("D_NAZWA");
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex i = grid->model()->index(row, name);
+            EXPECT_GE(grid->columnWidth(name), grid->fontMetrics().horizontalAdvance(i.data().toString()) + 2)
+                << width << " " << i.data().toString().toStdString();
+        }
+    }
+}
+
+// A newer document of the same NIP under a new name: the older document's
+// row keeps the name it was stored with.
+TEST_F(WysylkaView, AnOlderDocumentKeepsItsOwnNameAfterANewerStore) {
+    QTemporaryDir dir;
+    const QString renamed = dir.filePath("nowa-nazwa.xml");
+    {
+        QFile in(TestHome::fixturesDir() + "documents/v3-a.xml"), out(renamed);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(QString::fromUtf8(in.readAll())
+                      .replace("Hurtownia Łącz &amp; Syn Sp. z o.o.", "Łącz i Synowie S.A.")
+                      .replace("2018-01-31", "2018-02-28")
+                      .replace("2018-01-", "2018-02-")
+                      .toUtf8());
+    }
+    QString out, err;
+    ASSERT_EQ(home.runCli({"store", renamed}, &out, &err), 0) << err.toStdString();
+    const int third = out.trimmed().split('\n').last().trimmed().toInt();
+    view.refreshList();
+    TVantelDBGrid *grid = view.dbgDokumenty();
+    const int name = grid->IndexOfColumn("D_NAZWA_PODMIOTU");
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(grid->model()->headerData(name, Qt::Horizontal).toString(), "NAZWA FIRMY");
+    auto nameOf = [&](int id) {
+        const int idColumn = grid->IndexOfColumn("D_ID");
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, idColumn).data().toInt() == id)
+                return grid->model()->index(row, name).data().toString();
+        return QString();
+    };
+    EXPECT_EQ(nameOf(first), QString::fromUtf8("Hurtownia Łącz & Syn Sp. z o.o."));
+    EXPECT_EQ(nameOf(third), QString::fromUtf8("Łącz i Synowie S.A."));
 }
 
 TEST_F(WysylkaView, ABatchHoldingASentDocumentIsRefusedAsAWhole) {
@@ -491,11 +551,16 @@ TEST(WysylkaBatch, ACloseDuringABatchWaitsForTheDocumentInHand) {
         QTest::qWaitFor([&] { return view->progressText().startsWith("Wysyłka 1 z 3 (nr "); }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->progressText().endsWith(", etap 4/5"); }, 15000))
         << view->progressText().toStdString();
+    // The close button's question says a send is running and what a close does.
+    EXPECT_EQ(view->closeQuestion(),
+              "Trwa wysyłanie dokumentów (1 z 3).\r\nZamknięcie programu zakończy wysyłkę\r\npo bieżącym "
+              "dokumencie, pozostałe\r\nnie zostaną wysłane.\r\n\r\nNa pewno zakończyć działanie programu?");
     program.close();
     EXPECT_TRUE(program.isVisible());
     EXPECT_EQ(view->progressText(), "Zamknięcie po bieżącym dokumencie...");
     ASSERT_TRUE(waitForJob(*view));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !program.isVisible(); }));
+    EXPECT_TRUE(view->closeQuestion().isEmpty()); // nothing sent any more
 
     const QSqlDatabase db = dm.Connection();
     EXPECT_TRUE(docState(db, ids[0]).sent);

@@ -349,3 +349,34 @@ TEST(VantelButton, FontCopiesIntoStateFonts) {
     EXPECT_EQ(b.HotFontColor(), QColor(Qt::white));
     EXPECT_EQ(b.SelectedFontColor(), QColor(Qt::white));
 }
+
+// The keyboard focus shows on the program's buttons: a frame in the
+// caption's colour inside the face, whatever the face and its gradient.
+TEST(VantelButton, KeyboardFocusShowsOnAnyFace) {
+    QWidget window;
+    auto *first = new TVantelButton(QStringLiteral("Scal"), &window);
+    auto *second = new TVantelButton(QStringLiteral("Sprawdź"), &window);
+    second->move(0, 40);
+    for (TVantelButton *b : {first, second}) {
+        b->resize(88, 28);
+        b->setColorFace(QColor(70, 187, 81)); // face and gradient alike, as the program's buttons
+        b->setColorGrad(QColor(70, 187, 81));
+        b->setFontColor(Qt::white);
+    }
+    window.show();
+    window.activateWindow();
+    second->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = first->grab().toImage();
+    QTest::keyClick(second, Qt::Key_Backtab); // Shift+Tab moves the focus back to the first
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+    const QImage focused = first->grab().toImage();
+    // Along the frame's left edge (x 3) some pixels are the caption's
+    // colour now, none before.
+    int white = 0, whiteBefore = 0;
+    for (int y = 4; y < 24; ++y) {
+        white += focused.pixelColor(3, y) == QColor(Qt::white) ? 1 : 0;
+        whiteBefore += unfocused.pixelColor(3, y) == QColor(Qt::white) ? 1 : 0;
+    }
+    EXPECT_GT(white, 4);
+    EXPECT_EQ(whiteBefore, 0);
+}
