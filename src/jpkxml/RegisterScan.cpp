@@ -1,6 +1,7 @@
 #include "jpkxml/RegisterScan.h"
 
 #include <charconv>
+#include <stdexcept>
 
 namespace {
 std::string utf8(const QString &s) {
@@ -82,9 +83,29 @@ TRegisterScan::TRegisterScan(const TFormDescription &form) : form_(form) {
     purchaseParty_ = utf8(form.purchase.party);
     for (const QString &m : form.attentionMarks)
         attention_.push_back(utf8(m));
-    flagged_.assign(attention_.size(), false);
+    if (attention_.size() > 64)
+        throw std::logic_error("more than 64 attention marks in a form");
     attentionRows_[0].assign(attention_.size(), 0);
     attentionRows_[1].assign(attention_.size(), 0);
+}
+
+TRegisterScan::RowName TRegisterScan::rowName(std::string_view name) const {
+    RowName r;
+    r.saleRow = name == saleRow_;
+    r.purchaseRow = name == purchaseRow_;
+    r.amount = amountField(name);
+    r.skip = name == skipElement_;
+    r.mark = name == markElement_;
+    r.markWith = !markWith_.empty() && name == markWith_;
+    r.ksef = !ksef_.empty() && name == ksef_;
+    r.saleParty = name == saleParty_;
+    r.purchaseParty = name == purchaseParty_;
+    r.saleDocument = name == saleDocument_;
+    r.purchaseDocument = name == purchaseDocument_;
+    for (size_t i = 0; i < attention_.size(); ++i)
+        if (name == attention_[i])
+            r.attention |= std::uint64_t(1) << i;
+    return r;
 }
 
 bool TRegisterScan::item(const TXmlDumpItem &item) {
@@ -102,13 +123,14 @@ bool TRegisterScan::item(const TXmlDumpItem &item) {
     if ((where_ == Where::Control || where_ == Where::Declaration) && item.depth <= depth_)
         where_ = Where::Past;
 
-    if (name == saleRow_ || name == purchaseRow_) {
+    const RowName &n = names_.get(name, [this](std::string_view v) { return rowName(v); });
+    if (n.saleRow || n.purchaseRow) {
         where_ = Where::Row;
         depth_ = item.depth;
-        sale_ = name == saleRow_;
+        sale_ = n.saleRow;
         amounts_.clear();
         skipped_ = marked_ = markedWith_ = false;
-        flagged_.assign(attention_.size(), false);
+        flagged_ = 0;
         number_.clear();
         party_.clear();
         document_.clear();
@@ -117,28 +139,26 @@ bool TRegisterScan::item(const TXmlDumpItem &item) {
     if (where_ == Where::Row) {
         if (item.depth != depth_ + 1)
             return true;
-        if (const int n = amountField(name); n >= 0) {
+        if (n.amount >= 0) {
             if (const auto m = TMoney::parse(item.value))
-                amounts_.emplace_back(n, *m);
+                amounts_.emplace_back(n.amount, *m);
             return true;
         }
         const std::string_view value = trimmed(item.value);
-        if (sale_ && name == skipElement_ && value == skipValue_)
+        if (sale_ && n.skip && value == skipValue_)
             skipped_ = true;
-        else if (name == markElement_)
+        else if (n.mark)
             marked_ = true;
-        else if (!markWith_.empty() && name == markWith_)
+        else if (n.markWith)
             markedWith_ = true;
-        else if (!ksef_.empty() && name == ksef_)
+        else if (n.ksef)
             number_.assign(value);
-        else if (name == (sale_ ? saleParty_ : purchaseParty_))
+        else if (sale_ ? n.saleParty : n.purchaseParty)
             party_.assign(value);
-        else if (name == (sale_ ? saleDocument_ : purchaseDocument_))
+        else if (sale_ ? n.saleDocument : n.purchaseDocument)
             document_.assign(value);
         else
-            for (size_t i = 0; i < attention_.size(); ++i)
-                if (name == attention_[i])
-                    flagged_[i] = true;
+            flagged_ |= n.attention;
         return true;
     }
     if (name == saleCtrl_ || name == purchaseCtrl_) {
@@ -242,7 +262,7 @@ void TRegisterScan::endRow() {
             add(PurchaseSum, n, v);
     }
     for (size_t i = 0; i < attention_.size(); ++i)
-        if (flagged_[i])
+        if (flagged_ & (std::uint64_t(1) << i))
             ++attentionRows_[sale_ ? 0 : 1][i];
     if (!number_.empty())
         checkKsef();
