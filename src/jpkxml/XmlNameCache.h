@@ -10,14 +10,12 @@
 // (TXmlDumpItem), so the same name keeps its address for the whole walk,
 // and one look replaces a chain of comparisons on every line. Cleared
 // between walks, as another parser's dictionary may reuse an address.
-template <class Info, size_t N = 512>
-class TXmlNameCache {
+template <class Info, size_t N = 512> class TXmlNameCache {
     static_assert((N & (N - 1)) == 0, "a power of two");
 
 public:
     // The info of name; make(name) works it out the first time.
-    template <class Make>
-    const Info &get(std::string_view name, Make make) {
+    template <class Make> const Info &get(std::string_view name, Make make) {
         const auto key = reinterpret_cast<std::uintptr_t>(name.data());
         size_t i = size_t((key >> 3) * 0x9E3779B97F4A7C15ull >> 40) & (N - 1);
         for (size_t probes = 0; probes < N; ++probes, i = (i + 1) & (N - 1)) {

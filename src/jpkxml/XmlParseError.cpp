@@ -273,15 +273,6 @@ void TXmlErrorScope::setParseError(const TXmlParseError &error) {
         parseError_ = error;
 }
 
-void TXmlErrorScope::absorb(const QStringList &schemaErrors, int schemaErrorCount,
-                            const QStringList &otherErrors) {
-    schemaErrorCount_ += schemaErrorCount;
-    for (const QString &e : schemaErrors)
-        if (schemaErrors_.size() < schemaErrorCap_)
-            schemaErrors_.append(e);
-    otherErrors_.append(otherErrors);
-}
-
 QString TXmlErrorScope::messageOf(const xmlError *err) {
     QString msg = err && err->message ? QString::fromUtf8(err->message) : QString();
     while (msg.endsWith(QLatin1Char('\n')) || msg.endsWith(QLatin1Char('\r')))

@@ -51,7 +51,6 @@ public:
     // value, with libxml2's text after it.
     const QStringList &schemaErrors() const { return schemaErrors_; }
     int schemaErrorCount() const { return schemaErrorCount_; }
-    int schemaErrorCap() const { return schemaErrorCap_; }
     // Everything else of level error or worse (schema compilation, XPath, XSLT).
     const QStringList &otherErrors() const { return otherErrors_; }
 
@@ -59,9 +58,6 @@ public:
     // Records a parse error of our own as if the parser had raised it (the
     // first one counts).
     void setParseError(const TXmlParseError &error);
-    // Errors another thread's scope caught for this work (a schema check
-    // run there): its schema errors follow these, under this scope's cap.
-    void absorb(const QStringList &schemaErrors, int schemaErrorCount, const QStringList &otherErrors);
     // Puts error in place of the parse error recorded so far.
     void replaceParseError(const TXmlParseError &error) { parseError_ = error; }
     // The innermost scope of this thread; null when none is active.

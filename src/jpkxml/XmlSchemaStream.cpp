@@ -6,7 +6,6 @@
 #include "jpkxml/XmlParseError.h"
 #include "jpkxml/XmlParseGuard.h"
 #include "jpkxml/XmlPtr.h"
-#include "jpkxml/XmlSchemaReplay.h"
 
 #include <QFile>
 
@@ -53,8 +52,6 @@ struct Attr {
 // being gathered. Lives in the parser context's _private.
 struct State {
     xmlParserCtxtPtr ctxt = nullptr;
-    TXmlSchemaReplay *replay = nullptr; // the schema check on its own thread
-    int line() const { return ctxt->input ? ctxt->input->line : 0; }
     const TXmlStream::Sink *sink = nullptr;
     bool sinkOn = false;
     int depth = -1;
@@ -144,13 +141,9 @@ void attributeValue(const xmlChar *begin, const xmlChar *end, std::string &out) 
     out.append(v, pos, std::string_view::npos);
 }
 
-void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
-                    int nb_namespaces, const xmlChar **namespaces, int nb_attributes, int nb_defaulted,
-                    const xmlChar **attributes) {
+void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *, const xmlChar *, int nb_namespaces,
+                    const xmlChar **namespaces, int nb_attributes, int, const xmlChar **attributes) {
     State *s = stateOf(ctx);
-    if (s->replay)
-        s->replay->startElement(s->line(), localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
-                                nb_defaulted, attributes);
     s->closeRun();
     if (s->pending)
         s->flush({});
@@ -203,10 +196,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     }
 }
 
-void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri) {
+void onEndElement(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
     State *s = stateOf(ctx);
-    if (s->replay)
-        s->replay->endElement(s->line(), localname, prefix, uri);
     s->closeRun();
     if (s->pending)
         s->flush({});
@@ -214,17 +205,11 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
 }
 
 void onCharacters(void *ctx, const xmlChar *ch, int len) {
-    State *s = stateOf(ctx);
-    if (s->replay)
-        s->replay->text(s->line(), false, ch, len);
-    s->text(State::Run::Text, ch, len);
+    stateOf(ctx)->text(State::Run::Text, ch, len);
 }
 
 void onCData(void *ctx, const xmlChar *ch, int len) {
-    State *s = stateOf(ctx);
-    if (s->replay)
-        s->replay->text(s->line(), true, ch, len);
-    s->text(State::Run::CData, ch, len);
+    stateOf(ctx)->text(State::Run::CData, ch, len);
 }
 
 void onComment(void *ctx, const xmlChar *value) {
@@ -267,14 +252,13 @@ constexpr TXmlSchemaStream::Pattern kReaders{512, 4096, 128};
 
 TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr schema,
                                                const TXmlStream::Sink &sink, const Progress &progress,
-                                               bool *valid, const std::atomic<bool> *cancel,
-                                               bool secondCore) {
+                                               bool *valid, const std::atomic<bool> *cancel) {
     TXmlEntityLoader::install();
     if (valid)
         *valid = false;
     if (!TXmlParseGuard::prologAllowed(path))
         return Result::CannotOpen;
-    const Result r = pass(path, schema, sink, progress, valid, cancel, kLarge, secondCore);
+    const Result r = pass(path, schema, sink, progress, valid, cancel, kLarge);
     if (r != Result::Failed || (cancel && cancel->load()))
         return r;
     // The parse error as the reader words it: read again in its blocks, for
@@ -283,7 +267,7 @@ TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr
     TXmlParseError exact;
     {
         TXmlErrorScope again;
-        pass(path, nullptr, {}, {}, nullptr, cancel, kReaders, false);
+        pass(path, nullptr, {}, {}, nullptr, cancel, kReaders);
         exact = again.parseError();
     }
     if (outer && exact.failed())
@@ -294,7 +278,7 @@ TXmlSchemaStream::Result TXmlSchemaStream::run(const QString &path, xmlSchemaPtr
 TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPtr schema,
                                                 const TXmlStream::Sink &sink, const Progress &progress,
                                                 bool *valid, const std::atomic<bool> *cancel,
-                                                const Pattern &pattern, bool secondCore) {
+                                                const Pattern &pattern) {
     const QByteArray name = QFile::encodeName(path);
     std::unique_ptr<xmlParserInputBuffer, FreeInputBuffer> in(
         xmlParserInputBufferCreateFilename(name.constData(), XML_CHAR_ENCODING_NONE));
@@ -332,13 +316,7 @@ TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPt
     ctxt->_private = &state;
     xmlCtxtUseOptions(ctxt.get(), kOptions);
     std::unique_ptr<xmlSchemaSAXPlugStruct, Unplug> plug;
-    // After the parser context: the replay reads its dictionary's names.
-    std::unique_ptr<TXmlSchemaReplay> replay;
-    if (schema && secondCore) {
-        const int cap = TXmlErrorScope::current() ? TXmlErrorScope::current()->schemaErrorCap() : 100;
-        replay = std::make_unique<TXmlSchemaReplay>(schema, name.constData(), cap);
-        state.replay = replay.get();
-    } else if (schema) {
+    if (schema) {
         vctxt.reset(xmlSchemaNewValidCtxt(schema));
         if (vctxt)
             plug.reset(xmlSchemaSAXPlug(vctxt.get(), &ctxt->sax, &ctxt->userData));
@@ -404,13 +382,8 @@ TXmlSchemaStream::Result TXmlSchemaStream::pass(const QString &path, xmlSchemaPt
         if (state.pending)
             state.flush({});
     }
-    if (replay) {
-        const bool passed = replay->finish(TXmlErrorScope::current());
-        if (valid)
-            *valid = passed;
-    } else if (valid && vctxt) {
+    if (valid && vctxt)
         *valid = xmlSchemaIsValid(vctxt.get()) == 1;
-    }
     plug.reset();
     return ok ? Result::Read : Result::Failed;
 }

@@ -28,12 +28,8 @@ public:
     // schema may be null (well-formedness only); valid tells whether the
     // schema check passed. A sink that returns false gets no more lines,
     // the check goes on to the end. cancel, when set, stops the pass.
-    // secondCore: the schema check runs on a thread of its own beside the
-    // parse and the sink (TXmlSchemaReplay), for a file checked while the
-    // other cores are idle; the verdict and the messages are the same.
     static Result run(const QString &path, xmlSchemaPtr schema, const TXmlStream::Sink &sink,
-                      const Progress &progress, bool *valid, const std::atomic<bool> *cancel = nullptr,
-                      bool secondCore = false);
+                      const Progress &progress, bool *valid, const std::atomic<bool> *cancel = nullptr);
 
     // How a file is pushed to the parser (XmlSchemaStream.cpp).
     struct Pattern;
@@ -41,5 +37,5 @@ public:
 private:
     static Result pass(const QString &path, xmlSchemaPtr schema, const TXmlStream::Sink &sink,
                        const Progress &progress, bool *valid, const std::atomic<bool> *cancel,
-                       const Pattern &pattern, bool secondCore);
+                       const Pattern &pattern);
 };

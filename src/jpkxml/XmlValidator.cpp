@@ -246,8 +246,8 @@ QStringList &TXmlValidator::ValidationResultStrings() {
 }
 
 TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows *rows,
-                                            std::atomic<qint64> *bytes, const std::function<void()> &progress,
-                                            bool secondCore) {
+                                            std::atomic<qint64> *bytes,
+                                            const std::function<void()> &progress) {
     Checked r;
     QString ns, local;
     if (!TXmlStream::rootElement(file, &ns, &local, &r.parseError)) {
@@ -289,7 +289,7 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
             if (progress)
                 progress();
         },
-        &valid, &stopping_, secondCore);
+        &valid, &stopping_);
     if (read != TXmlSchemaStream::Result::Read || errors.parseError().failed()) {
         if (joined)
             joined->finish(false);
@@ -336,19 +336,12 @@ TXmlValidator::Checked TXmlValidator::check(const QString &file, TXmlJoinedRows 
 
 // ---- checks on several threads ----------------------------------------------
 
-bool TXmlValidator::aloneLocked(const Job &job) const {
-    for (const auto &j : jobs_)
-        if (j.get() != &job && j->state != Job::State::Done)
-            return false;
-    return QThread::idealThreadCount() > 1;
-}
-
-void TXmlValidator::run(Job &job, const std::function<void()> &progress, bool secondCore) {
+void TXmlValidator::run(Job &job, const std::function<void()> &progress) {
     const QFileInfo info(job.file);
     job.size = info.size();
     job.modified = info.lastModified().toMSecsSinceEpoch();
     try {
-        job.result = check(job.file, job.rows, &job.bytes, progress, secondCore);
+        job.result = check(job.file, job.rows, &job.bytes, progress);
     } catch (...) {
         job.failure = std::current_exception();
     }
@@ -380,9 +373,8 @@ void TXmlValidator::work() {
         if (stopping_)
             return;
         job->state = Job::State::Running;
-        const bool alone = aloneLocked(*job);
         lock.unlock();
-        run(*job, {}, alone);
+        run(*job, {});
         lock.lock();
         job->state = Job::State::Done;
         jobsChanged_.notify_all();
@@ -435,9 +427,8 @@ TXmlValidator::Checked TXmlValidator::take(const std::shared_ptr<Job> &job,
                 }
         if (next) {
             next->state = Job::State::Running;
-            const bool alone = aloneLocked(*next);
             lock.unlock();
-            run(*next, tick, alone);
+            run(*next, tick);
             lock.lock();
             next->state = Job::State::Done;
             jobsChanged_.notify_all();
@@ -459,7 +450,7 @@ TXmlValidator::Checked TXmlValidator::take(const std::shared_ptr<Job> &job,
         Job again;
         again.file = job->file;
         again.rows = job->rows;
-        run(again, tick, false);
+        run(again, tick);
         if (again.failure)
             std::rethrow_exception(again.failure);
         return again.result;

@@ -127,13 +127,9 @@ private:
     // Callers hold schemaMutex_.
     Schema *schemaFor(const QString &ns, bool controlOptional = false);
     // Thread-safe; progress is called now and then from the checking thread.
-    // secondCore: no other check runs, so the schema check may take a core
-    // of its own.
     Checked check(const QString &file, TXmlJoinedRows *rows, std::atomic<qint64> *bytes,
-                  const std::function<void()> &progress, bool secondCore);
-    void run(Job &job, const std::function<void()> &progress, bool secondCore);
-    // No other check is queued or running than job's (jobsMutex_ held).
-    bool aloneLocked(const Job &job) const;
+                  const std::function<void()> &progress);
+    void run(Job &job, const std::function<void()> &progress);
     // The queued job of file, queued now when there is none (jobsMutex_ held).
     std::shared_ptr<Job> enqueue(const QString &file);
     // The job's result once done; this thread checks waiting files itself
