@@ -96,6 +96,5 @@ private:
     Line *now_ = &lines_[2];
     bool havePrev_ = false;
     bool haveHeld_ = false;
-    std::string scratch_;
     QString failure_;
 };
