@@ -65,12 +65,14 @@ bool markedRebuilt(xmlNodePtr a) {
 // read again as a tree to check it exactly. False when it does not parse
 // (the error is in the active TXmlErrorScope).
 bool readSchemaHead(const QString &path, QString &ns, bool &rebuilt) {
-    bool candidate = false, annotation = false;
+    bool candidate = false, annotation = false, haveNs = false;
     int children = 0;
     const TXmlStream::Sink sink = [&](const TXmlDumpItem &item) {
         if (item.depth == 0) {
-            if (item.attribute && !item.namespaceDecl && item.name == "targetNamespace")
+            if (item.attribute && !item.namespaceDecl && item.name == "targetNamespace" && !haveNs) {
                 ns = QString::fromUtf8(item.value.data(), qsizetype(item.value.size()));
+                haveNs = true;
+            }
             return true;
         }
         if (item.attribute)
