@@ -1,7 +1,6 @@
 #include "jpkxml/RegisterScan.h"
 
 #include <charconv>
-#include <stdexcept>
 
 namespace {
 std::string utf8(const QString &s) {
@@ -83,29 +82,9 @@ TRegisterScan::TRegisterScan(const TFormDescription &form) : form_(form) {
     purchaseParty_ = utf8(form.purchase.party);
     for (const QString &m : form.attentionMarks)
         attention_.push_back(utf8(m));
-    if (attention_.size() > 64)
-        throw std::logic_error("more than 64 attention marks in a form");
+    flagged_.assign(attention_.size(), false);
     attentionRows_[0].assign(attention_.size(), 0);
     attentionRows_[1].assign(attention_.size(), 0);
-}
-
-TRegisterScan::RowName TRegisterScan::rowName(std::string_view name) const {
-    RowName r;
-    r.saleRow = name == saleRow_;
-    r.purchaseRow = name == purchaseRow_;
-    r.amount = amountField(name);
-    r.skip = name == skipElement_;
-    r.mark = name == markElement_;
-    r.markWith = !markWith_.empty() && name == markWith_;
-    r.ksef = !ksef_.empty() && name == ksef_;
-    r.saleParty = name == saleParty_;
-    r.purchaseParty = name == purchaseParty_;
-    r.saleDocument = name == saleDocument_;
-    r.purchaseDocument = name == purchaseDocument_;
-    for (size_t i = 0; i < attention_.size(); ++i)
-        if (name == attention_[i])
-            r.attention |= std::uint64_t(1) << i;
-    return r;
 }
 
 bool TRegisterScan::item(const TXmlDumpItem &item) {
@@ -123,14 +102,13 @@ bool TRegisterScan::item(const TXmlDumpItem &item) {
     if ((where_ == Where::Control || where_ == Where::Declaration) && item.depth <= depth_)
         where_ = Where::Past;
 
-    const RowName &n = names_.get(name, [this](std::string_view v) { return rowName(v); });
-    if (n.saleRow || n.purchaseRow) {
+    if (name == saleRow_ || name == purchaseRow_) {
         where_ = Where::Row;
         depth_ = item.depth;
-        sale_ = n.saleRow;
+        sale_ = name == saleRow_;
         amounts_.clear();
         skipped_ = marked_ = markedWith_ = false;
-        flagged_ = 0;
+        flagged_.assign(attention_.size(), false);
         number_.clear();
         party_.clear();
         document_.clear();
@@ -139,26 +117,28 @@ bool TRegisterScan::item(const TXmlDumpItem &item) {
     if (where_ == Where::Row) {
         if (item.depth != depth_ + 1)
             return true;
-        if (n.amount >= 0) {
+        if (const int n = amountField(name); n >= 0) {
             if (const auto m = TMoney::parse(item.value))
-                amounts_.emplace_back(n.amount, *m);
+                amounts_.emplace_back(n, *m);
             return true;
         }
         const std::string_view value = trimmed(item.value);
-        if (sale_ && n.skip && value == skipValue_)
+        if (sale_ && name == skipElement_ && value == skipValue_)
             skipped_ = true;
-        else if (n.mark)
+        else if (name == markElement_)
             marked_ = true;
-        else if (n.markWith)
+        else if (!markWith_.empty() && name == markWith_)
             markedWith_ = true;
-        else if (n.ksef)
+        else if (!ksef_.empty() && name == ksef_)
             number_.assign(value);
-        else if (sale_ ? n.saleParty : n.purchaseParty)
+        else if (name == (sale_ ? saleParty_ : purchaseParty_))
             party_.assign(value);
-        else if (sale_ ? n.saleDocument : n.purchaseDocument)
+        else if (name == (sale_ ? saleDocument_ : purchaseDocument_))
             document_.assign(value);
         else
-            flagged_ |= n.attention;
+            for (size_t i = 0; i < attention_.size(); ++i)
+                if (name == attention_[i])
+                    flagged_[i] = true;
         return true;
     }
     if (name == saleCtrl_ || name == purchaseCtrl_) {
@@ -262,7 +242,7 @@ void TRegisterScan::endRow() {
             add(PurchaseSum, n, v);
     }
     for (size_t i = 0; i < attention_.size(); ++i)
-        if (flagged_ & (std::uint64_t(1) << i))
+        if (flagged_[i])
             ++attentionRows_[sale_ ? 0 : 1][i];
     if (!number_.empty())
         checkKsef();

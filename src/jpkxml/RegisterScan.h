@@ -2,12 +2,10 @@
 
 #include "forms/FormDescription.h"
 #include "forms/RegisterTotals.h"
-#include "jpkxml/XmlNameCache.h"
 #include "jpkxml/XmlStream.h"
 
 #include <array>
 #include <bitset>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,16 +32,6 @@ public:
     static constexpr int kIssueLines = 10;
 
 private:
-    // What a name means inside a row, worked out once a walk.
-    struct RowName {
-        bool saleRow = false, purchaseRow = false;
-        int amount = -1; // K_ number, -1 for any other name
-        bool skip = false, mark = false, markWith = false, ksef = false;
-        bool saleParty = false, purchaseParty = false, saleDocument = false, purchaseDocument = false;
-        std::uint64_t attention = 0; // the marks of attention_ it names
-    };
-    RowName rowName(std::string_view name) const;
-
     enum class Where { Head, Row, Control, Declaration, Past };
     void endRow();
     void checkKsef();
@@ -76,8 +64,7 @@ private:
     // The open row.
     std::vector<std::pair<int, TMoney>> amounts_;
     bool skipped_ = false, marked_ = false, markedWith_ = false;
-    TXmlNameCache<RowName> names_;
-    std::uint64_t flagged_ = 0;                           // marks of attention_ met in the open row
+    std::vector<bool> flagged_;
     std::array<std::vector<long long>, 2> attentionRows_; // sale, purchase: rows per mark
     std::string number_, party_, document_, partyNip_;
     std::string taxpayerNip_;

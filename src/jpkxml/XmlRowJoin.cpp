@@ -237,28 +237,21 @@ void TXmlRowJoin::startFile() {
     sale_->startFile();
     purchase_->startFile();
     havePrev_ = haveHeld_ = false;
-    nameInfos_.clear(); // another file, another dictionary
 }
 
-TXmlRowJoin::NameInfo TXmlRowJoin::nameInfo(std::string_view n) const {
-    NameInfo r;
-    // The form's few names that matter.
+void TXmlRowJoin::classify(Line &l) const {
+    const std::string_view n = l.name;
+    l.kind = Kind::Other;
+    l.sale = false;
+    // The form's few names that matter: sizes first, as most lines differ there.
     for (const Name &m : names_) {
-        if (m.text == n) {
-            r.kind = m.kind;
-            r.sale = m.sale;
+        if (m.text.size() == n.size() && m.text == n) {
+            l.kind = m.kind;
+            l.sale = m.sale;
             break;
         }
     }
-    r.amount = amountNumber(n);
-    return r;
-}
-
-void TXmlRowJoin::classify(Line &l) {
-    const NameInfo &i = nameInfos_.get(l.name, [this](std::string_view n) { return nameInfo(n); });
-    l.kind = i.kind;
-    l.sale = i.sale;
-    l.amount = i.amount;
+    l.amount = amountNumber(n);
 }
 
 bool TXmlRowJoin::waitsForNext(const Line &l) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "forms/FormDescription.h"
-#include "jpkxml/XmlNameCache.h"
 #include "jpkxml/XmlStream.h"
 
 #include <QList>
@@ -62,14 +61,7 @@ private:
             }
         }
     };
-    void classify(Line &l);
-    struct NameInfo {
-        Kind kind = Kind::Other;
-        bool sale = false;
-        int amount = -2;
-    };
-    NameInfo nameInfo(std::string_view name) const;
-    TXmlNameCache<NameInfo> nameInfos_;
+    void classify(Line &l) const;
     // Line cur with its neighbours; false once nothing more is wanted or
     // on a failure.
     bool process(const Line &cur, const Line *before, const Line *after);
