@@ -229,7 +229,10 @@ TXmlRowJoin::TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const
              {form.purchase.element.toStdString(), Kind::Ctrl, false},
              {form.purchase.number.toStdString(), Kind::Lp, false},
              {"typ", Kind::Typ, false}},
-      dropsZeros_(form.dropsZeroAmounts), pairs_(form.amountPairs) {}
+      dropsZeros_(form.dropsZeroAmounts) {
+    for (int n = 0; n < int(netOfPair_.size()); ++n)
+        netOfPair_[size_t(n)] = partnerOf(n, form.amountPairs) > 0;
+}
 
 TXmlRowJoin::~TXmlRowJoin() = default;
 
@@ -255,10 +258,12 @@ void TXmlRowJoin::classify(Line &l) const {
 }
 
 bool TXmlRowJoin::waitsForNext(const Line &l) const {
-    if (!dropsZeros_ || l.amount < 0)
+    // Only a net amount whose tax follows can wait: most lines end at the first test.
+    if (!dropsZeros_ || l.amount < 0 || size_t(l.amount) >= netOfPair_.size() ||
+        !netOfPair_[size_t(l.amount)])
         return false;
     const std::optional<bool> zero = isZeroAmount(l.value);
-    return zero && *zero && partnerOf(l.amount, pairs_) > 0;
+    return zero && *zero;
 }
 
 bool TXmlRowJoin::process(const Line &cur, const Line *before, const Line *after) {

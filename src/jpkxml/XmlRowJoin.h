@@ -3,10 +3,9 @@
 #include "forms/FormDescription.h"
 #include "jpkxml/XmlStream.h"
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,7 +77,7 @@ private:
     };
     Name names_[7];
     bool dropsZeros_ = false;
-    QList<QPair<int, int>> pairs_;
+    std::array<bool, 100> netOfPair_{}; // K_NN is the net amount of a pair (its tax follows)
     // Lines are written as they come; only a zero amount of a pair waits
     // for the next line (the zero rule looks at both neighbours). prev is
     // the line before the one in hand; the three take turns.
