@@ -8,6 +8,8 @@
 //   taliron-cli merge of all files   vs  xmllint --stream --noout --schema of them
 //   taliron-cli validate of one file vs  a bare xmlTextReaderRead loop over it
 //   taliron-cli validate of all files vs xmllint of them (for information)
+//   (JPK_V7M(3)) validate of one file vs libxml2's own SAX parse with the
+//   schema plugged in, and that against the reader (for information)
 // and prints the median of each round's ratio (wall and cpu time) beside its
 // target, then peak RSS growth from small files to these. With --gigabyte
 // (or TALIRON_BENCH_GB=1; off by default, for its minutes and its disk) it
@@ -21,6 +23,7 @@
 // usage: bench_xml_bench [--rows N] [--v7-rows N] [--files K] [--rounds R] [--gigabyte] [--cli PATH]
 //                        [--xsd DIR] [--dir DIR] [--keep] [--no-v7]
 //        bench_xml_bench --read FILE...   (the bare reader loop, run as a child)
+//        bench_xml_bench --sax-schema XSD FILE...   (libxml2's SAX schema check alone, a child)
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -29,7 +32,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <libxml/parser.h>
 #include <libxml/xmlreader.h>
+#include <libxml/xmlschemas.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +63,49 @@ int readOnly(int argc, char **argv) {
             return 1;
     }
     return 0;
+}
+
+// libxml2's own share of a validation: the file pushed to a SAX parser in
+// the program's blocks with the schema plugged in, and handlers that do
+// nothing. No check of the program can cost less; the validate target is
+// read against it.
+int saxSchemaOnly(int argc, char **argv) {
+    xmlInitParser();
+    xmlSchemaParserCtxtPtr pc = xmlSchemaNewParserCtxt(argv[2]);
+    xmlSchemaPtr schema = pc ? xmlSchemaParse(pc) : nullptr;
+    if (pc)
+        xmlSchemaFreeParserCtxt(pc);
+    if (!schema)
+        return 2;
+    int failed = 0;
+    for (int i = 3; i < argc; ++i) {
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *, int,
+                                const xmlChar **, int, int, const xmlChar **) {};
+        sax.endElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *) {};
+        sax.characters = [](void *, const xmlChar *, int) {};
+        FILE *f = std::fopen(argv[i], "rb");
+        if (!f)
+            return 1;
+        std::vector<char> buf(1 << 16);
+        size_t n = std::fread(buf.data(), 1, 4, f);
+        xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, buf.data(), int(n), argv[i]);
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT);
+        xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(schema);
+        xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(v, &ctxt->sax, &ctxt->userData);
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+            xmlParseChunk(ctxt, buf.data(), int(n), 0);
+        xmlParseChunk(ctxt, buf.data(), 0, 1);
+        failed += !(ctxt->wellFormed && xmlSchemaIsValid(v) == 1);
+        xmlSchemaSAXUnplug(plug);
+        xmlSchemaFreeValidCtxt(v);
+        xmlFreeParserCtxt(ctxt);
+        std::fclose(f);
+    }
+    xmlSchemaFree(schema);
+    return failed ? 1 : 0;
 }
 
 bool generate(const QString &path, int sale, int purchase, int seed) {
@@ -275,6 +323,8 @@ bool passed(const char *what, const bench::Run &r) {
 int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--read") == 0)
         return readOnly(argc, argv);
+    if (argc > 3 && std::strcmp(argv[1], "--sax-schema") == 0)
+        return saxSchemaOnly(argc, argv);
     QCoreApplication app(argc, argv);
     int rows = bench::envSize("TALIRON_BENCH_ROWS", 60000),
         v7rows = bench::envSize("TALIRON_BENCH_V7_ROWS", 62000), files = 4,
@@ -396,6 +446,9 @@ int main(int argc, char **argv) {
             {}, out, err);
     };
     auto reader = [&](const QStringList &set) { return bench::run(with({self, "--read"}, set)); };
+    auto saxSchema = [&](const QString &xsdFile, const QStringList &set) {
+        return bench::run(with({self, "--sax-schema", xsdFile.toStdString()}, set), catalogEnv);
+    };
 
     // Peak memory on small files first: the growth is what the rows add.
     const bench::Run smallMerge = merge(small, home + QStringLiteral("small-merged.xml"));
@@ -529,7 +582,7 @@ int main(int argc, char **argv) {
         v7bytes += QFileInfo(p).size();
     }
     const QString v7merged = home + QStringLiteral("v7-merged.xml");
-    bench::Pair v7Merge, v7Validate, v7ValidateAll;
+    bench::Pair v7Merge, v7Validate, v7ValidateAll, v7Floor, v7FloorToReader;
     const QStringList v7one{v7set.first()};
     for (int r = 0; r < rounds; ++r) {
         bench::round(
@@ -540,7 +593,11 @@ int main(int argc, char **argv) {
                 [&] { return reader(v7one); });
         bench::round(
             v7ValidateAll, r, [&] { return validate(v7set); }, [&] { return xmllintWith(schemaV7, v7set); });
-        for (const bench::Pair *p : {&v7Merge, &v7Validate, &v7ValidateAll})
+        bench::round(
+            v7Floor, r, [&] { return validate(v7one); }, [&] { return saxSchema(schemaV7, v7one); });
+        bench::round(
+            v7FloorToReader, r, [&] { return saxSchema(schemaV7, v7one); }, [&] { return reader(v7one); });
+        for (const bench::Pair *p : {&v7Merge, &v7Validate, &v7ValidateAll, &v7Floor, &v7FloorToReader})
             if (!passed("a JPK_V7 run", p->subject.back()) ||
                 !passed("a JPK_V7 baseline run", p->baseline.back()))
                 return 1;
@@ -559,12 +616,22 @@ int main(int argc, char **argv) {
                 v7Validate.baselineWall(), v7Validate.baselineCpu());
     std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "taliron-cli validate, one file",
                 v7Validate.subjectWall(), v7Validate.subjectCpu());
+    std::printf("  %-44s %7.2f s wall %7.2f s cpu\n", "libxml2's SAX parse + schema check, one file",
+                v7Floor.baselineWall(), v7Floor.baselineCpu());
     std::printf("\ntargets (median of the rounds' ratios):\n");
     bench::printTarget("merge of all files vs xmllint --stream --schema of them", v7Merge, "1.0x", 1.0, true);
     bench::printTarget("validate of one file vs a bare xmlTextReaderRead loop", v7Validate, "1.7x", 1.7);
     std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
                 "validate of all files vs xmllint of them", v7ValidateAll.wallRatio(),
                 v7ValidateAll.cpuRatio());
+    // Where the validate target stands: the schema check alone against the
+    // reader, and what the program adds to it.
+    std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
+                "libxml2's own SAX schema check vs the bare reader loop", v7FloorToReader.wallRatio(),
+                v7FloorToReader.cpuRatio());
+    std::printf("  %-58s %6.2fx wall %6.2fx cpu   (for information)\n",
+                "validate of one file vs libxml2's own SAX schema check", v7Floor.wallRatio(),
+                v7Floor.cpuRatio());
     std::printf("  merged file: %.1f MB\n", double(QFileInfo(v7merged).size()) / 1048576.0);
     return 0;
 }

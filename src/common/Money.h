@@ -47,6 +47,31 @@ public:
             negative = text.front() == '-';
             text.remove_prefix(1);
         }
+        // Up to 19 characters hold at most 19 digits: they fit 64 bits, so
+        // the common amount needs no overflow check per digit.
+        if (text.size() <= 19) {
+            std::uint64_t u = 0;
+            int digits = 0;
+            int fracDigits = 0;
+            bool dot = false;
+            for (char c : text) {
+                if (c == '.' && !dot) {
+                    dot = true;
+                    continue;
+                }
+                if (c < '0' || c > '9')
+                    return std::nullopt;
+                if (dot && ++fracDigits > kScale)
+                    return std::nullopt;
+                u = u * 10 + std::uint64_t(c - '0');
+                ++digits;
+            }
+            if (digits == 0)
+                return std::nullopt;
+            static constexpr std::int64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+            const Scaled v = Scaled(u) * kTens[kScale - fracDigits];
+            return fromScaled(negative ? -v : v);
+        }
         Scaled v = 0;
         int digits = 0;
         int fracDigits = 0;

@@ -41,20 +41,24 @@ std::string_view issuerNip(std::string_view number) {
 }
 
 // A counterparty's tax number as a NIP: letters of a PL prefix and
-// separators dropped; empty when it is not ten digits then.
-std::string nipOf(std::string_view party) {
-    std::string r;
+// separators dropped; empty when it is not ten digits then. r is the
+// caller's, so that no row allocates.
+void nipOf(std::string_view party, std::string &r) {
+    r.clear();
     for (char c : party)
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
             r += c;
     if (r.size() == 12 && (r[0] == 'P' || r[0] == 'p') && (r[1] == 'L' || r[1] == 'l'))
         r.erase(0, 2);
-    if (r.size() != 10)
-        return {};
+    if (r.size() != 10) {
+        r.clear();
+        return;
+    }
     for (char c : r)
-        if (c < '0' || c > '9')
-            return {};
-    return r;
+        if (c < '0' || c > '9') {
+            r.clear();
+            return;
+        }
 }
 } // namespace
 
@@ -79,6 +83,8 @@ TRegisterScan::TRegisterScan(const TFormDescription &form) : form_(form) {
     for (const QString &m : form.attentionMarks)
         attention_.push_back(utf8(m));
     flagged_.assign(attention_.size(), false);
+    attentionRows_[0].assign(attention_.size(), 0);
+    attentionRows_[1].assign(attention_.size(), 0);
 }
 
 bool TRegisterScan::item(const TXmlDumpItem &item) {
@@ -193,6 +199,13 @@ void TRegisterScan::fold() {
     if (folded_)
         return;
     folded_ = true;
+    for (size_t i = 0; i < attention_.size(); ++i) {
+        const QString mark = QString::fromStdString(attention_[i]);
+        if (attentionRows_[0][i] > 0)
+            totals_.saleAttention[mark] += attentionRows_[0][i];
+        if (attentionRows_[1][i] > 0)
+            totals_.purchaseAttention[mark] += attentionRows_[1][i];
+    }
     std::map<int, TMoney> *maps[SumKinds] = {&totals_.sale, &totals_.saleSkipped, &totals_.purchase,
                                              &totals_.marked};
     for (int k = 0; k < SumKinds; ++k)
@@ -230,8 +243,7 @@ void TRegisterScan::endRow() {
     }
     for (size_t i = 0; i < attention_.size(); ++i)
         if (flagged_[i])
-            (sale_ ? totals_.saleAttention
-                   : totals_.purchaseAttention)[QString::fromStdString(attention_[i])] += 1;
+            ++attentionRows_[sale_ ? 0 : 1][i];
     if (!number_.empty())
         checkKsef();
 }
@@ -241,7 +253,9 @@ void TRegisterScan::checkKsef() {
     const std::string_view issuer = issuerNip(number_);
     if (issuer.empty())
         return;
-    const std::string expected = sale_ ? taxpayerNip_ : nipOf(party_);
+    if (!sale_)
+        nipOf(party_, partyNip_);
+    const std::string &expected = sale_ ? taxpayerNip_ : partyNip_;
     if (expected.empty() || expected == issuer)
         return;
     ++totals_.ksefIssueCount;

@@ -65,6 +65,7 @@ private:
     std::vector<std::pair<int, TMoney>> amounts_;
     bool skipped_ = false, marked_ = false, markedWith_ = false;
     std::vector<bool> flagged_;
-    std::string number_, party_, document_;
+    std::array<std::vector<long long>, 2> attentionRows_; // sale, purchase: rows per mark
+    std::string number_, party_, document_, partyNip_;
     std::string taxpayerNip_;
 };

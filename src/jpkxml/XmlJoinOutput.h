@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,12 +54,12 @@ public:
         for (int i = 0; i < indent; ++i)
             *p++ = '\t';
         *p++ = '<';
-        p = std::copy(name.begin(), name.end(), p);
+        p = copyShort(p, name);
         *p++ = '>';
-        p = std::copy(value.begin(), value.end(), p);
+        p = copyShort(p, value);
         *p++ = '<';
         *p++ = '/';
-        p = std::copy(name.begin(), name.end(), p);
+        p = copyShort(p, name);
         *p++ = '>';
         *p++ = '\r';
         *p = '\n';
@@ -86,6 +88,29 @@ public:
 
 private:
     static constexpr size_t kFlushAt = 1 << 20;
+
+    // Names and values are mostly a few bytes: copied in two overlapping
+    // words rather than through a call.
+    static char *copyShort(char *to, std::string_view from) {
+        const size_t n = from.size();
+        const char *s = from.data();
+        if (n >= 8 && n <= 16) {
+            std::uint64_t a, b;
+            std::memcpy(&a, s, 8);
+            std::memcpy(&b, s + n - 8, 8);
+            std::memcpy(to, &a, 8);
+            std::memcpy(to + n - 8, &b, 8);
+        } else if (n >= 4 && n < 8) {
+            std::uint32_t a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 4, &b, 4);
+        } else if (n > 0) {
+            std::memcpy(to, s, n);
+        }
+        return to + n;
+    }
 
     std::unique_ptr<QFileDevice> file_;
     std::string buf_;

@@ -57,6 +57,12 @@ QString TXmlJoiner::NazwaSystemu() {
 }
 
 void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
+    const std::string_view cleaned = Cleaned(value, out);
+    if (cleaned.data() != out.data() || cleaned.size() != out.size())
+        out.assign(cleaned);
+}
+
+std::string_view TXmlJoiner::Cleaned(std::string_view value, std::string &out) {
     // 1. Blanks and control characters off both ends.
     value = trimView(value);
     // Most values need none of the steps below, and many only step 7: one
@@ -97,36 +103,36 @@ void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
         ++i;
     }
     if (!every) {
-        if (!escape) {
-            out.assign(value);
-            return;
-        }
+        if (!escape)
+            return value;
+        // Only step 7 has work: the markup characters, found by the table
+        // (a blank here is never one of two).
         out.clear();
         size_t from = 0;
-        for (size_t at = 0; at < size; ++at) {
-            std::string_view entity;
+        for (size_t at = 0;; ++at) {
+            while (at < size && kMarks[text[at]] != kEscape)
+                ++at;
+            if (at == size)
+                break;
+            out.append(value, from, at - from);
             switch (value[at]) {
             case '&':
-                entity = "&amp;";
+                out += "&amp;";
                 break;
             case '<':
-                entity = "&lt;";
+                out += "&lt;";
                 break;
             case '>':
-                entity = "&gt;";
-                break;
-            case '\'':
-                entity = "&apos;";
+                out += "&gt;";
                 break;
             default:
-                continue;
+                out += "&apos;";
+                break;
             }
-            out.append(value, from, at - from);
-            out += entity;
             from = at + 1;
         }
         out.append(value, from, std::string_view::npos);
-        return;
+        return out;
     }
     out.assign(value);
     // 2. Line breaks and TABs become blanks.
@@ -154,6 +160,7 @@ void TXmlJoiner::CleanValue(std::string_view value, std::string &out) {
     replaceAll(out, "'", "&apos;");
     // 8.
     out.assign(trimView(out));
+    return out;
 }
 
 QString TXmlJoiner::CleanValue(const QString &value) {

@@ -48,6 +48,9 @@ public:
     // The cleaning every row value, PelnaNazwa and Miejscowosc go through.
     static QString CleanValue(const QString &value);
     static void CleanValue(std::string_view value, std::string &out);
+    // The same without a copy where nothing changes: a view of value (the
+    // blanks at its ends left out), or of scratch holding the cleaned text.
+    static std::string_view Cleaned(std::string_view value, std::string &scratch);
 
     // Written as NazwaSystemu into merged JPK_VAT(3) files.
     static QString NazwaSystemu();

@@ -196,7 +196,8 @@ private:
     }
     bool fail(const Line &l) {
         failure_ = QStringLiteral("Kwota nie jest liczbą: %1=%2")
-                       .arg(QString::fromStdString(l.name), QString::fromStdString(l.value));
+                       .arg(QString::fromUtf8(l.name.data(), qsizetype(l.name.size())),
+                            QString::fromUtf8(l.value.data(), qsizetype(l.value.size())));
         return false;
     }
 
@@ -227,14 +228,18 @@ TXmlRowJoin::TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const
              {form.purchase.row.toStdString(), Kind::Row, false},
              {form.purchase.element.toStdString(), Kind::Ctrl, false},
              {form.purchase.number.toStdString(), Kind::Lp, false},
-             {"typ", Kind::Typ, false}} {}
+             {"typ", Kind::Typ, false}},
+      dropsZeros_(form.dropsZeroAmounts) {
+    for (int n = 0; n < int(netOfPair_.size()); ++n)
+        netOfPair_[size_t(n)] = partnerOf(n, form.amountPairs) > 0;
+}
 
 TXmlRowJoin::~TXmlRowJoin() = default;
 
 void TXmlRowJoin::startFile() {
     sale_->startFile();
     purchase_->startFile();
-    havePrev_ = haveCur_ = false;
+    havePrev_ = haveHeld_ = false;
 }
 
 void TXmlRowJoin::classify(Line &l) const {
@@ -252,9 +257,16 @@ void TXmlRowJoin::classify(Line &l) const {
     l.amount = amountNumber(n);
 }
 
-bool TXmlRowJoin::process(const Line *after) {
-    const Line *before = havePrev_ ? prev_ : nullptr;
-    const Line &cur = *cur_;
+bool TXmlRowJoin::waitsForNext(const Line &l) const {
+    // Only a net amount whose tax follows can wait: most lines end at the first test.
+    if (!dropsZeros_ || l.amount < 0 || size_t(l.amount) >= netOfPair_.size() ||
+        !netOfPair_[size_t(l.amount)])
+        return false;
+    const std::optional<bool> zero = isZeroAmount(l.value);
+    return zero && *zero;
+}
+
+bool TXmlRowJoin::process(const Line &cur, const Line *before, const Line *after) {
     if ((sale_->concerns(cur) && !sale_->process(cur, before, after)) ||
         (purchase_->concerns(cur) && !purchase_->process(cur, before, after))) {
         failure_ = !sale_->failure().isEmpty() ? sale_->failure() : purchase_->failure();
@@ -266,30 +278,45 @@ bool TXmlRowJoin::process(const Line *after) {
 bool TXmlRowJoin::item(const TXmlDumpItem &item) {
     if (failed())
         return false;
-    Line &l = *next_;
-    l.name.assign(item.name);
-    TXmlJoiner::CleanValue(item.value, l.value);
+    Line &l = *now_;
+    l.name = item.name;
+    l.value = TXmlJoiner::Cleaned(item.value, l.store);
     l.depth = item.depth;
     l.attribute = item.attribute;
     l.namespaceDecl = item.namespaceDecl;
     classify(l);
-    if (haveCur_) {
-        if (!process(next_))
+    if (haveHeld_) {
+        haveHeld_ = false;
+        if (!process(*held_, havePrev_ ? prev_ : nullptr, &l))
             return false;
-        // prev <- cur <- next, and the old prev is the next one to fill
-        std::swap(prev_, cur_);
+        std::swap(prev_, held_);
         havePrev_ = true;
     }
-    std::swap(cur_, next_);
-    haveCur_ = true;
-    return true;
+    if (waitsForNext(l)) {
+        l.keep(); // the walk's text moves on before the next line comes
+        std::swap(held_, now_);
+        haveHeld_ = true;
+        return true;
+    }
+    const bool more = process(l, havePrev_ ? prev_ : nullptr, nullptr);
+    // The zero rule of the next line may look back at this one's amount.
+    if (l.amount != -2)
+        l.keep();
+    else
+        l.value = {};
+    std::swap(prev_, now_);
+    havePrev_ = true;
+    return more;
 }
 
 bool TXmlRowJoin::endFile() {
     if (failed())
         return false;
-    if (haveCur_ && !(sale_->done() && purchase_->done()) && !process(nullptr))
-        return false;
+    if (haveHeld_ && !(sale_->done() && purchase_->done())) {
+        haveHeld_ = false;
+        if (!process(*held_, havePrev_ ? prev_ : nullptr, nullptr) && failed())
+            return false;
+    }
     sale_->endFile();
     purchase_->endFile();
     return true;

@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TXmlJoinOutput;
 
@@ -26,7 +28,9 @@ public:
 
     void startFile();
     // One line of the file's walk; false when the file holds nothing more
-    // for the rows, or a value cannot be written (failed()).
+    // for the rows, or a value cannot be written (failed()). Its name must
+    // stay valid for the next two lines (the walkers' names are strings of
+    // their parser's dictionary).
     bool item(const TXmlDumpItem &item);
     // The file ended; false when its last line cannot be written.
     bool endFile();
@@ -40,17 +44,28 @@ private:
     // What a line's name means to the writers, worked out once a line.
     enum class Kind : unsigned char { Other, Row, Ctrl, Lp, Typ };
     struct Line {
-        std::string name;
-        std::string value;
+        std::string_view name;  // the walk's dictionary string: it outlives the look-ahead
+        std::string_view value; // cleaned: in the walk's text, or in store
+        std::string store;      // the value's own copy once the walk's text moves on
         int depth = 0;
         bool attribute = false;
         bool namespaceDecl = false;
         Kind kind = Kind::Other;
         bool sale = false; // a Row, Ctrl or Lp of the sale section
         int amount = -2;   // K_NN: NN; K_ without two digits: -1; other names: -2
+        void keep() {
+            if (value.data() != store.data() || value.size() != store.size()) {
+                store.assign(value);
+                value = store;
+            }
+        }
     };
     void classify(Line &l) const;
-    bool process(const Line *after);
+    // Line cur with its neighbours; false once nothing more is wanted or
+    // on a failure.
+    bool process(const Line &cur, const Line *before, const Line *after);
+    // A zero amount whose partner follows it: it waits for that line.
+    bool waitsForNext(const Line &l) const;
 
     std::unique_ptr<RowWriter> sale_;
     std::unique_ptr<RowWriter> purchase_;
@@ -61,13 +76,16 @@ private:
         bool sale;
     };
     Name names_[7];
-    // One line of look-ahead: the zero rule looks at both neighbours. The
-    // three take turns, so no line's text is moved.
+    bool dropsZeros_ = false;
+    std::array<bool, 100> netOfPair_{}; // K_NN is the net amount of a pair (its tax follows)
+    // Lines are written as they come; only a zero amount of a pair waits
+    // for the next line (the zero rule looks at both neighbours). prev is
+    // the line before the one in hand; the three take turns.
     Line lines_[3];
     Line *prev_ = &lines_[0];
-    Line *cur_ = &lines_[1];
-    Line *next_ = &lines_[2];
+    Line *held_ = &lines_[1];
+    Line *now_ = &lines_[2];
     bool havePrev_ = false;
-    bool haveCur_ = false;
+    bool haveHeld_ = false;
     QString failure_;
 };

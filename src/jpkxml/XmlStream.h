@@ -11,7 +11,9 @@
 
 // One line of a dump as the streaming walker yields it: the local name of an
 // element or attribute and its value (an element's value is the value of its
-// first child node). Views stay valid only during the call.
+// first child node). The value's view stays valid only during the call; the
+// name is a string of the walk's parser dictionary, valid for the whole walk
+// (TXmlRowJoin keeps it while a line waits for the next).
 struct TXmlDumpItem {
     std::string_view name;
     std::string_view value;

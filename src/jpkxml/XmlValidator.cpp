@@ -56,9 +56,9 @@ xmlNodePtr firstElement(xmlNodePtr n) {
 }
 
 // The mark our rebuilt schema files carry: the first child of xs:schema is
-// an xs:annotation whose xs:appinfo holds exactly "taliron:rebuilt".
-bool markedRebuilt(xmlNodePtr schema) {
-    xmlNodePtr a = schema ? firstElement(schema->children) : nullptr;
+// an xs:annotation whose xs:appinfo holds exactly "taliron:rebuilt". a is
+// that first child.
+bool markedRebuilt(xmlNodePtr a) {
     if (!a || !a->ns || !xmlStrEqual(a->ns->href, kXsNs) || !xmlStrEqual(a->name, BAD_CAST "annotation"))
         return false;
     for (xmlNodePtr c = firstElement(a->children); c; c = firstElement(c->next)) {
@@ -70,6 +70,43 @@ bool markedRebuilt(xmlNodePtr schema) {
             return true;
     }
     return false;
+}
+
+// The target namespace of a schema file and whether it carries the mark.
+// The whole file is read (it must be well-formed) by the SAX pass, which
+// builds no tree; only a file whose first child looks like the mark is
+// read again as a tree to check it exactly. False when it does not parse
+// (the error is in the active TXmlErrorScope).
+bool readSchemaHead(const QString &path, QString &ns, bool &rebuilt) {
+    bool candidate = false, annotation = false, haveNs = false;
+    int children = 0;
+    const TXmlStream::Sink sink = [&](const TXmlDumpItem &item) {
+        if (item.depth == 0) {
+            if (item.attribute && !item.namespaceDecl && item.name == "targetNamespace" && !haveNs) {
+                ns = QString::fromUtf8(item.value.data(), qsizetype(item.value.size()));
+                haveNs = true;
+            }
+            return true;
+        }
+        if (item.attribute)
+            return true;
+        if (item.depth == 1) {
+            if (++children > 1)
+                return false; // past the first child: nothing more to look at
+            annotation = item.name == "annotation";
+        } else if (annotation && item.depth == 2 && item.name == "appinfo") {
+            candidate = true;
+        }
+        return true;
+    };
+    if (TXmlSchemaStream::run(path, nullptr, sink, {}, nullptr) != TXmlSchemaStream::Result::Read)
+        return false;
+    if (candidate) {
+        XmlDocPtr doc(TXmlParseGuard::readFile(path, XML_PARSE_NONET));
+        xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+        rebuilt = root && markedRebuilt(firstElement(root->children));
+    }
+    return true;
 }
 } // namespace
 
@@ -85,19 +122,18 @@ TXmlValidator::TXmlValidator(const QString &sPathXSD) {
     for (const QFileInfo &fi : files) {
         const QString path = fi.absoluteFilePath();
         TXmlErrorScope errors;
-        XmlDocPtr doc(TXmlParseGuard::readFile(path, XML_PARSE_NONET));
-        if (!doc || errors.parseError().failed()) {
-            throw TError(QStringLiteral("Nie można wczytać pliku schematu \"%1\": %2")
-                             .arg(fi.fileName(), errors.parseError().positionMessage())
-                             .toStdString());
-        }
+        // Streamed: building every schema file's tree only to read its
+        // root cost more than the check of a small file.
         QString ns;
         bool rebuilt = false;
-        if (xmlNodePtr root = xmlDocGetRootElement(doc.get())) {
-            XmlCharPtr tns(xmlGetProp(root, BAD_CAST "targetNamespace"));
-            if (tns)
-                ns = QString::fromUtf8(reinterpret_cast<const char *>(tns.get()));
-            rebuilt = markedRebuilt(root);
+        if (!readSchemaHead(path, ns, rebuilt) || errors.parseError().failed()) {
+            TXmlParseError pe = errors.parseError();
+            if (!pe.failed())
+                pe = TXmlParseError::make(TXmlParseError::kCannotRead,
+                                          QStringLiteral("failed to load \"%1\"").arg(path));
+            throw TError(QStringLiteral("Nie można wczytać pliku schematu \"%1\": %2")
+                             .arg(fi.fileName(), pe.positionMessage())
+                             .toStdString());
         }
         xsdListFiles_.append(path);
         auto schema = std::make_shared<Schema>();

@@ -159,6 +159,48 @@ TEST(XmlValidator, ImportsNeverReachTheNetwork) {
     EXPECT_TRUE(msg.startsWith(QStringLiteral("JPK niezgodny ze schematem XSD\r\n"))) << msg.toStdString();
 }
 
+// The mark of a rebuilt schema is its first child, xs:annotation with an
+// xs:appinfo of exactly "taliron:rebuilt"; a verdict resting on it says so.
+TEST(XmlValidator, OnlyTheRebuiltMarkItselfMarksASchema) {
+    struct Case {
+        const char *what;
+        QString first; // put first into main.xsd's xs:schema
+        bool marked;
+    } cases[] = {
+        {"the mark",
+         QStringLiteral("<xs:annotation><xs:appinfo> taliron:rebuilt </xs:appinfo></xs:annotation>"), true},
+        {"the mark after documentation",
+         QStringLiteral("<xs:annotation><xs:documentation>x</xs:documentation>"
+                        "<xs:appinfo>taliron:rebuilt</xs:appinfo></xs:annotation>"),
+         true},
+        {"no mark", QString(), false},
+        {"another text", QStringLiteral("<xs:annotation><xs:appinfo>taliron</xs:appinfo></xs:annotation>"),
+         false},
+        {"not the first child",
+         QStringLiteral("<xs:import namespace=\"urn:test:none\"/>"
+                        "<xs:annotation><xs:appinfo>taliron:rebuilt</xs:appinfo></xs:annotation>"),
+         false},
+        {"in the documentation",
+         QStringLiteral(
+             "<xs:annotation><xs:documentation>taliron:rebuilt</xs:documentation></xs:annotation>"),
+         false},
+    };
+    for (const Case &c : cases) {
+        Folder f;
+        QString main = QString::fromUtf8(kMain);
+        main.replace(QStringLiteral("elementFormDefault=\"qualified\">"),
+                     QStringLiteral("elementFormDefault=\"qualified\">") + c.first);
+        writeText(f.xsd() + QStringLiteral("main.xsd"), main);
+        TXmlValidator v(f.xsd());
+        QStringList out;
+        const QString good = f.file(QStringLiteral("good.xml"), doc(QStringLiteral("<Kwota>1.50</Kwota>")));
+        EXPECT_TRUE(v.parseXML(QStringList{good}, out, 1)) << c.what << ": " << out.join(u'\n').toStdString();
+        ASSERT_FALSE(out.isEmpty()) << c.what;
+        EXPECT_EQ(out[0].endsWith(TXmlValidator::rebuiltNote()), c.marked) << c.what;
+        EXPECT_EQ(v.factsOf(good).rebuiltSchema, c.marked) << c.what;
+    }
+}
+
 TEST(XmlValidator, BrokenSchemaFileAbortsCreation) {
     Folder f;
     writeText(f.xsd() + QStringLiteral("broken.xsd"), QStringLiteral("<xs:schema"));
