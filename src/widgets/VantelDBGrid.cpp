@@ -393,13 +393,14 @@ void TVantelDBGrid::fitColumns() {
         total += w;
     }
     const int room = viewport()->width();
-    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && room > 0 && total > room) {
+    const bool fitsByShrinking = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || overflowScroll_;
+    int excess = total - room;
+    if (fitsByShrinking && room > 0 && total > room) {
         // Columns shrink in proportion to what each can give: text columns
         // down to their titles; then the titles of columns kept whole down
         // to their values (the title is cut, never a number); then text
         // columns down to a few letters and the ellipsis.
         const int least = fontMetrics().horizontalAdvance(QStringLiteral("Wxy…")) + textCellPadding();
-        int excess = total - room;
         enum class Stage { TextToTitles, TitlesToValues, TextToLetters };
         for (const Stage stage : {Stage::TextToTitles, Stage::TitlesToValues, Stage::TextToLetters}) {
             const QList<int> &giving = stage == Stage::TitlesToValues ? whole : text;
@@ -429,6 +430,15 @@ void TVantelDBGrid::fitColumns() {
                     excess -= take;
                 }
             }
+        }
+    }
+    if (fitsByShrinking && room > 0) {
+        // Columns kept whole that still do not fit would lie out of reach:
+        // the scroll bar comes back until they fit again.
+        const bool overflow = excess > 0;
+        if (overflow != overflowScroll_) {
+            overflowScroll_ = overflow;
+            setHorizontalScrollBarPolicy(overflow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         }
     }
     for (int c = 0; c < count; ++c)

@@ -202,6 +202,7 @@ private:
     mutable QList<TColumnMeasure> measures_;
     QList<int> wanted_; // per column: the width last set by the program or the user (-1: none)
     bool fitting_ = false;
+    bool overflowScroll_ = false; // shrinking was asked, but whole columns still overflow
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVantelDBGrid::TOptionsEx)

@@ -488,4 +488,15 @@ TEST(VantelDBGrid, NumbersKeepEveryDigitInANarrowGrid) {
     EXPECT_GE(room(0), QFontMetricsF(bold).horizontalAdvance(QStringLiteral("8117960116")));
     grid.resize(900, 150);
     EXPECT_EQ(grid.columnWidth(1), 200);
+
+    // Too narrow for the numbers kept whole: the columns past the edge stay
+    // within reach by the scroll bar, which goes again once they fit.
+    grid.resize(160, 150);
+    QTest::qWait(0);
+    EXPECT_EQ(grid.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_GE(room(3), QFontMetricsF(grid.font()).horizontalAdvance(QStringLiteral("2024-01-31")));
+    EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0);
+    grid.resize(900, 150);
+    QTest::qWait(0);
+    EXPECT_EQ(grid.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
