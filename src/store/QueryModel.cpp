@@ -41,12 +41,23 @@ bool TQueryModel::refresh() {
         }
     }
     q.finish();
+    if (ok)
+        read_.start();
+    else
+        read_.invalidate();
     endResetModel();
     return ok;
 }
 
+bool TQueryModel::refreshIfOlder(qint64 ms) {
+    if (read_.isValid() && !read_.hasExpired(ms))
+        return true;
+    return refresh();
+}
+
 void TQueryModel::clear() {
     beginResetModel();
+    read_.invalidate();
     rows_.clear();
     record_ = QSqlRecord();
     endResetModel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -19,6 +20,9 @@ public:
     bool setQuery(const QString &sql, const QSqlDatabase &db, const QVariantMap &binds = {});
     // Runs the same query again.
     bool refresh();
+    // Runs it again unless its rows were read within the last ms
+    // milliseconds (a view shown just after the start has them already).
+    bool refreshIfOlder(qint64 ms);
     void clear();
 
     QSqlError lastError() const { return error_; }
@@ -40,4 +44,5 @@ private:
     QSqlRecord record_;
     QVector<QVector<QVariant>> rows_;
     QSqlError error_;
+    QElapsedTimer read_; // since the rows were read
 };

@@ -40,13 +40,13 @@ QVariant TWysylkaColumns::headerData(int section, Qt::Orientation orientation, i
 QVariant TWysylkaColumns::data(const QModelIndex &index, int role) const {
     if (!index.isValid())
         return {};
-    const QString name = sourceName(index.column());
-    const bool markColumn = name == QLatin1String("D_CZY_ZAZNACZONO");
+    const Kind kind = kindOf(index.column());
+    const bool markColumn = kind == Kind::Mark;
     switch (role) {
     case Qt::DisplayRole:
         if (markColumn)
             return QString();
-        if (name == QLatin1String("D_DATA_UTWORZENIA") || name == QLatin1String("D_DATA_WYSYLKI")) {
+        if (kind == Kind::Date) {
             const QDateTime when = QIdentityProxyModel::data(index, Qt::EditRole).toDateTime();
             // The time is in the detail panel's send information.
             return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd")) : QString();
@@ -60,7 +60,7 @@ QVariant TWysylkaColumns::data(const QModelIndex &index, int role) const {
             return QIdentityProxyModel::data(index, Qt::EditRole).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
-        if (name != QLatin1String("D_NAZWA_PODMIOTU") && name != QLatin1String("D_NAZWA"))
+        if (kind != Kind::Name)
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole: {
@@ -73,7 +73,7 @@ QVariant TWysylkaColumns::data(const QModelIndex &index, int role) const {
     case Qt::ForegroundRole:
         if (markColumn)
             return {};
-        if (value(index.row(), QStringLiteral("D_CZY_ZAZNACZONO")).toInt() == 1)
+        if (marked(index.row()))
             return QColor(Qt::red);
         if (hasUpo(index.row()))
             return Look::DarkGreen;
@@ -91,11 +91,57 @@ QString TWysylkaColumns::sourceName(int section) const {
     return sourceModel() ? sourceModel()->headerData(section, Qt::Horizontal).toString() : QString();
 }
 
-QVariant TWysylkaColumns::value(int row, const QString &field) const {
+void TWysylkaColumns::setSourceModel(QAbstractItemModel *model) {
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    kinds_.clear();
+    QIdentityProxyModel::setSourceModel(model);
+    if (!model)
+        return;
+    const auto forget = [this] { kinds_.clear(); };
+    connect(model, &QAbstractItemModel::modelReset, this, forget);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, forget);
+    connect(model, &QAbstractItemModel::columnsInserted, this, forget);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
+    connect(model, &QAbstractItemModel::columnsMoved, this, forget);
+}
+
+void TWysylkaColumns::learnColumns() const {
+    const int count = sourceModel() ? sourceModel()->columnCount() : 0;
+    kinds_ = QList<Kind>(count, Kind::Other);
+    upoColumn_ = markColumn_ = -1;
+    for (int c = 0; c < count; ++c) {
+        const QString name = sourceName(c);
+        if (name == QLatin1String("D_CZY_ZAZNACZONO")) {
+            kinds_[c] = Kind::Mark;
+            markColumn_ = c;
+        } else if (name == QLatin1String("D_DATA_UTWORZENIA") || name == QLatin1String("D_DATA_WYSYLKI")) {
+            kinds_[c] = Kind::Date;
+        } else if (name == QLatin1String("D_NAZWA_PODMIOTU") || name == QLatin1String("D_NAZWA")) {
+            kinds_[c] = Kind::Name;
+        } else if (name == QLatin1String("D_STATUS_UPO")) {
+            upoColumn_ = c;
+        }
+    }
+}
+
+TWysylkaColumns::Kind TWysylkaColumns::kindOf(int section) const {
+    if (kinds_.isEmpty() || (sourceModel() && kinds_.size() != sourceModel()->columnCount()))
+        learnColumns();
+    return section >= 0 && section < kinds_.size() ? kinds_[section] : Kind::Other;
+}
+
+QVariant TWysylkaColumns::value(int row, int column) const {
     auto *m = qobject_cast<TQueryModel *>(sourceModel());
-    return m ? m->value(row, field) : QVariant();
+    return m && column >= 0 ? m->value(row, column) : QVariant();
 }
 
 bool TWysylkaColumns::hasUpo(int row) const {
-    return !value(row, QStringLiteral("D_STATUS_UPO")).toString().trimmed().isEmpty();
+    kindOf(0);
+    return !value(row, upoColumn_).toString().trimmed().isEmpty();
+}
+
+bool TWysylkaColumns::marked(int row) const {
+    kindOf(0);
+    return value(row, markColumn_).toInt() == 1;
 }

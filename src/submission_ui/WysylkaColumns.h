@@ -30,11 +30,23 @@ public:
     // The grid's font, made italic for rows with a UPO code.
     void setFont(const QFont &font) { font_ = font; }
 
+    void setSourceModel(QAbstractItemModel *model) override;
+
 private:
+    // What a column is to the look, worked out once per layout of the
+    // source: the grid asks for every cell's text and font when it
+    // measures, and names looked up per cell cost more than the list.
+    enum class Kind : unsigned char { Other, Mark, Date, Name };
+    void learnColumns() const;
+    Kind kindOf(int section) const;
     QString sourceName(int section) const;
-    QVariant value(int row, const QString &field) const;
+    QVariant value(int row, int column) const;
     bool hasUpo(int row) const;
+    bool marked(int row) const;
 
     bool markTitle_ = false;
     QFont font_;
+    mutable QList<Kind> kinds_; // empty: not learnt yet
+    mutable int upoColumn_ = -1;
+    mutable int markColumn_ = -1;
 };

@@ -336,11 +336,14 @@ double TfrmWysylka::s3Procent() const {
 
 void TfrmWysylka::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // At the first show right after the start the data module read the
+    // list a moment ago: it is not read again.
+    const qint64 fresh = FirstShow ? kFreshListMs : 0;
     if (FirstShow) {
         FormShow();
         FirstShow = false;
     }
-    refreshList();
+    refreshList(fresh);
     filtrSend_->FilterRefresh();
 }
 
@@ -353,12 +356,12 @@ void TfrmWysylka::FormShow() {
         w->installEventFilter(this);
 }
 
-void TfrmWysylka::refreshList() {
+void TfrmWysylka::refreshList(qint64 freshMs) {
     if (TQueryModel *docs = dm_.ViewJPKDokumenty()) {
         if (const int id = currentDocument())
             keptId_ = id;
         adjusting_ = true;
-        docs->refresh();
+        docs->refreshIfOlder(freshMs);
         adjusting_ = false;
     }
     selectDocument(keptId_);

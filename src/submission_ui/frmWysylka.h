@@ -142,8 +142,9 @@ public slots:
     // A drop on the bin: the list deletes its current document, the message
     // log is emptied; other sources are ignored.
     void ImageKoszDragDrop(QObject *Source);
-    // Re-reads the list, keeping the current document.
-    void refreshList();
+    // Re-reads the list, keeping the current document; not when it was read
+    // within freshMs (0: always).
+    void refreshList(qint64 freshMs = 0);
 
 signals:
     // Work of the view's task is over (its results are shown).
@@ -155,6 +156,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr qint64 kFreshListMs = 1000;
     void buildPanels();
     void buildGrid();
     void InitColor();

@@ -313,8 +313,17 @@ void TVantelDBGrid::measureRows(int column, int first, int last) const {
             continue;
         ++m.values;
         const QVariant f = i.data(Qt::FontRole);
-        const QFontMetricsF fm(f.isValid() ? f.value<QFont>() : font());
-        const int width = int(std::ceil(fm.horizontalAdvance(text)));
+        int width;
+        if (f.isValid()) {
+            width = int(std::ceil(QFontMetricsF(f.value<QFont>()).horizontalAdvance(text)));
+        } else if (const auto known = textWidths_.constFind(text); known != textWidths_.cend()) {
+            width = *known;
+        } else {
+            if (textWidths_.size() >= kMeasuredRows * 8)
+                textWidths_.clear();
+            width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+            textWidths_.insert(text, width);
+        }
         m.widestAny = qMax(m.widestAny, width);
         if (!isCodeText(text))
             continue;
@@ -576,6 +585,7 @@ void TVantelDBGrid::changeEvent(QEvent *event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateRowHeight();
+        textWidths_.clear();
         invalidateMeasures();
         fitColumns();
     }

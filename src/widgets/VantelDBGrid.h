@@ -17,6 +17,7 @@
 #include "widgets/VantelSortProxy.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -200,6 +201,9 @@ private:
     QString indexFieldNames_;
     int wheelRemainder_ = 0;
     mutable QList<TColumnMeasure> measures_;
+    // Widths of texts in the grid's own font: values repeat down a column
+    // (names, dates, states), and shaping each again cost more than the list.
+    mutable QHash<QString, int> textWidths_;
     QList<int> wanted_; // per column: the width last set by the program or the user (-1: none)
     bool fitting_ = false;
     bool overflowScroll_ = false; // shrinking was asked, but whole columns still overflow

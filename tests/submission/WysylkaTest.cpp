@@ -8,6 +8,7 @@
 
 #include "jpkxml/XMLToList.h"
 #include "store/DocumentClaim.h"
+#include "store/QueryModel.h"
 #include "submission/CodeAndSendDoc.h"
 #include "submission_ui/CorrectionDialog.h"
 #include "submission_ui/FiltrSend.h"
@@ -449,6 +450,11 @@ TEST_F(WysylkaView, TheSecondOfTwoEqualNamesAndTheKeptChoices) {
     scalar(db(), "UPDATE JPKFIRMY SET NAZWA_SKR = 'Firma'");
     view.hide();
     view.show(); // every show re-reads the list and the filter's lists
+    // Only the first show, just after the start, keeps what the data module read.
+    TQueryModel *docs = on->dm.ViewJPKDokumenty();
+    ASSERT_EQ(docs->rowCount(), 2);
+    for (int r = 0; r < docs->rowCount(); ++r)
+        EXPECT_EQ(docs->value(r, "F_NAZWA_SKR").toString().trimmed(), "Firma");
     TFiltrSend *filter = view.FiltrSend();
     EXPECT_EQ(items(filter->cbFiltrFirmy()), (QStringList{"Firma", "Firma", "Firma"}));
     EXPECT_EQ(filter->cbFiltrDataMonth()->itemText(1), "styczeń");
