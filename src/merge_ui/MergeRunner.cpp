@@ -159,6 +159,12 @@ void TMergeRunner::checked(const Checked &c) {
 }
 
 void TMergeRunner::joinAndStore(const QString &city, const QString &fullName, bool skipOptional) {
+    joinThenStore([city, fullName, skipOptional](TMergeJob &job, QStringList &messages) {
+        return job.join(city, fullName, skipOptional, messages);
+    });
+}
+
+void TMergeRunner::joinThenStore(std::function<bool(TMergeJob &, QStringList &)> join) {
     log_->ClsWriteOK(TWorkProgress::WorkingText);
     progress_->begin(QStringLiteral("Scalanie"), true);
 
@@ -172,8 +178,8 @@ void TMergeRunner::joinAndStore(const QString &city, const QString &fullName, bo
                          ? storeDoc_
                          : TMergeStore::make(connectionName_, sPathXSD, sPathXSL, task_, owner_, j->warning);
     task_->start(
-        [job, j, task, progress, store, city, fullName, skipOptional] {
-            j->joined = job->join(city, fullName, skipOptional, j->messages);
+        [job, j, task, progress, store, join = std::move(join)] {
+            j->joined = join(*job, j->messages);
             j->joinFile = job->joinFile();
             if (!j->joined)
                 return;
@@ -295,37 +301,9 @@ void TMergeRunner::settleV7(const Checked &c) {
 }
 
 void TMergeRunner::joinV7(const QMap<QString, QString> &choices, bool writeDeclaration) {
-    log_->ClsWriteOK(TWorkProgress::WorkingText);
-    progress_->begin(QStringLiteral("Scalanie"), true);
-    auto j = std::make_shared<Joined>();
-    std::shared_ptr<TMergeJob> job = job_;
-    TBackgroundTask *task = task_;
-    TWorkProgress *progress = progress_;
-    StoreDoc store = storeDoc_
-                         ? storeDoc_
-                         : TMergeStore::make(connectionName_, sPathXSD, sPathXSL, task_, owner_, j->warning);
-    task_->start(
-        [job, j, task, progress, store, choices, writeDeclaration] {
-            j->joined = job->joinV7(choices, writeDeclaration, j->messages);
-            j->joinFile = job->joinFile();
-            if (!j->joined)
-                return;
-            if (task->isCancelled()) {
-                QFile::remove(j->joinFile);
-                throw TTaskCancelled{};
-            }
-            task->post([progress] { progress->setCancellable(false); });
-            job->setProgress([task](const QString &what, qint64 d, qint64 t) { task->progress(what, d, t); });
-            try {
-                j->id = job->store(store);
-                j->stored = true;
-            } catch (const TDuplicateDeclined &e) {
-                j->declined = e.existingId();
-            } catch (const std::exception &e) {
-                j->storeError = QString::fromUtf8(e.what());
-            }
-        },
-        [this, j] { stored(*j); });
+    joinThenStore([choices, writeDeclaration](TMergeJob &job, QStringList &messages) {
+        return job.joinV7(choices, writeDeclaration, messages);
+    });
 }
 
 void TMergeRunner::tick() {

@@ -76,6 +76,8 @@ private:
     void settleV7(const Checked &c);
     void joinV7(const QMap<QString, QString> &choices, bool writeDeclaration);
     void joinAndStore(const QString &city, const QString &fullName, bool skipOptional);
+    // The join on the task, then the store of its work file.
+    void joinThenStore(std::function<bool(TMergeJob &, QStringList &)> join);
     void stored(const Joined &j);
     void tick();
     void skipPause();
