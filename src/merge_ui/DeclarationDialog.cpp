@@ -3,6 +3,7 @@
 #include "forms/DeclarationRebuild.h"
 #include "merge_ui/DeclarationModel.h"
 #include "merge_ui/DeclarationPane.h"
+#include "uikit/ButtonStrip.h"
 #include "uikit/Dialogs.h"
 #include "uikit/Look.h"
 #include "uikit/ShellButton.h"
@@ -12,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -36,27 +36,12 @@ TDeclarationDialog::TDeclarationDialog(TDeclarationRebuild &rebuild, bool writeB
     pane_ = new TDeclarationPane(rebuild, writeByDefault, this);
     layout->addWidget(pane_, 1);
 
-    buttonPanel_ = new QWidget(this);
-    buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
-    buttonPanel_->setFixedHeight(40);
-    auto *bl = new QHBoxLayout(buttonPanel_);
-    bl->setContentsMargins(8, 6, 8, 6);
-    bl->setSpacing(12);
-    bl->addStretch(1);
-    ok_ = makeShellButton(buttonPanel_, QStringLiteral("Scal"));
-    ok_->setObjectName(QStringLiteral("ok"));
+    auto *strip = new TButtonStrip(this, 40, TButtonStrip::Place::Centre);
+    buttonPanel_ = strip;
+    ok_ = strip->add(QStringLiteral("Scal"), QStringLiteral("ok"));
     ok_->setDefault(true);
-    cancel_ = makeShellButton(buttonPanel_, QStringLiteral("Rezygnuj"));
-    cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_ = strip->add(QStringLiteral("Rezygnuj"), QStringLiteral("cancel"));
     cancel_->setCancel(true);
-    for (TVantelButton *b : {ok_, cancel_}) {
-        QFont bf(QStringLiteral("Arial"));
-        bf.setPixelSize(13);
-        b->setFont(bf);
-        b->setFixedSize(90, 26);
-        bl->addWidget(b);
-    }
-    bl->addStretch(1);
     layout->addWidget(buttonPanel_);
     connect(ok_, &TVantelButton::OnClick, this, &TDeclarationDialog::tryAccept);
     connect(cancel_, &TVantelButton::OnClick, this, &QDialog::reject);

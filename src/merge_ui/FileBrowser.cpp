@@ -1,5 +1,6 @@
 #include "merge_ui/FileBrowser.h"
 
+#include "uikit/ButtonStrip.h"
 #include "uikit/Look.h"
 
 #include "jpkxml/ListToXML.h"
@@ -250,22 +251,11 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
     connect(fileList_, &QAbstractItemView::doubleClicked, this, &TFileBrowser::openEntry);
     fileList_->installEventFilter(this);
 
-    buttonPanel_ = new QWidget(this);
-    buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
-    buttonPanel_->setFixedHeight(36);
-    auto *bl = new QHBoxLayout(buttonPanel_);
-    bl->setContentsMargins(8, 4, 8, 4);
-    bl->setSpacing(12);
-    bl->addStretch(1);
-    ok_ = makeShellButton(buttonPanel_, QStringLiteral("Wybierz"));
-    ok_->setObjectName(QStringLiteral("ok"));
-    cancel_ = makeShellButton(buttonPanel_, QStringLiteral("Zamknij"));
-    cancel_->setObjectName(QStringLiteral("cancel"));
+    auto *strip = new TButtonStrip(this, 36, TButtonStrip::Place::Right);
+    buttonPanel_ = strip;
+    ok_ = strip->add(QStringLiteral("Wybierz"), QStringLiteral("ok"));
+    cancel_ = strip->add(QStringLiteral("Zamknij"), QStringLiteral("cancel"));
     cancel_->setCancel(true);
-    for (TVantelButton *b : {ok_, cancel_}) {
-        b->setFixedSize(90, 26);
-        bl->addWidget(b);
-    }
     layout->addWidget(buttonPanel_);
     connect(ok_, &TVantelButton::OnClick, this, &TFileBrowser::okClick);
     connect(cancel_, &TVantelButton::OnClick, this, &TFileBrowser::cancelClick);

@@ -2,6 +2,7 @@
 
 #include "merge_ui/StringGrid.h"
 
+#include "uikit/ButtonStrip.h"
 #include "uikit/Dialogs.h"
 #include "uikit/Look.h"
 #include "uikit/MessageDialog.h"
@@ -11,7 +12,6 @@
 #include "widgets/VantelPanel.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,27 +54,12 @@ TNameCityParam::TNameCityParam(QWidget *owner)
     grid_->setFont(f);
     layout->addWidget(grid_, 1);
 
-    buttonPanel_ = new QWidget(this);
-    buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
-    buttonPanel_->setFixedHeight(40);
-    auto *bl = new QHBoxLayout(buttonPanel_);
-    bl->setContentsMargins(8, 6, 8, 6);
-    bl->setSpacing(12);
-    bl->addStretch(1);
-    ok_ = makeShellButton(buttonPanel_, QStringLiteral("Wybierz"));
-    ok_->setObjectName(QStringLiteral("ok"));
+    auto *strip = new TButtonStrip(this, 40, TButtonStrip::Place::Centre);
+    buttonPanel_ = strip;
+    ok_ = strip->add(QStringLiteral("Wybierz"), QStringLiteral("ok"));
     ok_->setDefault(true);
-    cancel_ = makeShellButton(buttonPanel_, QStringLiteral("Rezygnuj"));
-    cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_ = strip->add(QStringLiteral("Rezygnuj"), QStringLiteral("cancel"));
     cancel_->setCancel(true);
-    for (TVantelButton *b : {ok_, cancel_}) {
-        QFont bf(QStringLiteral("Arial"));
-        bf.setPixelSize(13);
-        b->setFont(bf);
-        b->setFixedSize(90, 26);
-        bl->addWidget(b);
-    }
-    bl->addStretch(1);
     layout->addWidget(buttonPanel_);
     connect(ok_, &TVantelButton::OnClick, this, [this] {
         grid_->commitEditor();

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "submission/AuthorizationData.h"
 #include "submission/Secret.h"
+#include "uikit/ButtonStrip.h"
 #include "uikit/Dialogs.h"
 #include "uikit/Look.h"
 #include "uikit/ShellButton.h"
@@ -11,7 +12,6 @@
 #include "widgets/VantelPanel.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,25 +112,13 @@ TAuthDataDialog::TAuthDataDialog(const QString &company, const TAuthIdentity &re
     bl->addStretch(1);
     layout->addWidget(body, 1);
 
-    buttonPanel_ = new QWidget(this);
-    buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
-    buttonPanel_->setFixedHeight(40);
+    auto *strip = new TButtonStrip(this, 40, TButtonStrip::Place::Centre);
+    buttonPanel_ = strip;
     Look::fill(buttonPanel_, Look::ButtonShadow);
-    auto *buttons = new QHBoxLayout(buttonPanel_);
-    buttons->setContentsMargins(8, 6, 8, 6);
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    ok_ = makeShellButton(buttonPanel_, QStringLiteral("Podpisz"));
-    ok_->setObjectName(QStringLiteral("ok"));
+    ok_ = strip->add(QStringLiteral("Podpisz"), QStringLiteral("ok"));
     ok_->setDefault(true);
-    cancel_ = makeShellButton(buttonPanel_, QStringLiteral("Rezygnuj"));
-    cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_ = strip->add(QStringLiteral("Rezygnuj"), QStringLiteral("cancel"));
     cancel_->setCancel(true);
-    for (TVantelButton *b : {ok_, cancel_}) {
-        b->setFixedSize(90, 26);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
     layout->addWidget(buttonPanel_);
     connect(ok_, &TVantelButton::OnClick, this, &TAuthDataDialog::accept);
     connect(cancel_, &TVantelButton::OnClick, this, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "printing/UpoReport.h"
 #include "printing_ui/frmDeklaracjaNowaDruk.h"
 #include "submission/UpoDocument.h"
+#include "uikit/ButtonStrip.h"
 #include "uikit/Dialogs.h"
 #include "uikit/Look.h"
 #include "uikit/MessageDialog.h"
@@ -12,7 +13,6 @@
 #include "widgets/VantelPanel.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -152,22 +152,11 @@ TfrmShowUPO::TfrmShowUPO(QSqlDatabase db, QWidget *owner)
     body->addStretch(1);
     layout->addWidget(content_, 1);
 
-    buttonPanel_ = new QWidget(this);
-    buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
-    buttonPanel_->setFixedHeight(40);
-    auto *buttons = new QHBoxLayout(buttonPanel_);
-    buttons->setContentsMargins(8, 6, 8, 6);
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    print_ = makeShellButton(buttonPanel_, QStringLiteral("Wydruk"));
-    print_->setObjectName(QStringLiteral("ButtonPrint"));
-    close_ = makeShellButton(buttonPanel_, QStringLiteral("Zamknij"));
-    close_->setObjectName(QStringLiteral("ButtonClose"));
+    auto *strip = new TButtonStrip(this, 40, TButtonStrip::Place::Right);
+    buttonPanel_ = strip;
+    print_ = strip->add(QStringLiteral("Wydruk"), QStringLiteral("ButtonPrint"));
+    close_ = strip->add(QStringLiteral("Zamknij"), QStringLiteral("ButtonClose"));
     close_->setCancel(true);
-    for (TVantelButton *b : {print_, close_}) {
-        b->setFixedSize(90, 26);
-        buttons->addWidget(b);
-    }
     layout->addWidget(buttonPanel_);
     connect(print_, &TVantelButton::OnClick, this, &TfrmShowUPO::ButtonPrintClick);
     connect(close_, &TVantelButton::OnClick, this, &TfrmShowUPO::WindowClose);
