@@ -3,6 +3,7 @@
 #include "cli/CliDatabase.h"
 
 #include "common/Error.h"
+#include "common/SystemErrorText.h"
 #include "shell/Consts.h"
 #include "shell/PathInit.h"
 #include "store/dmJPK.h"
@@ -74,7 +75,7 @@ int cmdCorrect(CliContext &ctx) {
             QFile f(value);
             if (!f.open(QIODevice::ReadOnly)) {
                 ctx.err << Consts::MarkErr << " Nie można odczytać pliku \"" << value
-                        << "\": " << f.errorString() << Qt::endl;
+                        << "\": " << TSystemErrorText::of(f) << Qt::endl;
                 return ExitRefused;
             }
             request.reason = QString::fromUtf8(f.readAll());

@@ -3,6 +3,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 #include "cli/CliDatabase.h"
+#include "common/SystemErrorText.h"
 #include "common/TargetFile.h"
 
 #include "documents/XmlUnLoaderDBToDOM.h"
@@ -660,8 +661,8 @@ int cmdUpo(CliContext &ctx) {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(upo) != upo.size() || !file.commit()) {
-        ctx.err << Consts::MarkErr << " Nie można zapisać pliku \"" << path << "\": " << file.errorString()
-                << Qt::endl;
+        ctx.err << Consts::MarkErr << " Nie można zapisać pliku \"" << path
+                << "\": " << TSystemErrorText::of(file) << Qt::endl;
         return ExitFailure;
     }
     ctx.out << Consts::MarkOK << " Zapisano UPO dokumentu nr " << key << ": \"" << path << "\"" << Qt::endl;

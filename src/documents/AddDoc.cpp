@@ -1,5 +1,6 @@
 #include "documents/AddDoc.h"
 
+#include "common/SystemErrorText.h"
 #include "documents/ContentDigest.h"
 #include "documents/DocumentError.h"
 #include "documents/DuplicateDeclined.h"
@@ -181,7 +182,7 @@ int TAddDoc::AddDocsToDB(const QString &sJoinFile, std::function<void(qint64 don
             QFile file(sJoinFile);
             if (!file.remove())
                 warning_ = QStringLiteral("Dokument zapisano, ale nie można usunąć pliku \"%1\": %2")
-                               .arg(sJoinFile, file.errorString());
+                               .arg(sJoinFile, TSystemErrorText::of(file));
         }
         return idDoc;
     } catch (const TDuplicateDeclined &) {

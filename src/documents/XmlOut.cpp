@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Money.h"
+#include "common/SystemErrorText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,7 +31,7 @@ void TXmlOut::escaped(const QString &text, bool attribute) {
 void TXmlOut::flush() {
     if (!buf_.empty() && file_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
         throw TError(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
-                         .arg(file_.fileName(), file_.errorString())
+                         .arg(file_.fileName(), TSystemErrorText::of(file_))
                          .toStdString());
     buf_.clear();
 }

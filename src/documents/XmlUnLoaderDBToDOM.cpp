@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Money.h"
+#include "common/SystemErrorText.h"
 #include "common/TargetFile.h"
 #include "common/XmlEscape.h"
 #include "documents/DocumentQueries.h"
@@ -369,7 +370,7 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     QSaveFile file(Filename);
     if (!file.open(QIODevice::WriteOnly))
         throw TError(QStringLiteral("Nie można utworzyć pliku \"%1\": %2")
-                         .arg(Filename, file.errorString())
+                         .arg(Filename, TSystemErrorText::of(file))
                          .toStdString());
     TXmlOut w(file);
     form->writeHead(w);
@@ -399,7 +400,7 @@ int TXmlUnLoaderDBToDOM::SaveDocToXML(int idDoc, const QString &Filename) {
     rows = qMax(rows, 1);
     if (!file.commit())
         throw TError(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
-                         .arg(Filename, file.errorString())
+                         .arg(Filename, TSystemErrorText::of(file))
                          .toStdString());
     return rows;
 }

@@ -1,5 +1,6 @@
 #include "jpkxml/XmlJoinOutput.h"
 
+#include "common/SystemErrorText.h"
 #include "common/TargetFile.h"
 #include "common/XmlEscape.h"
 
@@ -38,7 +39,7 @@ QString TXmlJoinOutput::errorString() const {
     if (noSpace_)
         return QStringLiteral("Brak miejsca na dysku w folderze \"%1\".")
             .arg(QDir::toNativeSeparators(QFileInfo(file_->fileName()).absolutePath()));
-    return file_->errorString();
+    return TSystemErrorText::of(*file_);
 }
 
 void TXmlJoinOutput::fail() {

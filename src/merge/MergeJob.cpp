@@ -1,5 +1,6 @@
 #include "merge/MergeJob.h"
 
+#include "common/SystemErrorText.h"
 #include "forms/FormAdvice.h"
 #include "jpkxml/XmlJoinedRows.h"
 #include "jpkxml/XmlJoiner.h"
@@ -243,9 +244,9 @@ bool TMergeJob::writeHeadTo(const QString &target, const QMap<QString, QString> 
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit()) {
-        messages =
-            QStringList{Consts::MarkErr +
-                        QStringLiteral(" Nie można zapisać pliku \"%1\": %2").arg(target, out.errorString())};
+        messages = QStringList{
+            Consts::MarkErr +
+            QStringLiteral(" Nie można zapisać pliku \"%1\": %2").arg(target, TSystemErrorText::of(out))};
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "printing/PdfExport.h"
 
+#include "common/SystemErrorText.h"
 #include "common/TargetFile.h"
 
 #include "printing/ReportPainter.h"
@@ -99,7 +100,7 @@ bool TPdfExport::exportToFile(const TReport &report, const QString &fileName, QS
         if (error)
             *error = QStringLiteral("Nie można zapisać pliku %1: %2")
                          .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
-                              file.errorString());
+                              TSystemErrorText::of(file));
         return false;
     }
     return true;

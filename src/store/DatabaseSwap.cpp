@@ -1,5 +1,7 @@
 #include "store/DatabaseSwap.h"
 
+#include "common/SystemErrorText.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,7 +30,7 @@ bool sameFile(const QString &a, const QString &b) {
 }
 
 QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return TSystemErrorText::ofErrno(errno);
 }
 
 bool syncPath(const QString &path, int flags) {

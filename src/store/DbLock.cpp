@@ -1,5 +1,7 @@
 #include "store/DbLock.h"
 
+#include "common/SystemErrorText.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +50,7 @@ bool TDbLock::open() {
     fd_ = ::open(QFile::encodeName(lockFile_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         error_ = QStringLiteral("Nie można założyć blokady bazy danych (plik \"%1\"): %2")
-                     .arg(lockFile_, QString::fromLocal8Bit(std::strerror(errno)));
+                     .arg(lockFile_, TSystemErrorText::ofErrno(errno));
         return false;
     }
     return true;
@@ -69,7 +71,7 @@ bool TDbLock::take(int offset, short type, int waitMs, const Waiting &waiting, c
     while (!tryLock(offset, type)) {
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
             error_ = QStringLiteral("Nie można założyć blokady bazy danych (plik \"%1\"): %2")
-                         .arg(lockFile_, QString::fromLocal8Bit(std::strerror(errno)));
+                         .arg(lockFile_, TSystemErrorText::ofErrno(errno));
             return false;
         }
         if (deadline.hasExpired())

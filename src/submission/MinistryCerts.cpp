@@ -1,5 +1,6 @@
 #include "submission/MinistryCerts.h"
 
+#include "common/SystemErrorText.h"
 #include "submission/MinistryCert.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ bool TMinistryCerts::import(const QString &file, bool test, const QDateTime &now
     }
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(cert.pem()) != cert.pem().size() || !out.commit()) {
-        *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(target, out.errorString());
+        *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(target, TSystemErrorText::of(out));
         return false;
     }
     // Public data: the gateway's certificate, readable as the shipped one is.

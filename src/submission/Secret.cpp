@@ -1,5 +1,7 @@
 #include "submission/Secret.h"
 
+#include "common/SystemErrorText.h"
+
 #include <QFile>
 
 #include <cstdlib>
@@ -116,7 +118,7 @@ TSecret TSecret::readFile(const QString &path, QString *error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = TSystemErrorText::of(f);
         return {};
     }
     const qint64 size = f.size();
@@ -129,7 +131,7 @@ TSecret TSecret::readFile(const QString &path, QString *error) {
     TSecret s{qsizetype(size)};
     if (f.read(s.data(), size) != size) {
         if (error)
-            *error = f.errorString();
+            *error = TSystemErrorText::of(f);
         return {};
     }
     return s;

@@ -286,6 +286,7 @@ TEST(DeclarationPdf, TheCommandLineRefusesWhatHasNoDeclaration) {
     const QString jpkVat = store(home, copyFixture(home, "documents/v3-a.xml", "v3.xml"));
     const QString registers =
         store(home, copyFixture(home, "schema-corpus/v7m3/good-registers-only.xml", "registers.xml"));
+    const QString declaration = store(home, copyFixture(home, "documents/v7m3.xml", "v7m3.xml"));
     const QString pdf = home.file("nic.pdf");
     const struct {
         QStringList args;
@@ -296,6 +297,10 @@ TEST(DeclarationPdf, TheCommandLineRefusesWhatHasNoDeclaration) {
         {{"render", "--pdf", pdf, registers, "decl"}, 1, "nie zawiera deklaracji VAT-7, tylko ewidencję"},
         {{"render", "--pdf", pdf, "9999", "decl"}, 1, "Nie ma dokumentu nr 9999 w bazie danych."},
         {{"render", "--pdf", pdf, registers, "head"}, 2, "tylko dla deklaracji"},
+        // The system's reason in Polish, not the C library's English.
+        {{"render", "--pdf", home.file("brak/nic.pdf"), declaration, "decl"},
+         3,
+         "nie ma takiego pliku ani folderu"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
