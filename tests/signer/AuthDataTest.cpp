@@ -174,51 +174,7 @@ TEST_F(SignerTest, TheTaxpayersKindComesFromPodmiot1) {
     EXPECT_EQ(TSignerLib::JpkTaxpayerKind(dir + QStringLiteral("brak.xml")), VANTEL_TAXPAYER_E_FILE);
 }
 
-namespace {
-
-// The session's AES key, as the gateway's private key reveals it, and the IV.
-struct SessionKey {
-    QByteArray key, iv;
-};
-
-SessionKey sessionKeyOf(const QByteArray &meta, const QString &gatewayKeyPem) {
-    static const QRegularExpression ek(QStringLiteral("<EncryptionKey[^>]*>([^<]+)</EncryptionKey>"));
-    static const QRegularExpression ivRe(QStringLiteral("<IV[^>]*>([^<]+)</IV>"));
-    const QString text = QString::fromUtf8(meta);
-    const QByteArray wrapped = QByteArray::fromBase64(ek.match(text).captured(1).toLatin1());
-    const QByteArray pem = readFile(gatewayKeyPem);
-    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-    EVP_PKEY *pkey = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(pkey, nullptr);
-    EVP_PKEY_decrypt_init(ctx);
-    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
-    QByteArray key(512, '\0');
-    size_t len = size_t(key.size());
-    EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char *>(key.data()), &len,
-                     reinterpret_cast<const unsigned char *>(wrapped.constData()), size_t(wrapped.size()));
-    key.resize(qsizetype(len));
-    EVP_PKEY_CTX_free(ctx);
-    EVP_PKEY_free(pkey);
-    return {key, QByteArray::fromBase64(ivRe.match(text).captured(1).toLatin1())};
-}
-
-QByteArray aes(const QByteArray &plain, const QByteArray &key, const QByteArray &iv) {
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    QByteArray out(plain.size() + 32, '\0');
-    int n = 0, last = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
-                       reinterpret_cast<const unsigned char *>(key.constData()),
-                       reinterpret_cast<const unsigned char *>(iv.constData()));
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
-                      reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()));
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + n, &last);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(n + last);
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST_F(SignerTest, AuthorizationDataSendsEndIn200OrInTheGatewaysRefusalOfTheData) {
     if (!TLocalGateway::isBuilt())
@@ -296,7 +252,8 @@ TEST_F(SignerTest, AuthorizationDataSendsEndIn200OrInTheGatewaysRefusalOfTheData
         EXPECT_FALSE(xml.contains("123456.78"));
         EXPECT_FALSE(xml.contains("<ds:Signature"));
         if (c.tamper != Tamper::None) {
-            const SessionKey k = sessionKeyOf(xml, keys + QStringLiteral("gateway-key.pem"));
+            const testcerts::SessionKey k =
+                testcerts::sessionKeyOf(xml, keys + QStringLiteral("gateway-key.pem"));
             ASSERT_EQ(k.key.size(), 32);
             QByteArray plain = auth;
             QByteArray key = k.key;
@@ -308,10 +265,12 @@ TEST_F(SignerTest, AuthorizationDataSendsEndIn200OrInTheGatewaysRefusalOfTheData
                 plain = plain.replace("encoding=\"UTF-8\"", "encoding=\"windows-1250\"")
                             .replace("Żółkiewska", "\xaf\xf3\xb3kiewska");
             static const QRegularExpression authData(QStringLiteral("<AuthData>[^<]*</AuthData>"));
-            xml = QString::fromUtf8(xml)
-                      .replace(authData, QStringLiteral("<AuthData>%1</AuthData>")
-                                             .arg(QString::fromLatin1(aes(plain, key, k.iv).toBase64())))
-                      .toUtf8();
+            xml =
+                QString::fromUtf8(xml)
+                    .replace(authData,
+                             QStringLiteral("<AuthData>%1</AuthData>")
+                                 .arg(QString::fromLatin1(testcerts::aes256Cbc(plain, key, k.iv).toBase64())))
+                    .toUtf8();
             writeFile(meta, xml);
         }
         const QJsonObject status = gateway.send(meta, work + name + QStringLiteral(".zip.aes"));

@@ -45,6 +45,14 @@ void writePkcs12(const QString &path, EVP_PKEY *key, X509 *cert, const QByteArra
 
 QByteArray sha1Thumbprint(X509 *cert); // upper-case hex
 
+// The session's AES key and IV of an InitUpload metadata file, as the
+// gateway's private key (gatewayKeyPem) reveals them.
+struct SessionKey {
+    QByteArray key, iv;
+};
+SessionKey sessionKeyOf(const QByteArray &metadata, const QString &gatewayKeyPem);
+QByteArray aes256Cbc(const QByteArray &plain, const QByteArray &key, const QByteArray &iv);
+
 } // namespace testcerts
 
 // The library as the program uses it: loaded for one call, released after.

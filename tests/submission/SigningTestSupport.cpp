@@ -124,40 +124,7 @@ bool signEnveloping(const QString &file, const QString &out, QString *error) {
 }
 
 SessionKey sessionKeyOf(const QByteArray &metadata) {
-    static const QRegularExpression ek("<EncryptionKey[^>]*>([^<]+)</EncryptionKey>");
-    static const QRegularExpression ivRe("<IV[^>]*>([^<]+)</IV>");
-    const QString text = QString::fromUtf8(metadata);
-    const QByteArray wrapped = QByteArray::fromBase64(ek.match(text).captured(1).toLatin1());
-    const QByteArray pem = readAll(subtest::keysDir() + "gateway-key.pem");
-    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-    EVP_PKEY *pkey = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(pkey, nullptr);
-    EVP_PKEY_decrypt_init(ctx);
-    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
-    QByteArray key(512, '\0');
-    size_t len = size_t(key.size());
-    EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char *>(key.data()), &len,
-                     reinterpret_cast<const unsigned char *>(wrapped.constData()), size_t(wrapped.size()));
-    key.resize(qsizetype(len));
-    EVP_PKEY_CTX_free(ctx);
-    EVP_PKEY_free(pkey);
-    return {key, QByteArray::fromBase64(ivRe.match(text).captured(1).toLatin1())};
-}
-
-QByteArray aes256Cbc(const QByteArray &plain, const QByteArray &key, const QByteArray &iv) {
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    QByteArray out(plain.size() + 32, '\0');
-    int n = 0, last = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
-                       reinterpret_cast<const unsigned char *>(key.constData()),
-                       reinterpret_cast<const unsigned char *>(iv.constData()));
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
-                      reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()));
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + n, &last);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(n + last);
-    return out;
+    return testcerts::sessionKeyOf(metadata, subtest::keysDir() + "gateway-key.pem");
 }
 
 QByteArray withAuthData(const QByteArray &metadata, const QByteArray &base64) {

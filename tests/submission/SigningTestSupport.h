@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SignerTestSupport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,11 +19,9 @@ bool haveXmlsec();
 
 // The AES key and IV of a metadata file, as the local gateway's private key
 // reveals them.
-struct SessionKey {
-    QByteArray key, iv;
-};
+using SessionKey = testcerts::SessionKey;
 SessionKey sessionKeyOf(const QByteArray &metadata);
-QByteArray aes256Cbc(const QByteArray &plain, const QByteArray &key, const QByteArray &iv);
+using testcerts::aes256Cbc;
 // The metadata with its AuthData replaced by text.
 QByteArray withAuthData(const QByteArray &metadata, const QByteArray &base64);
 
