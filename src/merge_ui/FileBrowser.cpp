@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -239,10 +240,18 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
             return;
         const QModelIndex index = dirModel_->index(revealFolder_);
         if (index.isValid() && index == dirTree_->currentIndex())
-            dirTree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            revealCurrent();
         if (loaded == revealFolder_ || !index.isValid() || index != dirTree_->currentIndex())
             revealFolder_.clear();
     });
+    // Folders read in the background arrive in batches and are sorted after:
+    // each moves the chosen folder down the tree.
+    const auto follow = [this] {
+        if (revealOnResize_)
+            revealCurrent();
+    };
+    connect(dirModel_, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(dirModel_, &QAbstractItemModel::layoutChanged, this, follow);
     connect(dirTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -250,6 +259,8 @@ TFileBrowser::TFileBrowser(QWidget *parent) : QWidget(parent) {
             });
     connect(fileList_, &QAbstractItemView::doubleClicked, this, &TFileBrowser::openEntry);
     fileList_->installEventFilter(this);
+    dirTree_->installEventFilter(this);
+    dirTree_->viewport()->installEventFilter(this);
 
     auto *strip = new TButtonStrip(this, 36, TButtonStrip::Place::Right);
     buttonPanel_ = strip;
@@ -394,11 +405,26 @@ void TFileBrowser::setSelectedPath(const QString &sPath) {
     if (!index.isValid())
         return;
     dirTree_->setCurrentIndex(index);
-    dirTree_->scrollTo(index);
+    revealOnResize_ = true;
+    revealCurrent();
     // The tree reads folders in the background: it scrolls again as the
     // folders above this one arrive.
     revealFolder_ = folder;
     showFolder(folder);
+}
+
+// Once the tree has laid out the rows just read (and has its size): a
+// scroll at once would use the places of rows not yet there.
+void TFileBrowser::revealCurrent() {
+    if (revealPosted_)
+        return;
+    revealPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        revealPosted_ = false;
+        const QModelIndex current = dirTree_->currentIndex();
+        if (current.isValid())
+            dirTree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    });
 }
 
 void TFileBrowser::showFolder(const QString &folder) {
@@ -493,6 +519,23 @@ void TFileBrowser::resizeEvent(QResizeEvent *event) {
 }
 
 bool TFileBrowser::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == dirTree_->viewport() || watched == dirTree_) {
+        // The tree gets its size after the folder was chosen: the folder is
+        // brought into view again until the user moves in the tree.
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (revealOnResize_)
+                revealCurrent();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            revealOnResize_ = false;
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == fileList_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -83,6 +83,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void revealCurrent();
     void showFolder(const QString &folder);
     // Double-click or Enter in the list: a folder opens, a file is chosen.
     void openEntry(const QModelIndex &index);
@@ -95,7 +96,9 @@ private:
     QString sPathINI;
     QString sSelectedPath;
     QStringList recent_;
-    QString revealFolder_; // the folder the tree scrolls to while it loads
+    QString revealFolder_;        // the folder the tree scrolls to while it loads
+    bool revealOnResize_ = false; // the chosen folder comes back into view as the tree grows
+    bool revealPosted_ = false;
     double s1Procent_ = 0.0;
     bool firstShow_ = true;
     bool resizing_ = false;

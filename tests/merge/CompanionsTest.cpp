@@ -23,10 +23,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,47 @@ TEST(FileBrowser, ListsJpkFilesOfTheLastFolderAndRemembersIt) {
     b2.setPathINI(iniPath);
     b2.show();
     EXPECT_EQ(b2.currentFolder(), QDir::homePath());
+}
+
+// The folder the browser opens in is in view in the tree, though the tree
+// reads its folders in the background and gets its size after.
+TEST(FileBrowser, TheOpenFolderIsInViewInTheTree) {
+    QTemporaryDir dir, ini;
+    QDir d(dir.path());
+    for (int i = 0; i < 80; ++i)
+        ASSERT_TRUE(d.mkpath(QStringLiteral("klient-%1").arg(i, 2, 10, QLatin1Char('0'))));
+    const QString deep = d.filePath(QStringLiteral("klient-71"));
+    const QString iniPath = ini.path() + QLatin1Char('/');
+    ASSERT_TRUE(TListToXML(QStringList{QStringLiteral("LastPath=") + deep})
+                    .SaveToFile(iniPath + QStringLiteral("LastPath.xml")));
+    TFileBrowser b;
+    b.setPathINI(iniPath);
+    b.resize(700, 350);
+    b.show();
+    QTreeView *tree = b.VirtualExplorerTreeview1();
+    auto inView = [&] {
+        const QModelIndex current = tree->currentIndex();
+        return current.isValid() && b.dirModel()->filePath(current) == deep &&
+               tree->viewport()->rect().contains(tree->visualRect(current));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inView, 5000));
+    // Folders that arrive later above it (read in batches, or made meanwhile)
+    // do not push it out of view.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(d.mkpath(QStringLiteral("biuro-%1").arg(i, 2, 10, QLatin1Char('0'))));
+    const QModelIndex parent = b.dirModel()->index(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.dirModel()->rowCount(parent) == 140; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor(inView, 2000));
+    // The user's own scroll is not taken back.
+    QTest::qWait(200);
+    tree->verticalScrollBar()->setValue(0);
+    QWheelEvent wheel(QPointF(5, 5), tree->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(tree->viewport(), &wheel);
+    tree->verticalScrollBar()->setValue(0);
+    b.resize(700, 400);
+    QTest::qWait(50);
+    EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
 }
 
 // Getting to a folder without clicking through the tree: a typed or pasted
