@@ -422,7 +422,7 @@ void TFileBrowser::revealCurrent() {
     QTimer::singleShot(0, this, [this] {
         revealPosted_ = false;
         const QModelIndex current = dirTree_->currentIndex();
-        if (current.isValid())
+        if (revealOnResize_ && current.isValid())
             dirTree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
     });
 }
@@ -531,6 +531,7 @@ bool TFileBrowser::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::Wheel:
         case QEvent::KeyPress:
             revealOnResize_ = false;
+            revealFolder_.clear();
             break;
         default:
             break;
