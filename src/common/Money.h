@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // An exact amount: a 128-bit count of millionths. Parsed from and formatted
 // to decimal text with "." as separator; never passes through a binary
@@ -50,48 +51,18 @@ public:
         // Up to 19 characters hold at most 19 digits: they fit 64 bits, so
         // the common amount needs no overflow check per digit.
         if (text.size() <= 19) {
-            std::uint64_t u = 0;
-            int digits = 0;
-            int fracDigits = 0;
-            bool dot = false;
-            for (char c : text) {
-                if (c == '.' && !dot) {
-                    dot = true;
-                    continue;
-                }
-                if (c < '0' || c > '9')
-                    return std::nullopt;
-                if (dot && ++fracDigits > kScale)
-                    return std::nullopt;
-                u = u * 10 + std::uint64_t(c - '0');
-                ++digits;
-            }
-            if (digits == 0)
+            const auto d = parseDigits<std::uint64_t, false>(text);
+            if (!d)
                 return std::nullopt;
             static constexpr std::int64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-            const Scaled v = Scaled(u) * kTens[kScale - fracDigits];
+            const Scaled v = Scaled(d->first) * kTens[kScale - d->second];
             return fromScaled(negative ? -v : v);
         }
-        Scaled v = 0;
-        int digits = 0;
-        int fracDigits = 0;
-        bool dot = false;
-        for (char c : text) {
-            if (c == '.' && !dot) {
-                dot = true;
-                continue;
-            }
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            if (dot && ++fracDigits > kScale)
-                return std::nullopt;
-            if (__builtin_mul_overflow(v, Scaled(10), &v) || __builtin_add_overflow(v, Scaled(c - '0'), &v))
-                return std::nullopt;
-            ++digits;
-        }
-        if (digits == 0)
+        const auto d = parseDigits<Scaled, true>(text);
+        if (!d)
             return std::nullopt;
-        for (int d = fracDigits; d < kScale; ++d)
+        Scaled v = d->first;
+        for (int f = d->second; f < kScale; ++f)
             if (__builtin_mul_overflow(v, Scaled(10), &v))
                 return std::nullopt;
         return fromScaled(negative ? -v : v);
@@ -200,6 +171,37 @@ public:
     constexpr auto operator<=>(const TMoney &o) const = default;
 
 private:
+    // The whole number the digits of text spell (a dot left out) and how
+    // many of them follow the dot; nullopt for anything else, more than
+    // kScale decimals, no digit, or (checked) a number out of range.
+    template <typename T, bool kChecked>
+    static std::optional<std::pair<T, int>> parseDigits(std::string_view text) {
+        T v = 0;
+        int digits = 0;
+        int fracDigits = 0;
+        bool dot = false;
+        for (char c : text) {
+            if (c == '.' && !dot) {
+                dot = true;
+                continue;
+            }
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            if (dot && ++fracDigits > kScale)
+                return std::nullopt;
+            if constexpr (kChecked) {
+                if (__builtin_mul_overflow(v, T(10), &v) || __builtin_add_overflow(v, T(c - '0'), &v))
+                    return std::nullopt;
+            } else {
+                v = v * 10 + T(c - '0');
+            }
+            ++digits;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        return std::pair<T, int>{v, fracDigits};
+    }
+
     unsigned __int128 magnitude() const {
         // Unsigned negation, so the most negative value cannot overflow.
         return v_ < 0 ? (unsigned __int128)0 - (unsigned __int128)v_ : (unsigned __int128)v_;

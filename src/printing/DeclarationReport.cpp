@@ -29,14 +29,6 @@ const QColor kClosedFill(190, 190, 190);
 const QColor kFrame(60, 60, 60);
 const QColor kGrey(90, 90, 90);
 
-TReportFont font(double size, bool bold = false, bool italic = false) {
-    TReportFont f;
-    f.size = size;
-    f.bold = bold;
-    f.italic = italic;
-    return f;
-}
-
 // Texts are measured at the resolution the PDF is written at, with the
 // painter's fonts, so that a line holds what it will print.
 class TMeasure {
@@ -146,10 +138,11 @@ private:
 void TLayout::header(TReportBand &band) const {
     auto field = [&band](const QRectF &r, const QString &name, const QString &caption, const QString &value) {
         band.objects << framed(r);
-        band.objects << memo(QString(), QRectF(r.x(), r.y(), r.width(), 4.5), caption, font(6.5),
+        band.objects << memo(QString(), QRectF(r.x(), r.y(), r.width(), 4.5), caption, TReportFont::of(6.5),
                              Qt::AlignLeft | Qt::AlignTop);
         band.objects << memo(TDeclarationReport::valueObject(name),
-                             QRectF(r.x(), r.y() + 4, r.width(), r.height() - 4), value, font(11, true));
+                             QRectF(r.x(), r.y() + 4, r.width(), r.height() - 4), value,
+                             TReportFont::of(11, true));
     };
     const QString period =
         sheet_.quarterly ? sheet_.quarter : sheet_.month.rightJustified(2, QLatin1Char('0'));
@@ -161,26 +154,26 @@ void TLayout::header(TReportBand &band) const {
     TReportObject who =
         memo(QString(), QRectF(144, 0, kWidth - 144, 12),
              QStringLiteral("Wydruk programu Taliron\ndokument nr %1 w bazie").arg(sheet_.documentId),
-             font(7), Qt::AlignRight | Qt::AlignVCenter);
+             TReportFont::of(7), Qt::AlignRight | Qt::AlignVCenter);
     who.fontColor = kGrey;
     band.objects << who;
 
     band.objects << memo(QStringLiteral("memFormularz"), QRectF(0, 14, 50, 12), sheet_.formName,
-                         font(16, true), Qt::AlignLeft | Qt::AlignVCenter);
+                         TReportFont::of(16, true), Qt::AlignLeft | Qt::AlignVCenter);
     band.objects << memo(QStringLiteral("memTytul"), QRectF(50, 14, kWidth - 50, 7),
-                         QStringLiteral("DEKLARACJA DLA PODATKU OD TOWARÓW I USŁUG"), font(12, true),
-                         Qt::AlignLeft | Qt::AlignVCenter);
+                         QStringLiteral("DEKLARACJA DLA PODATKU OD TOWARÓW I USŁUG"),
+                         TReportFont::of(12, true), Qt::AlignLeft | Qt::AlignVCenter);
     const QString over = sheet_.quarterly ? QStringLiteral("za %1 kwartał %2 r. (ewidencja za %3)")
                                                 .arg(sheet_.quarter, sheet_.year, sheet_.period)
                                           : QStringLiteral("za %1 r.").arg(sheet_.period);
-    band.objects << memo(QStringLiteral("memOkres"), QRectF(50, 21, kWidth - 50, 5.5), over, font(9.5),
-                         Qt::AlignLeft | Qt::AlignVCenter);
+    band.objects << memo(QStringLiteral("memOkres"), QRectF(50, 21, kWidth - 50, 5.5), over,
+                         TReportFont::of(9.5), Qt::AlignLeft | Qt::AlignVCenter);
     TReportObject source = memo(
         QStringLiteral("memZrodlo"), QRectF(0, 27, kWidth, 5),
         QStringLiteral("Deklaracja z pliku %1%2. Kwoty w pełnych złotych.")
             .arg(sheet_.documentForm,
                  sheet_.created.isEmpty() ? QString() : QStringLiteral(" wytworzonego ") + sheet_.created),
-        font(7.5, false, true));
+        TReportFont::of(7.5, false, true));
     source.fontColor = kGrey;
     band.objects << source;
 }
@@ -191,8 +184,9 @@ Block TLayout::titleBlock(const Sheet::Section &sec, int index, bool continued) 
     b.title = true;
     b.keepWithNext = true;
     const QString text = continued ? sec.title + QStringLiteral(" (cd.)") : sec.title;
-    b.height = qMax(6.5, measure_.height(text, font(9, true), kWidth - 2 * kPadding) + 2 * kPadding + 0.5);
-    TReportObject t = memo(QString(), QRectF(0, 0, kWidth, b.height), text, font(9, true));
+    b.height = qMax(6.5, measure_.height(text, TReportFont::of(9, true), kWidth - 2 * kPadding) +
+                             2 * kPadding + 0.5);
+    TReportObject t = memo(QString(), QRectF(0, 0, kWidth, b.height), text, TReportFont::of(9, true));
     t.fill = kHeadingFill;
     t.frame = TReportObject::AllSides;
     t.frameColor = kFrame;
@@ -210,7 +204,7 @@ Block TLayout::columnsBlock(const Sheet::Section &sec, int index) const {
     for (const auto &[x, text] :
          {std::pair{kCaptionEnd, sec.baseColumn}, std::pair{kTaxStart, sec.taxColumn}}) {
         TReportObject c = memo(QString(), QRectF(x, 0, kTaxStart - kCaptionEnd, b.height), text,
-                               font(7, true), Qt::AlignCenter);
+                               TReportFont::of(7, true), Qt::AlignCenter);
         c.fill = kCaptionFill;
         c.frame = TReportObject::AllSides;
         c.frameColor = kFrame;
@@ -228,13 +222,13 @@ void TLayout::valueBox(Block &b, const QRectF &r, const Sheet::Box &box) const {
     const double numberWidth = box.number.isEmpty() ? 0 : 4 + 1.6 * box.number.size();
     if (!box.number.isEmpty())
         b.objects << memo(QStringLiteral("nr") + box.name, QRectF(r.x(), r.y(), numberWidth + 2, 4.5),
-                          box.number + QLatin1Char('.'), font(6.5), Qt::AlignLeft | Qt::AlignTop);
+                          box.number + QLatin1Char('.'), TReportFont::of(6.5), Qt::AlignLeft | Qt::AlignTop);
     const QString text = TDeclarationReport::valueText(box);
     const QString name = TDeclarationReport::valueObject(box.name);
     switch (box.kind) {
     case Sheet::Kind::Amount: {
         TReportObject v = memo(name, QRectF(r.x() + numberWidth, r.y(), r.width() - numberWidth, r.height()),
-                               text, font(10, true), Qt::AlignRight | Qt::AlignVCenter);
+                               text, TReportFont::of(10, true), Qt::AlignRight | Qt::AlignVCenter);
         v.wordWrap = false;
         b.objects << v;
         break;
@@ -244,19 +238,19 @@ void TLayout::valueBox(Block &b, const QRectF &r, const Sheet::Box &box) const {
         // The squares of a column in line, whatever the number.
         const QRectF square(r.x() + 9, r.y() + (r.height() - side) / 2, side, side);
         TReportObject tick = memo(QString(), square, box.value.isEmpty() ? QString() : QStringLiteral("X"),
-                                  font(8, true), Qt::AlignCenter);
+                                  TReportFont::of(8, true), Qt::AlignCenter);
         tick.padding = 0;
         tick.frame = TReportObject::AllSides;
         tick.frameColor = kFrame;
         b.objects << tick;
         b.objects << memo(name,
                           QRectF(square.right() + 0.5, r.y(), r.right() - square.right() - 0.5, r.height()),
-                          text, font(9.5, true));
+                          text, TReportFont::of(9.5, true));
         break;
     }
     case Sheet::Kind::Text:
         b.objects << memo(name, QRectF(r.x() + numberWidth, r.y(), r.width() - numberWidth, r.height()), text,
-                          font(9.5, true));
+                          TReportFont::of(9.5, true));
         break;
     }
 }
@@ -267,7 +261,8 @@ void TLayout::line(const Sheet::Section &sec, const Sheet::Line &l, int index) {
     if (!l.heading.isEmpty()) {
         b.keepWithNext = true;
         b.height = 5.5;
-        TReportObject h = memo(QString(), QRectF(0, 0, kWidth, b.height), l.heading, font(8, true));
+        TReportObject h =
+            memo(QString(), QRectF(0, 0, kWidth, b.height), l.heading, TReportFont::of(8, true));
         h.fill = kSubheadingFill;
         h.frame = TReportObject::AllSides;
         h.frameColor = kFrame;
@@ -288,16 +283,17 @@ void TLayout::line(const Sheet::Section &sec, const Sheet::Line &l, int index) {
     // for a text.
     const double boxStart = twoColumns || first.kind == Sheet::Kind::Text ? kCaptionEnd : kTaxStart;
     const double captionWidth = boxStart - 2 * kPadding;
-    double height = measure_.height(caption, font(8), captionWidth) + 2 * kPadding + 0.8;
+    double height = measure_.height(caption, TReportFont::of(8), captionWidth) + 2 * kPadding + 0.8;
     if (!twoColumns && first.kind == Sheet::Kind::Text) {
         const double numberWidth = first.number.isEmpty() ? 0 : 4 + 1.6 * first.number.size();
-        height = qMax(height, measure_.height(TDeclarationReport::valueText(first), font(9.5, true),
-                                              kWidth - boxStart - numberWidth - 2 * kPadding) +
-                                  2 * kPadding + 0.8);
+        height =
+            qMax(height, measure_.height(TDeclarationReport::valueText(first), TReportFont::of(9.5, true),
+                                         kWidth - boxStart - numberWidth - 2 * kPadding) +
+                             2 * kPadding + 0.8);
     }
     b.height = qMax(kMinLine, height);
-    TReportObject c =
-        memo(QStringLiteral("cap") + first.name, QRectF(0, 0, boxStart, b.height), caption, font(8));
+    TReportObject c = memo(QStringLiteral("cap") + first.name, QRectF(0, 0, boxStart, b.height), caption,
+                           TReportFont::of(8));
     c.fill = kCaptionFill;
     c.frame = TReportObject::AllSides;
     c.frameColor = kFrame;
@@ -323,17 +319,17 @@ void TLayout::wideText(const Sheet::Box &box, int index) {
     Block caption;
     caption.section = index;
     caption.keepWithNext = true;
-    caption.height =
-        qMax(6.5, measure_.height(numbered(box), font(8), kWidth - 2 * kPadding) + 2 * kPadding + 0.5);
-    TReportObject c =
-        memo(QStringLiteral("cap") + box.name, QRectF(0, 0, kWidth, caption.height), numbered(box), font(8));
+    caption.height = qMax(6.5, measure_.height(numbered(box), TReportFont::of(8), kWidth - 2 * kPadding) +
+                                   2 * kPadding + 0.5);
+    TReportObject c = memo(QStringLiteral("cap") + box.name, QRectF(0, 0, kWidth, caption.height),
+                           numbered(box), TReportFont::of(8));
     c.fill = kCaptionFill;
     c.frame = TReportObject::AllSides;
     c.frameColor = kFrame;
     caption.objects << c;
     blocks_.push_back(caption);
 
-    const TReportFont f = font(9.5);
+    const TReportFont f = TReportFont::of(9.5);
     const double lineHeight = measure_.lineHeight(f) + 0.3;
     const QStringList lines = measure_.lines(box.value, f, kWidth - 2 * 2.5 - 1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -483,12 +479,12 @@ TReport TLayout::build() {
                  QStringLiteral("%1 · NIP %2 · %3 · dokument nr %4")
                      .arg(sheet_.formName, sheet_.nip, r.description.section(QStringLiteral(" za "), 1))
                      .arg(sheet_.documentId),
-                 font(7));
+                 TReportFont::of(7));
         left.fontColor = kGrey;
         band.objects << left;
         TReportObject number = memo(QStringLiteral("memStrona"), QRectF(150, fy, kWidth - 150, kFooter),
-                                    QStringLiteral("Strona %1 z %2").arg(p + 1).arg(pages), font(7),
-                                    Qt::AlignRight | Qt::AlignVCenter);
+                                    QStringLiteral("Strona %1 z %2").arg(p + 1).arg(pages),
+                                    TReportFont::of(7), Qt::AlignRight | Qt::AlignVCenter);
         number.fontColor = kGrey;
         band.objects << number;
         pg.bands << band;

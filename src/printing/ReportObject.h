@@ -13,6 +13,14 @@ struct TReportFont {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+
+    static TReportFont of(double size, bool bold = false, bool italic = false) {
+        TReportFont f;
+        f.size = size;
+        f.bold = bold;
+        f.italic = italic;
+        return f;
+    }
 };
 
 // One object of a band, placed in millimetres from the band's top-left

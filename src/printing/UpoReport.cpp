@@ -15,18 +15,10 @@ const QColor kCaption(70, 70, 70);
 
 constexpr double kWidth = 190; // A4 less two 10 mm margins
 
-TReportFont font(double size, bool bold = false, bool italic = false) {
-    TReportFont f;
-    f.size = size;
-    f.bold = bold;
-    f.italic = italic;
-    return f;
-}
-
 // A heading strip across the page.
 void heading(TReportBand &band, double y, const QString &text) {
-    TReportObject h = TReportObject::memo(QString(), QRectF(0, y, kWidth, 6.5), text, font(9, true),
-                                          Qt::AlignLeft | Qt::AlignVCenter);
+    TReportObject h = TReportObject::memo(QString(), QRectF(0, y, kWidth, 6.5), text,
+                                          TReportFont::of(9, true), Qt::AlignLeft | Qt::AlignVCenter);
     h.fill = kHeadingFill;
     h.frame = TReportObject::AllSides;
     h.frameColor = kFrame;
@@ -42,13 +34,13 @@ void field(TReportBand &band, const QRectF &r, const QString &caption, const QSt
     box.frameColor = kFrame;
     band.objects << box;
     TReportObject cap = TReportObject::memo(QString(), QRectF(r.x(), r.y(), r.width(), captionHeight + 0.8),
-                                            caption, font(7));
+                                            caption, TReportFont::of(7));
     cap.fontColor = kCaption;
     cap.padding = 1.2;
     band.objects << cap;
     TReportObject value =
         TReportObject::memo(memo, QRectF(r.x(), r.y() + captionHeight, r.width(), r.height() - captionHeight),
-                            QString(), font(10, true), Qt::AlignLeft | Qt::AlignVCenter);
+                            QString(), TReportFont::of(10, true), Qt::AlignLeft | Qt::AlignVCenter);
     value.padding = 1.5;
     band.objects << value;
 }
@@ -168,13 +160,13 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
     title.objects.last().keepAspect = false;
     TReportObject caption = TReportObject::memo(QStringLiteral("memTytul"), QRectF(24, 2, kWidth - 26, 11),
                                                 QStringLiteral("URZĘDOWE POŚWIADCZENIE ODBIORU"),
-                                                font(15, true), Qt::AlignLeft | Qt::AlignBottom);
+                                                TReportFont::of(15, true), Qt::AlignLeft | Qt::AlignBottom);
     caption.fontColor = Qt::white;
     title.objects << caption;
     TReportObject sub =
         TReportObject::memo(QStringLiteral("memPodtytul"), QRectF(24, 12.5, kWidth - 26, 7.5),
                             f.Testowa ? TestMark() : QStringLiteral("dokumentu elektronicznego JPK"),
-                            font(9, f.Testowa), Qt::AlignLeft | Qt::AlignTop);
+                            TReportFont::of(9, f.Testowa), Qt::AlignLeft | Qt::AlignTop);
     sub.fontColor = QColor(225, 240, 225);
     title.objects << sub;
     page.bands << title;
@@ -185,7 +177,7 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
     double y = 0;
     if (f.Testowa) {
         TReportObject mark = TReportObject::memo(QStringLiteral("memTestowa"), QRectF(0, y, kWidth, 7),
-                                                 TestMark(), font(11, true), Qt::AlignCenter);
+                                                 TestMark(), TReportFont::of(11, true), Qt::AlignCenter);
         mark.fontColor = QColor(200, 0, 0);
         data.objects << mark;
         y += 8;
@@ -193,7 +185,7 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
     heading(data, y, QStringLiteral("NAZWA PEŁNA PODMIOTU, KTÓREMU DORĘCZONO DOKUMENT ELEKTRONICZNY"));
     y += 6.5;
     TReportObject podmiot = TReportObject::memo(QStringLiteral("memNazwaPodmiotu"), QRectF(0, y, kWidth, 9),
-                                                f.NazwaPodmiotu, font(11, true), Qt::AlignCenter);
+                                                f.NazwaPodmiotu, TReportFont::of(11, true), Qt::AlignCenter);
     podmiot.frame = TReportObject::Left | TReportObject::Right | TReportObject::Bottom;
     podmiot.frameColor = kFrame;
     data.objects << podmiot;
@@ -201,7 +193,7 @@ TReport TUpoReport::build(const TUpoReportFields &f) {
     TReportObject registered = TReportObject::memo(
         QStringLiteral("memZarejestrowany"), QRectF(0, y, kWidth, 6),
         QStringLiteral("Dokument został zarejestrowany w systemie teleinformatycznym Ministerstwa Finansów"),
-        font(9, false, true), Qt::AlignCenter);
+        TReportFont::of(9, false, true), Qt::AlignCenter);
     data.objects << registered;
     y += 7.5;
     heading(data, y, QStringLiteral("INFORMACJE O DOKUMENCIE"));
