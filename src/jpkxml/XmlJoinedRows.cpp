@@ -135,3 +135,25 @@ bool TXmlJoinedRows::copyRows(const QStringList &files, bool sale, TXmlJoinOutpu
     }
     return true;
 }
+
+QString TXmlJoinedRows::copyAll(const QStringList &files, TXmlJoinOutput &out, qint64 total,
+                                const std::function<void(qint64, qint64)> &progress,
+                                const std::function<void(bool)> &afterSection) const {
+    if (const QString refused = failure(files); !refused.isEmpty())
+        return refused;
+    const qint64 spilled = std::max<qint64>(1, spillBytes(files));
+    qint64 copied = 0;
+    for (const bool sale : {true, false}) {
+        const qint64 base = copied;
+        if (!copyRows(files, sale, out, [&](qint64 bytes) {
+                copied = base + bytes;
+                if (progress)
+                    progress(qint64(double(copied) / double(spilled) * double(total)), total);
+            }))
+            return out.failed() ? out.errorString()
+                                : QStringLiteral("Nie można odczytać wierszy scalanych plików");
+        if (afterSection)
+            afterSection(sale);
+    }
+    return QString();
+}

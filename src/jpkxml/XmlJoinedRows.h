@@ -55,6 +55,12 @@ public:
     // numbering them from 1; progress gets the bytes copied so far.
     bool copyRows(const QStringList &files, bool sale, TXmlJoinOutput &out,
                   const std::function<void(qint64)> &progress) const;
+    // The sale rows and then the purchase rows of files to out; afterSection
+    // (may be null) writes what follows each section. progress hears the
+    // share copied as a part of total. Empty, or why not.
+    QString copyAll(const QStringList &files, TXmlJoinOutput &out, qint64 total,
+                    const std::function<void(qint64 done, qint64 total)> &progress,
+                    const std::function<void(bool sale)> &afterSection) const;
 
 private:
     class Gathered;

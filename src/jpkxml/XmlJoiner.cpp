@@ -242,25 +242,8 @@ bool TXmlJoiner::WriteJoinFile() {
 
 // The rows gathered while the files were checked, numbered as they are copied.
 bool TXmlJoiner::CopyJoinedRows(TXmlJoinOutput &out) {
-    error_ = joinedRows_->failure(xmlListFiles);
-    if (!error_.isEmpty())
-        return false;
-    const qint64 spilled = std::max<qint64>(1, joinedRows_->spillBytes(xmlListFiles));
-    qint64 copied = 0;
-    for (const bool sale : {true, false}) {
-        const qint64 base = copied;
-        auto progress = [&](qint64 bytes) {
-            copied = base + bytes;
-            if (progress_)
-                progress_(qint64(double(copied) / double(spilled) * double(total_)), total_);
-        };
-        if (!joinedRows_->copyRows(xmlListFiles, sale, out, progress)) {
-            error_ = out.failed() ? out.errorString()
-                                  : QStringLiteral("Nie można odczytać wierszy scalanych plików");
-            return false;
-        }
-    }
-    return true;
+    error_ = joinedRows_->copyAll(xmlListFiles, out, total_, progress_, {});
+    return error_.isEmpty();
 }
 
 // One pass per file: sale rows go straight to the target, purchase rows to
@@ -272,32 +255,9 @@ bool TXmlJoiner::ReadRows(TXmlJoinOutput &out) {
         return false;
     }
     TXmlRowJoin rows(out, purchases, *form_, false);
-    for (const QString &file : xmlListFiles) {
-        rows.startFile();
-        const qint64 base = done_;
-        TXmlParseError pe;
-        const bool read = TXmlStream::walk(
-            file, TXmlStream::Mode::Full, [&](const TXmlDumpItem &item) { return rows.item(item); }, &pe,
-            [&](qint64 bytes) {
-                if (progress_)
-                    progress_(base + bytes, total_);
-            });
-        if (rows.failed() || (read && !rows.endFile())) {
-            error_ = rows.failure();
-            return false;
-        }
-        if (!read) {
-            error_ = QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), pe.positionMessage());
-            return false;
-        }
-        done_ = base + QFileInfo(file).size();
-        if (progress_)
-            progress_(done_, total_);
-        if (!out.flush() || !purchases.flush()) {
-            error_ = out.failed() ? out.errorString() : purchases.errorString();
-            return false;
-        }
-    }
+    error_ = rows.readFiles(xmlListFiles, done_, total_, progress_);
+    if (!error_.isEmpty())
+        return false;
     if (out.failed() || purchases.failed()) {
         error_ = out.failed() ? out.errorString() : purchases.errorString();
         return false;

@@ -3,7 +3,9 @@
 #include "common/XmlEscape.h"
 #include "jpkxml/XmlJoinOutput.h"
 #include "jpkxml/XmlJoiner.h"
+#include "jpkxml/XmlParseError.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 
@@ -220,7 +222,8 @@ private:
 
 TXmlRowJoin::TXmlRowJoin(TXmlJoinOutput &sales, TXmlJoinOutput &purchases, const TFormDescription &form,
                          bool numberMarks)
-    : sale_(std::make_unique<RowWriter>(sales, true, form.sale, form, numberMarks)),
+    : salesOut_(sales), purchasesOut_(purchases),
+      sale_(std::make_unique<RowWriter>(sales, true, form.sale, form, numberMarks)),
       purchase_(std::make_unique<RowWriter>(purchases, false, form.purchase, form, numberMarks)),
       names_{{form.sale.row.toStdString(), Kind::Row, true},
              {form.sale.element.toStdString(), Kind::Ctrl, true},
@@ -320,4 +323,42 @@ bool TXmlRowJoin::endFile() {
     sale_->endFile();
     purchase_->endFile();
     return true;
+}
+
+QString TXmlRowJoin::readFiles(const QStringList &files, qint64 &done, qint64 total,
+                               const std::function<void(qint64, qint64)> &progress,
+                               const std::function<void(const TXmlDumpItem &)> &see,
+                               const std::function<void()> &fileRead) {
+    for (const QString &file : files) {
+        startFile();
+        const qint64 base = done;
+        TXmlParseError pe;
+        bool rowsWanted = true;
+        const bool read = TXmlStream::walk(
+            file, TXmlStream::Mode::Full,
+            [&](const TXmlDumpItem &line) {
+                if (!see)
+                    return item(line);
+                see(line);
+                rowsWanted = rowsWanted && item(line);
+                return rowsWanted || !failed();
+            },
+            &pe,
+            [&](qint64 bytes) {
+                if (progress)
+                    progress(base + bytes, total);
+            });
+        if (failed() || (read && !endFile()))
+            return failure_;
+        if (!read)
+            return QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), pe.positionMessage());
+        if (fileRead)
+            fileRead();
+        done = base + QFileInfo(file).size();
+        if (progress)
+            progress(done, total);
+        if (!salesOut_.flush() || !purchasesOut_.flush())
+            return salesOut_.failed() ? salesOut_.errorString() : purchasesOut_.errorString();
+    }
+    return QString();
 }

@@ -4,8 +4,10 @@
 #include "jpkxml/XmlStream.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +36,16 @@ public:
     bool item(const TXmlDumpItem &item);
     // The file ended; false when its last line cannot be written.
     bool endFile();
+
+    // Each of files read again into the two outputs, both flushed after each
+    // file; done counts the bytes read (from its value), progress hears it
+    // against total. see, when set, gets every line too, and each walk goes
+    // on to its file's end for it; fileRead after each file. Empty, or why
+    // not.
+    QString readFiles(const QStringList &files, qint64 &done, qint64 total,
+                      const std::function<void(qint64 done, qint64 total)> &progress,
+                      const std::function<void(const TXmlDumpItem &)> &see = {},
+                      const std::function<void()> &fileRead = {});
 
     bool failed() const { return !failure_.isEmpty(); }
     // Why a value cannot be written ("Kwota nie jest liczbą: K_10=1,5").
@@ -67,6 +79,8 @@ private:
     // A zero amount whose partner follows it: it waits for that line.
     bool waitsForNext(const Line &l) const;
 
+    TXmlJoinOutput &salesOut_;
+    TXmlJoinOutput &purchasesOut_;
     std::unique_ptr<RowWriter> sale_;
     std::unique_ptr<RowWriter> purchase_;
     // The names of the form's rows, controls and row numbers.

@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 std::string utf8(const QString &s) {
     const QByteArray b = s.toUtf8();
@@ -210,24 +212,10 @@ bool TXmlV7Joiner::write(const QStringList &files, const Plan &plan, const QStri
     const std::string purchaseControl = controlLines(form.purchase, plan.purchaseRows, plan.purchaseTotal);
 
     if (joinedRows_ && joinedRows_->covers(files, &form)) {
-        error_ = joinedRows_->failure(files);
+        error_ = joinedRows_->copyAll(files, out, total, progress_,
+                                      [&](bool sale) { out.buf() += sale ? saleControl : purchaseControl; });
         if (!error_.isEmpty())
             return false;
-        const qint64 spilled = std::max<qint64>(1, joinedRows_->spillBytes(files));
-        qint64 copied = 0;
-        for (const bool sale : {true, false}) {
-            const qint64 base = copied;
-            if (!joinedRows_->copyRows(files, sale, out, [&](qint64 bytes) {
-                    copied = base + bytes;
-                    if (progress_)
-                        progress_(qint64(double(copied) / double(spilled) * double(total)), total);
-                })) {
-                error_ = out.failed() ? out.errorString()
-                                      : QStringLiteral("Nie można odczytać wierszy scalanych plików");
-                return false;
-            }
-            out.buf() += sale ? saleControl : purchaseControl;
-        }
     } else {
         // Read again: sale rows straight to the target, purchase rows to a
         // spill that follows them; the files are added up once more, so a
@@ -239,41 +227,17 @@ bool TXmlV7Joiner::write(const QStringList &files, const Plan &plan, const QStri
         }
         TXmlRowJoin rows(out, purchases, form, false);
         TRegisterTotals again;
+        std::optional<TRegisterScan> scan(std::in_place, form);
         qint64 done = 0;
-        for (const QString &file : files) {
-            rows.startFile();
-            TRegisterScan scan(form);
-            TXmlParseError pe;
-            const qint64 base = done;
-            bool rowsWanted = true;
-            const bool read = TXmlStream::walk(
-                file, TXmlStream::Mode::Full,
-                [&](const TXmlDumpItem &item) {
-                    scan.item(item);
-                    rowsWanted = rowsWanted && rows.item(item);
-                    return rowsWanted || !rows.failed();
-                },
-                &pe,
-                [&](qint64 bytes) {
-                    if (progress_)
-                        progress_(base + bytes, total);
-                });
-            if (rows.failed() || (read && !rows.endFile())) {
-                error_ = rows.failure();
-                return false;
-            }
-            if (!read) {
-                error_ = QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), pe.positionMessage());
-                return false;
-            }
-            scan.finish();
-            again.addRows(scan.totals());
-            done = base + QFileInfo(file).size();
-            if (!out.flush() || !purchases.flush()) {
-                error_ = out.failed() ? out.errorString() : purchases.errorString();
-                return false;
-            }
-        }
+        error_ = rows.readFiles(
+            files, done, total, progress_, [&](const TXmlDumpItem &item) { scan->item(item); },
+            [&] {
+                scan->finish();
+                again.addRows(scan->totals());
+                scan.emplace(form);
+            });
+        if (!error_.isEmpty())
+            return false;
         if (again.saleRows != plan.saleRows || again.purchaseRows != plan.purchaseRows ||
             TFormAdvice::controlTotal(form, again, true) != plan.saleTotal ||
             TFormAdvice::controlTotal(form, again, false) != plan.purchaseTotal) {

@@ -19,9 +19,12 @@ using namespace v7test;
 namespace {
 // Merges files as the merge view does, the header's choices settled with
 // the first file's values, the declaration with the files' own fields.
-bool merge(const QStringList &files, const QString &out, QStringList *lines, bool writeDeclaration = true) {
+// A work folder that is not there leaves the rows ungathered: the join
+// reads the files again.
+bool merge(const QStringList &files, const QString &out, QStringList *lines, bool writeDeclaration = true,
+           const QString &workFolder = QString()) {
     QTemporaryDir work;
-    TMergeJob job(files, ownSchemas(), work.path());
+    TMergeJob job(files, ownSchemas(), workFolder.isEmpty() ? work.path() : workFolder);
     QStringList report;
     if (!job.validate(report) || !job.checkHeaders(report)) {
         *lines = report;
@@ -172,6 +175,14 @@ TEST(V7Merge, SalesFromOneFilePurchasesFromAnother) {
     if (!ministry.isEmpty()) {
         EXPECT_EQ(validity(ministry, out), QStringLiteral("valid"));
     }
+
+    // The files read again (nothing gathered while they were checked) give
+    // the same file.
+    const QString reread = tmp.filePath(QStringLiteral("ponownie.xml"));
+    ASSERT_TRUE(merge({a, b}, reread, &lines, true, tmp.filePath(QStringLiteral("brak/"))))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    static const QRegularExpression made(QStringLiteral("<DataWytworzeniaJPK>[^<]*</DataWytworzeniaJPK>"));
+    EXPECT_EQ(text(reread).remove(made), text(out).remove(made));
 
     // Without a declaration, at the user's word.
     const QString bare = tmp.filePath(QStringLiteral("bez.xml"));
