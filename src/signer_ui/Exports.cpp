@@ -98,6 +98,12 @@ bool readSmallFile(const QString &path, QByteArray &out) {
     return true;
 }
 
+bool writeWhole(const QString &path, const QByteArray &bytes) {
+    QSaveFile out(path);
+    return !path.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
+           out.commit();
+}
+
 int signWith(const QString &inFile, const QString &outFile, const QByteArray &thumbprint,
              const TSignerSettings &settings) {
     QByteArray xml;
@@ -121,19 +127,11 @@ int signWith(const QString &inFile, const QString &outFile, const QByteArray &th
         UserNotice::note(e.why());
         return VANTEL_SIGN_E_CERTIFICATE;
     }
-    QSaveFile out(outFile);
-    if (outFile.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(signedXml) != signedXml.size() ||
-        !out.commit()) {
+    if (!writeWhole(outFile, signedXml)) {
         UserNotice::note(QStringLiteral("Nie można zapisać pliku %1.").arg(outFile));
         return VANTEL_SIGN_E_WRITE;
     }
     return VANTEL_SIGN_OK;
-}
-
-bool writeWhole(const QString &path, const QByteArray &bytes) {
-    QSaveFile out(path);
-    return !path.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
-           out.commit();
 }
 
 int authStatus(TAuthData::Field field) {
