@@ -29,10 +29,11 @@ struct Run {
     int exitCode = -1;
 };
 
-// Runs a program with its output thrown away (or written to outFile, and
-// its error output to errFile).
-inline Run run(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
-               const std::string &outFile = "/dev/null", const std::string &errFile = "/dev/null") {
+// Starts a program (found on PATH unless its name has a slash) with the
+// environment and extraEnv, its output to outFile and its error output to
+// errFile; its pid, or -1 when it cannot start.
+inline pid_t spawnChild(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
+                        const std::string &outFile = "/dev/null", const std::string &errFile = "/dev/null") {
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -51,13 +52,23 @@ inline Run run(const std::vector<std::string> &args, const std::vector<std::stri
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs a program with its output thrown away (or written to outFile, and
+// its error output to errFile).
+inline Run run(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
+               const std::string &outFile = "/dev/null", const std::string &errFile = "/dev/null") {
     Run r;
     QElapsedTimer timer;
     timer.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnChild(args, extraEnv, outFile, errFile);
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot start %s\n", args.empty() ? "" : args.front().c_str());
         return r;
     }
     int status = 0;
@@ -68,7 +79,6 @@ inline Run run(const std::vector<std::string> &args, const std::vector<std::stri
     r.cpu = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
             double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
     return r;
 }
 

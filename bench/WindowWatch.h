@@ -59,7 +59,7 @@ public:
         drain();
         QElapsedTimer timer;
         timer.start();
-        const pid_t pid = spawn(args, extraEnv);
+        const pid_t pid = spawnChild(args, extraEnv);
         if (pid <= 0)
             return t;
         std::set<xcb_window_t> candidates;
@@ -111,30 +111,6 @@ private:
     void drain() {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c_))
             free(e);
-    }
-    static pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv) {
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> envStore;
-        for (char **e = environ; *e; ++e)
-            envStore.emplace_back(*e);
-        for (const std::string &e : extraEnv)
-            envStore.push_back(e);
-        std::vector<char *> envp;
-        for (std::string &e : envStore)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
     }
 
     xcb_connection_t *c_ = nullptr;
